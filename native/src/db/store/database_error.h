@@ -1,0 +1,24 @@
+// The low-level failure of the record store, carried inside every error family. Its
+// detail is for debugging only: it is never shown to the user nor written to the log.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace tv {
+
+struct DatabaseError {
+  enum class Kind {
+    Sqlite,  // reported by SQLite, or met while reading a result
+    Io,      // a file-system failure (the data folder cannot be created)
+    Path,    // the platform cannot resolve the data folder
+  };
+  Kind kind = Kind::Sqlite;
+  std::string detail;
+
+  static DatabaseError sqlite(std::string d) { return {Kind::Sqlite, std::move(d)}; }
+  static DatabaseError io(std::string d) { return {Kind::Io, std::move(d)}; }
+  static DatabaseError path(std::string d) { return {Kind::Path, std::move(d)}; }
+};
+
+}  // namespace tv

@@ -1,0 +1,136 @@
+// The arguments of a command call: the seven argument records and the plain arguments,
+// read from the call's parsed JSON object strictly by JSON kind. Reading checks shape only
+// (key present, right kind, integers in range); texts are kept exactly as sent and the
+// operations validate contents later. A value that cannot be read gives the whole
+// invalid-argument text "invalid args `{key}` for command `{command}`: {detail}", which
+// the dispatcher answers as a bare JSON string before any gate runs.
+//
+// The argument object is a plain nlohmann::json so that its members are visited in
+// ascending UTF-8 byte order of their keys, which decides which of several faults is
+// reported. A value that is not an object is read as an object without members.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tv {
+
+// Input of the user register (create_user, update_user).
+struct UserInput {
+  std::string display_name;
+  std::string real_name;
+  std::string kana;
+  std::string note;
+  std::string status;
+  std::string start_date;
+  std::string end_date;
+};
+
+// Input of the staff register (create_staff_member, update_staff_member,
+// create_initial_staff_member).
+struct StaffMemberInput {
+  std::string staff_code;
+  std::string display_name;
+  std::int64_t sort_order = 0;
+  std::string memo;
+  bool is_archived = false;
+};
+
+// One day's support record of one user (create, update, duplicate check).
+struct SupportRecordInput {
+  std::int64_t user_id = 0;
+  std::string record_date;
+  std::string attendance_code;
+  std::string start_time;
+  std::string end_time;
+  std::string work_content;
+  std::string condition_code;
+  std::string mood_code;
+  std::string person_words;
+  std::string achievements;
+  std::string difficulties;
+  std::string staff_support;
+  std::string next_note;
+  std::int64_t staff_id = 0;
+  std::optional<std::string> expected_updated_at;
+};
+
+// Filters of the support-record list, count and export; none means no filter.
+struct SupportRecordFilters {
+  std::optional<std::string> month;
+  std::optional<std::string> record_date;
+  std::optional<std::int64_t> user_id;
+  std::optional<std::string> attendance_code;
+};
+
+// Filters of the audit-log list; none means no filter.
+struct AuditLogFilters {
+  std::optional<std::string> start_date;
+  std::optional<std::string> end_date;
+  std::optional<std::int64_t> actor_staff_id;
+  std::optional<std::string> entity_type;
+  std::optional<std::string> action;
+  std::optional<std::int64_t> user_id;
+  std::optional<std::string> keyword;
+};
+
+// The first password and its confirmation, exactly as typed.
+struct PasswordSetupInput {
+  std::string password;
+  std::string password_confirmation;
+};
+
+// A password change, all three texts exactly as typed.
+struct PasswordChangeInput {
+  std::string current_password;
+  std::string new_password;
+  std::string new_password_confirmation;
+};
+
+// The result of reading one argument: the value, or the whole invalid-argument text.
+template <class T>
+using ArgResult = std::expected<T, std::string>;
+
+// A required text argument (reason, password, category, token): a JSON string only.
+ArgResult<std::string> read_text_arg(std::string_view command, std::string_view key,
+                                     const nlohmann::json& args);
+
+// A required integer argument (id, staffId, minutes): a JSON integer in the signed
+// 64-bit range; 5.0 and 2e1 are the wrong kind.
+ArgResult<std::int64_t> read_integer_arg(std::string_view command, std::string_view key,
+                                         const nlohmann::json& args);
+
+// An optional integer argument (excludeId): absent or null give none.
+ArgResult<std::optional<std::int64_t>> read_optional_integer_arg(std::string_view command,
+                                                                 std::string_view key,
+                                                                 const nlohmann::json& args);
+
+// The record arguments. Each accepts the object form (members by key) or the array form
+// (fields by position, every field present); an absent key is refused.
+ArgResult<UserInput> extract_user_input_arg(std::string_view command, std::string_view key,
+                                            const nlohmann::json& args);
+ArgResult<StaffMemberInput> extract_staff_member_input_arg(std::string_view command,
+                                                           std::string_view key,
+                                                           const nlohmann::json& args);
+ArgResult<SupportRecordInput> extract_support_record_input_arg(std::string_view command,
+                                                               std::string_view key,
+                                                               const nlohmann::json& args);
+ArgResult<SupportRecordFilters> extract_support_record_filters_arg(std::string_view command,
+                                                                   std::string_view key,
+                                                                   const nlohmann::json& args);
+ArgResult<AuditLogFilters> extract_audit_log_filters_arg(std::string_view command,
+                                                         std::string_view key,
+                                                         const nlohmann::json& args);
+ArgResult<PasswordSetupInput> extract_password_setup_input_arg(std::string_view command,
+                                                               std::string_view key,
+                                                               const nlohmann::json& args);
+ArgResult<PasswordChangeInput> extract_password_change_input_arg(std::string_view command,
+                                                                 std::string_view key,
+                                                                 const nlohmann::json& args);
+
+}  // namespace tv

@@ -1,0 +1,70 @@
+// Runs command calls on the command thread and on dialog workers (see command_runner.h).
+#include "lib/command_runner.h"
+
+#include "lib/application.h"
+
+namespace tv {
+
+namespace {
+
+CommandOutcome run_one(Application& app, const std::string& name, const std::string& args_json) {
+  auto outcome = dispatch_command(app, name, args_json);
+  return outcome ? std::move(*outcome) : not_found_error(name);
+}
+
+}  // namespace
+
+CommandRunner::CommandRunner(Application& app) : app_(app), command_thread_([this] { command_loop(); }) {}
+
+CommandRunner::~CommandRunner() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  command_thread_.join();
+  std::unique_lock<std::mutex> lock(mutex_);
+  tasks_done_.wait(lock, [this] { return running_tasks_ == 0; });
+}
+
+void CommandRunner::submit(std::string name, std::string args_json, Done done) {
+  if (!is_known_command(name)) {
+    done(not_found_error(name));
+    return;
+  }
+  if (is_dialog_command(name)) {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++running_tasks_;
+    }
+    // A detached worker per dialog command; the destructor waits for the count to drop.
+    std::thread([this, name = std::move(name), args = std::move(args_json), done = std::move(done)] {
+      done(run_one(app_, name, args));
+      std::lock_guard<std::mutex> guard(mutex_);
+      --running_tasks_;
+      tasks_done_.notify_all();  // under the lock: the runner cannot go away before we let go
+    }).detach();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    queue_.push_back({std::move(name), std::move(args_json), std::move(done)});
+  }
+  wake_.notify_one();
+}
+
+void CommandRunner::command_loop() {
+  for (;;) {
+    Call call;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and every queued call has been answered
+      call = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    call.done(run_one(app_, call.name, call.args_json));
+  }
+}
+
+}  // namespace tv

@@ -1,0 +1,37 @@
+// The command handler: one command name and the raw JSON text of its arguments in, the
+// reply or the error value out, through the table of the 41 commands. The window and the
+// test host both call it; the tests call it directly.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+class Application;
+
+// The answer to one command call. ok: `json` is the reply's JSON text. Not ok: `json` is
+// the error value's JSON text: the {code, message} object or a bare JSON string.
+struct CommandOutcome {
+  bool ok = false;
+  std::string json;
+};
+
+// True for the 41 command names, compared byte for byte.
+bool is_known_command(std::string_view name);
+
+// True for the three commands that wait in a native file dialog and so run as tasks on a
+// worker thread of their own: export_support_records_csv, create_backup, inspect_backup.
+bool is_dialog_command(std::string_view name);
+
+// Runs one command to completion on the calling thread (dialog commands included: the
+// caller chooses the thread). An unknown name gives nullopt; see not_found_error.
+std::optional<CommandOutcome> dispatch_command(Application& app, std::string_view name,
+                                               std::string_view args_json);
+
+// The shell's own answer to a name that is none of the 41: the JSON string
+// "Command {name} not found".
+CommandOutcome not_found_error(std::string_view name);
+
+}  // namespace tv
