@@ -3,6 +3,8 @@
 // file dialogs and owns the one piece of run-time state, the lock state.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -54,12 +56,21 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   std::expected<std::filesystem::path, std::string> data_folder() const { return data_folder_(); }
+
+  // The system clock in whole Unix seconds; 0 when it reads before 1970.
+  std::uint64_t now_unix_seconds() const {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock_().time_since_epoch()).count();
+    return seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
+  }
+  // Replaces the clock (tests of the lock-out).
+  void set_clock(std::function<std::chrono::system_clock::time_point()> clock) { clock_ = std::move(clock); }
   DialogService& dialogs() const { return dialogs_; }
   AuthState& auth() { return auth_; }
 
  private:
   DataFolderResolver data_folder_;
   DialogService& dialogs_;
+  std::function<std::chrono::system_clock::time_point()> clock_ = [] { return std::chrono::system_clock::now(); };
   AuthState auth_;
 };
 

@@ -3,7 +3,7 @@
 
 namespace tv {
 
-CommandOutcome refuse_argument(const std::string& text) {
+CommandOutcome fail_text(const std::string& text) {
   return {false, nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
@@ -17,19 +17,19 @@ CommandOutcome not_available() {
 
 std::expected<std::string, CommandOutcome> CommandCall::text(std::string_view key) const {
   auto value = read_text_arg(name_, key, args_);
-  if (!value) return std::unexpected(refuse_argument(value.error()));
+  if (!value) return std::unexpected(fail_text(value.error()));
   return std::move(*value);
 }
 
 std::expected<std::int64_t, CommandOutcome> CommandCall::integer(std::string_view key) const {
   auto value = read_integer_arg(name_, key, args_);
-  if (!value) return std::unexpected(refuse_argument(value.error()));
+  if (!value) return std::unexpected(fail_text(value.error()));
   return *value;
 }
 
 std::expected<std::optional<std::int64_t>, CommandOutcome> CommandCall::optional_integer(std::string_view key) const {
   auto value = read_optional_integer_arg(name_, key, args_);
-  if (!value) return std::unexpected(refuse_argument(value.error()));
+  if (!value) return std::unexpected(fail_text(value.error()));
   return *value;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +20,12 @@
 
 namespace tv {
 
-// A refused argument: the bare invalid-argument text as a JSON string. Never logged.
-CommandOutcome refuse_argument(const std::string& text);
+// The application version handed to every audited change and stored in backups.
+inline constexpr std::string_view kVersion = "1.0.0";
+
+// A failure answered with a bare text (a refused argument, an unknown name, the failure
+// of get_app_info) as a JSON string.
+CommandOutcome fail_text(const std::string& text);
 
 // A failed command: the {code, message} object.
 CommandOutcome fail(const CommandError& error);
@@ -50,7 +55,7 @@ class CommandCall {
   auto record(Reader reader, std::string_view key) const {
     auto value = reader(name_, key, args_);
     using Record = typename decltype(value)::value_type;
-    if (!value) return std::expected<Record, CommandOutcome>(std::unexpect, refuse_argument(value.error()));
+    if (!value) return std::expected<Record, CommandOutcome>(std::unexpect, fail_text(value.error()));
     return std::expected<Record, CommandOutcome>(std::move(*value));
   }
 
@@ -59,6 +64,18 @@ class CommandCall {
   std::string_view name_;
   const nlohmann::json& args_;
 };
+
+// Answers an operation's result: its value as the reply (null for none), or its error
+// through the family's mapping with the command's name as the operation.
+template <class T, class E, class Mapping>
+CommandOutcome answer_result(const CommandCall& call, const std::expected<T, E>& result, Mapping mapping) {
+  if (!result) return fail(mapping(call.app(), result.error(), call.name()));
+  if constexpr (std::is_void_v<T>) {
+    return reply(nullptr);
+  } else {
+    return reply(to_json(*result));
+  }
+}
 
 // One row of the command table.
 struct CommandEntry {

@@ -78,7 +78,7 @@ bool is_dialog_command(std::string_view name) {
 CommandOutcome not_found_error(std::string_view name) {
   std::string text = "Command ";
   text.append(name).append(" not found");
-  return refuse_argument(text);
+  return fail_text(text);
 }
 
 std::optional<CommandOutcome> dispatch_command(Application& app, std::string_view name,
@@ -91,7 +91,7 @@ std::optional<CommandOutcome> dispatch_command(Application& app, std::string_vie
   if (args.is_discarded()) {
     std::string text = "invalid args for command `";
     text.append(name).append("`: the arguments are not valid JSON");
-    return refuse_argument(text);
+    return fail_text(text);
   }
   CommandCall call(app, entry->name, args);
   try {

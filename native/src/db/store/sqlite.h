@@ -151,4 +151,48 @@ class Transaction {
   sqlite3* db_ = nullptr;  // null once finished
 };
 
+// Binds `values` to ?1, ?2, ... in order. Each is an integer, a text (std::string,
+// std::string_view, const char*), std::nullopt for NULL, or an optional of an integer or
+// a text (NULL when empty). The first failure is returned.
+template <class... Values>
+std::expected<void, DatabaseError> bind_all(Statement& stmt, const Values&... values);
+
+// Prepares `sql` and binds `values` as bind_all does.
+template <class... Values>
+std::expected<Statement, DatabaseError> prepare_bound(Connection& db, std::string_view sql,
+                                                      const Values&... values);
+
+namespace sqlite_detail {
+inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, std::int64_t v) { return s.bind_int64(i, v); }
+inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, int v) { return s.bind_int64(i, v); }
+inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, std::string_view v) { return s.bind_text(i, v); }
+inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, const std::string& v) { return s.bind_text(i, v); }
+inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, const char* v) { return s.bind_text(i, v); }
+inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, std::nullopt_t) { return s.bind_null(i); }
+inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, const std::optional<std::int64_t>& v) {
+  return s.bind_optional_int64(i, v);
+}
+inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, const std::optional<std::string>& v) {
+  return s.bind_optional_text(i, v);
+}
+}  // namespace sqlite_detail
+
+template <class... Values>
+std::expected<void, DatabaseError> bind_all(Statement& stmt, const Values&... values) {
+  std::expected<void, DatabaseError> result;
+  int index = 0;
+  // Stops binding at the first failure (the fold short-circuits on &&).
+  (void)((result = sqlite_detail::bind_one(stmt, ++index, values), result.has_value()) && ...);
+  return result;
+}
+
+template <class... Values>
+std::expected<Statement, DatabaseError> prepare_bound(Connection& db, std::string_view sql,
+                                                      const Values&... values) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return stmt;
+  if (auto bound = bind_all(*stmt, values...); !bound) return std::unexpected(bound.error());
+  return stmt;
+}
+
 }  // namespace tv

@@ -1,0 +1,22 @@
+// Text rules shared by every check of user input: trimming by the Unicode White_Space
+// set and lengths counted in characters (Unicode scalar values).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// True for the characters with the Unicode White_Space property: U+0009..U+000D, U+0020,
+// U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+bool is_white_space(char32_t c);
+
+// `text` without White_Space characters at either end; characters inside stay.
+std::string trim_white_space(std::string_view text);
+
+// The number of characters in UTF-8 `text` (each byte that does not continue a sequence
+// counts once, so invalid bytes count as one character each).
+std::size_t count_characters(std::string_view text);
+
+}  // namespace tv
