@@ -87,11 +87,15 @@ std::expected<std::vector<std::string>, DatabaseError> list_tables(Connection& d
   }
 }
 
-// Brings the schema and the seed rows up to date inside one transaction. The
+// Brings the schema and the seed rows up to date inside one transaction. An up-to-date
+// file is recognised by one read, without a write transaction: even an empty write
+// transaction must wait at its COMMIT for every reader of the file to finish, which
+// would make every command wait behind a long read (an export, say). Otherwise the
 // transaction takes the write lock at once: a deferred one that has read and then must
 // write fails at once beside another writer instead of waiting out the busy timeout.
-// On an up-to-date file nothing is written, so the commit costs no sync.
 std::expected<void, DatabaseError> bring_up_to_date(Connection& db) {
+  // Any failure of the check (a new file has no tables yet) leaves it to the full path.
+  if (auto current = is_up_to_date(db); current && *current) return {};
   auto transaction = Transaction::begin(db, Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   // Any early return below leaves the transaction to its guard, which rolls it back.

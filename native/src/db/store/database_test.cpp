@@ -283,6 +283,26 @@ TEST(InitializeDatabase, FailsWithSqliteAndChangesNothingWhileAnotherWriterHolds
   EXPECT_EQ(text_of(writer, "SELECT label FROM choice_options WHERE code = 'late'"), "遅れ");
 }
 
+TEST(InitializeDatabase, AnUpToDateFileOpensBesideAReaderAndAWriter) {
+  test::TempFolder temp;
+  auto app = test::make_application(temp.path());
+  ASSERT_TRUE(initialize_database(*app).has_value());
+  const fs::path file = file_in(temp.path());
+
+  // A read in progress (a long export, say) and an open write transaction (a save)
+  // must not hold up the next command's initialisation.
+  Connection reader = connect(file);
+  auto rows = reader.prepare("SELECT id FROM choice_options");
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_TRUE(rows->step().value_or(false));
+  Connection writer = connect(file);
+  exec(writer, "BEGIN IMMEDIATE; INSERT INTO sample_data_runs (sample_set_code) VALUES ('x')");
+
+  auto db = open_database(*app);
+  EXPECT_TRUE(db.has_value()) << db.error().detail;
+  exec(writer, "ROLLBACK");
+}
+
 // ---- connections and helpers ----
 
 TEST(OpenDatabase, HandsOutAConnectionWithTheStoreSettingsAndNoTransaction) {

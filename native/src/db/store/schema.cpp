@@ -320,6 +320,35 @@ std::expected<void, DatabaseError> add_column_if_missing(Connection& db, std::st
   return db.exec(alter_statement);
 }
 
+std::expected<bool, DatabaseError> is_up_to_date(Connection& db) {
+  // One statement, so its reads see one state of the file. A file without the tables
+  // fails here ("no such table"), which the caller takes as "not up to date".
+  std::string sql =
+      "SELECT (SELECT COUNT(*) FROM schema_migrations WHERE version BETWEEN 1 AND 5) = 5 "
+      "AND (SELECT COUNT(*) FROM app_settings WHERE key IN ('next_user_number', 'next_staff_number')) = 2 "
+      "AND (SELECT COUNT(*) FROM choice_options WHERE is_active = 1 AND (category, code, label, sort_order) IN "
+      "(VALUES ";
+  for (std::size_t i = 0; i < kSeedChoices.size(); ++i) {
+    const std::size_t p = i * 4;
+    sql += (i == 0 ? "(?" : ", (?") + std::to_string(p + 1) + ", ?" + std::to_string(p + 2) + ", ?" +
+           std::to_string(p + 3) + ", ?" + std::to_string(p + 4) + ")";
+  }
+  sql += ")) = " + std::to_string(kSeedChoices.size());
+  auto check = db.prepare(sql);
+  if (!check) return std::unexpected(check.error());
+  int index = 0;
+  for (const SeedChoice& choice : kSeedChoices) {
+    if (auto b = check->bind_text(++index, choice.category); !b) return std::unexpected(b.error());
+    if (auto b = check->bind_text(++index, choice.code); !b) return std::unexpected(b.error());
+    if (auto b = check->bind_text(++index, choice.label); !b) return std::unexpected(b.error());
+    if (auto b = check->bind_int64(++index, choice.sort_order); !b) return std::unexpected(b.error());
+  }
+  if (auto row = check->step_row(); !row) return std::unexpected(row.error());
+  auto current = check->column_int64(0);
+  if (!current) return std::unexpected(current.error());
+  return *current == 1;
+}
+
 std::expected<void, DatabaseError> seed_reference_data(Connection& db) {
   auto upsert = db.prepare(kSeedChoiceUpsert);
   if (!upsert) return std::unexpected(upsert.error());

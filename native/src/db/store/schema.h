@@ -68,4 +68,8 @@ std::expected<void, DatabaseError> add_column_if_missing(Connection& db, std::st
 // when they are missing. On an up-to-date file it writes nothing.
 std::expected<void, DatabaseError> seed_reference_data(Connection& db);
 
+// True when every migration is recorded, both counters exist and the 15 seeded options
+// hold their fixed values: then the initialisation has nothing to do. Reads only.
+std::expected<bool, DatabaseError> is_up_to_date(Connection& db);
+
 }  // namespace tv

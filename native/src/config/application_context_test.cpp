@@ -1,0 +1,153 @@
+// Tests of the compiled-in application context: the identity and window the shell opens,
+// the version parsing, who may call commands, and the window icon's pixels.
+#include "config/application_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tv {
+namespace {
+
+TEST(ApplicationContextTest, CarriesTheIdentityAndTheOneWindow) {
+  const unsigned char stream[] = {0x3b};
+  const EmbeddedAsset table[] = {{"/index.html", stream, sizeof stream, 0}};
+  ApplicationContext context = generate_application_context(table);
+
+  const ApplicationConfig& config = context.config;
+  EXPECT_EQ(config.identifier, "com.torvanelis.quamo");
+  EXPECT_EQ(config.version, "1.0.0");
+  EXPECT_EQ(config.product_name, "トルバネル 1.0.0");
+
+  ASSERT_EQ(config.windows.size(), 1u);
+  const WindowSettings& window = config.windows[0];
+  EXPECT_EQ(window.label, "main");
+  EXPECT_EQ(window.url, "index.html");
+  EXPECT_EQ(window.title, "トルバネル 1.0.0");
+  EXPECT_EQ(window.width, 960.0);
+  EXPECT_EQ(window.height, 720.0);
+  EXPECT_TRUE(window.resizable && window.maximizable && window.minimizable && window.closable);
+  EXPECT_TRUE(window.visible && window.decorated);
+  EXPECT_FALSE(window.fullscreen || window.maximized || window.always_on_top);
+  EXPECT_FALSE(window.use_https_scheme);
+
+  EXPECT_FALSE(config.security.content_security_policy.has_value());
+  EXPECT_FALSE(config.security.dev_content_security_policy.has_value());
+  EXPECT_EQ(config.build.dev_url, "http://127.0.0.1:1420/");
+  EXPECT_EQ(config.build.frontend_dist, "../dist");
+  EXPECT_EQ(config.bundle.icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                      "icons/128x128@2x.png", "icons/icon.ico"}));
+
+  EXPECT_EQ(context.package.name, "トルバネル 1.0.0");
+  EXPECT_EQ(context.package.version, (SemanticVersion{1, 0, 0}));
+  EXPECT_EQ(context.package.authors, "トルバネル開発");
+  EXPECT_EQ(context.package.description, "トルバネル");
+  EXPECT_EQ(context.package.package_name, "torva-nelis-quamo");
+
+  ASSERT_EQ(context.assets.size(), 1u);
+  EXPECT_EQ(context.assets.data(), table);
+  EXPECT_EQ(context.window_icon.data(), APP_WINDOW_ICON.data());
+}
+
+TEST(ApplicationContextTest, ConstantsMatchTheConfiguration) {
+  EXPECT_EQ(kAppIdentifier, "com.torvanelis.quamo");
+  EXPECT_EQ(kAppVersion, "1.0.0");
+  EXPECT_EQ(kWindowTitle, "トルバネル 1.0.0");
+}
+
+TEST(SemanticVersionTest, ParsesOnlyPlainThreePartVersions) {
+  struct Case {
+    const char* text;
+    std::optional<SemanticVersion> expected;
+  };
+  const Case cases[] = {
+      {"1.0.0", SemanticVersion{1, 0, 0}},
+      {"0.12.345", SemanticVersion{0, 12, 345}},
+      {"18446744073709551615.0.0", SemanticVersion{UINT64_MAX, 0, 0}},
+      {"18446744073709551616.0.0", std::nullopt},
+      {"", std::nullopt},
+      {"1", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1.0.", std::nullopt},
+      {"1..0", std::nullopt},
+      {"01.0.0", std::nullopt},
+      {"1.00.0", std::nullopt},
+      {"1.0.0-beta", std::nullopt},
+      {"1.0.0+build", std::nullopt},
+      {"1.0.0.0", std::nullopt},
+      {" 1.0.0", std::nullopt},
+      {"v1.0.0", std::nullopt},
+      {"1.-1.0", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_semantic_version(c.text), c.expected) << c.text;
+}
+
+TEST(AccessRulesTest, AdmitsOnlyOurOwnPagesInTheMainWindow) {
+  AccessRules rules = generate_application_context({}).access;
+  EXPECT_FALSE(rules.built_in_commands);
+  EXPECT_FALSE(rules.dialog_commands);
+  EXPECT_TRUE(rules.allows_call("main", true));
+  EXPECT_FALSE(rules.allows_call("main", false));
+  EXPECT_FALSE(rules.allows_call("other", true));
+  EXPECT_FALSE(rules.allows_call("Main", true));
+  EXPECT_FALSE(rules.allows_call("main*", true));
+  EXPECT_FALSE(rules.allows_call("", true));
+}
+
+// The pixel at (x, y) of the window icon.
+struct Rgba {
+  int r, g, b, a;
+};
+Rgba icon_pixel(int x, int y) {
+  const unsigned char* p = APP_WINDOW_ICON.data() + (y * kAppWindowIconSize + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+bool is_white(Rgba p) { return p.r == 255 && p.g == 255 && p.b == 255; }
+// Clearly green: green dominates red and blue.
+bool is_green(Rgba p) { return p.g > p.r + 30 && p.g > p.b + 20; }
+// Dark green: green and dark.
+bool is_dark_green(Rgba p) { return is_green(p) && p.g < 130; }
+
+TEST(AppWindowIconTest, IsAnOpaqueDocumentWithACheckMark) {
+  static_assert(sizeof(APP_WINDOW_ICON) == 32 * 32 * 4);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) EXPECT_EQ(icon_pixel(x, y).a, 255) << x << "," << y;
+  }
+
+  // White ground around the sheet: the corners and the side margins.
+  for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}, {2, 16}, {29, 16}}) {
+    EXPECT_TRUE(is_white(icon_pixel(x, y))) << x << "," << y;
+  }
+
+  // An upright sheet: a green border crossed on the middle row and column.
+  int border_row = 0, border_column = 0;
+  for (int x = 0; x < 32; ++x) border_row += is_green(icon_pixel(x, 16)) ? 1 : 0;
+  for (int y = 0; y < 32; ++y) border_column += is_green(icon_pixel(16, y)) ? 1 : 0;
+  EXPECT_GE(border_row, 2);
+  EXPECT_GE(border_column, 2);
+
+  // The check mark is dark green and lies in the lower half; the upper half has none.
+  int dark_upper = 0, dark_lower = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (is_dark_green(icon_pixel(x, y))) (y < 16 ? dark_upper : dark_lower) += 1;
+    }
+  }
+  EXPECT_EQ(dark_upper, 0);
+  EXPECT_GE(dark_lower, 25);
+
+  // Text lines in the upper half: greyish pixels, neither white nor clearly green.
+  int grey_upper = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      Rgba p = icon_pixel(x, y);
+      if (!is_white(p) && p.r < 200 && p.r > 60 && p.g - p.r < 40) ++grey_upper;
+    }
+  }
+  EXPECT_GE(grey_upper, 10);
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,82 @@
+// The program's entry and start-up: wires the command core into the GTK + WebKitGTK shell,
+// opens the window "main" with the embedded page, runs the start-up hook once and then
+// the event loop until the window closes. The program reads no command-line arguments.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "config/application_context.h"
+#include "lib/application.h"
+#include "lib/command_runner.h"
+#include "shell/app_scheme.h"
+#include "shell/app_window.h"
+#include "shell/automation.h"
+#include "shell/bridge.h"
+#include "shell/context_thread.h"
+#include "shell/data_folder.h"
+#include "shell/file_dialogs.h"
+#include "shell/navigation_guard.h"
+#include "shell/startup_hook.h"
+
+namespace tv {
+
+namespace {
+
+#ifdef TV_AUTOMATION
+constexpr bool kControlledByAutomation = true;
+#else
+constexpr bool kControlledByAutomation = false;
+#endif
+
+[[noreturn]] void fail_to_run(const char* reason) {
+  std::fprintf(stderr, "error while running the application: %s\n", reason);
+  std::exit(101);
+}
+
+}  // namespace
+
+// Runs the application; returns once the window has closed and every command call has
+// been answered.
+void run() {
+  g_set_prgname("torvanelis");
+  if (!gtk_init_check(nullptr, nullptr)) fail_to_run("cannot open the display");
+
+  GtkDialogService dialogs;
+  Application app(user_data_folder_resolver(), dialogs);
+  auto runner = std::make_unique<CommandRunner>(app);
+
+  ApplicationContext context = build_context_on_start_thread();
+  if (context.config.windows.empty()) fail_to_run("no window is configured");
+  const WindowSettings& settings = context.config.windows.front();
+
+  WebKitWebContext* web_context = webkit_web_context_get_default();
+  register_app_scheme(web_context, context.assets);
+
+  AppWindow window = create_app_window(settings, context.window_icon, web_context, kControlledByAutomation);
+  guard_navigation(window.view);
+  install_bridge(window.view, *runner, context.access, settings.label);
+  dialogs.set_parent(GTK_WINDOW(window.window));
+  g_signal_connect(window.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  if (kControlledByAutomation) allow_automation(web_context, window.view, window.window);
+
+  gtk_widget_show_all(window.window);
+  webkit_web_view_load_uri(window.view, start_uri(settings).c_str());
+
+  setup_application(app);
+
+  gtk_main();
+
+  // The window is gone: answer any dialog still open, then let queued calls finish.
+  dialogs.shut_down();
+  runner.reset();
+}
+
+}  // namespace tv
+
+int main() {
+  tv::run();
+  return 0;
+}

@@ -1,0 +1,53 @@
+// Tests of the start-up hook: it creates the database, and a failed initialisation
+// leaves exactly one developer-log line and does not stop the start.
+#include "shell/startup_hook.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "db/store/database.h"
+#include "db/store/test_folder.h"
+#include "lib/developer_log.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(StartupHook, FirstStartCreatesTheFolderAndTheDatabase) {
+  test::TempFolder temp;
+  const fs::path folder = temp / "com.torvanelis.quamo";
+  auto app = test::make_application(folder);
+  setup_application(*app);
+  EXPECT_TRUE(fs::is_regular_file(folder / kDatabaseFileName));
+  EXPECT_FALSE(fs::exists(folder / kDeveloperLogFileName));
+}
+
+TEST(StartupHook, AFailedInitialisationLogsOneLine) {
+  test::TempFolder temp;
+  const fs::path folder = temp / "com.torvanelis.quamo";
+  fs::create_directories(folder / kDatabaseFileName);  // the database file cannot be opened
+  auto app = test::make_application(folder);
+  setup_application(*app);
+  const std::string log = read_text(folder / kDeveloperLogFileName);
+  EXPECT_TRUE(
+      std::regex_match(log, std::regex("occurred_at=[0-9]+\terror_code=DB_INIT_FAILED\toperation=startup\n")))
+      << log;
+}
+
+TEST(StartupHook, AnUnresolvableFolderStartsAnyway) {
+  auto app = test::make_unresolvable_application();
+  setup_application(*app);  // nothing to write to; it must simply return
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace tv

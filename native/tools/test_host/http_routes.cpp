@@ -1,0 +1,83 @@
+// The routes of the test host. A command call waits in its HTTP worker until the command
+// runner answers it, so the server's pool must be large enough that a call waiting behind
+// another (or a dialog command) never keeps the pool from serving the rest.
+#include "http_routes.h"
+
+#include <future>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "config/bridge_script.h"
+#include "lib/dispatch.h"
+#include "page_with_bridge.h"
+
+namespace tv::test_host {
+
+namespace {
+
+constexpr const char* kJson = "application/json";
+constexpr const char* kText = "text/plain; charset=utf-8";
+
+// The envelope around the dispatcher's JSON text, which is spliced in unchanged.
+std::string envelope(const CommandOutcome& outcome) {
+  std::string text = outcome.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
+  text += outcome.json;
+  text += '}';
+  return text;
+}
+
+// Runs one call through the runner and blocks until its `done` has been called.
+CommandOutcome run_call(CommandRunner& runner, std::string name, std::string args_json) {
+  auto promise = std::make_shared<std::promise<CommandOutcome>>();
+  std::future<CommandOutcome> answer = promise->get_future();
+  runner.submit(std::move(name), std::move(args_json),
+                [promise](CommandOutcome outcome) { promise->set_value(std::move(outcome)); });
+  return answer.get();
+}
+
+}  // namespace
+
+void install_routes(httplib::Server& server, CommandRunner& runner,
+                    ScriptedDialogService& dialogs, std::span<const EmbeddedAsset> assets) {
+  server.Post(R"(/invoke/(.*))", [&runner](const httplib::Request& req, httplib::Response& res) {
+    CommandOutcome outcome = run_call(runner, req.matches[1].str(), req.body);
+    res.set_content(envelope(outcome), kJson);
+  });
+
+  server.Post("/dialog/answers", [&dialogs](const httplib::Request& req, httplib::Response& res) {
+    auto pending = dialogs.append_answers(req.body);
+    if (!pending) {
+      res.status = 400;
+      res.set_content(pending.error() + "\n", kText);
+      return;
+    }
+    res.set_content("{\"pending\":" + std::to_string(*pending) + "}", kJson);
+  });
+
+  server.Get("/dialog/calls", [&dialogs](const httplib::Request&, httplib::Response& res) {
+    res.set_content(dialogs.calls_json(), kJson);
+  });
+
+  server.Get(R"(/.*)", [assets](const httplib::Request& req, httplib::Response& res) {
+    const bool is_page = req.path == "/" || req.path == "/index.html";
+    const std::string path = is_page ? "/index.html" : req.path;
+    std::optional<std::string> file = lookup_asset(assets, path);
+    if (!file) {
+      res.status = 404;
+      res.set_content("not found: " + req.path + "\n", kText);
+      return;
+    }
+    if (is_page) {
+      file = page_with_bridge(*file, bridge_script(BridgeTransport::TestHost));
+      if (!file) {
+        res.status = 500;
+        res.set_content("index.html has no <head> tag to carry the bridge script\n", kText);
+        return;
+      }
+    }
+    res.set_content(std::move(*file), std::string(asset_mime_type(path)));
+  });
+}
+
+}  // namespace tv::test_host
