@@ -1,12 +1,19 @@
-// Commands of the application information and the database status.
+// Commands of the application information, the usage notice and the database status.
+#include "db/maintenance/app_info.h"
 #include "db/store/database.h"
 #include "lib/commands.h"
-#include "lib/developer_log.h"
 #include "lib/gates.h"
 
 namespace tv::commands {
-
-CommandOutcome get_app_info(CommandCall&) { return not_available(); }
+// No gate. Its one failure is a bare text, not an error object.
+CommandOutcome get_app_info(CommandCall& call) {
+  auto info = load_app_info(call.app(), kVersion);
+  if (!info) {
+    logged_error(call.app(), "APP_INFO_FAILED", messages::kAppInfoFailed, call.name());
+    return fail_text(std::string(messages::kAppInfoFailed));
+  }
+  return reply(to_json(*info));
+}
 
 CommandOutcome get_database_status(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
@@ -19,7 +26,11 @@ CommandOutcome get_database_status(CommandCall& call) {
 
 CommandOutcome acknowledge_trial_notice(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
-  return not_available();
+  auto info = save_notice_acknowledgement(call.app(), kVersion);
+  if (!info) {
+    return fail(logged_error(call.app(), "TRIAL_NOTICE_ACK_FAILED", messages::kTrialNoticeAckFailed, call.name()));
+  }
+  return reply(to_json(*info));
 }
 
 }  // namespace tv::commands

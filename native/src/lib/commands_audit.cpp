@@ -1,4 +1,5 @@
 // Commands of the audit log.
+#include "db/store/audit_log_queries.h"
 #include "lib/commands.h"
 #include "lib/gates.h"
 
@@ -6,16 +7,14 @@ namespace tv::commands {
 
 CommandOutcome get_audit_log(CommandCall& call) {
   TV_TRY(id, call.integer("id"));
-  (void)id;
   TV_GATE(require_unlocked(call.auth()));
-  return not_available();
+  return answer_result(call, db_get_audit_log(call.app(), id), map_audit_error);
 }
 
 CommandOutcome list_audit_logs(CommandCall& call) {
   TV_TRY(filters, call.record(extract_audit_log_filters_arg, "filters"));
-  (void)filters;
   TV_GATE(require_unlocked(call.auth()));
-  return not_available();
+  return answer_result(call, db_list_audit_logs(call.app(), filters), map_audit_error);
 }
 
 }  // namespace tv::commands

@@ -1,4 +1,6 @@
 // Commands of the support records, their choice and staff options, and the CSV export.
+#include "db/store/choices.h"
+#include "db/store/staff.h"
 #include "lib/commands.h"
 #include "lib/gates.h"
 
@@ -50,14 +52,13 @@ CommandOutcome archive_support_record(CommandCall& call) {
 
 CommandOutcome list_staff_options(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
-  return not_available();
+  return answer_result(call, db_list_staff_options(call.app()), map_record_error);
 }
 
 CommandOutcome list_choice_options(CommandCall& call) {
   TV_TRY(category, call.text("category"));
-  (void)category;
   TV_GATE(require_unlocked(call.auth()));
-  return not_available();
+  return answer_result(call, db_list_choice_options(call.app(), category), map_record_error);
 }
 
 CommandOutcome check_duplicate_support_record(CommandCall& call) {
