@@ -7,26 +7,14 @@
 #include <memory>
 
 #include "db/store/database.h"
-#include "db/store/test_folder.h"
+#include "db/store/store_test.h"
 #include "lib/application.h"
 
 namespace tv {
 namespace {
 
-class AppInfoTest : public ::testing::Test {
+class AppInfoTest : public test::StoreTest {
  protected:
-  Connection connect() {
-    auto db = open_database(*app_);
-    EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
-    return std::move(*db);
-  }
-
-  void exec(std::string_view sql) {
-    Connection db = connect();
-    auto done = db.exec(sql);
-    ASSERT_TRUE(done.has_value()) << done.error().detail;
-  }
-
   void store_acknowledged(std::string_view version) {
     Connection db = connect();
     auto stmt = prepare_bound(db, "INSERT OR REPLACE INTO app_settings (key, value) VALUES (?1, ?2)",
@@ -41,8 +29,6 @@ class AppInfoTest : public ::testing::Test {
     return info && info->trial_notice_acknowledged;
   }
 
-  test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
 };
 
 TEST_F(AppInfoTest, ANewStoreGivesTheFixedValues) {

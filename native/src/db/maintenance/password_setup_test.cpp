@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/store/database.h"
-#include "db/store/test_folder.h"
+#include "db/store/store_test.h"
 #include "lib/application.h"
 
 namespace tv {
@@ -31,33 +31,11 @@ std::string cheap_hash(std::string_view password) {
   return encoded;
 }
 
-class PasswordSetupTest : public ::testing::Test {
+class PasswordSetupTest : public test::StoreTest {
  protected:
-  Connection connect() {
-    auto db = open_database(*app_);
-    EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
-    return std::move(*db);
-  }
-
-  void exec(std::string_view sql) {
-    Connection db = connect();
-    auto done = db.exec(sql);
-    ASSERT_TRUE(done.has_value()) << done.error().detail;
-  }
-
   void set(std::string_view key, std::string_view value) {
     Connection db = connect();
     ASSERT_TRUE(upsert_security_setting(db, key, value).has_value());
-  }
-
-  std::string text_of(std::string_view sql) {
-    Connection db = connect();
-    auto statement = db.prepare(sql);
-    if (!statement) return "<error>";
-    auto row = statement->step();
-    if (!row || !*row) return "<none>";
-    auto value = statement->column_optional_text(0);
-    return value ? value->value_or("<null>") : "<not text>";
   }
 
   std::string setting(std::string_view key) {
@@ -90,8 +68,6 @@ class PasswordSetupTest : public ::testing::Test {
     set("password_updated_at", "2024-01-02 03:04:05");
   }
 
-  test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
 };
 
 SecurityErrorKind kind_of(const std::expected<void, SecurityError>& result) {

@@ -10,40 +10,17 @@
 #include <vector>
 
 #include "db/store/database.h"
-#include "db/store/test_folder.h"
+#include "db/store/store_test.h"
 #include "lib/application.h"
 
 namespace tv {
 namespace {
 
-class SecuritySettingsTest : public ::testing::Test {
+class SecuritySettingsTest : public test::StoreTest {
  protected:
-  Connection connect() {
-    auto db = open_database(*app_);
-    EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
-    return std::move(*db);
-  }
-
-  void exec(std::string_view sql) {
-    Connection db = connect();
-    auto done = db.exec(sql);
-    ASSERT_TRUE(done.has_value()) << done.error().detail;
-  }
-
   void set(std::string_view key, std::string_view value) {
     Connection db = connect();
     ASSERT_TRUE(upsert_security_setting(db, key, value).has_value());
-  }
-
-  // The single text of a query, or "<none>" when it gives no row.
-  std::string text_of(std::string_view sql) {
-    Connection db = connect();
-    auto statement = db.prepare(sql);
-    if (!statement) return "<error>";
-    auto row = statement->step();
-    if (!row || !*row) return "<none>";
-    auto value = statement->column_optional_text(0);
-    return value ? value->value_or("<null>") : "<not text>";
   }
 
   std::string audit_count() { return text_of("SELECT CAST(COUNT(*) AS TEXT) FROM audit_logs"); }
@@ -61,8 +38,6 @@ class SecuritySettingsTest : public ::testing::Test {
             "山田 花子"};
   }
 
-  test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
 };
 
 TEST_F(SecuritySettingsTest, ANewStoreReadsAsNoPasswordAndFifteenMinutes) {

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "db/store/database.h"
-#include "db/store/test_folder.h"
+#include "db/store/store_test.h"
 #include "lib/application.h"
 
 namespace tv {
 namespace {
 
-std::string repeat(std::string_view piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
+using test::repeat;
 
 StaffMemberInput input(std::string code, std::string name, std::int64_t order = 0, std::string memo = "",
                        bool archived = false) {
@@ -42,44 +38,15 @@ struct AuditRow {
   std::optional<std::string> user_name;
 };
 
-class StaffTest : public ::testing::Test {
+class StaffTest : public test::StoreTest {
  protected:
   void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
-
-  Connection connect() {
-    auto db = open_database(*app_);
-    EXPECT_TRUE(db.has_value());
-    return std::move(*db);
-  }
-
-  void exec(std::string_view sql) {
-    Connection db = connect();
-    auto done = db.exec(sql);
-    ASSERT_TRUE(done.has_value()) << done.error().detail;
-  }
 
   void set_counter(std::string_view value) {
     Connection db = connect();
     auto stmt = prepare_bound(db, "UPDATE app_settings SET value = ?1 WHERE key = 'next_staff_number'", value);
     ASSERT_TRUE(stmt.has_value());
     ASSERT_TRUE(stmt->run().has_value());
-  }
-
-  std::string text_of(std::string_view sql) {
-    Connection db = connect();
-    auto stmt = db.prepare(sql);
-    if (!stmt || !stmt->step_row()) return "<no row>";
-    auto value = stmt->column_optional_text(0);
-    if (!value) return "<not text>";
-    return value->value_or("<null>");
-  }
-
-  std::int64_t int_of(std::string_view sql) {
-    Connection db = connect();
-    auto stmt = db.prepare(sql);
-    if (!stmt || !stmt->step_row()) return -1;
-    auto value = stmt->column_int64(0);
-    return value ? *value : -1;
   }
 
   std::string counter() { return text_of("SELECT value FROM app_settings WHERE key = 'next_staff_number'"); }
@@ -131,8 +98,6 @@ class StaffTest : public ::testing::Test {
     return result.error().kind == StaffErrorKind::Invalid ? result.error().message : "<not invalid>";
   }
 
-  test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
 };
 
 // ---- Input check ----

@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "db/store/database.h"
-#include "db/store/test_folder.h"
+#include "db/store/store_test.h"
 #include "lib/application.h"
 
 namespace tv {
 namespace {
 
-std::string repeat(std::string_view piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
+using test::repeat;
 
 UserInput valid_input() {
   return {"山田さん", "山田太郎", "ヤマダタロウ", "午前のみ", "active", "2024-04-01", "2025-03-31"};
@@ -28,41 +24,11 @@ UserInput valid_input() {
 
 // A fresh record store with one staff member, who acts as the operator of every change
 // (the audit log refers to the actor's staff row).
-class UserStoreTest : public ::testing::Test {
+class UserStoreTest : public test::StoreTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(temp_.path().empty());
-    app_ = test::make_application(temp_.path());
+    ASSERT_FALSE(folder_.path().empty());
     exec("INSERT INTO staff_members (id, staff_code, display_name) VALUES (7, 'STAFF-007', '佐藤')");
-  }
-
-  Connection connect() {
-    auto db = open_database(*app_);
-    EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
-    return std::move(*db);
-  }
-
-  void exec(std::string_view sql) {
-    Connection db = connect();
-    auto done = db.exec(sql);
-    ASSERT_TRUE(done.has_value()) << done.error().detail;
-  }
-
-  // The first column of the first row as text; "<null>" for NULL, "<no row>" for none.
-  std::string text_of(std::string_view sql) {
-    Connection db = connect();
-    auto stmt = db.prepare(sql);
-    if (!stmt || !stmt->step_row()) return "<no row>";
-    if (stmt->column_is_null(0)) return "<null>";
-    auto value = stmt->column_text(0);
-    return value ? *value : "<not text>";
-  }
-
-  std::int64_t int_of(std::string_view sql) {
-    Connection db = connect();
-    auto stmt = db.prepare(sql);
-    if (!stmt || !stmt->step_row()) return -1;
-    return stmt->column_int64(0).value_or(-1);
   }
 
   std::string counter() { return text_of("SELECT value FROM app_settings WHERE key = 'next_user_number'"); }
@@ -75,8 +41,6 @@ class UserStoreTest : public ::testing::Test {
     return created.value_or(UserProfile{});
   }
 
-  test::TempFolder temp_;
-  std::unique_ptr<Application> app_;
   CurrentOperator actor_{7, "佐藤"};
 };
 
