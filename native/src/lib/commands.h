@@ -42,7 +42,8 @@ CommandOutcome create_staff_member(CommandCall& call);
 CommandOutcome update_staff_member(CommandCall& call);
 CommandOutcome archive_staff_member(CommandCall& call);
 
-// Support records, their options and the CSV export (commands_records.cpp).
+// Support records and their options (commands_records.cpp); the CSV count and export
+// (commands_csv.cpp).
 CommandOutcome count_support_records_for_export(CommandCall& call);
 CommandOutcome list_support_records(CommandCall& call);
 CommandOutcome get_support_record(CommandCall& call);
