@@ -2,6 +2,9 @@
 // operation with its arguments, and its failures come back through its family's mapping.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "db/store/test_folder.h"
@@ -107,6 +110,37 @@ TEST_F(RegisterCommandsTest, ChoiceListsByCategory) {
   EXPECT_EQ(value("list_choice_options", {{"category", "mood"}}).size(), 6u);
   json refused = error("list_choice_options", {{"category", "Attendance"}});
   EXPECT_EQ(refused, (json{{"code", "RECORD_INPUT_INVALID"}, {"message", "選択肢の種類を確認してください。"}}));
+}
+
+TEST_F(RegisterCommandsTest, SupportRecordsAreSavedListedAndUpdatedUnderTheOptimisticCheck) {
+  const json user = value("create_user", {{"input", user_input("さくら")}});
+  json input = {{"userId", user["id"]},      {"recordDate", "2026-01-05"}, {"attendanceCode", "present"},
+                {"startTime", "09:30"},      {"endTime", "15:00"},         {"workContent", "軽作業"},
+                {"conditionCode", "good"},   {"moodCode", "stable"},       {"personWords", ""},
+                {"achievements", "できた"},  {"difficulties", ""},         {"staffSupport", ""},
+                {"nextNote", ""},            {"staffId", operator_id_}};
+  EXPECT_EQ(value("check_duplicate_support_record", {{"input", input}, {"excludeId", nullptr}}), json::array());
+  const json created = value("create_support_record", {{"input", input}});
+  EXPECT_EQ(created["staffNameSnapshot"], "山田");
+  EXPECT_EQ(value("check_duplicate_support_record", {{"input", input}}).size(), 1u);
+
+  const json listed = value("list_support_records", {{"filters", {{"month", "2026-01"}}}});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["attendanceLabel"], "出席");
+  EXPECT_EQ(call("count_support_records_for_export", {{"filters", json::object()}}).json, "1");
+  EXPECT_EQ(error("list_support_records", {{"filters", {{"month", "2026-1"}}}})["code"], "RECORD_INPUT_INVALID");
+
+  // Times are kept to the millisecond: let one pass so the update gets a new one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  input["expectedUpdatedAt"] = created["updatedAt"];
+  input["workContent"] = "清掃";
+  const json updated = value("update_support_record", {{"id", created["id"]}, {"input", input}});
+  EXPECT_EQ(updated["workContent"], "清掃");
+  // The same expected time again is stale now.
+  EXPECT_EQ(error("update_support_record", {{"id", created["id"]}, {"input", input}})["code"], "RECORD_STALE");
+  ASSERT_TRUE(ok("archive_support_record", {{"id", created["id"]}, {"reason", "重複"}}));
+  EXPECT_EQ(error("get_support_record", {{"id", created["id"]}})["code"], "RECORD_NOT_FOUND");
+  EXPECT_EQ(value("list_audit_logs", {{"filters", {{"entityType", "support_record"}}}}).size(), 3u);
 }
 
 }  // namespace
