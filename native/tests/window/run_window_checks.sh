@@ -3,7 +3,8 @@
 # database made on first start, the exit status when the window is closed, the start-up
 # log line when the database cannot be opened, and, through WebKitWebDriver and the
 # automation test build, that the page loads and reaches the command core through the
-# bridge while foreign navigation and new windows are refused.
+# bridge while foreign navigation and new windows are refused, and that the first start
+# leads from the password setup to the main shell (first_start_window_check.sh).
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
@@ -318,6 +319,10 @@ else
     fi
   fi
 fi
+
+# --- The first start of the page, through WebDriver -----------------------------------
+
+source "$here/first_start_window_check.sh"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -1,0 +1,103 @@
+// The idle lock, with the page's clock faked: five minutes without a click, input or key
+// press inside the page lock it with the idle text; any such event starts the five
+// minutes again; a lock closes the open dialog, keeps the view and the unsaved-input
+// mark, and after unlocking the operator must be chosen again. With 0 minutes the page
+// never locks by itself.
+import assert from "node:assert/strict";
+import { before, describe, test } from "node:test";
+import { use_app } from "./harness.js";
+import {
+  TEST_PASSWORD,
+  dismiss_setup_guide_for_good,
+  must_invoke,
+  set_up_through_commands,
+  texts_of,
+  wait_for_dialog,
+  wait_for_no_dialog,
+  wait_for_text,
+  wait_for_title,
+} from "./steps.js";
+
+const app = use_app();
+
+const IDLE_TEXT = "一定時間操作がなかったためロックしました。";
+const minute = 60 * 1000;
+
+describe("the idle lock", () => {
+  let staff;
+
+  before(async () => {
+    staff = await set_up_through_commands(app, ["職員A"]);
+    await must_invoke(app, "set_auto_lock_minutes", { minutes: 5 });
+    await dismiss_setup_guide_for_good(app.page);
+    // The fake clock takes over the page's timers from the next load on.
+    await app.page.clock.install();
+    await app.page.reload();
+    await wait_for_title(app.page, "ホーム");
+    await wait_for_text(app.page, ".operator-status strong", "職員A");
+  });
+
+  test("does not lock before five quiet minutes, and activity starts them again", async () => {
+    const { page } = app;
+    await page.clock.runFor(5 * minute - 1000);
+    assert.equal(await page.locator(".app-header .lock-button").count(), 1);
+    await page.click("#screen-title");
+    await page.clock.runFor(5 * minute - 1000);
+    // Key presses count where they land inside the page: on a focused control.
+    await page.focus('[data-nav="home"]');
+    await page.keyboard.press("Shift");
+    await page.clock.runFor(5 * minute - 1000);
+    assert.equal(await page.locator(".app-header .lock-button").count(), 1);
+  });
+
+  test("locks after five quiet minutes, closing the dialog and keeping view and unsaved input", async () => {
+    const { page } = app;
+    await page.getByRole("button", { name: "管理・設定" }).click();
+    await wait_for_title(page, "管理・設定");
+    // A dirty-marking control stands in for the forms of the views.
+    await page.$eval("main", (main) => main.insertAdjacentHTML("beforeend", '<input id="probe" data-dirty="true">'));
+    await page.fill("#probe", "入力中");
+    await page.getByRole("button", { name: "ホーム" }).click();
+    await wait_for_dialog(page, "unsaved");
+
+    await page.clock.runFor(5 * minute);
+    await wait_for_title(page, "パスワードを入力してください");
+    assert.deepEqual(await texts_of(page, ".mock-status strong"), [IDLE_TEXT]);
+    const state = await app.post("/invoke/get_auth_state", "{}");
+    assert.equal(state.body.value.authenticated, false);
+    assert.equal(state.body.value.currentOperator, null);
+  });
+
+  test("after unlocking shows the same view without the closed dialog and asks for the operator", async () => {
+    const { page } = app;
+    await page.fill('[data-auth-field="unlockPassword"]', TEST_PASSWORD);
+    await page.press('[data-auth-field="unlockPassword"]', "Enter");
+    await wait_for_dialog(page, "operator");
+    assert.equal(await page.locator("#unsaved-title").count(), 0);
+    assert.deepEqual(await texts_of(page, ".screen-label"), ["管理・設定"]);
+    await page.selectOption('[data-operator-select="true"]', String(staff[0].id));
+    await page.getByRole("button", { name: "選択する" }).click();
+    await wait_for_no_dialog(page);
+
+    // The unsaved-input mark survived the lock: leaving the view still asks.
+    await page.getByRole("button", { name: "ホーム" }).click();
+    await wait_for_dialog(page, "unsaved");
+    await page.getByRole("button", { name: "移動する" }).click();
+    await wait_for_title(page, "ホーム");
+  });
+
+  test("never locks by itself with 0 minutes", async () => {
+    const { page } = app;
+    await must_invoke(app, "set_auto_lock_minutes", { minutes: 0 });
+    await page.reload();
+    await wait_for_title(page, "ホーム");
+    await page.clock.runFor(24 * 60 * minute);
+    assert.equal(await page.locator(".app-header .lock-button").count(), 1);
+    const state = await app.post("/invoke/get_auth_state", "{}");
+    assert.equal(state.body.value.authenticated, true);
+  });
+
+  test("left no page errors", () => {
+    assert.deepEqual(app.page_errors, []);
+  });
+});

@@ -1,0 +1,223 @@
+// The action table: what each `data-action` name of the markup does. An action either
+// changes the state and draws in one step here, or starts the flow that owns it. Flows
+// of the views are started by name through the extension points, so a view that is not
+// yet present simply does nothing.
+import { close_dialog, open_dialog } from "./dialogs.js";
+import { run_flow } from "./extensions.js";
+import {
+  make_audit_filters,
+  make_empty_record_filters,
+  make_password_change_form,
+  make_record_form,
+} from "./form_factories.js";
+import { save_initial_staff } from "./initial_staff.js";
+import {
+  load_audit_logs,
+  load_backup_status,
+  load_database_status,
+  load_sample_data_status,
+  load_staff_members,
+  load_support_records,
+  load_users,
+} from "./loaders.js";
+import { lock_now } from "./lock.js";
+import { leave_without_save, navigate_to } from "./navigation.js";
+import {
+  clear_operator_choice,
+  confirm_operator_choice,
+  open_operator_dialog_from_header,
+  open_staff_management_from_operator,
+} from "./operator.js";
+import { page } from "./page.js";
+import { render_app } from "./render.js";
+import { acknowledge_setup_guide } from "./setup_guide.js";
+import { submit_password_setup, submit_unlock } from "./unlock.js";
+import { acknowledge_usage_notice } from "./usage_notice.js";
+
+// The messages of the preview buttons, which change no data.
+const PREVIEW_ARCHIVE_TEXT = "無効にしました、という仮メッセージです。実際のデータは変更していません。";
+const PREVIEW_FORCE_SAVE_TEXT = "それでも保存する、を選んだ想定です。実際には保存していません。";
+
+// The four messages of the record form's error preview, in their order.
+const PREVIEW_RECORD_ERRORS = Object.freeze([
+  "記録日を入力してください。",
+  "利用者を選択してください。",
+  "記録内容を1項目以上入力してください。",
+  "終了時刻は開始時刻より後にしてください。",
+]);
+
+// The open dialog's type.
+function open_type(state) {
+  return state.dialog.type;
+}
+
+// The setup guide's buttons: remember the guide was seen, close it, then go on.
+function leave_setup_guide(then) {
+  const state = page.state;
+  acknowledge_setup_guide();
+  close_dialog(state);
+  then();
+}
+
+// "無効にする" of the archive dialog: the archive of its target, or for the preview a
+// message only.
+function confirm_archive() {
+  const state = page.state;
+  const dialog = state.dialog;
+  if (dialog.type !== "archive") return;
+  if (dialog.target === "user" && typeof dialog.userId === "number") {
+    run_flow("confirm_user_archive", dialog.userId, state.archiveReason);
+  } else if (dialog.target === "record" && typeof dialog.recordId === "number") {
+    run_flow("confirm_record_archive", dialog.recordId, state.archiveReason);
+  } else if (dialog.target === "staff" && typeof dialog.staffId === "number") {
+    run_flow("confirm_staff_archive", dialog.staffId, state.archiveReason);
+  } else {
+    close_dialog(state);
+    state.message = PREVIEW_ARCHIVE_TEXT;
+    render_app();
+  }
+}
+
+// "それでも保存する" of the duplicate and future-date dialogs: writes the pending save
+// without further checks, or for the preview shows a message only.
+function force_save_record() {
+  const state = page.state;
+  const type = open_type(state);
+  if (type !== "duplicate" && type !== "future-date") return;
+  const pending = state.dialog.pending ?? null;
+  close_dialog(state);
+  if (pending === null) {
+    state.message = PREVIEW_FORCE_SAVE_TEXT;
+    render_app();
+    return;
+  }
+  render_app();
+  run_flow("write_record_form", pending.mode, pending.input);
+}
+
+// Action name -> what it does.
+export const ACTIONS = Object.freeze({
+  "open-operator-dialog": () => open_operator_dialog_from_header(),
+  "manual-lock": () => lock_now(""),
+  "setup-password": () => submit_password_setup(),
+  "unlock-app": () => submit_unlock(),
+  "save-initial-staff": () => save_initial_staff(),
+  "confirm-operator": () => confirm_operator_choice(),
+  "clear-operator": () => clear_operator_choice(),
+  "open-staff-management-from-operator": () => open_staff_management_from_operator(),
+  "acknowledge-trial-notice": () => acknowledge_usage_notice(),
+  "setup-guide-staff": () => leave_setup_guide(() => navigate_to("staff")),
+  "setup-guide-user": () => leave_setup_guide(() => navigate_to("user-new")),
+  "setup-guide-later": () => leave_setup_guide(() => render_app()),
+  "close-dialog": () => {
+    close_dialog(page.state);
+    page.state.archiveReason = "";
+    render_app();
+  },
+  "leave-without-save": () => leave_without_save(),
+  "confirm-archive": () => confirm_archive(),
+  "force-save-record": () => force_save_record(),
+  "save-record-new": () => run_flow("save_record_form", "new"),
+  "save-record-edit": () => run_flow("save_record_form", "edit"),
+  "record-save-back-list": () => {
+    page.state.records.savedContext = null;
+    page.state.view = "records";
+    load_support_records();
+  },
+  "record-save-continue": () => {
+    const { records } = page.state;
+    records.form = make_record_form(records.savedContext);
+    records.formErrors = [];
+    records.savedContext = null;
+    page.state.dirty = false;
+    render_app();
+  },
+  "show-errors": () => {
+    const state = page.state;
+    state.view = "record-new";
+    state.records.formErrors = [...PREVIEW_RECORD_ERRORS];
+    state.message = "";
+    render_app();
+  },
+  "show-duplicate": () => {
+    open_dialog(page.state, { type: "duplicate", candidates: [], pending: null });
+    render_app();
+  },
+  "search-records": () => run_flow("search_support_records"),
+  "clear-record-filters": () => {
+    const { records } = page.state;
+    records.draftFilters = make_empty_record_filters();
+    records.filters = make_empty_record_filters();
+    records.filterErrors = [];
+    load_support_records();
+  },
+  "refresh-records": () => load_support_records(),
+  "save-user-new": () => run_flow("save_user_form", "new"),
+  "save-user-edit": () => run_flow("save_user_form", "edit"),
+  "refresh-users": () => load_users(),
+  "save-staff-new": () => run_flow("save_staff_form", "new"),
+  "save-staff-edit": () => run_flow("save_staff_form", "edit"),
+  "refresh-staff-members": () => load_staff_members(),
+  "refresh-csv-count": () => run_flow("count_csv_records"),
+  "export-csv": () => run_flow("export_csv_file"),
+  "clear-csv-filters": () => {
+    const { csv } = page.state;
+    csv.draftFilters = make_empty_record_filters();
+    csv.filterErrors = [];
+    csv.errorMessage = "";
+    csv.message = "";
+    csv.count = null;
+    render_app();
+    run_flow("count_csv_records");
+  },
+  "refresh-db-status": () => load_database_status(),
+  "toggle-db-details": () => {
+    page.state.dbStatus.detailsVisible = !page.state.dbStatus.detailsVisible;
+    render_app();
+  },
+  "save-auto-lock": () => run_flow("save_auto_lock_minutes"),
+  "save-password-change": () => run_flow("submit_password_change"),
+  "clear-password-change": () => {
+    const { auth } = page.state;
+    auth.changeForm = make_password_change_form();
+    auth.changeErrors = [];
+    auth.errorMessage = "";
+    render_app();
+  },
+  "refresh-backup-status": () => load_backup_status(),
+  "create-backup": () => run_flow("request_backup_creation"),
+  "inspect-backup": () => run_flow("choose_backup_for_restore"),
+  "confirm-restore-backup": () => {
+    const dialog = page.state.dialog;
+    if (dialog.type === "restore-backup") run_flow("restore_chosen_backup", dialog.token);
+  },
+  "search-audit": () => run_flow("search_audit_logs"),
+  "clear-audit-filters": () => {
+    const { audit } = page.state;
+    audit.draftFilters = make_audit_filters();
+    audit.filters = make_audit_filters();
+    audit.errorMessage = "";
+    load_audit_logs();
+  },
+  "open-sample-data-confirm": () => {
+    const state = page.state;
+    if (state.sampleData.status && state.sampleData.status.installed === true) {
+      state.message = "サンプルデータはすでに追加されています。";
+    } else {
+      open_dialog(state, { type: "sample-data" });
+    }
+    render_app();
+  },
+  "confirm-sample-data": () => run_flow("confirm_sample_data_install"),
+  "refresh-sample-status": () => load_sample_data_status(),
+  "mark-dirty": () => {
+    page.state.dirty = true;
+    page.state.message = "未保存の入力がある状態にしました。メニューで別画面へ移動すると確認が表示されます。";
+    render_app();
+  },
+});
+
+// Carries out the action `name`; a name without an entry does nothing.
+export function run_action(name) {
+  if (Object.hasOwn(ACTIONS, name)) ACTIONS[name]();
+}

@@ -1,0 +1,17 @@
+// Bringing the page up on its root element: the state with its defaults, the
+// listeners, the first drawing (the start-up screen), then the start of the front end.
+import { attach_listeners } from "./events.js";
+import { bind_page } from "./page.js";
+import { render_app } from "./render.js";
+import { start_front_end } from "./startup.js";
+import { make_ui_state } from "./ui_state.js";
+import "./views/index.js";
+
+// Starts the page in `root`. Returns the promise of the start-up reads, which never
+// rejects.
+export function boot_page(root) {
+  bind_page(root, make_ui_state());
+  attach_listeners(root);
+  render_app();
+  return start_front_end();
+}

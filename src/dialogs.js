@@ -1,0 +1,67 @@
+// The dialog layer: at most one modal dialog, named by `state.dialog.type`, drawn over
+// the main shell or the initial-staff screen inside one common frame. Dialogs open and
+// close only by changing the state; neither Escape nor a click on the backdrop closes
+// one. The bodies of the core's own kinds are in dialog_bodies.js; a view module
+// provides the bodies of the kinds only its flows open (audit detail, sample data,
+// restore, duplicate, future date).
+import { dialog_body } from "./extensions.js";
+import { escape_html, render_button } from "./html.js";
+import {
+  render_archive_dialog_body,
+  render_operator_dialog_body,
+  render_setup_guide_body,
+  render_trial_notice_body,
+  render_unsaved_dialog_body,
+} from "./dialog_bodies.js";
+
+// Every kind: its heading, whether it is wide, and the body of the core's own kinds.
+export const DIALOG_KINDS = Object.freeze({
+  archive: { title: "無効化確認", wide: false, body: render_archive_dialog_body },
+  operator: { title: "操作職員の選択", wide: false, body: render_operator_dialog_body },
+  "audit-detail": { title: "操作履歴の詳細", wide: true, body: null },
+  "trial-notice": { title: "利用上のご案内", wide: false, body: render_trial_notice_body },
+  "setup-guide": { title: "初回セットアップ案内", wide: true, body: render_setup_guide_body },
+  "sample-data": { title: "サンプルデータ投入確認", wide: false, body: null },
+  "restore-backup": { title: "復元前の確認", wide: false, body: null },
+  duplicate: { title: "二重登録の可能性があります", wide: false, body: null },
+  "future-date": { title: "記録日が未来日です", wide: false, body: null },
+  unsaved: { title: "未保存の入力があります", wide: false, body: render_unsaved_dialog_body },
+});
+
+// The closed state of the layer.
+export function no_dialog() {
+  return { type: "none" };
+}
+
+// Opens `dialog` (a record with its `type` and the kind's fields), replacing whatever
+// dialog was open. The caller draws.
+export function open_dialog(state, dialog) {
+  state.dialog = dialog;
+}
+
+// Closes the open dialog, if any. The caller draws.
+export function close_dialog(state) {
+  state.dialog = no_dialog();
+}
+
+// True when a dialog is open.
+export function dialog_is_open(state) {
+  return state.dialog.type !== "none";
+}
+
+// The stand-in body of a kind whose view module has not provided one: a way out, so a
+// dialog can never trap the user.
+function render_fallback_body() {
+  return `<div class="button-row end">${render_button("plain-button", "キャンセル", 'data-action="close-dialog"')}</div>`;
+}
+
+// The markup of the open dialog inside its frame, or nothing when none is open.
+export function render_dialog(state) {
+  const type = state.dialog?.type;
+  if (!type || type === "none" || !Object.hasOwn(DIALOG_KINDS, type)) return "";
+  const kind = DIALOG_KINDS[type];
+  const body = kind.body ?? dialog_body(type) ?? render_fallback_body;
+  const modal_class = kind.wide ? "modal wide-modal" : "modal";
+  const title_id = `${type}-title`;
+  return `<div class="modal-backdrop" role="presentation"><section class="${modal_class}" role="dialog" aria-modal="true" aria-labelledby="${title_id}"><h2 id="${title_id}">${escape_html(kind.title)}</h2>${body(state)}</section></div>`;
+}

@@ -1,0 +1,48 @@
+// The places where the view modules plug into the page core: the renderer of each view,
+// the body of each dialog kind whose contents a view owns, and the named flows that the
+// action table, the click listener and navigation start (saving a form, opening an entry
+// for editing, exporting, restoring, ...). A view module registers what it owns when it
+// is imported; until then the core draws the bare frame and the flow does nothing, so
+// the page stays usable while a view is missing.
+
+const view_renderers = new Map();
+const dialog_bodies = new Map();
+const flows = new Map();
+
+// Registers `render(state) -> HTML` as the renderer of view `view_id`.
+export function provide_view(view_id, render) {
+  view_renderers.set(view_id, render);
+}
+
+// The renderer of `view_id`, or null when no module provided one.
+export function view_renderer(view_id) {
+  return view_renderers.get(view_id) ?? null;
+}
+
+// Registers `render(state) -> HTML` as the body (everything under the heading, the
+// button row included) of the dialog kind `kind`.
+export function provide_dialog_body(kind, render) {
+  dialog_bodies.set(kind, render);
+}
+
+// The body renderer of dialog kind `kind`, or null.
+export function dialog_body(kind) {
+  return dialog_bodies.get(kind) ?? null;
+}
+
+// Registers every function of `named_flows` under its key.
+export function provide_flows(named_flows) {
+  for (const [name, flow] of Object.entries(named_flows)) flows.set(name, flow);
+}
+
+// True when a flow of that name was provided.
+export function has_flow(name) {
+  return flows.has(name);
+}
+
+// Runs the flow `name` with `args` and returns what it returns (flows are asynchronous
+// and catch their own failures); nothing happens when no such flow was provided.
+export function run_flow(name, ...args) {
+  const flow = flows.get(name);
+  return flow ? flow(...args) : undefined;
+}

@@ -1,0 +1,54 @@
+// Registering the office's first staff member from the initial-staff screen. The member
+// becomes the current operator at once, so the first start needs no operator choice and
+// goes on to the home view and the setup guide.
+import { apply_auth_state_view } from "./auth_state.js";
+import { commands } from "./bridge.js";
+import { error_message_of } from "./error_text.js";
+import { check_staff_form } from "./field_checks.js";
+import { make_staff_form } from "./form_factories.js";
+import { load_audit_logs, load_option_lists, load_staff_members } from "./loaders.js";
+import { page } from "./page.js";
+import { render_app } from "./render.js";
+import { show_setup_guide_if_due } from "./setup_guide.js";
+
+// The staff input of the initial-staff form: the texts as typed, not archived, and the
+// form's sort order (1 in place of 0; the screen has no sort-order field, so a fresh
+// form sends 10).
+export function initial_staff_input(form) {
+  return {
+    staffCode: form.staffCode,
+    displayName: form.displayName,
+    sortOrder: form.sortOrder === 0 ? 1 : form.sortOrder,
+    memo: form.memo,
+    isArchived: false,
+  };
+}
+
+// "登録して開始": checks the form, registers the member and reads the staff lists again.
+export async function save_initial_staff() {
+  const state = page.state;
+  const members = state.staffMembers;
+  if (members.saving) return;
+  members.formErrors = check_staff_form(members.form);
+  if (members.formErrors.length > 0) {
+    render_app();
+    return;
+  }
+  members.saving = true;
+  state.message = "";
+  render_app();
+  try {
+    apply_auth_state_view(await commands.create_initial_staff_member(initial_staff_input(members.form)));
+    members.form = make_staff_form();
+    members.formErrors = [];
+    state.dirty = false;
+    state.view = "home";
+    await Promise.all([load_staff_members(), load_option_lists(), load_audit_logs()]);
+    state.message = "最初の職員を登録しました。";
+    show_setup_guide_if_due();
+  } catch (failure) {
+    members.formErrors = [error_message_of(failure)];
+  }
+  members.saving = false;
+  render_app();
+}

@@ -1,0 +1,84 @@
+// The current operator: the staff member recorded as the author of every change. The
+// back end forgets the operator on every unlock, so the page offers the choice again
+// when it is due, and the header's button opens it at any time.
+import { apply_auth_state_view } from "./auth_state.js";
+import { commands } from "./bridge.js";
+import { close_dialog, dialog_is_open, open_dialog } from "./dialogs.js";
+import { error_message_of } from "./error_text.js";
+import { needs_initial_staff } from "./initial_staff_screen.js";
+import { load_option_lists, load_staff_members } from "./loaders.js";
+import { page } from "./page.js";
+import { render_app } from "./render.js";
+import { show_setup_guide_if_due } from "./setup_guide.js";
+
+// Opens the operator choice, nothing preselected, when the page is unlocked without an
+// operator, no dialog is open, staff members exist and the usage notice of this
+// version is acknowledged. The caller draws.
+export function open_operator_dialog_if_due() {
+  const state = page.state;
+  const { auth } = state;
+  const info = state.appInfo.value;
+  if (!auth.authenticated || auth.currentOperator || dialog_is_open(state)) return;
+  if (needs_initial_staff(state) || state.staff.length === 0) return;
+  if (!info || info.trialNoticeAcknowledged !== true) return;
+  auth.operatorSelectId = 0;
+  auth.operatorError = "";
+  open_dialog(state, { type: "operator" });
+}
+
+// Opens the operator choice from the header, the current operator preselected.
+export function open_operator_dialog_from_header() {
+  const state = page.state;
+  state.auth.operatorSelectId = state.auth.currentOperator ? state.auth.currentOperator.staffId : 0;
+  state.auth.operatorError = "";
+  open_dialog(state, { type: "operator" });
+  render_app();
+}
+
+// "選択する": makes the chosen staff member the operator. Without a choice nothing is sent.
+export async function confirm_operator_choice() {
+  const state = page.state;
+  const { auth } = state;
+  if (!(auth.operatorSelectId >= 1)) {
+    auth.operatorError = "操作職員を選択してください。";
+    render_app();
+    return;
+  }
+  try {
+    apply_auth_state_view(await commands.set_current_operator(auth.operatorSelectId));
+    close_dialog(state);
+    state.message = "操作職員を選択しました。";
+    show_setup_guide_if_due();
+  } catch (failure) {
+    auth.operatorError = error_message_of(failure);
+  }
+  render_app();
+}
+
+// "選択を解除": clears the operator. After a failure the page forgets it all the same,
+// so it never shows an operator the user meant to clear.
+export async function clear_operator_choice() {
+  const state = page.state;
+  try {
+    apply_auth_state_view(await commands.clear_current_operator());
+    close_dialog(state);
+    state.message = "操作職員の選択を解除しました。";
+  } catch {
+    state.auth.currentOperator = null;
+    state.auth.operatorSelectId = 0;
+  }
+  render_app();
+}
+
+// "職員を追加・編集する": goes to staff management without the unsaved-input warning
+// and reads the staff lists again.
+export async function open_staff_management_from_operator() {
+  const state = page.state;
+  close_dialog(state);
+  state.auth.operatorError = "";
+  state.view = "staff";
+  state.message = "職員A/B/Cの編集、新しい職員の登録、不要な職員の無効化ができます。";
+  state.dirty = false;
+  render_app();
+  await Promise.all([load_staff_members(), load_option_lists()]);
+}

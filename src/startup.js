@@ -1,0 +1,85 @@
+// Starting the page: the application information, then the lock state, then, when the
+// back end is already unlocked (a reloaded page), the bulk load of every list. Also the
+// bulk load itself, which runs after every unlock and after the password setup.
+import { apply_auth_state_view } from "./auth_state.js";
+import { commands } from "./bridge.js";
+import { dialog_is_open, open_dialog } from "./dialogs.js";
+import { APP_INFO_FAILURE_TEXT, error_message_of, fixed_failure_text } from "./error_text.js";
+import { restart_auto_lock_timer } from "./idle_timer.js";
+import {
+  load_audit_logs,
+  load_backup_status,
+  load_database_status,
+  load_option_lists,
+  load_sample_data_status,
+  load_staff_members,
+  load_support_records,
+  load_users,
+} from "./loaders.js";
+import { open_operator_dialog_if_due } from "./operator.js";
+import { page } from "./page.js";
+import { render_app } from "./render.js";
+
+// Runs once after the first drawing.
+export async function start_front_end() {
+  await refresh_app_info();
+  await refresh_auth_state();
+  if (page.state.auth.authenticated) {
+    await load_all_data();
+    render_app();
+  }
+}
+
+// Reads the application information. While unlocked, an unacknowledged usage notice
+// opens when no other dialog is open.
+export async function refresh_app_info() {
+  const state = page.state;
+  state.appInfo.loading = true;
+  state.appInfo.errorMessage = "";
+  render_app();
+  try {
+    const info = await commands.get_app_info();
+    state.appInfo.value = info;
+    if (state.auth.authenticated && info.trialNoticeAcknowledged === false && !dialog_is_open(state)) {
+      open_dialog(state, { type: "trial-notice" });
+    }
+  } catch (failure) {
+    state.appInfo.value = null;
+    state.appInfo.errorMessage = fixed_failure_text(failure, APP_INFO_FAILURE_TEXT);
+  }
+  state.appInfo.loading = false;
+  render_app();
+}
+
+// Reads the lock state at start-up. After a failure no password is known, so the setup
+// screen shows the error.
+export async function refresh_auth_state() {
+  const { auth } = page.state;
+  auth.loading = true;
+  auth.errorMessage = "";
+  render_app();
+  try {
+    apply_auth_state_view(await commands.get_auth_state());
+  } catch (failure) {
+    auth.errorMessage = error_message_of(failure);
+  }
+  auth.loading = false;
+  render_app();
+}
+
+// Reads every list at once and waits for all of them, then starts the idle timer and
+// opens the operator choice when it is due. The caller draws afterwards.
+export async function load_all_data() {
+  await Promise.all([
+    load_database_status(),
+    load_backup_status(),
+    load_users(),
+    load_staff_members(),
+    load_option_lists(),
+    load_support_records(),
+    load_sample_data_status(),
+    load_audit_logs(),
+  ]);
+  restart_auto_lock_timer();
+  open_operator_dialog_if_due();
+}

@@ -1,0 +1,25 @@
+// Acknowledging the usage notice of the current version. The back end stores the
+// acknowledgement; the notice stays open until that succeeds.
+import { commands } from "./bridge.js";
+import { close_dialog } from "./dialogs.js";
+import { NOTICE_ACK_FAILURE_TEXT, fixed_failure_text } from "./error_text.js";
+import { open_operator_dialog_if_due } from "./operator.js";
+import { page } from "./page.js";
+import { render_app } from "./render.js";
+import { show_setup_guide_if_due } from "./setup_guide.js";
+
+// "内容を確認しました": stores the acknowledgement, then offers the operator choice or
+// the setup guide when either is due. A failure is told by the information panels.
+export async function acknowledge_usage_notice() {
+  const state = page.state;
+  try {
+    state.appInfo.value = await commands.acknowledge_trial_notice();
+    close_dialog(state);
+    state.message = "利用上の注意事項を確認しました。";
+    open_operator_dialog_if_due();
+    show_setup_guide_if_due();
+  } catch (failure) {
+    state.appInfo.errorMessage = fixed_failure_text(failure, NOTICE_ACK_FAILURE_TEXT);
+  }
+  render_app();
+}
