@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "db/store/live_file_gate.h"
 #include "db/store/schema.h"
 #include "lib/application.h"
 
@@ -135,6 +136,8 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
   std::filesystem::create_directories(folder, ec);
   if (ec) return std::unexpected(DatabaseError::io(ec.message()));
 
+  // Waits while a restore exchanges the file; held until the connection below is closed.
+  const LiveFileLease lease = enter_live_file(folder);
   auto db = open_connection(database_file(folder));
   if (!db) return std::unexpected(db.error());
   if (auto current = bring_up_to_date(*db); !current) return std::unexpected(current.error());
@@ -171,7 +174,12 @@ std::expected<Connection, DatabaseError> open_database(const Application& app) {
   if (auto status = initialize_database_at(*folder); !status) {
     return std::unexpected(status.error());
   }
-  return open_connection(database_file(*folder));
+  // The connection keeps its lease on the live file for as long as it is open.
+  LiveFileLease lease = enter_live_file(*folder);
+  auto db = open_connection(database_file(*folder));
+  if (!db) return db;
+  if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
+  return db;
 }
 
 std::expected<std::int64_t, DatabaseError> count_table_rows(Connection& db,

@@ -1,0 +1,67 @@
+// The file-system steps of the backup and restore code, behind one small interface: a
+// test hands in its own implementation to make any single step fail (or to look at the
+// disk just before a step), and proves that no failure at any step loses the live data.
+// The code that writes SQLite files lets SQLite do its own file work; only the steps
+// around it (folders, copies, renames, removals, metadata and flushes) pass through here.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <system_error>
+
+namespace tv {
+
+// What a path names, as far as the backup code cares.
+struct FileMetadata {
+  enum class Type { Regular, Directory, Link, Other };
+  Type type = Type::Other;
+  std::uintmax_t size = 0;  // bytes of a regular file; 0 for anything else
+};
+
+// Every file-system step of the backup code. Each returns the operating system's error
+// on failure and never throws.
+class FileOperations {
+ public:
+  virtual ~FileOperations() = default;
+
+  // Creates `folder` with every missing parent; a folder that exists already is success.
+  virtual std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder) = 0;
+
+  // Copies the bytes of `from` into a new file `to`; fails when anything is at `to`.
+  virtual std::expected<void, std::error_code> copy_file(const std::filesystem::path& from,
+                                                         const std::filesystem::path& to) = 0;
+
+  // Renames `from` to `to` in one atomic step, replacing a file at `to`: at every moment
+  // `to` names either the old file or the new one.
+  virtual std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
+                                                                const std::filesystem::path& to) = 0;
+
+  // Renames `from` to `to` in one atomic step, but only when nothing is at `to`; the
+  // failure is then `file_exists` and both paths stay as they were.
+  virtual std::expected<void, std::error_code> rename_keeping(const std::filesystem::path& from,
+                                                              const std::filesystem::path& to) = 0;
+
+  // Removes the file (or the link itself) at `path`; nothing at `path` is a failure.
+  virtual std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) = 0;
+
+  // The metadata of what `path` names, links followed.
+  virtual std::expected<FileMetadata, std::error_code> metadata(const std::filesystem::path& path) = 0;
+
+  // The metadata of `path` itself: a link is reported as a link, not followed.
+  virtual std::expected<FileMetadata, std::error_code> link_metadata(const std::filesystem::path& path) = 0;
+
+  // Writes the file's data to the disk before it returns.
+  virtual std::expected<void, std::error_code> flush_file(const std::filesystem::path& path) = 0;
+
+  // Writes the folder's entries to the disk, so that a rename in it survives a crash.
+  virtual std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) = 0;
+};
+
+// The real file system. One process-wide object without state.
+FileOperations& system_file_operations();
+
+// True when `error` says that nothing is at the path.
+bool is_not_found(const std::error_code& error);
+
+}  // namespace tv
