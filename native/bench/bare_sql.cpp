@@ -1,0 +1,291 @@
+// The bare-SQL floors of the commands (see bare_sql.h).
+#include "bare_sql.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "db/store/record_filters.h"
+
+namespace tv::bench {
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                           SQLITE_OPEN_EXRESCODE;
+
+constexpr std::string_view kRecordOrder = " ORDER BY records.record_date DESC, records.updated_at DESC, records.id DESC";
+
+constexpr const char* kLabelSql = "SELECT label FROM choice_options WHERE category = ?1 AND code = ?2 AND is_active = 1";
+constexpr const char* kStaffNameSql = "SELECT display_name FROM staff_members WHERE id = ?1 AND is_archived = 0";
+constexpr const char* kActiveUserSql = "SELECT id FROM users WHERE id = ?1 AND is_archived = 0";
+constexpr const char* kUserNameSql = "SELECT id, display_name FROM users WHERE id = ?1";
+constexpr const char* kStoredStaffSql =
+    "SELECT staff_id, staff_name_snapshot FROM support_records WHERE id = ?1 AND is_archived = 0";
+
+constexpr const char* kInsertRecordSql =
+    "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, "
+    "start_time, end_time, work_content, condition_code, condition_label, mood_code, mood_label, "
+    "person_words, achievements, difficulties, staff_support, next_note, staff_id, "
+    "staff_name_snapshot, duplicate_key, is_archived, is_sample, created_at, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+    "?19, 0, ?20, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))";
+
+constexpr const char* kUpdateRecordSql =
+    "UPDATE support_records SET user_id = ?1, record_date = ?2, attendance_code = ?3, "
+    "attendance_label = ?4, start_time = ?5, end_time = ?6, work_content = ?7, condition_code = ?8, "
+    "condition_label = ?9, mood_code = ?10, mood_label = ?11, person_words = ?12, achievements = ?13, "
+    "difficulties = ?14, staff_support = ?15, next_note = ?16, staff_id = ?17, "
+    "staff_name_snapshot = ?18, duplicate_key = ?19, updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
+    "WHERE id = ?20 AND is_archived = 0 AND updated_at = ?21";
+
+constexpr const char* kInsertAuditSql =
+    "INSERT INTO audit_logs (event_type, entity_type, entity_id, action, actor_staff_id, "
+    "actor_staff_name_snapshot, occurred_at, summary, before_data, after_data, reason, app_version, "
+    "record_date, user_id, user_display_name_snapshot, request_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+    "strftime('%Y-%m-%d %H:%M:%f', 'now'), ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
+
+BareValue optional_text(const std::string& text) {
+  if (text.empty()) return nullptr;
+  return text;
+}
+
+std::string error_text(sqlite3* db, std::string_view what) {
+  return std::string(what) + ": " + sqlite3_errmsg(db);
+}
+
+// The three labels, the staff name (or the stored one) and the user check, in the order
+// the store runs them; the labels are left in `labels`.
+std::expected<void, std::string> look_up(BareConnection& db, const BareRecord& r, std::vector<std::string>& labels) {
+  const std::pair<const char*, const std::string*> codes[] = {
+      {"attendance", &r.attendance_code}, {"condition", &r.condition_code}, {"mood", &r.mood_code}};
+  labels.clear();
+  for (const auto& [category, code] : codes) {
+    auto rows = db.query(kLabelSql, {std::string(category), *code}, true);
+    if (!rows) return std::unexpected(rows.error());
+    if (*rows == 0) return std::unexpected("no label");
+    labels.push_back(db.first_row()[0]);
+  }
+  return {};
+}
+
+// ?1 to ?19 of the record's INSERT and UPDATE, room left for the statement's own tail.
+std::vector<BareValue> record_binds(const BareRecord& r, const std::vector<std::string>& labels,
+                                    const std::string& staff_name) {
+  std::vector<BareValue> binds;
+  binds.reserve(21);
+  for (BareValue value : {BareValue(r.user_id), BareValue(r.record_date), BareValue(r.attendance_code),
+                          BareValue(labels[0]), optional_text(r.start_time), optional_text(r.end_time),
+                          optional_text(r.work_content), BareValue(r.condition_code), BareValue(labels[1]),
+                          BareValue(r.mood_code), BareValue(labels[2]), optional_text(r.person_words),
+                          optional_text(r.achievements), optional_text(r.difficulties),
+                          optional_text(r.staff_support), optional_text(r.next_note), BareValue(r.staff_id),
+                          BareValue(staff_name), BareValue(r.duplicate_key)}) {
+    binds.push_back(std::move(value));
+  }
+  return binds;
+}
+
+// Runs `work` between BEGIN IMMEDIATE and COMMIT; a failure rolls back.
+template <class Work>
+auto in_transaction(BareConnection& db, Work work) -> decltype(work()) {
+  if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
+  auto result = work();
+  if (!result) {
+    (void)db.exec("ROLLBACK");
+    return result;
+  }
+  if (auto committed = db.exec("COMMIT"); !committed) {
+    (void)db.exec("ROLLBACK");
+    return std::unexpected(committed.error());
+  }
+  return result;
+}
+
+}  // namespace
+
+const std::string kGetRecordSql =
+    "SELECT id, user_id, record_date, attendance_code, COALESCE(start_time, ''), "
+    "COALESCE(end_time, ''), COALESCE(work_content, ''), condition_code, mood_code, "
+    "COALESCE(person_words, ''), COALESCE(achievements, ''), COALESCE(difficulties, ''), "
+    "COALESCE(staff_support, ''), COALESCE(next_note, ''), staff_id, staff_name_snapshot, "
+    "created_at, updated_at FROM support_records WHERE id = ?1 AND is_archived = 0";
+
+const std::string kListRecordsSql =
+    "SELECT records.id, records.record_date, users.user_code, users.display_name, "
+    "records.attendance_label, COALESCE(records.start_time, ''), COALESCE(records.end_time, ''), "
+    "records.condition_label, records.mood_label, records.staff_name_snapshot, records.updated_at" +
+    std::string(kRecordFilterClause) + std::string(kRecordOrder);
+
+const std::string kCountRecordsSql = "SELECT COUNT(*)" + std::string(kRecordFilterClause);
+
+const std::string kExportRecordsSql =
+    "SELECT records.record_date, users.user_code, users.display_name, records.attendance_label,"
+    " COALESCE(records.start_time, ''), COALESCE(records.end_time, ''),"
+    " COALESCE(records.work_content, ''), records.condition_label, records.mood_label,"
+    " COALESCE(records.person_words, ''), COALESCE(records.achievements, ''),"
+    " COALESCE(records.difficulties, ''), COALESCE(records.staff_support, ''),"
+    " COALESCE(records.next_note, ''), records.staff_name_snapshot, records.created_at,"
+    " records.updated_at" +
+    std::string(kRecordFilterClause) + std::string(kRecordOrder);
+
+const std::string kDuplicateSql =
+    "SELECT records.id, records.record_date, users.user_code, users.display_name, "
+    "records.attendance_label, records.staff_name_snapshot, records.updated_at "
+    "FROM support_records AS records JOIN users ON users.id = records.user_id "
+    "WHERE records.is_archived = 0 AND records.id <> ?1 AND records.user_id = ?2 "
+    "AND records.record_date = ?3 AND records.attendance_code = ?4 "
+    "AND COALESCE(records.start_time, '') = ?5 AND COALESCE(records.end_time, '') = ?6 "
+    "AND records.staff_id = ?7 AND COALESCE(records.duplicate_key, '') = ?8 "
+    "ORDER BY records.updated_at DESC";
+
+const std::string kAuditListSql =
+    "SELECT id, occurred_at, actor_staff_name_snapshot, entity_type, entity_id, action, summary, "
+    "COALESCE(user_display_name_snapshot, '') "
+    "FROM audit_logs "
+    "WHERE (?1 IS NULL OR substr(occurred_at, 1, 10) >= ?1) "
+    "AND (?2 IS NULL OR substr(occurred_at, 1, 10) <= ?2) "
+    "AND (?3 IS NULL OR actor_staff_id = ?3) "
+    "AND (?4 IS NULL OR entity_type = ?4) "
+    "AND (?5 IS NULL OR action = ?5) "
+    "AND (?6 IS NULL OR user_id = ?6) "
+    "AND (?7 IS NULL OR summary LIKE ?7 OR actor_staff_name_snapshot LIKE ?7 "
+    "OR COALESCE(user_display_name_snapshot, '') LIKE ?7) "
+    "ORDER BY occurred_at DESC, id DESC LIMIT 300";
+
+std::expected<BareConnection, std::string> BareConnection::open(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, kOpenFlags, nullptr) != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return std::unexpected("open: " + message);
+  }
+  BareConnection connection(db);
+  sqlite3_busy_timeout(db, 5000);
+  if (auto fk = connection.exec("PRAGMA foreign_keys = ON"); !fk) return std::unexpected(fk.error());
+  return connection;
+}
+
+BareConnection::BareConnection(BareConnection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)),
+      first_row_(std::move(other.first_row_)),
+      checksum_(other.checksum_) {}
+
+BareConnection::~BareConnection() { sqlite3_close(db_); }
+
+std::expected<std::int64_t, std::string> BareConnection::query(std::string_view sql,
+                                                               const std::vector<BareValue>& binds,
+                                                               bool keep_first_row) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    return std::unexpected(error_text(db_, "prepare"));
+  }
+  int index = 0;
+  for (const BareValue& value : binds) {
+    ++index;
+    int rc = SQLITE_OK;
+    switch (value.kind) {
+      case BareValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, index, value.integer); break;
+      case BareValue::Kind::Text:
+        rc = sqlite3_bind_text(stmt, index, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
+        break;
+      case BareValue::Kind::Null: rc = sqlite3_bind_null(stmt, index); break;
+    }
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return std::unexpected(error_text(db_, "bind"));
+    }
+  }
+  if (keep_first_row) first_row_.clear();
+  std::int64_t rows = 0;
+  const int columns = sqlite3_column_count(stmt);
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (int column = 0; column < columns; ++column) {
+      if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
+        checksum_ += static_cast<std::uint64_t>(sqlite3_column_int64(stmt, column));
+        if (keep_first_row && rows == 0) first_row_.push_back(std::to_string(sqlite3_column_int64(stmt, column)));
+      } else {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const int bytes = sqlite3_column_bytes(stmt, column);
+        checksum_ += static_cast<std::uint64_t>(bytes) + (bytes > 0 ? static_cast<unsigned char>(text[0]) : 0u);
+        if (keep_first_row && rows == 0) first_row_.emplace_back(text ? text : "", static_cast<std::size_t>(bytes));
+      }
+    }
+    ++rows;
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) return std::unexpected(error_text(db_, "step"));
+  return rows;
+}
+
+std::expected<void, std::string> BareConnection::exec(const char* sql) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return std::unexpected(error_text(db_, sql));
+  return {};
+}
+
+std::int64_t BareConnection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+std::int64_t BareConnection::changes() const { return sqlite3_changes64(db_); }
+
+std::expected<void, std::string> bare_create_record(BareConnection& db, const BareRecord& record,
+                                                    std::int64_t actor_id, const std::string& actor_name) {
+  return in_transaction(db, [&]() -> std::expected<void, std::string> {
+    std::vector<std::string> labels;
+    if (auto found = look_up(db, record, labels); !found) return found;
+    auto staff = db.query(kStaffNameSql, {record.staff_id}, true);
+    if (!staff || *staff == 0) return std::unexpected("staff");
+    const std::string staff_name = db.first_row()[0];
+    if (auto user = db.query(kActiveUserSql, {record.user_id}); !user || *user == 0) return std::unexpected("user");
+    std::vector<BareValue> binds = record_binds(record, labels, staff_name);
+    binds.push_back(std::int64_t{0});
+    if (auto inserted = db.query(kInsertRecordSql, binds); !inserted) return std::unexpected(inserted.error());
+    const std::int64_t id = db.last_insert_rowid();
+    if (auto row = db.query(kGetRecordSql, {id}); !row || *row == 0) return std::unexpected("read back");
+    auto name = db.query(kUserNameSql, {record.user_id}, true);
+    if (!name || *name == 0) return std::unexpected("user name");
+    const std::string user_name = db.first_row()[1];
+    auto logged = db.query(kInsertAuditSql,
+                           {std::string("support_record.create"), std::string("support_record"), id,
+                            std::string("create"), actor_id, actor_name, record.summary, nullptr, record.snapshot,
+                            nullptr, std::string("1.0.0"), record.record_date, record.user_id, user_name,
+                            std::string("audit-0")});
+    if (!logged) return std::unexpected(logged.error());
+    return {};
+  });
+}
+
+std::expected<std::string, std::string> bare_update_record(BareConnection& db, std::int64_t id,
+                                                           const BareRecord& record, const std::string& before_snapshot,
+                                                           const std::string& expected_updated_at,
+                                                           std::int64_t actor_id, const std::string& actor_name) {
+  return in_transaction(db, [&]() -> std::expected<std::string, std::string> {
+    if (auto old_row = db.query(kGetRecordSql, {id}); !old_row || *old_row == 0) return std::unexpected("old row");
+    std::vector<std::string> labels;
+    if (auto found = look_up(db, record, labels); !found) return std::unexpected(found.error());
+    auto stored = db.query(kStoredStaffSql, {id}, true);
+    if (!stored || *stored == 0) return std::unexpected("stored staff");
+    if (db.first_row()[0] != std::to_string(record.staff_id)) return std::unexpected("the floor keeps the staff member");
+    const std::string staff_name = db.first_row()[1];
+    if (auto user = db.query(kActiveUserSql, {record.user_id}); !user || *user == 0) return std::unexpected("user");
+    std::vector<BareValue> binds = record_binds(record, labels, staff_name);
+    binds.push_back(id);
+    binds.push_back(expected_updated_at);
+    if (auto updated = db.query(kUpdateRecordSql, binds); !updated) return std::unexpected(updated.error());
+    if (db.changes() == 0) return std::unexpected("stale");
+    auto new_row = db.query(kGetRecordSql, {id}, true);
+    if (!new_row || *new_row == 0) return std::unexpected("new row");
+    std::string updated_at = db.first_row()[17];
+    auto name = db.query(kUserNameSql, {record.user_id}, true);
+    if (!name || *name == 0) return std::unexpected("user name");
+    const std::string user_name = db.first_row()[1];
+    auto logged = db.query(kInsertAuditSql,
+                           {std::string("support_record.update"), std::string("support_record"), id,
+                            std::string("update"), actor_id, actor_name, record.summary, before_snapshot,
+                            record.snapshot, nullptr, std::string("1.0.0"), record.record_date, record.user_id,
+                            user_name, std::string("audit-0")});
+    if (!logged) return std::unexpected(logged.error());
+    return updated_at;
+  });
+}
+
+}  // namespace tv::bench

@@ -1,0 +1,586 @@
+// The benchmark of the record store: what each record, audit and CSV command costs
+// through the dispatcher on a database of 50,000 and of 200,000 support records, each
+// beside its floor (the same SQL run bare on one open connection; for the CSV export,
+// the sqlite3 tool writing the same rows in its CSV mode). It ends with the table of
+// ratios and speed goals and with the peak memory of the export against the file's size.
+//
+// Run by hand (see README.md beside this file); all times are wall times.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bare_sql.h"
+#include "bench_database.h"
+#include "csv_memory_probe.h"
+#include "db/store/database.h"
+#include "db/store/staff.h"
+#include "db/store/support_record_input.h"
+#include "db/store/support_records.h"
+#include "db/store/test_folder.h"
+#include "lib/dispatch.h"
+#include "ratio_report.h"
+#include "record_texts.h"
+#include "scripted_dialogs.h"
+#include "subprocess.h"
+
+namespace tv::bench {
+namespace {
+
+constexpr std::array<std::int64_t, 2> kSizes{50000, 200000};
+
+// One selection of records, in the three forms the benchmark needs: the `filters`
+// argument, the parameters ?1..?4 of the record filter clause, and the sqlite3 tool's
+// ".parameter set" commands for the same parameters.
+struct Selection {
+  std::string name;
+  std::string filters_json;
+  std::vector<BareValue> binds;
+  std::vector<std::string> tool_parameters;
+};
+
+// An update that alternates between two contents, so that every save changes the audit
+// snapshot and writes its entry, with the updatedAt of the previous save each time.
+struct Alternating {
+  std::int64_t id = 0;
+  std::array<SupportRecordInput, 2> inputs;
+  std::array<BareRecord, 2> bare;
+  std::string updated_at;
+  int turn = 0;
+};
+
+// Everything the benchmarks of one size share, made once on first use.
+struct Fixture {
+  BenchDatabase db;
+  ScriptedSaveDialog dialogs;
+  std::unique_ptr<Application> app;
+  std::optional<BareConnection> bare;
+  std::vector<std::int64_t> get_ids;
+  std::size_t next_get = 0;
+  std::map<std::string, Selection> selections;
+  std::string duplicate_args;
+  std::vector<BareValue> duplicate_binds;
+  std::string create_args;
+  BareRecord create_record;
+  Alternating command_update;
+  Alternating floor_update;
+};
+
+nlohmann::ordered_json input_json(const SupportRecordInput& in) {
+  nlohmann::ordered_json j{{"userId", in.user_id},
+                           {"recordDate", in.record_date},
+                           {"attendanceCode", in.attendance_code},
+                           {"startTime", in.start_time},
+                           {"endTime", in.end_time},
+                           {"workContent", in.work_content},
+                           {"conditionCode", in.condition_code},
+                           {"moodCode", in.mood_code},
+                           {"personWords", in.person_words},
+                           {"achievements", in.achievements},
+                           {"difficulties", in.difficulties},
+                           {"staffSupport", in.staff_support},
+                           {"nextNote", in.next_note},
+                           {"staffId", in.staff_id}};
+  if (in.expected_updated_at) j["expectedUpdatedAt"] = *in.expected_updated_at;
+  return j;
+}
+
+std::string dump(const nlohmann::ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+SupportRecordInput input_of(const SupportRecordDetail& d) {
+  return {d.user_id,      d.record_date,  d.attendance_code, d.start_time,   d.end_time,
+          d.work_content, d.condition_code, d.mood_code,     d.person_words, d.achievements,
+          d.difficulties, d.staff_support, d.next_note,      d.staff_id,     std::nullopt};
+}
+
+// The floor's form of an input, checked as the command checks it: the duplicate key, and
+// the snapshot and summary the audit entry would carry once it is stored under
+// `staff_name`.
+std::expected<BareRecord, std::string> bare_record_of(const SupportRecordInput& raw, const std::string& staff_name,
+                                                      const std::string& user_name, std::string_view summary_tail) {
+  auto checked = validate_support_record_input(raw);
+  if (!checked) return std::unexpected("the input is refused: " + checked.error().message);
+  const SupportRecordInput& in = *checked;
+  BareRecord r{in.user_id,        in.record_date,  in.attendance_code, in.start_time,    in.end_time,
+               in.work_content,   in.condition_code, in.mood_code,     in.person_words,  in.achievements,
+               in.difficulties,   in.staff_support, in.next_note,      in.staff_id,      build_duplicate_key(in),
+               "",                user_name + " " + std::string(summary_tail)};
+  SupportRecordDetail stored;
+  stored.user_id = in.user_id;
+  stored.record_date = in.record_date;
+  stored.attendance_code = in.attendance_code;
+  stored.start_time = in.start_time;
+  stored.end_time = in.end_time;
+  stored.work_content = in.work_content;
+  stored.condition_code = in.condition_code;
+  stored.mood_code = in.mood_code;
+  stored.person_words = in.person_words;
+  stored.achievements = in.achievements;
+  stored.difficulties = in.difficulties;
+  stored.staff_support = in.staff_support;
+  stored.next_note = in.next_note;
+  stored.staff_id = in.staff_id;
+  stored.staff_name_snapshot = staff_name;
+  r.snapshot = support_record_audit_snapshot(stored);
+  return r;
+}
+
+std::expected<SupportRecordDetail, std::string> read_record(Connection& db, std::int64_t id) {
+  auto found = find_active_support_record(db, id);
+  if (!found || !*found) return std::unexpected("record " + std::to_string(id) + " not found");
+  return std::move(**found);
+}
+
+std::expected<Alternating, std::string> make_alternating(Connection& db, std::int64_t id) {
+  auto record = read_record(db, id);
+  if (!record) return std::unexpected(record.error());
+  const std::string user_name = user_display_name(static_cast<int>(record->user_id - 1));
+  Alternating a;
+  a.id = id;
+  a.updated_at = record->updated_at;
+  for (int i = 0; i < 2; ++i) {
+    a.inputs[i] = input_of(*record);
+    a.inputs[i].work_content += i == 0 ? "（追記A）" : "（追記B）";
+    auto bare = bare_record_of(a.inputs[i], record->staff_name_snapshot, user_name, "の支援記録を変更しました。");
+    if (!bare) return std::unexpected(bare.error());
+    a.bare[i] = std::move(*bare);
+  }
+  return a;
+}
+
+Selection selection(std::string name, nlohmann::ordered_json filters, std::vector<BareValue> binds,
+                    std::vector<std::string> tool_parameters) {
+  return {std::move(name), dump(filters), std::move(binds), std::move(tool_parameters)};
+}
+
+std::expected<std::unique_ptr<Fixture>, std::string> make_fixture(std::int64_t size) {
+  auto f = std::make_unique<Fixture>();
+  auto db = prepare_bench_database(size);
+  if (!db) return std::unexpected(db.error());
+  f->db = std::move(*db);
+  f->app = tv::test::make_application(f->db.data_folder, f->dialogs);
+  f->app->auth().with([&](AuthFields& fields) {
+    fields.unlocked = true;
+    fields.current_operator = CurrentOperator{f->db.operator_staff_id, f->db.operator_name};
+  });
+  auto bare = BareConnection::open(f->db.database_file);
+  if (!bare) return std::unexpected(bare.error());
+  f->bare.emplace(std::move(*bare));
+
+  for (std::int64_t i = 0; i < 997; ++i) f->get_ids.push_back(1 + i * size / 997);
+
+  const std::string& month = f->db.month;
+  f->selections["month"] = selection("month", {{"month", month}}, {month, nullptr, nullptr, nullptr},
+                                     {".parameter set ?1 \"'" + month + "'\""});
+  f->selections["user"] = selection("user", {{"userId", f->db.user_id}}, {nullptr, nullptr, f->db.user_id, nullptr},
+                                    {".parameter set ?3 " + std::to_string(f->db.user_id)});
+  f->selections["all"] = selection("all", nlohmann::ordered_json::object(), {nullptr, nullptr, nullptr, nullptr}, {});
+
+  auto connection = open_connection(f->db.database_file);
+  if (!connection) return std::unexpected(connection.error().detail);
+
+  // The duplicate check asks about a copy of an existing record: one candidate answers.
+  auto original = read_record(*connection, size / 3);
+  if (!original) return std::unexpected(original.error());
+  const SupportRecordInput duplicate = input_of(*original);
+  f->duplicate_args = dump({{"input", input_json(duplicate)}});
+  auto checked = bare_record_of(duplicate, original->staff_name_snapshot, "", "");
+  if (!checked) return std::unexpected(checked.error());
+  f->duplicate_binds = {std::int64_t{0},     checked->user_id,  checked->record_date, checked->attendance_code,
+                        checked->start_time, checked->end_time, checked->staff_id,    checked->duplicate_key};
+
+  // New records go to the last user on the last day, with a content of the usual kind.
+  Random random(42);
+  RecordContent c = make_record_content(random);
+  while (c.attendance_code != "present") c = make_record_content(random);
+  const std::int64_t create_user = kUserCount;
+  const std::int64_t create_staff = 3;
+  const SupportRecordInput created{create_user,   "2026-03-31",   c.attendance_code, c.start_time,
+                                   c.end_time,    c.work_content, c.condition_code,  c.mood_code,
+                                   c.person_words, c.achievements, c.difficulties,   c.staff_support,
+                                   c.next_note,   create_staff,   std::nullopt};
+  f->create_args = dump({{"input", input_json(created)}});
+  auto create_record = bare_record_of(created, staff_display_name(static_cast<int>(create_staff - 1)),
+                                      user_display_name(static_cast<int>(create_user - 1)), "の支援記録を登録しました。");
+  if (!create_record) return std::unexpected(create_record.error());
+  f->create_record = std::move(*create_record);
+
+  const std::int64_t middle = size / 2;
+  auto command_update = make_alternating(*connection, middle);
+  if (!command_update) return std::unexpected(command_update.error());
+  f->command_update = std::move(*command_update);
+  auto floor_update = make_alternating(*connection, middle + 1);
+  if (!floor_update) return std::unexpected(floor_update.error());
+  f->floor_update = std::move(*floor_update);
+  return f;
+}
+
+std::map<std::int64_t, std::unique_ptr<Fixture>>& fixtures() {
+  static std::map<std::int64_t, std::unique_ptr<Fixture>> all;
+  return all;
+}
+
+// The fixture of a size, made on first use (outside any timed loop); null after a failure,
+// which is then reported as the benchmark's error.
+Fixture* fixture_for(std::int64_t size, benchmark::State& state) {
+  static std::map<std::int64_t, std::string> errors;
+  auto& all = fixtures();
+  if (!all.contains(size) && !errors.contains(size)) {
+    auto made = make_fixture(size);
+    if (made) {
+      all[size] = std::move(*made);
+    } else {
+      errors[size] = made.error();
+    }
+  }
+  if (errors.contains(size)) {
+    state.SkipWithError(errors[size].c_str());
+    return nullptr;
+  }
+  return all[size].get();
+}
+
+bool dispatch(benchmark::State& state, Fixture& f, std::string_view name, const std::string& args,
+              std::string* reply = nullptr) {
+  auto outcome = dispatch_command(*f.app, name, args);
+  if (!outcome || !outcome->ok) {
+    static std::string message;
+    message = std::string(name) + " failed: " + (outcome ? outcome->json : "unknown command");
+    state.SkipWithError(message.c_str());
+    return false;
+  }
+  benchmark::DoNotOptimize(outcome->json.data());
+  if (reply) *reply = std::move(outcome->json);
+  return true;
+}
+
+template <class T>
+bool check(benchmark::State& state, const std::expected<T, std::string>& result) {
+  if (result) return true;
+  static std::string message;
+  message = result.error();
+  state.SkipWithError(message.c_str());
+  return false;
+}
+
+bool floor_query(benchmark::State& state, Fixture& f, const std::string& sql, const std::vector<BareValue>& binds) {
+  auto rows = f.bare->query(sql, binds);
+  benchmark::DoNotOptimize(f.bare->checksum());
+  return check(state, rows);
+}
+
+std::string sqlite3_tool() {
+  const char* tool = std::getenv("TV_SQLITE3");
+  return tool != nullptr && *tool != '\0' ? tool : "sqlite3";
+}
+
+// The sqlite3 tool writing the export's rows in CSV mode, CR LF at each line's end.
+bool sqlite3_export(benchmark::State& state, Fixture& f, const Selection& s) {
+  std::vector<std::string> argv{sqlite3_tool(), "-csv", "-newline", "\r\n"};
+  for (const std::string& parameter : s.tool_parameters) {
+    argv.push_back("-cmd");
+    argv.push_back(parameter);
+  }
+  argv.push_back(f.db.database_file.string());
+  argv.push_back(kExportRecordsSql);
+  auto run = run_subprocess(argv, f.db.scratch_folder / ("sqlite3-" + s.name + ".csv"));
+  if (!check(state, run)) return false;
+  if (run->exit_code != 0) {
+    state.SkipWithError("the sqlite3 tool failed");
+    return false;
+  }
+  return true;
+}
+
+std::string updated_at_of(const std::string& reply) {
+  const auto parsed = nlohmann::json::parse(reply, nullptr, false);
+  if (parsed.is_discarded() || !parsed.contains("updatedAt") || !parsed["updatedAt"].is_string()) return "";
+  return parsed["updatedAt"].get<std::string>();
+}
+
+using Step = std::function<bool(benchmark::State&, Fixture&)>;
+
+// Frees one 16 MiB block, as the first large list or export of a running application
+// does. glibc then raises its mmap and trim thresholds and stops handing the top of the
+// heap back to the kernel at every command, which before that costs each command page
+// faults (the page cache that every new connection allocates and frees again).
+void settle_allocator() {
+  static bool settled = false;
+  if (settled) return;
+  void* block = std::malloc(16u << 20);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+  settled = true;
+}
+
+// Registers one benchmark "<size>/<case>/<side>" that repeats `step`.
+std::string add_benchmark(std::int64_t size, const std::string& case_name, const std::string& side, Step step,
+                          bool settle) {
+  const std::string name = std::to_string(size) + "/" + case_name + "/" + side;
+  auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), [size, step, settle](benchmark::State& state) {
+    Fixture* f = fixture_for(size, state);
+    if (f == nullptr) return;
+    if (settle) settle_allocator();
+    for (auto _ : state) {
+      if (!step(state, *f)) break;
+    }
+  });
+  benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
+  add_min_statistic(benchmark);
+  return name;
+}
+
+struct Sides {
+  Step command = nullptr;
+  std::string floor_label = "";
+  Step floor = nullptr;
+  Step fresh = nullptr;  // the floor on a fresh connection, where it explains the difference
+  bool settle = true;  // false only for the cases measured before the allocator settles
+};
+
+void add_case(std::vector<ReportCase>& cases, std::int64_t size, const std::string& case_name, Goal goal, Sides sides) {
+  ReportCase c{case_name, std::to_string(size),
+               add_benchmark(size, case_name, "command", std::move(sides.command), sides.settle), "",
+               sides.floor ? sides.floor_label : "—", goal, ""};
+  if (sides.floor) c.floor_benchmark = add_benchmark(size, case_name, "floor", std::move(sides.floor), sides.settle);
+  if (sides.fresh) c.fresh_benchmark = add_benchmark(size, case_name, "fresh", std::move(sides.fresh), sides.settle);
+  cases.push_back(std::move(c));
+}
+
+Step command(std::string name, std::function<std::string(Fixture&)> args) {
+  return [name = std::move(name), args = std::move(args)](benchmark::State& state, Fixture& f) {
+    return dispatch(state, f, name, args(f));
+  };
+}
+
+Step bare(std::function<const std::string&(Fixture&)> sql, std::function<std::vector<BareValue>(Fixture&)> binds) {
+  return [sql = std::move(sql), binds = std::move(binds)](benchmark::State& state, Fixture& f) {
+    return floor_query(state, f, sql(f), binds(f));
+  };
+}
+
+// The same SQL on a connection opened for it and closed after it, as each command's is.
+Step fresh(std::function<const std::string&(Fixture&)> sql, std::function<std::vector<BareValue>(Fixture&)> binds) {
+  return [sql = std::move(sql), binds = std::move(binds)](benchmark::State& state, Fixture& f) {
+    auto db = BareConnection::open(f.db.database_file);
+    if (!check(state, db)) return false;
+    auto rows = db->query(sql(f), binds(f));
+    benchmark::DoNotOptimize(db->checksum());
+    return check(state, rows);
+  };
+}
+
+const std::string& get_sql(Fixture&) { return kGetRecordSql; }
+std::vector<BareValue> get_binds(Fixture& f) { return {f.get_ids[f.next_get++ % f.get_ids.size()]}; }
+
+// What every command pays before its own work: the initialisation and the two opens, the
+// cheapest command on top of them, and the status command. `settled` chooses the state
+// of the allocator they run in (see settle_allocator).
+void register_fixed_costs(std::vector<ReportCase>& cases, std::int64_t size, bool settled) {
+  const std::string heap = settled ? " [settled heap]" : " [start heap]";
+  add_case(cases, size, "open_database (initialise + open)" + heap, Goal::FixedCost,
+           {[](benchmark::State& state, Fixture& f) {
+              auto db = open_database(*f.app);
+              return check(state, db ? std::expected<void, std::string>() : std::unexpected(db.error().detail));
+            },
+            "one bare open + close",
+            [](benchmark::State& state, Fixture& f) { return check(state, BareConnection::open(f.db.database_file)); },
+            nullptr, settled});
+  add_case(cases, size, "get_database_status" + heap, Goal::None,
+           {command("get_database_status", [](Fixture&) { return "{}"; }), "", nullptr, nullptr, settled});
+  add_case(cases, size, "get_support_record" + heap, Goal::TwiceFloorAndAddedCost,
+           {[](benchmark::State& state, Fixture& f) {
+              const std::int64_t id = f.get_ids[f.next_get++ % f.get_ids.size()];
+              return dispatch(state, f, "get_support_record", "{\"id\":" + std::to_string(id) + "}");
+            },
+            "same SQL, bare", bare(get_sql, get_binds), fresh(get_sql, get_binds), settled});
+}
+
+// The benchmarks of one size, reads first so that the records the writes add come last.
+void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
+  const std::string kBare = "same SQL, bare";
+  register_fixed_costs(cases, size, true);
+
+  for (const char* which : {"month", "user", "all"}) {
+    const std::string key = which;
+    add_case(cases, size, "list_support_records " + key, key == "all" ? Goal::None : Goal::TwiceFloor,
+             {command("list_support_records",
+                      [key](Fixture& f) { return "{\"filters\":" + f.selections[key].filters_json + "}"; }),
+              kBare,
+              bare([](Fixture&) -> const std::string& { return kListRecordsSql; },
+                   [key](Fixture& f) { return f.selections[key].binds; })});
+  }
+
+  add_case(cases, size, "check_duplicate_support_record", Goal::TwiceFloor,
+           {command("check_duplicate_support_record", [](Fixture& f) { return f.duplicate_args; }), kBare,
+            bare([](Fixture&) -> const std::string& { return kDuplicateSql; },
+                 [](Fixture& f) { return f.duplicate_binds; })});
+
+  for (const char* which : {"month", "all"}) {
+    const std::string key = which;
+    add_case(cases, size, "count_support_records_for_export " + key, Goal::TwiceFloor,
+             {command("count_support_records_for_export",
+                      [key](Fixture& f) { return "{\"filters\":" + f.selections[key].filters_json + "}"; }),
+              kBare,
+              bare([](Fixture&) -> const std::string& { return kCountRecordsSql; },
+                   [key](Fixture& f) { return f.selections[key].binds; })});
+  }
+
+  struct AuditCase {
+    std::string name;
+    std::function<std::optional<std::string>(Fixture&)> keyword;
+  };
+  const std::vector<AuditCase> audit_cases{
+      {"list_audit_logs", [](Fixture&) { return std::optional<std::string>(); }},
+      {"list_audit_logs keyword=user name", [](Fixture& f) { return std::optional<std::string>(f.db.user_name); }},
+      {"list_audit_logs keyword=no match", [](Fixture&) { return std::optional<std::string>("該当なしの語句"); }},
+  };
+  for (const AuditCase& audit : audit_cases) {
+    auto keyword = audit.keyword;
+    auto sql = [](Fixture&) -> const std::string& { return kAuditListSql; };
+    auto binds = [keyword](Fixture& f) {
+      std::vector<BareValue> values(7, nullptr);
+      if (auto k = keyword(f)) values[6] = "%" + *k + "%";
+      return values;
+    };
+    add_case(cases, size, audit.name, Goal::None,
+             {command("list_audit_logs",
+                      [keyword](Fixture& f) {
+                        nlohmann::ordered_json filters = nlohmann::ordered_json::object();
+                        if (auto k = keyword(f)) filters["keyword"] = *k;
+                        return dump({{"filters", filters}});
+                      }),
+              kBare, bare(sql, binds), fresh(sql, binds)});
+  }
+
+  for (const char* which : {"month", "user", "all"}) {
+    const std::string key = which;
+    add_case(cases, size, "export_support_records_csv " + key, Goal::CsvSpeed,
+             {[key](benchmark::State& state, Fixture& f) {
+                f.dialogs.answer_with(f.db.scratch_folder / ("export-" + key + ".csv"));
+                return dispatch(state, f, "export_support_records_csv",
+                                "{\"filters\":" + f.selections[key].filters_json + "}");
+              },
+              "sqlite3 -csv tool",
+              [key](benchmark::State& state, Fixture& f) { return sqlite3_export(state, f, f.selections[key]); }});
+  }
+
+  add_case(cases, size, "create_support_record", Goal::TwiceFloor,
+           {command("create_support_record", [](Fixture& f) { return f.create_args; }), kBare,
+            [](benchmark::State& state, Fixture& f) {
+              return check(state,
+                           bare_create_record(*f.bare, f.create_record, f.db.operator_staff_id, f.db.operator_name));
+            }});
+
+  add_case(cases, size, "update_support_record", Goal::TwiceFloor, {
+      [](benchmark::State& state, Fixture& f) {
+        Alternating& u = f.command_update;
+        SupportRecordInput input = u.inputs[u.turn];
+        input.expected_updated_at = u.updated_at;
+        std::string reply;
+        if (!dispatch(state, f, "update_support_record",
+                      dump({{"id", u.id}, {"input", input_json(input)}}), &reply)) {
+          return false;
+        }
+        u.updated_at = updated_at_of(reply);
+        u.turn ^= 1;
+        return true;
+      },
+      kBare, [](benchmark::State& state, Fixture& f) {
+        Alternating& u = f.floor_update;
+        auto updated = bare_update_record(*f.bare, u.id, u.bare[u.turn], u.bare[u.turn ^ 1].snapshot, u.updated_at,
+                                          f.db.operator_staff_id, f.db.operator_name);
+        if (!check(state, updated)) return false;
+        u.updated_at = *updated;
+        u.turn ^= 1;
+        return true;
+      }});
+}
+
+std::string mib(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", bytes / (1024.0 * 1024.0));
+  return text;
+}
+
+std::string times_of(long kib, std::uintmax_t file_bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(kib) * 1024.0 / static_cast<double>(file_bytes));
+  return text;
+}
+
+// The export's peak memory in a fresh process, for every size that ran, against the
+// size of the file it wrote: once as the first call of the process, once after a
+// one-day warm-up export.
+void print_memory_table(std::ostream& out) {
+  out << "\n| records | export | rows | file MiB | peak MiB, first call | peak / file | peak MiB, after warm-up | "
+         "peak / file | goal < 3× file |\n"
+      << "|---:|---|---:|---:|---:|---:|---:|---:|---|\n";
+  for (auto& [size, f] : fixtures()) {
+    // On the database as built: without the records that the write benchmarks added.
+    if (auto reset = reset_working_copy(f->db); !reset) {
+      out << "| " << size << " | — | " << reset.error() << " |\n";
+      continue;
+    }
+    for (const char* which : {"month", "user", "all"}) {
+      const Selection& s = f->selections[which];
+      const auto file = f->db.scratch_folder / ("memory-" + s.name + ".csv");
+      auto cold = probe_csv_memory(f->db.data_folder, s.filters_json, file, false);
+      auto warm = probe_csv_memory(f->db.data_folder, s.filters_json, file, true);
+      if (!cold || !warm) {
+        out << "| " << size << " | " << which << " | probe failed: " << (cold ? warm.error() : cold.error()) << " |\n";
+        continue;
+      }
+      const bool met = warm->added_kib() * 1024.0 < 3.0 * static_cast<double>(warm->file_bytes);
+      out << "| " << size << " | " << which << " | " << warm->rows << " | " << mib(static_cast<double>(warm->file_bytes))
+          << " | " << mib(cold->added_kib() * 1024.0) << " | " << times_of(cold->added_kib(), cold->file_bytes) << " | "
+          << mib(warm->added_kib() * 1024.0) << (warm->peak_was_reset ? "" : " (peak not reset)") << " | "
+          << times_of(warm->added_kib(), warm->file_bytes) << " | " << (met ? "met" : "missed") << " |\n";
+    }
+  }
+  out.flush();
+}
+
+}  // namespace
+}  // namespace tv::bench
+
+int main(int argc, char** argv) {
+  using namespace tv::bench;
+  if (argc > 1 && std::strcmp(argv[1], kCsvMemoryProbeFlag) == 0) return run_csv_memory_probe_child(argc, argv);
+
+  // Our own flag, taken out before Google Benchmark reads the rest.
+  bool memory_probe = true;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-memory-probe") == 0) {
+      memory_probe = false;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+
+  // The fixed costs in the allocator's start state come first, before any large block is
+  // freed; every other case runs after settle_allocator.
+  std::vector<ReportCase> cases;
+  for (std::int64_t size : kSizes) register_fixed_costs(cases, size, false);
+  for (std::int64_t size : kSizes) register_size(cases, size);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  print_ratio_table(std::cout, collector, cases);
+  if (memory_probe) print_memory_table(std::cout);
+  benchmark::Shutdown();
+  return 0;
+}
