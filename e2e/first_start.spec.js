@@ -5,16 +5,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import {
-  TEST_PASSWORD,
-  record_commands,
-  screen_title,
-  texts_of,
-  wait_for_dialog,
-  wait_for_no_dialog,
-  wait_for_text,
-  wait_for_title,
-} from "./steps.js";
+import { TEST_PASSWORD, record_commands, screen_title, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, view_label } from "./steps.js";
 
 const app = use_app();
 
@@ -104,7 +95,7 @@ describe("the first start", () => {
     await page.fill('[data-staff-field="staffCode"]', "");
     await page.getByRole("button", { name: "登録して開始" }).click();
     await wait_for_dialog(page, "setup-guide");
-    await wait_for_title(page, "ホーム");
+    await wait_for_view(page, "ホーム");
     assert.deepEqual(await texts_of(page, ".toast"), ["最初の職員を登録しました。"]);
     assert.deepEqual(await texts_of(page, ".operator-status strong"), [hostile_name]);
     assert.deepEqual(await texts_of(page, ".operator-button"), ["職員変更"]);
@@ -126,7 +117,7 @@ describe("the first start", () => {
     await wait_for_no_dialog(page);
     const stored = await page.evaluate(() => localStorage.getItem("torva-nelis-quamo-setup-guide:1.0.0"));
     assert.equal(stored, "acknowledged");
-    assert.equal(await screen_title(page), "ホーム");
+    assert.equal(await view_label(page), "ホーム");
   });
 
   test("shows the hostile name as text in the operator dialog too", async () => {
@@ -146,7 +137,7 @@ describe("the first start", () => {
   test("goes straight to the shell when the page is reloaded while unlocked", async () => {
     const { page } = app;
     await page.reload();
-    await wait_for_title(page, "ホーム");
+    await wait_for_view(page, "ホーム");
     await wait_for_text(page, ".operator-status strong", hostile_name);
     assert.equal(await page.locator(".modal-backdrop").count(), 0);
   });

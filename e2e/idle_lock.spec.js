@@ -6,17 +6,7 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import {
-  TEST_PASSWORD,
-  dismiss_setup_guide_for_good,
-  must_invoke,
-  set_up_through_commands,
-  texts_of,
-  wait_for_dialog,
-  wait_for_no_dialog,
-  wait_for_text,
-  wait_for_title,
-} from "./steps.js";
+import { TEST_PASSWORD, dismiss_setup_guide_for_good, must_invoke, set_up_through_commands, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, nav_button } from "./steps.js";
 
 const app = use_app();
 
@@ -33,7 +23,7 @@ describe("the idle lock", () => {
     // The fake clock takes over the page's timers from the next load on.
     await app.page.clock.install();
     await app.page.reload();
-    await wait_for_title(app.page, "ホーム");
+    await wait_for_view(app.page, "ホーム");
     await wait_for_text(app.page, ".operator-status strong", "職員A");
   });
 
@@ -52,12 +42,12 @@ describe("the idle lock", () => {
 
   test("locks after five quiet minutes, closing the dialog and keeping view and unsaved input", async () => {
     const { page } = app;
-    await page.getByRole("button", { name: "管理・設定" }).click();
-    await wait_for_title(page, "管理・設定");
+    await nav_button(page, "管理・設定").click();
+    await wait_for_view(page, "管理・設定");
     // A dirty-marking control stands in for the forms of the views.
     await page.$eval("main", (main) => main.insertAdjacentHTML("beforeend", '<input id="probe" data-dirty="true">'));
     await page.fill("#probe", "入力中");
-    await page.getByRole("button", { name: "ホーム" }).click();
+    await nav_button(page, "ホーム").click();
     await wait_for_dialog(page, "unsaved");
 
     await page.clock.runFor(5 * minute);
@@ -80,17 +70,17 @@ describe("the idle lock", () => {
     await wait_for_no_dialog(page);
 
     // The unsaved-input mark survived the lock: leaving the view still asks.
-    await page.getByRole("button", { name: "ホーム" }).click();
+    await nav_button(page, "ホーム").click();
     await wait_for_dialog(page, "unsaved");
     await page.getByRole("button", { name: "移動する" }).click();
-    await wait_for_title(page, "ホーム");
+    await wait_for_view(page, "ホーム");
   });
 
   test("never locks by itself with 0 minutes", async () => {
     const { page } = app;
     await must_invoke(app, "set_auto_lock_minutes", { minutes: 0 });
     await page.reload();
-    await wait_for_title(page, "ホーム");
+    await wait_for_view(page, "ホーム");
     await page.clock.runFor(24 * 60 * minute);
     assert.equal(await page.locator(".app-header .lock-button").count(), 1);
     const state = await app.post("/invoke/get_auth_state", "{}");

@@ -15,6 +15,21 @@ export async function screen_title(page) {
   return (await page.locator("#screen-title").textContent())?.trim();
 }
 
+// Waits until the view labelled `label` (its screen label above the heading) is shown.
+export async function wait_for_view(page, label) {
+  await wait_for_text(page, ".screen-label", label);
+}
+
+// The screen label of the current view.
+export async function view_label(page) {
+  return (await page.locator(".screen-label").first().textContent())?.trim();
+}
+
+// The navigation button of the view labelled `label`.
+export function nav_button(page, label) {
+  return page.locator(".main-nav").getByRole("button", { name: label, exact: true });
+}
+
 // Waits until the current heading reads `title`.
 export async function wait_for_title(page, title, timeout = show_limit_ms) {
   await page.waitForFunction(

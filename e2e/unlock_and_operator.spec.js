@@ -6,19 +6,7 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import {
-  TEST_PASSWORD,
-  dismiss_setup_guide_for_good,
-  must_invoke,
-  record_commands,
-  screen_title,
-  set_up_through_commands,
-  texts_of,
-  wait_for_dialog,
-  wait_for_no_dialog,
-  wait_for_text,
-  wait_for_title,
-} from "./steps.js";
+import { TEST_PASSWORD, dismiss_setup_guide_for_good, must_invoke, record_commands, screen_title, set_up_through_commands, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, view_label, nav_button } from "./steps.js";
 
 const app = use_app();
 
@@ -111,7 +99,7 @@ describe("unlocking", () => {
     assert.deepEqual(await texts_of(page, '[data-operator-select="true"] option'), ["選択してください", "職員A", "職員B"]);
     assert.deepEqual(await texts_of(page, ".modal .button-row button"), ["キャンセル", "選択する"]);
     assert.deepEqual(await texts_of(page, ".operator-status strong"), ["未選択"]);
-    assert.equal(await screen_title(page), "ホーム");
+    assert.equal(await view_label(page), "ホーム");
   });
 });
 
@@ -182,8 +170,8 @@ describe("the operator choice", () => {
 describe("the manual lock", () => {
   test("shows the unlock screen without a reason and keeps the view for the next unlock", async () => {
     const { page } = app;
-    await page.getByRole("button", { name: "管理・設定" }).click();
-    await wait_for_title(page, "管理・設定");
+    await nav_button(page, "管理・設定").click();
+    await wait_for_view(page, "管理・設定");
     await page.getByRole("button", { name: "ロックする" }).click();
     await wait_for_title(page, "パスワードを入力してください");
     assert.equal(await page.locator(".mock-status").count(), 0);

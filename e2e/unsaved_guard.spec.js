@@ -5,16 +5,7 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import {
-  dismiss_setup_guide_for_good,
-  record_commands,
-  set_up_through_commands,
-  texts_of,
-  wait_for_dialog,
-  wait_for_no_dialog,
-  wait_for_text,
-  wait_for_title,
-} from "./steps.js";
+import { dismiss_setup_guide_for_good, record_commands, set_up_through_commands, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, nav_button } from "./steps.js";
 
 const app = use_app();
 
@@ -33,7 +24,7 @@ describe("the unsaved-input guard", () => {
     await set_up_through_commands(app, ["職員A"]);
     await dismiss_setup_guide_for_good(app.page);
     await app.page.reload();
-    await wait_for_title(app.page, "ホーム");
+    await wait_for_view(app.page, "ホーム");
     await wait_for_text(app.page, ".operator-status strong", "職員A");
     sent = record_commands(app.page);
   });
@@ -41,7 +32,7 @@ describe("the unsaved-input guard", () => {
   test("opens the warning and changes nothing else", async () => {
     const { page } = app;
     await type_unsaved_input(page);
-    await page.getByRole("button", { name: "記録一覧" }).click();
+    await nav_button(page, "記録一覧").click();
     await wait_for_dialog(page, "unsaved");
     assert.deepEqual(await texts_of(page, ".modal p"), ["入力内容が保存されていません。画面を移動しますか？"]);
     assert.deepEqual(await texts_of(page, ".modal button"), ["入力を続ける", "移動する"]);
@@ -54,7 +45,7 @@ describe("the unsaved-input guard", () => {
     await page.getByRole("button", { name: "入力を続ける" }).click();
     await wait_for_no_dialog(page);
     assert.deepEqual(await texts_of(page, ".screen-label"), ["ホーム"]);
-    await page.getByRole("button", { name: "利用者一覧" }).click();
+    await nav_button(page, "利用者一覧").click();
     await wait_for_dialog(page, "unsaved");
   });
 
@@ -68,7 +59,7 @@ describe("the unsaved-input guard", () => {
 
   test("moves at once without unsaved input, clearing the notice", async () => {
     const { page } = app;
-    await page.getByRole("button", { name: "CSV出力" }).click();
+    await nav_button(page, "CSV出力").click();
     await wait_for_title(page, "CSV出力");
     assert.equal(await page.locator(".modal-backdrop").count(), 0);
     assert.equal(await page.locator(".toast").count(), 0);
@@ -76,11 +67,11 @@ describe("the unsaved-input guard", () => {
 
   test("does not ask when the view chosen is the one shown", async () => {
     const { page } = app;
-    await page.getByRole("button", { name: "管理・設定" }).click();
-    await wait_for_title(page, "管理・設定");
+    await nav_button(page, "管理・設定").click();
+    await wait_for_view(page, "管理・設定");
     await type_unsaved_input(page);
-    await page.getByRole("button", { name: "管理・設定" }).click();
-    await wait_for_title(page, "管理・設定");
+    await nav_button(page, "管理・設定").click();
+    await wait_for_view(page, "管理・設定");
     assert.equal(await page.locator(".modal-backdrop").count(), 0);
   });
 
@@ -94,8 +85,8 @@ describe("the unsaved-input guard", () => {
     assert.deepEqual(await texts_of(page, ".operator-status strong"), ["職員A"]);
     const before_leaving = sent.filter((name) => name === "list_staff_members").length;
     const reread = page.waitForResponse((response) => response.url().endsWith("/invoke/list_staff_options"));
-    await page.getByRole("button", { name: "ホーム" }).click();
-    await wait_for_title(page, "ホーム");
+    await nav_button(page, "ホーム").click();
+    await wait_for_view(page, "ホーム");
     await reread;
     assert.equal(sent.filter((name) => name === "list_staff_members").length, before_leaving + 1);
   });

@@ -36,6 +36,11 @@ title_is() {
   [[ "$(run_script 'const h = document.getElementById("screen-title"); return h ? h.textContent.trim() : null')" == "$(jq -nc --arg t "$1" '$t')" ]]
 }
 
+# True when the current view's screen label reads $1.
+view_is() {
+  [[ "$(run_script 'const h = document.querySelector(".screen-label"); return h ? h.textContent.trim() : null')" == "$(jq -nc --arg t "$1" '$t')" ]]
+}
+
 # True when an element matches $1.
 shown() {
   [[ "$(run_script "return document.querySelector($(jq -nc --arg s "$1" '$s')) !== null")" == true ]]
@@ -66,7 +71,7 @@ first_start_in_window() {
   click_on '[data-action="save-initial-staff"]'
   step "registering the first staff member shows the setup guide" shown "#setup-guide-title" || return
   click_on '[data-action="setup-guide-later"]'
-  step "the main shell shows the home view" title_is "ホーム" || return
+  step "the main shell shows the home view" view_is "ホーム" || return
 
   local facts
   facts="$(run_script 'return {

@@ -1,0 +1,91 @@
+// Carrying out the archive dialog for its three kinds of entries: users, staff members
+// and support records. All three refuse an empty reason in the page, close the dialog,
+// send the reason exactly as typed (the back end trims it and limits its length), and on
+// success tell so, show the entry's list and read the lists that the change touches.
+import { commands } from "../bridge.js";
+import { close_dialog } from "../dialogs.js";
+import { error_message_of } from "../error_text.js";
+import { provide_flows } from "../extensions.js";
+import {
+  load_audit_logs,
+  load_option_lists,
+  load_staff_members,
+  load_support_records,
+  load_users,
+} from "../loaders.js";
+import { page } from "../page.js";
+import { render_app } from "../render.js";
+
+// Told when the reason is missing; the dialog stays open with what was typed.
+export const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
+
+// Per kind: the command, the notice of success, the list view shown afterwards, and
+// the reads started together once the entry is archived.
+const ARCHIVE_KINDS = Object.freeze({
+  user: {
+    archive: (id, reason) => commands.archive_user(id, reason),
+    success: "無効にしました。通常の一覧には表示されなくなりました。",
+    view: "users",
+    reloads: () => [load_users(), load_audit_logs()],
+  },
+  record: {
+    archive: (id, reason) => commands.archive_support_record(id, reason),
+    success: "無効にしました。通常の一覧には表示されなくなりました。",
+    view: "records",
+    reloads: () => [load_support_records(), load_audit_logs()],
+  },
+  staff: {
+    archive: (id, reason) => commands.archive_staff_member(id, reason),
+    success: "職員を無効にしました。新規記録の職員候補には表示されません。",
+    view: "staff",
+    reloads: () => [load_staff_members(), load_option_lists(), load_audit_logs()],
+  },
+});
+
+// True when `reason` holds nothing but white space (ideographic spaces included).
+export function is_blank_reason(reason) {
+  return typeof reason !== "string" || reason.trim() === "";
+}
+
+// Archives entry `id` of `kind` with `reason`. A successful archive leaves whatever
+// form was open and drops its unsaved input.
+async function confirm_archive_of(kind, id, reason) {
+  const state = page.state;
+  const entry = ARCHIVE_KINDS[kind];
+  if (is_blank_reason(reason)) {
+    state.message = EMPTY_REASON_TEXT;
+    render_app();
+    return;
+  }
+  close_dialog(state);
+  state.archiveReason = "";
+  state.message = "";
+  render_app();
+  try {
+    await entry.archive(id, reason);
+    state.message = entry.success;
+    state.dirty = false;
+    state.view = entry.view;
+    await Promise.all(entry.reloads());
+  } catch (failure) {
+    state.message = error_message_of(failure);
+  }
+  render_app();
+}
+
+// Archives user `id`.
+export function confirm_user_archive(id, reason) {
+  return confirm_archive_of("user", id, reason);
+}
+
+// Archives support record `id`.
+export function confirm_record_archive(id, reason) {
+  return confirm_archive_of("record", id, reason);
+}
+
+// Archives staff member `id`.
+export function confirm_staff_archive(id, reason) {
+  return confirm_archive_of("staff", id, reason);
+}
+
+provide_flows({ confirm_user_archive, confirm_record_archive, confirm_staff_archive });

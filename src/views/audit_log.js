@@ -1,0 +1,227 @@
+// The audit log view: the seven filters of the log, the list of entries newest first,
+// and the detail dialog of one entry with its before-and-after comparison. The log is
+// read-only here; the list is read by load_audit_logs (loaders.js), which every audited
+// change runs again afterwards.
+import { commands } from "../bridge.js";
+import { open_dialog } from "../dialogs.js";
+import { error_message_of } from "../error_text.js";
+import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
+import { is_valid_date_text } from "../field_checks.js";
+import { escape_html, render_button, render_error_block, render_field } from "../html.js";
+import { audit_action_label, audit_entity_label } from "../labels.js";
+import { load_audit_logs } from "../loaders.js";
+import { page } from "../page.js";
+import { render_app } from "../render.js";
+import { render_audit_diff } from "./audit_comparison.js";
+
+// The entity-type and action codes the two filter selects offer, in their order.
+const ENTITY_TYPE_CODES = Object.freeze(["support_record", "user", "staff", "setting", "backup", "restore", "sample_data"]);
+const ACTION_CODES = Object.freeze(["create", "update", "archive", "setting_update", "backup", "restore"]);
+
+// A filter text trimmed, or null when it is empty or no text.
+function trimmed_or_null(value) {
+  if (typeof value !== "string") return null;
+  const trimmed = value.trim();
+  return trimmed === "" ? null : trimmed;
+}
+
+// An id filter kept when it is a number above 0, else null.
+function positive_id_or_null(value) {
+  return typeof value === "number" && value > 0 ? value : null;
+}
+
+// The filters as they are sent: the five texts trimmed (null when empty), the two ids
+// only when above 0. A new record; the given one is left as it is.
+export function normalize_audit_filters(filters) {
+  return {
+    startDate: trimmed_or_null(filters.startDate),
+    endDate: trimmed_or_null(filters.endDate),
+    actorStaffId: positive_id_or_null(filters.actorStaffId),
+    entityType: trimmed_or_null(filters.entityType),
+    action: trimmed_or_null(filters.action),
+    userId: positive_id_or_null(filters.userId),
+    keyword: trimmed_or_null(filters.keyword),
+  };
+}
+
+// The first failure of normalised filters' dates, or null when they pass.
+export function audit_filter_failure(filters) {
+  if (filters.startDate !== null && !is_valid_date_text(filters.startDate)) {
+    return "開始日を正しい日付で入力してください。";
+  }
+  if (filters.endDate !== null && !is_valid_date_text(filters.endDate)) {
+    return "終了日を正しい日付で入力してください。";
+  }
+  if (filters.startDate !== null && filters.endDate !== null && filters.endDate < filters.startDate) {
+    return "終了日は開始日以降の日付にしてください。";
+  }
+  return null;
+}
+
+// "検索する": checks the draft filters and, when they pass, applies and reads them. A
+// failure leaves the applied filters and the list as they were.
+async function search_audit_logs() {
+  const { audit } = page.state;
+  const normalized = normalize_audit_filters(audit.draftFilters);
+  const failure = audit_filter_failure(normalized);
+  if (failure !== null) {
+    audit.errorMessage = failure;
+    render_app();
+    return;
+  }
+  audit.filters = normalized;
+  await load_audit_logs();
+}
+
+// Reads one entry and shows it in the detail dialog; a failure opens no dialog.
+async function open_audit_detail(id) {
+  const state = page.state;
+  state.audit.errorMessage = "";
+  render_app();
+  try {
+    const detail = await commands.get_audit_log(id);
+    open_dialog(state, { type: "audit-detail", detail });
+  } catch (failure) {
+    state.audit.errorMessage = error_message_of(failure);
+  }
+  render_app();
+}
+
+// One option element, `selected` marking it chosen.
+function option(value, text, selected) {
+  return `<option value="${escape_html(value)}"${selected ? " selected" : ""}>${escape_html(text)}</option>`;
+}
+
+// A select bound to the audit filter `key`, led by "すべて".
+function filter_select(key, options_html) {
+  return `<select data-audit-filter-field="${key}"><option value="">すべて</option>${options_html}</select>`;
+}
+
+// An input bound to the audit filter `key`, showing the draft value.
+function filter_input(key, type, value, extra = "") {
+  return `<input type="${type}" data-audit-filter-field="${key}" value="${escape_html(value ?? "")}"${extra}>`;
+}
+
+// The filter panel: the seven fields with the draft values, then search and clear.
+function render_filter_panel(state) {
+  const draft = state.audit.draftFilters;
+  const staff_options = state.staffMembers.items
+    .map((member) =>
+      option(
+        member.id,
+        member.isArchived ? `${member.displayName}（無効）` : member.displayName,
+        draft.actorStaffId !== null && member.id === draft.actorStaffId,
+      ),
+    )
+    .join("");
+  const user_options = state.users.items
+    .map((user) =>
+      option(user.id, `${user.userCode} ${user.displayName}`, draft.userId !== null && user.id === draft.userId),
+    )
+    .join("");
+  const entity_options = ENTITY_TYPE_CODES.map((code) =>
+    option(code, audit_entity_label(code), code === draft.entityType),
+  ).join("");
+  const action_options = ACTION_CODES.map((code) => option(code, audit_action_label(code), code === draft.action)).join("");
+  const fields = [
+    render_field("開始日", filter_input("startDate", "date", draft.startDate)),
+    render_field("終了日", filter_input("endDate", "date", draft.endDate)),
+    render_field("操作職員", filter_select("actorStaffId", staff_options)),
+    render_field("対象種別", filter_select("entityType", entity_options)),
+    render_field("操作種別", filter_select("action", action_options)),
+    render_field("利用者", filter_select("userId", user_options)),
+    render_field(
+      "キーワード",
+      filter_input("keyword", "search", draft.keyword, ' placeholder="概要や職員名で検索"'),
+      false,
+      null,
+      true,
+    ),
+  ];
+  return [
+    '<section class="filter-panel" aria-labelledby="audit-filter-title">',
+    '<div class="panel-header"><h3 id="audit-filter-title">履歴の条件</h3><span class="sample-label">新しい順</span></div>',
+    `<form class="form-grid compact" data-form="audit-filters">${fields.join("")}</form>`,
+    '<div class="button-row">',
+    render_button("primary-button", "検索する", 'data-action="search-audit"'),
+    render_button("plain-button", "条件をクリア", 'data-action="clear-audit-filters"'),
+    "</div>",
+    "</section>",
+  ].join("");
+}
+
+// The list panel: the count, then the table or the empty note. While a read runs the
+// previous rows stay.
+function render_list_panel(audit) {
+  const header = `<div class="panel-header"><h3>履歴一覧</h3><span class="sample-label">${audit.items.length}件</span></div>`;
+  if (!audit.loading && audit.items.length === 0) {
+    return `<section class="panel">${header}<div class="empty-state">条件に一致する操作履歴がありません。</div></section>`;
+  }
+  const rows = audit.items
+    .map((item) =>
+      [
+        "<tr>",
+        `<td>${escape_html(item.occurredAt)}</td>`,
+        `<td>${escape_html(item.actorStaffNameSnapshot)}</td>`,
+        `<td>${escape_html(audit_entity_label(item.entityType))}</td>`,
+        `<td>${escape_html(audit_action_label(item.action))}</td>`,
+        `<td>${escape_html(item.summary)}</td>`,
+        `<td>${render_button("small-button", "詳細を見る", `data-audit-detail="${escape_html(item.id)}"`)}</td>`,
+        "</tr>",
+      ].join(""),
+    )
+    .join("");
+  return [
+    `<section class="panel">${header}<div class="table-wrap"><table>`,
+    "<thead><tr><th>日時</th><th>操作職員</th><th>対象</th><th>操作</th><th>概要</th><th>詳細</th></tr></thead>",
+    `<tbody>${rows}</tbody></table></div></section>`,
+  ].join("");
+}
+
+// The audit view.
+export function render_audit_view(state) {
+  const { audit } = state;
+  return [
+    '<h2 id="screen-title">操作履歴</h2>',
+    '<p class="subtext">誰が、いつ、どのデータを登録・変更・無効化したかを確認します。履歴は通常操作では編集・削除できません。</p>',
+    `<div class="button-row top-actions">${render_button("secondary-button", "管理・設定へ戻る", 'data-nav="settings"')}</div>`,
+    render_filter_panel(state),
+    audit.errorMessage ? render_error_block("操作履歴を表示できませんでした", audit.errorMessage) : "",
+    audit.loading
+      ? '<div class="mock-status" role="status"><strong>検索中</strong><span>操作履歴を確認しています。</span></div>'
+      : "",
+    render_list_panel(audit),
+    '<div class="warning-box" role="note"><strong>履歴について</strong><span>この履歴は業務確認用です。完全な法的監査証跡を保証するものではありません。</span></div>',
+  ].join("");
+}
+
+// One row of the detail's fact list.
+function fact(term, value) {
+  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
+}
+
+// The body of the detail dialog: the entry's facts, the comparison and "閉じる".
+export function render_audit_detail_body(state) {
+  const detail = state.dialog.detail ?? {};
+  const facts = [
+    fact("日時", detail.occurredAt),
+    fact("操作職員", detail.actorStaffNameSnapshot),
+    fact("対象", audit_entity_label(detail.entityType)),
+    fact("操作", audit_action_label(detail.action)),
+    fact("概要", detail.summary),
+  ];
+  if (detail.recordDate) facts.push(fact("記録日", detail.recordDate));
+  if (detail.userDisplayNameSnapshot) facts.push(fact("利用者", detail.userDisplayNameSnapshot));
+  if (detail.reason) facts.push(fact("理由", detail.reason));
+  facts.push(fact("アプリバージョン", detail.appVersion));
+  return [
+    `<dl class="db-status-list">${facts.join("")}</dl>`,
+    "<h3>変更内容</h3>",
+    render_audit_diff(detail),
+    `<div class="button-row end">${render_button("primary-button", "閉じる", 'data-action="close-dialog"')}</div>`,
+  ].join("");
+}
+
+provide_view("audit", render_audit_view);
+provide_dialog_body("audit-detail", render_audit_detail_body);
+provide_flows({ search_audit_logs, open_audit_detail });

@@ -1,0 +1,218 @@
+// The backup and restore view: the backup status, the creation of a backup file through
+// the native save dialog, and the restore in three steps (the back end inspects the file
+// chosen in the open dialog and remembers it under a one-time token, the page shows the
+// file's facts for confirmation, the confirmation restores it). The page never touches
+// a file itself. After a restore it reads everything it has loaded again, and the lock
+// state too, since the back end drops a current operator whom the restored data does
+// not know as an active staff member.
+import { apply_auth_state_view } from "../auth_state.js";
+import { commands } from "../bridge.js";
+import { close_dialog, open_dialog } from "../dialogs.js";
+import { error_message_of } from "../error_text.js";
+import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
+import { escape_html, render_button, render_error_block } from "../html.js";
+import {
+  load_audit_logs,
+  load_backup_status,
+  load_database_status,
+  load_option_lists,
+  load_sample_data_status,
+  load_staff_members,
+  load_support_records,
+  load_users,
+} from "../loaders.js";
+import { page } from "../page.js";
+import { render_app } from "../render.js";
+import { refresh_app_info } from "../startup.js";
+
+// "バックアップを作成": the save dialog and the file are the back end's; the page tells
+// the outcome and, after a creation, reads the backup status and the audit list again.
+async function request_backup_creation() {
+  const { backup } = page.state;
+  if (backup.creating || backup.restoring) return;
+  backup.creating = true;
+  backup.errorMessage = "";
+  backup.message = "";
+  render_app();
+  try {
+    const result = await commands.create_backup();
+    if (result?.status === "cancelled") {
+      backup.message = "バックアップ作成をキャンセルしました。";
+    } else {
+      const file_name = result?.fileName;
+      backup.message =
+        typeof file_name === "string" && file_name !== ""
+          ? `バックアップを作成しました。ファイル名: ${file_name}`
+          : "バックアップを作成しました。";
+      await Promise.all([load_backup_status(), load_audit_logs()]);
+    }
+  } catch (failure) {
+    backup.errorMessage = error_message_of(failure);
+  }
+  backup.creating = false;
+  render_app();
+}
+
+// "バックアップファイルを選択": the back end opens the open dialog and inspects the chosen
+// file; an inspected file is shown in the confirmation dialog with its token.
+async function choose_backup_for_restore() {
+  const state = page.state;
+  const { backup } = state;
+  if (backup.creating || backup.restoring) return;
+  backup.errorMessage = "";
+  backup.message = "";
+  render_app();
+  try {
+    const result = await commands.inspect_backup();
+    if (result?.status === "cancelled") {
+      backup.message = "復元するバックアップの選択をキャンセルしました。";
+    } else if (typeof result?.token !== "string" || result.token === "" || !result.info) {
+      backup.errorMessage = "復元するバックアップをもう一度選択してください。";
+    } else {
+      open_dialog(state, { type: "restore-backup", token: result.token, info: result.info });
+    }
+  } catch (failure) {
+    backup.errorMessage = error_message_of(failure);
+  }
+  render_app();
+}
+
+// Reads the lock state again after a restore. A failed read keeps what the page holds;
+// the next lock-state reply corrects it.
+async function reread_lock_state() {
+  try {
+    apply_auth_state_view(await commands.get_auth_state());
+  } catch {
+    // Kept as it was: the restore itself succeeded and is reported as such.
+  }
+  render_app();
+}
+
+// Closes the confirmation dialog if it is still the one open; a dialog the user opened
+// meanwhile stays.
+function close_restore_dialog(state) {
+  if (state.dialog.type === "restore-backup") close_dialog(state);
+}
+
+// "復元する": restores the inspected file. On success the page asks for a restart, names
+// the safety copy, and reads every list, every status and the lock state again, side by
+// side; on failure the dialog closes with its token and nothing is read.
+async function restore_chosen_backup(token) {
+  const state = page.state;
+  const { backup } = state;
+  if (backup.restoring) return;
+  backup.restoring = true;
+  backup.errorMessage = "";
+  backup.message = "";
+  render_app();
+  try {
+    const result = await commands.restore_backup(token);
+    close_restore_dialog(state);
+    state.dirty = false;
+    state.message = "バックアップからデータを復元しました。内容を反映するため、アプリを再起動してください。";
+    backup.message = `復元前の現在データを自動退避しました。ファイル名: ${result?.autoBackupFileName ?? ""}`;
+    await Promise.all([
+      load_database_status(),
+      load_backup_status(),
+      load_users(),
+      load_staff_members(),
+      load_option_lists(),
+      load_support_records(),
+      load_sample_data_status(),
+      refresh_app_info(),
+      load_audit_logs(),
+      reread_lock_state(),
+    ]);
+  } catch (failure) {
+    close_restore_dialog(state);
+    backup.errorMessage = error_message_of(failure);
+  }
+  backup.restoring = false;
+  render_app();
+}
+
+// The warning box with a bold title and a text.
+function warning(title, text) {
+  return `<div class="warning-box" role="note"><strong>${title}</strong><span>${text}</span></div>`;
+}
+
+// One row of a definition list.
+function fact(term, value) {
+  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
+}
+
+// The panel of the current status.
+function render_status_panel(backup) {
+  const status = backup.status;
+  const last = status && status.lastBackupAt ? status.lastBackupAt : "まだバックアップは作成されていません";
+  return [
+    '<section class="panel">',
+    `<div class="panel-header"><h3>現在の状態</h3><span class="sample-label">${backup.loading ? "確認中" : "手動バックアップ"}</span></div>`,
+    '<dl class="db-status-list">',
+    fact("データ保存場所", status ? status.databaseFolderLabel : "アプリ専用データフォルダ"),
+    fact("最終バックアップ日時", last),
+    fact("形式", ".tvb（トルバネル専用バックアップ）"),
+    "</dl>",
+    `<div class="button-row">${render_button("secondary-button", "状態を再確認", 'data-action="refresh-backup-status"', backup.loading)}</div>`,
+    "</section>",
+  ].join("");
+}
+
+// The backup view.
+export function render_backup_view(state) {
+  const { backup } = state;
+  const busy = backup.creating || backup.restoring;
+  return [
+    '<h2 id="screen-title">バックアップと復元</h2>',
+    '<p class="subtext">現在のSQLiteデータベース全体を、手動でバックアップ・復元する画面です。</p>',
+    `<div class="button-row top-actions">${render_button("secondary-button", "管理・設定へ戻る", 'data-nav="settings"')}</div>`,
+    warning(
+      "バックアップの注意",
+      "バックアップファイルには記録内容が含まれます。安全な場所へ保存し、USBメモリの紛失、共有フォルダや個人クラウドへの保存に注意してください。",
+    ),
+    warning(
+      "暗号化されていません",
+      "バックアップファイルは暗号化されていません。重要な入力の前後にバックアップし、定期的に復元できるか確認してください。",
+    ),
+    backup.errorMessage ? render_error_block("バックアップと復元を確認してください", backup.errorMessage) : "",
+    backup.message ? `<div class="mock-status" role="status"><strong>${escape_html(backup.message)}</strong></div>` : "",
+    render_status_panel(backup),
+    '<section class="panel">',
+    '<div class="panel-header"><h3>バックアップを作成</h3></div>',
+    "<p>保存先を選んで、現在のデータを退避します。成功した場合だけ最終バックアップ日時を更新します。</p>",
+    `<div class="button-row">${render_button("primary-button", backup.creating ? "作成中" : "バックアップを作成", 'data-action="create-backup"', busy)}</div>`,
+    "</section>",
+    '<section class="panel">',
+    '<div class="panel-header"><h3>バックアップから復元</h3></div>',
+    "<p>復元前にファイルを検査し、現在のデータを自動退避してから置き換えます。復元後はアプリの再起動をおすすめします。</p>",
+    `<div class="button-row">${render_button("secondary-button", backup.restoring ? "復元中" : "バックアップファイルを選択", 'data-action="inspect-backup"', busy)}</div>`,
+    "</section>",
+  ].join("");
+}
+
+// The body of the restore confirmation: what will happen, the inspected file's facts,
+// cancel and restore.
+export function render_restore_dialog_body(state) {
+  const info = state.dialog.info ?? {};
+  return [
+    "<p>現在のデータを、選択したバックアップの内容に置き換えます。<br>復元前に現在のデータを自動退避します。</p>",
+    '<dl class="db-status-list">',
+    fact("ファイル名", info.fileName),
+    fact("バックアップ作成日時", info.createdAt),
+    fact("アプリバージョン", info.appVersion),
+    fact("スキーマバージョン", info.schemaVersion),
+    fact("利用者", `${info.userCount}件`),
+    fact("支援記録", `${info.supportRecordCount}件`),
+    fact("職員", `${info.staffCount}件`),
+    fact("サンプルデータ", info.containsSampleData === true ? "含む" : "含まない"),
+    "</dl>",
+    '<div class="button-row end">',
+    render_button("plain-button", "キャンセル", 'data-action="close-dialog"'),
+    render_button("danger-button", "復元する", 'data-action="confirm-restore-backup"', state.backup.restoring),
+    "</div>",
+  ].join("");
+}
+
+provide_view("backup", render_backup_view);
+provide_dialog_body("restore-backup", render_restore_dialog_body);
+provide_flows({ request_backup_creation, choose_backup_for_restore, restore_chosen_backup });

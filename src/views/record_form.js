@@ -1,0 +1,208 @@
+// The support-record form: the views `record-new` and `record-edit` with their four
+// sections, the save bar and, for an opened record, the danger zone; and the two record
+// conversions around it, from a loaded record into the form and from the form into the
+// argument that the save commands take. The flows that load and save the form are in
+// record_save.js.
+import { format_display_date } from "../dates.js";
+import { provide_view } from "../extensions.js";
+import { make_record_form } from "../form_factories.js";
+import {
+  escape_html,
+  render_button,
+  render_error_list,
+  render_field,
+  render_long_text_field,
+} from "../html.js";
+import { choice_select_options, recording_staff_options, user_options } from "../select_options.js";
+
+// The `SupportRecordInput` argument for `form`: texts exactly as held (the back end
+// trims them), the two ids as numbers, and the optimistic token, which is the record's
+// last change time as read, or null for a new record.
+export function build_support_record_input(form) {
+  const updated_at = typeof form.updatedAt === "string" && form.updatedAt !== "" ? form.updatedAt : null;
+  return {
+    userId: form.userId,
+    recordDate: form.recordDate,
+    attendanceCode: form.attendanceCode,
+    startTime: form.startTime,
+    endTime: form.endTime,
+    workContent: form.workContent,
+    conditionCode: form.conditionCode,
+    moodCode: form.moodCode,
+    personWords: form.personWords,
+    achievements: form.achievements,
+    difficulties: form.difficulties,
+    staffSupport: form.staffSupport,
+    nextNote: form.nextNote,
+    staffId: form.staffId,
+    expectedUpdatedAt: updated_at ?? form.expectedUpdatedAt ?? null,
+  };
+}
+
+// The fields a loaded record copies into the form unchanged.
+const DETAIL_FIELDS = Object.freeze([
+  "id",
+  "userId",
+  "recordDate",
+  "attendanceCode",
+  "startTime",
+  "endTime",
+  "workContent",
+  "conditionCode",
+  "moodCode",
+  "personWords",
+  "achievements",
+  "difficulties",
+  "staffSupport",
+  "nextNote",
+  "staffId",
+  "staffNameSnapshot",
+  "createdAt",
+  "updatedAt",
+]);
+
+// A record form holding the `SupportRecordDetail` `detail`, its last change time kept
+// as the token that the update sends back.
+export function record_form_from_detail(detail) {
+  const form = make_record_form();
+  for (const field of DETAIL_FIELDS) {
+    if (detail[field] !== undefined && detail[field] !== null) form[field] = detail[field];
+  }
+  form.expectedUpdatedAt = form.updatedAt === "" ? null : form.updatedAt;
+  return form;
+}
+
+// A control's attributes that bind it to record-form field `field` and mark input into
+// it as unsaved.
+function bound(field) {
+  return `data-record-field="${field}" data-dirty="true"`;
+}
+
+// An input of `type` for record-form field `field`.
+function input_control(type, field, value) {
+  return `<input type="${type}" ${bound(field)} value="${escape_html(value ?? "")}">`;
+}
+
+// A select for record-form field `field` with "選択してください" first.
+function select_control(field, options_html) {
+  return `<select ${bound(field)}><option value="">選択してください</option>${options_html}</select>`;
+}
+
+// One section of the form: its title as the heading that labels it, a line under it,
+// and a two-column grid of fields.
+function render_form_section(id, title, description, fields) {
+  return [
+    `<section class="form-section" aria-labelledby="${id}">`,
+    `<div class="form-section-heading"><h3 id="${id}">${escape_html(title)}</h3><p>${escape_html(description)}</p></div>`,
+    `<div class="form-grid">${fields.join("")}</div>`,
+    "</section>",
+  ].join("");
+}
+
+// The four sections of the form for `state.records.form`.
+function render_record_sections(state) {
+  const { form } = state.records;
+  const { choices } = state;
+  return [
+    render_form_section("record-section-basic", "1. 基本情報", "記録日、利用者、出席区分、時刻、職員名を確認します。", [
+      render_field("記録日", input_control("date", "recordDate", form.recordDate), true),
+      render_field("利用者", select_control("userId", user_options(state.users.items, form.userId)), true),
+      render_field(
+        "出席区分",
+        select_control("attendanceCode", choice_select_options(choices.attendance, form.attendanceCode)),
+        true,
+      ),
+      render_field("開始時刻", input_control("time", "startTime", form.startTime)),
+      render_field("終了時刻", input_control("time", "endTime", form.endTime)),
+      render_field(
+        "記録職員名",
+        select_control("staffId", recording_staff_options(state.staff, form.staffId, form.staffNameSnapshot)),
+        true,
+      ),
+    ]),
+    render_form_section("record-section-state", "2. 状態", "体調と気分を選択します。", [
+      render_field("体調", select_control("conditionCode", choice_select_options(choices.condition, form.conditionCode)), true),
+      render_field("気分", select_control("moodCode", choice_select_options(choices.mood, form.moodCode)), true),
+    ]),
+    render_form_section(
+      "record-section-work",
+      "3. 作業と本人の様子",
+      "作業内容、本人の発言、できたこと、困難だったことを入力します。",
+      [
+        render_long_text_field("workContent", "作業内容", form.workContent),
+        render_long_text_field("personWords", "本人の発言", form.personWords),
+        render_long_text_field("achievements", "できたこと", form.achievements),
+        render_long_text_field("difficulties", "困難だったこと", form.difficulties),
+      ],
+    ),
+    render_form_section("record-section-support", "4. 支援と申し送り", "職員が行った支援と次回への申し送りを入力します。", [
+      render_long_text_field("staffSupport", "職員が行った支援", form.staffSupport),
+      render_long_text_field("nextNote", "次回への申し送り", form.nextNote),
+    ]),
+  ].join("");
+}
+
+// The save bar: save (busy while a save runs), cancel, and the two previews.
+function render_action_bar(state, mode) {
+  const saving = state.records.saving;
+  const save_action = mode === "edit" ? "save-record-edit" : "save-record-new";
+  return [
+    '<div class="form-actions" role="group" aria-label="支援記録フォームの操作">',
+    render_button("primary-button", saving ? "保存中" : "保存する", `data-action="${save_action}"`, saving),
+    render_button("plain-button", "キャンセル", 'data-nav="records"'),
+    render_button("secondary-button", "入力エラー表示を確認", 'data-action="show-errors"'),
+    render_button("secondary-button", "二重登録警告を確認", 'data-action="show-duplicate"'),
+    "</div>",
+  ].join("");
+}
+
+// The danger zone of an opened record: its archive button, which names the record by
+// its date and does nothing while the form holds no record id.
+function render_danger_zone(form) {
+  const id = form.id === null || form.id === undefined ? "" : escape_html(form.id);
+  const label = `${format_display_date(form.recordDate)}の支援記録`;
+  return [
+    '<section class="danger-zone" aria-labelledby="record-danger-title">',
+    '<h3 id="record-danger-title">危険な操作</h3>',
+    "<p>通常の保存や編集とは別の操作です。実行前に確認画面を表示します。</p>",
+    render_button("danger-link-button", "この記録を無効にする", `data-record-archive="${id}" data-record-label="${escape_html(label)}"`),
+    "</section>",
+  ].join("");
+}
+
+// The panel shown after a new record was saved, until the form is used again.
+const SAVED_PANEL = [
+  '<div class="mock-status" role="status"><strong>保存しました</strong>',
+  "<span>保存済みの記録を誤って再保存しないよう、新しい入力フォームに切り替わっています。</span>",
+  '<div class="button-row">',
+  render_button("primary-button", "一覧へ戻る", 'data-action="record-save-back-list"'),
+  render_button("secondary-button", "続けて入力する", 'data-action="record-save-continue"'),
+  "</div></div>",
+].join("");
+
+// The form view in `mode` `new` or `edit`.
+export function render_record_form_view(state, mode) {
+  const { records } = state;
+  const editing = mode === "edit";
+  const parts = [
+    `<h2 id="screen-title">${editing ? "支援記録編集" : "支援記録登録"}</h2>`,
+    '<p class="subtext">日々の支援記録を入力してSQLiteに保存する画面です。職員が入力した事実だけを保存します。</p>',
+    `<div class="button-row top-actions">${render_button("secondary-button", "記録一覧へ戻る", 'data-nav="records"')}</div>`,
+    render_error_list("支援記録の入力内容を確認してください", records.formErrors),
+  ];
+  if (!editing && records.savedContext) parts.push(SAVED_PANEL);
+  if (editing && records.loading) {
+    parts.push('<div class="mock-status" role="status"><strong>読み込み中</strong><span>編集する支援記録を確認しています。</span></div>');
+  }
+  parts.push(
+    '<form class="stacked-form" data-form="record">',
+    render_record_sections(state),
+    render_action_bar(state, mode),
+    "</form>",
+  );
+  if (editing) parts.push(render_danger_zone(records.form));
+  return parts.join("");
+}
+
+provide_view("record-new", (state) => render_record_form_view(state, "new"));
+provide_view("record-edit", (state) => render_record_form_view(state, "edit"));

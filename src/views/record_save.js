@@ -1,0 +1,174 @@
+// Opening and saving a support record: the record opened for editing, the save flow
+// with its page check, its future-date question and its double-entry question, the
+// write that creates or updates the record, and the bodies of the two dialogs that ask.
+// A save is busy from its first step on, so a second click (a double click on "保存する")
+// while the first save is still checking for double entries starts nothing.
+import { commands } from "../bridge.js";
+import { format_display_date } from "../dates.js";
+import { open_dialog } from "../dialogs.js";
+import { error_message_of } from "../error_text.js";
+import { provide_dialog_body, provide_flows } from "../extensions.js";
+import { check_record_form, is_future_record_date } from "../field_checks.js";
+import { make_record_form } from "../form_factories.js";
+import { escape_html, render_button } from "../html.js";
+import { load_audit_logs, load_support_records } from "../loaders.js";
+import { unsaved_input_stops } from "../navigation.js";
+import { page } from "../page.js";
+import { render_app } from "../render.js";
+import { build_support_record_input, record_form_from_detail } from "./record_form.js";
+
+// The notice after a record was created or updated.
+const SAVED_TEXT = "支援記録を保存しました。";
+
+// Opens record `id` in the edit view. With unsaved input elsewhere it asks first and
+// remembers the id, so "移動する" opens it later. A reply that arrives after the user
+// has opened another record or left the edit view is dropped, so it can never fill a
+// form the user is no longer looking at.
+export async function open_record_for_edit(id) {
+  const state = page.state;
+  const { records } = state;
+  if (state.dirty && state.view !== "record-edit") {
+    records.editingRecordId = id;
+    if (unsaved_input_stops("record-edit")) return;
+  }
+  state.view = "record-edit";
+  state.message = "";
+  records.loading = true;
+  records.formErrors = [];
+  records.editingRecordId = id;
+  records.savedContext = null;
+  state.dirty = false;
+  render_app();
+  let form;
+  let errors = [];
+  try {
+    form = record_form_from_detail(await commands.get_support_record(id));
+  } catch (failure) {
+    form = make_record_form();
+    errors = [error_message_of(failure)];
+  }
+  if (state.view === "record-edit" && records.editingRecordId === id) {
+    records.form = form;
+    records.formErrors = errors;
+  }
+  records.loading = false;
+  render_app();
+}
+
+// Creates or updates the record from `input` (already checked) and handles the result.
+// The caller has made sure that no other save runs.
+async function write_record(mode, input) {
+  const state = page.state;
+  const { records } = state;
+  records.saving = true;
+  state.message = "";
+  render_app();
+  const form_id = records.form.id;
+  try {
+    if (mode === "edit" && form_id !== null && form_id !== undefined) {
+      await commands.update_support_record(form_id, input);
+      state.message = SAVED_TEXT;
+      state.dirty = false;
+      records.formErrors = [];
+      state.view = "records";
+      await Promise.all([load_support_records(), load_audit_logs()]);
+    } else {
+      const reply = await commands.create_support_record(input);
+      state.message = SAVED_TEXT;
+      records.savedContext = { recordDate: reply?.recordDate, staffId: reply?.staffId };
+      records.form = make_record_form(records.savedContext);
+      records.formErrors = [];
+      state.dirty = false;
+      await Promise.all([load_support_records(), load_audit_logs()]);
+      state.view = "record-new";
+    }
+  } catch (failure) {
+    // The form, the unsaved mark and the view stay, so the user can correct and retry;
+    // an update refused as stale keeps its old token and stays refused until reopened.
+    records.formErrors = [error_message_of(failure)];
+  }
+  records.saving = false;
+  render_app();
+}
+
+// "それでも保存する" of the future-date and duplicate dialogs: writes the input as it was
+// checked when the dialog opened. Nothing happens while another save runs.
+export function write_record_form(mode, input) {
+  if (page.state.records.saving) return Promise.resolve();
+  return write_record(mode, input);
+}
+
+// "保存する" in `mode` `new` or `edit`: the page's check, then the future-date question
+// (a confirmed future date is written without the double-entry check), then the
+// double-entry check, which excludes the record itself only when an opened record is
+// saved, then the write. Busy from the first step to the last, or until a question or
+// a refusal stops the flow.
+export async function save_record_form(mode) {
+  const state = page.state;
+  const { records } = state;
+  if (records.saving) return;
+  records.saving = true;
+  const stop = () => {
+    records.saving = false;
+    render_app();
+  };
+  records.formErrors = check_record_form(records.form);
+  if (records.formErrors.length > 0) return stop();
+  const input = build_support_record_input(records.form);
+  const pending = { mode, input };
+  if (is_future_record_date(input.recordDate)) {
+    open_dialog(state, { type: "future-date", pending });
+    return stop();
+  }
+  render_app();
+  let candidates;
+  try {
+    const exclude_id = mode === "edit" ? (records.form.id ?? null) : null;
+    candidates = await commands.check_duplicate_support_record(input, exclude_id);
+  } catch (failure) {
+    records.formErrors = [error_message_of(failure)];
+    return stop();
+  }
+  if (Array.isArray(candidates) && candidates.length > 0) {
+    open_dialog(state, { type: "duplicate", candidates, pending });
+    return stop();
+  }
+  await write_record(mode, input);
+}
+
+// The candidates of the duplicate dialog as one line of text: each its date with
+// slashes, user code and display name, joined by "、" (unescaped; the caller escapes
+// each part).
+export function duplicate_candidate_texts(candidates) {
+  return candidates.map(
+    (candidate) =>
+      `${format_display_date(candidate.recordDate)} ${candidate.userCode ?? ""} ${candidate.userDisplayName ?? ""}`,
+  );
+}
+
+// The buttons of both questions: back to the form, or write as checked.
+const QUESTION_BUTTONS = `<div class="button-row end">${render_button("plain-button", "戻って確認する", 'data-action="close-dialog"')}${render_button("primary-button", "それでも保存する", 'data-action="force-save-record"')}</div>`;
+
+// The body of the future-date question.
+export function render_future_date_body() {
+  return `<p>記録日が今日より後の日付です。入力内容を確認してください。</p>${QUESTION_BUTTONS}`;
+}
+
+// The body of the double-entry question, with the candidates when there are any (the
+// preview has none).
+export function render_duplicate_body(state) {
+  const candidates = Array.isArray(state.dialog.candidates) ? state.dialog.candidates : [];
+  const target =
+    candidates.length > 0
+      ? `<p class="modal-target">候補: ${duplicate_candidate_texts(candidates).map(escape_html).join("、")}</p>`
+      : "";
+  return [
+    "<p>同じ利用者、同じ日付、同じ出席区分、同じ時刻、同じ記録職員、同じ文章欄の記録が見つかりました。</p>",
+    target,
+    QUESTION_BUTTONS,
+  ].join("");
+}
+
+provide_dialog_body("future-date", render_future_date_body);
+provide_dialog_body("duplicate", render_duplicate_body);
+provide_flows({ open_record_for_edit, save_record_form, write_record_form });

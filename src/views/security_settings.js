@@ -1,0 +1,196 @@
+// The password and automatic lock settings view: what the application protects and what
+// it does not, the choice of the idle minutes after which the page locks itself, and the
+// password change. The password rules and the stored setting are the back end's; the
+// page checks only that the change form is filled in and that the confirmation matches.
+import { apply_auth_state_view } from "../auth_state.js";
+import { commands } from "../bridge.js";
+import { error_message_of } from "../error_text.js";
+import { provide_flows, provide_view } from "../extensions.js";
+import { make_password_change_form } from "../form_factories.js";
+import { escape_html, render_button, render_error_block, render_error_list, render_field } from "../html.js";
+import { restart_auto_lock_timer } from "../idle_timer.js";
+import { load_audit_logs } from "../loaders.js";
+import { page } from "../page.js";
+import { render_app } from "../render.js";
+import { refresh_app_info } from "../startup.js";
+
+// The idle minutes the select offers, in its order; 0 means no automatic lock.
+const AUTO_LOCK_CHOICES = Object.freeze([5, 10, 15, 30, 60, 0]);
+
+// The page's failures of the change form, every rule run, in the fixed order. The
+// passwords are taken as typed: no trimming and no length rule here.
+export function check_password_change_form(form) {
+  const errors = [];
+  if (form.currentPassword === "") errors.push("現在のパスワードを入力してください。");
+  if (form.newPassword === "") errors.push("新しいパスワードを入力してください。");
+  if (form.newPassword !== form.newPasswordConfirmation) errors.push("確認用パスワードが一致しません。");
+  return errors;
+}
+
+// "パスワードを変更する": checks the form, then sends it as typed. After a change the
+// form is emptied and the application information and the audit list are read again,
+// one after the other; after a failure the typed passwords stay.
+async function submit_password_change() {
+  const { auth } = page.state;
+  if (auth.changing) return;
+  auth.changeErrors = check_password_change_form(auth.changeForm);
+  if (auth.changeErrors.length > 0) {
+    render_app();
+    return;
+  }
+  auth.changing = true;
+  auth.errorMessage = "";
+  auth.message = "";
+  render_app();
+  let view = null;
+  try {
+    view = await commands.change_password({
+      currentPassword: auth.changeForm.currentPassword,
+      newPassword: auth.changeForm.newPassword,
+      newPasswordConfirmation: auth.changeForm.newPasswordConfirmation,
+    });
+  } catch (failure) {
+    auth.changeErrors = [error_message_of(failure)];
+  }
+  if (view !== null) {
+    apply_auth_state_view(view);
+    auth.changeForm = make_password_change_form();
+    auth.changeErrors = [];
+    auth.message = "パスワードを変更しました。";
+    await refresh_app_info();
+    await load_audit_logs();
+  }
+  auth.changing = false;
+  render_app();
+}
+
+// "自動ロック時間を保存": stores the chosen minutes and restarts the idle timer with the
+// stored value. A failure keeps the chosen value in the page.
+async function save_auto_lock_minutes() {
+  const { auth } = page.state;
+  auth.errorMessage = "";
+  auth.message = "";
+  render_app();
+  let view = null;
+  try {
+    view = await commands.set_auto_lock_minutes(auth.autoLockMinutes);
+  } catch (failure) {
+    auth.errorMessage = error_message_of(failure);
+  }
+  if (view !== null) {
+    apply_auth_state_view(view);
+    auth.message = "自動ロック時間を保存しました。";
+    restart_auto_lock_timer();
+    await load_audit_logs();
+  }
+  render_app();
+}
+
+// One row of a definition list.
+function fact(term, value) {
+  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
+}
+
+// The panel of the current protection, with its two cautions.
+function render_status_panel(auth) {
+  const facts = [
+    fact("パスワード保護", auth.passwordConfigured ? "有効" : "未設定"),
+    fact("自動ロック", auth.autoLockMinutes === 0 ? "なし" : `${auth.autoLockMinutes}分`),
+    fact("最終変更日時", auth.passwordUpdatedAt === "" ? "未記録" : auth.passwordUpdatedAt),
+    fact("データベース暗号化", "未実装"),
+    fact("バックアップ暗号化", "未実装"),
+    fact("外部通信", "なし"),
+  ];
+  return [
+    '<section class="panel">',
+    '<div class="panel-header"><h3>現在のセキュリティ状態</h3><span class="sample-label">確認</span></div>',
+    `<dl class="db-status-list">${facts.join("")}</dl>`,
+    '<div class="warning-box" role="note"><strong>保護範囲</strong><span>このパスワードはアプリ画面をロックするものです。SQLiteデータベースやバックアップファイルの暗号化はありません。実在する個人情報を扱う場合は、WindowsのBitLockerまたはデバイス暗号化を有効にしてください。</span></div>',
+    '<div class="warning-box" role="note"><strong>端末管理のお願い</strong><span>Windowsログインパスワードを設定し、共有PCでは職員ごとにWindowsアカウントを分けることを推奨します。CSVやバックアップを私物PC、個人クラウド、管理外USBへ保存しないでください。</span></div>',
+    "</section>",
+  ].join("");
+}
+
+// The panel of the idle minutes: the select, the caution for no automatic lock, save.
+function render_auto_lock_panel(auth) {
+  const options = AUTO_LOCK_CHOICES.map((minutes) => {
+    const label = minutes === 0 ? "自動ロックしない" : `${minutes}分`;
+    const selected = minutes === auth.autoLockMinutes ? " selected" : "";
+    return `<option value="${minutes}"${selected}>${label}</option>`;
+  }).join("");
+  const select = `<select data-auth-field="autoLockMinutes">${options}</select>`;
+  return [
+    '<section class="panel">',
+    '<div class="panel-header"><h3>自動ロック時間</h3></div>',
+    '<form class="form-grid compact" data-form="auto-lock">',
+    render_field("操作がないときにロックするまで", select, true, "初期値は15分です。"),
+    "</form>",
+    auth.autoLockMinutes === 0
+      ? '<div class="warning-box" role="note"><strong>自動ロックなし</strong><span>席を離れるときは、画面上部の「ロックする」を押してください。</span></div>'
+      : "",
+    `<div class="button-row">${render_button("primary-button", "自動ロック時間を保存", 'data-action="save-auto-lock"')}</div>`,
+    "</section>",
+  ].join("");
+}
+
+// The error list above the change form.
+export function render_password_change_errors(auth) {
+  return render_error_list("パスワードを確認してください", auth.changeErrors);
+}
+
+// One password input bound to the change-form field `key`, showing its value.
+function password_input(key, autocomplete, value) {
+  return `<input type="password" data-auth-field="${key}" autocomplete="${autocomplete}" value="${escape_html(value)}">`;
+}
+
+// The panel of the password change.
+function render_change_panel(auth) {
+  const form = auth.changeForm;
+  return [
+    '<section class="panel">',
+    '<div class="panel-header"><h3>パスワード変更</h3></div>',
+    render_password_change_errors(auth),
+    '<form class="form-grid user-form" data-form="password-change">',
+    render_field("現在のパスワード", password_input("currentPassword", "current-password", form.currentPassword), true),
+    render_field(
+      "新しいパスワード",
+      password_input("newPassword", "new-password", form.newPassword),
+      true,
+      "8文字以上128文字以内です。前後の空白もそのまま扱います。",
+    ),
+    render_field(
+      "新しいパスワード（確認）",
+      password_input("newPasswordConfirmation", "new-password", form.newPasswordConfirmation),
+      true,
+    ),
+    "</form>",
+    '<div class="button-row">',
+    render_button(
+      "primary-button",
+      auth.changing ? "変更中" : "パスワードを変更する",
+      'data-action="save-password-change"',
+      auth.changing,
+    ),
+    render_button("plain-button", "入力を消す", 'data-action="clear-password-change"'),
+    "</div>",
+    "</section>",
+  ].join("");
+}
+
+// The security view.
+export function render_security_view(state) {
+  const { auth } = state;
+  return [
+    '<h2 id="screen-title">パスワードと自動ロック</h2>',
+    '<p class="subtext">アプリ画面を開くためのパスワードと、操作がないときの自動ロック時間を管理します。</p>',
+    `<div class="button-row top-actions">${render_button("secondary-button", "管理・設定へ戻る", 'data-nav="settings"')}</div>`,
+    auth.message ? `<div class="mock-status" role="status"><strong>${escape_html(auth.message)}</strong></div>` : "",
+    auth.errorMessage ? render_error_block("パスワード設定を確認してください", auth.errorMessage) : "",
+    render_status_panel(auth),
+    render_auto_lock_panel(auth),
+    render_change_panel(auth),
+  ].join("");
+}
+
+provide_view("security", render_security_view);
+provide_flows({ submit_password_change, save_auto_lock_minutes });

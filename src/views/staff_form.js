@@ -1,0 +1,190 @@
+// The staff form of the views "職員登録" and "職員編集": registering a staff member,
+// opening one for editing (archived ones too) and saving it. The form's state select
+// archives a member without a reason, or makes an archived one active again, which is
+// the only way back. Renaming never rewrites the staff name kept in past records.
+import { commands } from "../bridge.js";
+import { error_message_of } from "../error_text.js";
+import { provide_flows, provide_view } from "../extensions.js";
+import { check_staff_form } from "../field_checks.js";
+import { make_staff_form } from "../form_factories.js";
+import { escape_html, render_button, render_field } from "../html.js";
+import { load_audit_logs, load_option_lists, load_staff_members } from "../loaders.js";
+import { unsaved_input_stops } from "../navigation.js";
+import { page } from "../page.js";
+import { render_app } from "../render.js";
+import { render_staff_form_errors } from "../staff_form_errors.js";
+import { render_danger_zone, render_loading_box } from "./register_parts.js";
+
+// The `input` argument of create_staff_member and update_staff_member: the texts as
+// held, untrimmed, the sort order as the number held (a fraction is refused by the
+// command layer), and the state. An empty code asks the back end to assign one on
+// create and to keep the stored one on update.
+export function build_staff_member_input(form) {
+  return {
+    staffCode: form.staffCode,
+    displayName: form.displayName,
+    sortOrder: form.sortOrder,
+    memo: form.memo,
+    isArchived: form.isArchived === true,
+  };
+}
+
+// A staff form holding the fields of `member` (a StaffMember).
+export function staff_form_from_member(member) {
+  return {
+    id: member.id,
+    staffCode: member.staffCode,
+    displayName: member.displayName,
+    sortOrder: member.sortOrder,
+    memo: member.memo,
+    isArchived: member.isArchived === true,
+  };
+}
+
+// The fields of the form, in their order; every control marks unsaved input.
+function render_staff_fields(form) {
+  const archived = form.isArchived === true;
+  const state_options = [
+    `<option value="false"${archived ? "" : " selected"}>有効</option>`,
+    `<option value="true"${archived ? " selected" : ""}>無効</option>`,
+  ].join("");
+  return [
+    render_field(
+      "職員表示名",
+      `<input type="text" data-staff-field="displayName" data-dirty="true" maxlength="50" placeholder="例: 職員A" value="${escape_html(form.displayName)}">`,
+      true,
+      "50文字以内です。同じ表示名は登録できません。",
+    ),
+    render_field(
+      "職員コード",
+      `<input type="text" data-staff-field="staffCode" data-dirty="true" maxlength="50" placeholder="未入力なら自動発行" value="${escape_html(form.staffCode)}">`,
+      false,
+      "任意です。半角英数字、ハイフン、アンダースコアを使えます。",
+    ),
+    render_field(
+      "表示順",
+      `<input type="number" data-staff-field="sortOrder" data-dirty="true" min="0" step="1" value="${escape_html(form.sortOrder)}">`,
+      false,
+      "小さい数字ほど上に表示します。",
+    ),
+    render_field(
+      "状態",
+      `<select data-staff-field="isArchived" data-dirty="true">${state_options}</select>`,
+      true,
+      "無効にすると新規記録の職員候補から外れます。",
+    ),
+    render_field(
+      "メモ",
+      `<textarea data-staff-field="memo" data-dirty="true" rows="5" maxlength="1000">${escape_html(form.memo)}</textarea>`,
+      false,
+      "上限1000文字です。",
+      true,
+    ),
+  ].join("");
+}
+
+// The form view in mode `new` or `edit`: heading, way back, errors, the loading note
+// while a member is read for editing, the fields, the save bar and, when editing an
+// active member, the danger zone with the archive button.
+export function render_staff_form_view(state, mode) {
+  const { staffMembers } = state;
+  const { form } = staffMembers;
+  const editing = mode === "edit";
+  const save_action = editing ? "save-staff-edit" : "save-staff-new";
+  const parts = [
+    `<h2 id="screen-title">${editing ? "職員編集" : "職員登録"}</h2>`,
+    '<p class="subtext">支援記録で選択する職員名を登録します。職員名を変更しても、過去記録の職員名は自動では書き換えません。</p>',
+    `<div class="button-row top-actions">${render_button("secondary-button", "職員管理へ戻る", 'data-nav="staff"')}</div>`,
+    render_staff_form_errors(state),
+  ];
+  if (editing && staffMembers.loading) {
+    parts.push(render_loading_box("読み込み中", "編集する職員情報を確認しています。"));
+  }
+  parts.push(
+    `<form class="form-grid user-form" data-form="staff">${render_staff_fields(form)}</form>`,
+    '<div class="form-actions" role="group" aria-label="職員フォームの操作">',
+    render_button(
+      "primary-button",
+      staffMembers.saving ? "保存中" : "保存する",
+      `data-action="${save_action}"`,
+      staffMembers.saving,
+    ),
+    render_button("plain-button", "キャンセル", 'data-nav="staff"'),
+    "</div>",
+  );
+  if (editing && form.isArchived !== true) {
+    const id = form.id === null || form.id === undefined ? "" : escape_html(form.id);
+    parts.push(
+      render_danger_zone(
+        "この職員を無効にする",
+        `data-staff-archive="${id}" data-staff-label="${escape_html(form.displayName)}"`,
+      ),
+    );
+  }
+  return parts.join("");
+}
+
+// Opens staff member `id` (archived or not) in the edit view. With unsaved input
+// elsewhere it asks first; the dialog's "移動する" comes back here with the remembered
+// id. A failed read leaves a blank form whose save registers a new member.
+export async function open_staff_for_edit(id) {
+  const state = page.state;
+  const { staffMembers } = state;
+  staffMembers.editingStaffId = id;
+  if (unsaved_input_stops("staff-edit")) return;
+  state.view = "staff-edit";
+  state.message = "";
+  staffMembers.loading = true;
+  staffMembers.formErrors = [];
+  state.dirty = false;
+  render_app();
+  try {
+    staffMembers.form = staff_form_from_member(await commands.get_staff_member(id));
+  } catch (failure) {
+    staffMembers.form = make_staff_form();
+    staffMembers.formErrors = [error_message_of(failure)];
+  }
+  staffMembers.loading = false;
+  render_app();
+}
+
+// Saves the staff form (mode `new` or `edit`): the page's checks first, then the create
+// or the update; on success the list with its notice, and the staff list, the option
+// lists and the audit list read again; on failure the form stays as typed.
+export async function save_staff_form(mode) {
+  const state = page.state;
+  const { staffMembers } = state;
+  if (staffMembers.saving) return;
+  staffMembers.formErrors = check_staff_form(staffMembers.form);
+  if (staffMembers.formErrors.length > 0) {
+    render_app();
+    return;
+  }
+  staffMembers.saving = true;
+  state.message = "";
+  render_app();
+  try {
+    const input = build_staff_member_input(staffMembers.form);
+    const id = staffMembers.form.id;
+    if (mode === "edit" && id !== null && id !== undefined) {
+      await commands.update_staff_member(id, input);
+      state.message = "職員情報を保存しました。";
+    } else {
+      await commands.create_staff_member(input);
+      state.message = "職員を登録しました。";
+    }
+    state.dirty = false;
+    staffMembers.form = make_staff_form();
+    staffMembers.formErrors = [];
+    state.view = "staff";
+    await Promise.all([load_staff_members(), load_option_lists(), load_audit_logs()]);
+  } catch (failure) {
+    staffMembers.formErrors = [error_message_of(failure)];
+  }
+  staffMembers.saving = false;
+  render_app();
+}
+
+provide_view("staff-new", (state) => render_staff_form_view(state, "new"));
+provide_view("staff-edit", (state) => render_staff_form_view(state, "edit"));
+provide_flows({ open_staff_for_edit, save_staff_form });

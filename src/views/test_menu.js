@@ -1,0 +1,120 @@
+// The test menu: the fictitious sample data set (its status, and its installation after
+// a confirmation), previews of the record form's error list, the double-entry warning
+// and the archive confirmation that change no data, the switch that marks unsaved
+// input, and the developer forms of the two status panels. The preview buttons run the
+// core's own actions; this module draws the view and installs the sample data.
+import { commands } from "../bridge.js";
+import { close_dialog } from "../dialogs.js";
+import { error_message_of } from "../error_text.js";
+import { provide_dialog_body, provide_flows, provide_view, run_flow } from "../extensions.js";
+import { escape_html, render_button, render_error_block } from "../html.js";
+import {
+  load_audit_logs,
+  load_database_status,
+  load_support_records,
+  load_users,
+} from "../loaders.js";
+import { page } from "../page.js";
+import { render_app } from "../render.js";
+import { render_app_info_panel, render_database_status_panel } from "./info_panels.js";
+
+// True when the last status read says the sample set is installed.
+function is_installed(sample_data) {
+  return sample_data.status !== null && sample_data.status.installed === true;
+}
+
+// "サンプルデータを入れる" of the dialog: installs the set, then reads again, side by side,
+// the lists and counts that it changes. The staff lists follow at their next read.
+async function confirm_sample_data_install() {
+  const state = page.state;
+  const { sampleData } = state;
+  if (sampleData.installing) return;
+  close_dialog(state);
+  sampleData.installing = true;
+  sampleData.errorMessage = "";
+  state.message = "";
+  render_app();
+  try {
+    sampleData.status = await commands.install_sample_data();
+    state.message = "サンプルデータを追加しました。";
+    await Promise.all([
+      load_users(),
+      load_support_records(),
+      run_flow("count_csv_records"),
+      load_database_status(),
+      load_audit_logs(),
+    ]);
+  } catch (failure) {
+    sampleData.errorMessage = error_message_of(failure);
+  }
+  sampleData.installing = false;
+  render_app();
+}
+
+// One row of a definition list.
+function fact(term, value) {
+  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
+}
+
+// The sample-data status panel.
+function render_sample_panel(sample_data) {
+  const status = sample_data.status;
+  const installed = is_installed(sample_data);
+  const pill = sample_data.loading ? "確認中" : installed ? "追加済み" : "未追加";
+  return [
+    '<section class="panel">',
+    `<div class="panel-header"><h3>サンプルデータの状態</h3><span class="sample-label">${pill}</span></div>`,
+    sample_data.errorMessage ? render_error_block("サンプルデータを確認できませんでした", sample_data.errorMessage) : "",
+    '<dl class="db-status-list">',
+    fact("サンプル種類", status ? status.sampleSetCode : "initial_v1"),
+    fact("利用者", `${status ? status.sampleUserCount : 0}件`),
+    fact("支援記録", `${status ? status.sampleRecordCount : 0}件`),
+    "</dl>",
+    "<p>利用者A、利用者B、利用者C、サンプル職員A、サンプル職員B、サンプル職員Cはすべて画面確認用の架空データです。実在する個人情報は使用しません。</p>",
+    installed
+      ? '<div class="mock-status" role="status"><strong>サンプルデータはすでに追加されています。</strong><span>もう一度押しても重複投入しない設計です。</span></div>'
+      : "",
+    "</section>",
+  ].join("");
+}
+
+// The test menu view.
+export function render_test_menu_view(state) {
+  const { sampleData } = state;
+  return [
+    '<h2 id="screen-title">試作用メニュー</h2>',
+    '<p class="subtext">通常操作から誤って実行しにくい確認用の画面です。架空データの投入と画面表示の確認を行います。</p>',
+    `<div class="button-row top-actions">${render_button("secondary-button", "管理・設定へ戻る", 'data-nav="settings"')}</div>`,
+    '<div class="test-menu">',
+    render_button(
+      "primary-button",
+      "サンプルデータを入れる",
+      'data-action="open-sample-data-confirm"',
+      sampleData.installing || is_installed(sampleData),
+    ),
+    render_button("secondary-button", "サンプルデータの状態を確認", 'data-action="refresh-sample-status"'),
+    render_button("secondary-button", "入力エラー表示を確認", 'data-action="show-errors"'),
+    render_button("secondary-button", "二重登録警告を確認", 'data-action="show-duplicate"'),
+    render_button("secondary-button", "無効化確認ダイアログを確認", 'data-archive="試作用データ"'),
+    render_button("secondary-button", "未保存警告を確認するためフォーム入力済みにする", 'data-action="mark-dirty"'),
+    "</div>",
+    render_sample_panel(sampleData),
+    render_database_status_panel(state, true),
+    render_app_info_panel(state, true),
+  ].join("");
+}
+
+// The body of the sample-data confirmation.
+export function render_sample_data_dialog_body(state) {
+  return [
+    "<p>架空の利用者と支援記録を追加します。<br>実在する個人情報は使用しません。</p>",
+    '<div class="button-row end">',
+    render_button("plain-button", "キャンセル", 'data-action="close-dialog"'),
+    render_button("primary-button", "サンプルデータを入れる", 'data-action="confirm-sample-data"', state.sampleData.installing),
+    "</div>",
+  ].join("");
+}
+
+provide_view("test-menu", render_test_menu_view);
+provide_dialog_body("sample-data", render_sample_data_dialog_body);
+provide_flows({ confirm_sample_data_install });

@@ -1,0 +1,195 @@
+// The user form of the views "利用者登録" and "利用者編集": registering a user, opening
+// one for editing and saving it. The form has no control for the legal name: it keeps
+// the `realName` it loaded and sends it back unchanged, so a name stored earlier
+// survives every edit, and a user registered here has none.
+import { commands } from "../bridge.js";
+import { error_message_of } from "../error_text.js";
+import { provide_flows, provide_view } from "../extensions.js";
+import { check_user_form } from "../field_checks.js";
+import { make_user_form } from "../form_factories.js";
+import { escape_html, render_button, render_error_list, render_field } from "../html.js";
+import { load_audit_logs, load_users } from "../loaders.js";
+import { unsaved_input_stops } from "../navigation.js";
+import { page } from "../page.js";
+import { render_app } from "../render.js";
+import { user_status_options } from "../select_options.js";
+import { render_danger_zone, render_loading_box } from "./register_parts.js";
+import { user_label } from "./users.js";
+
+// The `input` argument of create_user and update_user: the texts exactly as held,
+// untrimmed, the legal name included. The user code is never sent.
+export function build_user_input(form) {
+  return {
+    displayName: form.displayName,
+    realName: form.realName,
+    kana: form.kana,
+    note: form.note,
+    status: form.status,
+    startDate: form.startDate,
+    endDate: form.endDate,
+  };
+}
+
+// A user form holding the fields of `profile` (a UserProfile), the legal name included.
+export function user_form_from_profile(profile) {
+  return {
+    id: profile.id,
+    userCode: profile.userCode,
+    displayName: profile.displayName,
+    realName: profile.realName,
+    kana: profile.kana,
+    note: profile.note,
+    status: profile.status,
+    startDate: profile.startDate,
+    endDate: profile.endDate,
+  };
+}
+
+// An editable text-like input bound to user-form field `field`, marking unsaved input.
+function user_input(type, field, value, extra = "") {
+  return `<input type="${type}" data-user-field="${field}" data-dirty="true" value="${escape_html(value)}"${extra}>`;
+}
+
+// The fields of the form, in their order; the read-only user code only when editing.
+function render_user_fields(form, mode) {
+  const fields = [];
+  if (mode === "edit") {
+    fields.push(
+      render_field(
+        "利用者コード",
+        `<input type="text" value="${escape_html(form.userCode)}" readonly>`,
+        false,
+        "利用者コードは自動採番され、編集しても変わりません。",
+      ),
+    );
+  }
+  fields.push(
+    render_field(
+      "表示名",
+      user_input("text", "displayName", form.displayName, ' maxlength="50" placeholder="例: 利用者A"'),
+      true,
+      "50文字以内です。空白だけでは保存できません。",
+    ),
+    '<div class="warning-box subtle full-span" role="note"><strong>本名欄について</strong><span>本名は必要な場合だけ入力してください。一覧、CSV、操作履歴には本名を表示しません。</span></div>',
+    render_field("フリガナ", user_input("text", "kana", form.kana, ' maxlength="80"'), false, "80文字以内です。"),
+    render_field(
+      "利用状態",
+      `<select data-user-field="status" data-dirty="true">${user_status_options(form.status)}</select>`,
+      true,
+    ),
+    render_field(
+      "利用開始日",
+      user_input("date", "startDate", form.startDate),
+      false,
+      "任意です。未来日でも保存前に内容を確認してください。",
+    ),
+    render_field("利用終了日", user_input("date", "endDate", form.endDate), false, "任意です。利用終了でも必須ではありません。"),
+    render_field(
+      "メモ",
+      `<textarea data-user-field="note" data-dirty="true" rows="5" maxlength="1000">${escape_html(form.note)}</textarea>`,
+      false,
+      "上限1000文字です。",
+      true,
+    ),
+  );
+  return fields.join("");
+}
+
+// The form view in mode `new` or `edit`: heading, way back, errors, the loading note
+// while a user is read for editing, the fields, the save bar and, when editing, the
+// danger zone with the archive button.
+export function render_user_form_view(state, mode) {
+  const { users } = state;
+  const { form } = users;
+  const editing = mode === "edit";
+  const save_action = editing ? "save-user-edit" : "save-user-new";
+  const parts = [
+    `<h2 id="screen-title">${editing ? "利用者編集" : "利用者登録"}</h2>`,
+    '<p class="subtext">表示名や利用状態を入力してSQLiteに保存する画面です。表示名は匿名名でも実名でも使えます。</p>',
+    `<div class="button-row top-actions">${render_button("secondary-button", "利用者一覧へ戻る", 'data-nav="users"')}</div>`,
+    render_error_list("利用者情報を確認してください", users.formErrors),
+  ];
+  if (editing && users.loading) parts.push(render_loading_box("読み込み中", "編集する利用者情報を確認しています。"));
+  parts.push(
+    `<form class="form-grid user-form" data-form="user">${render_user_fields(form, mode)}</form>`,
+    '<div class="form-actions" role="group" aria-label="利用者フォームの操作">',
+    render_button("primary-button", users.saving ? "保存中" : "保存する", `data-action="${save_action}"`, users.saving),
+    render_button("plain-button", "キャンセル", 'data-nav="users"'),
+    "</div>",
+  );
+  if (editing) {
+    const id = form.id === null || form.id === undefined ? "" : escape_html(form.id);
+    parts.push(
+      render_danger_zone(
+        "この利用者を無効にする",
+        `data-user-archive="${id}" data-user-label="${escape_html(user_label(form))}"`,
+      ),
+    );
+  }
+  return parts.join("");
+}
+
+// Opens user `id` in the edit view. With unsaved input elsewhere it asks first; the
+// dialog's "移動する" comes back here with the remembered id. A failed read leaves a
+// blank form whose save registers a new user.
+export async function open_user_for_edit(id) {
+  const state = page.state;
+  const { users } = state;
+  users.editingUserId = id;
+  if (unsaved_input_stops("user-edit")) return;
+  state.view = "user-edit";
+  state.message = "";
+  users.loading = true;
+  users.formErrors = [];
+  state.dirty = false;
+  render_app();
+  try {
+    users.form = user_form_from_profile(await commands.get_user(id));
+  } catch (failure) {
+    users.form = make_user_form();
+    users.formErrors = [error_message_of(failure)];
+  }
+  users.loading = false;
+  render_app();
+}
+
+// Saves the user form (mode `new` or `edit`): the page's checks first, then the create
+// or the update; on success the list with its notice, the user and audit lists read
+// again; on failure the form stays as typed with the back end's text.
+export async function save_user_form(mode) {
+  const state = page.state;
+  const { users } = state;
+  if (users.saving) return;
+  users.formErrors = check_user_form(users.form);
+  if (users.formErrors.length > 0) {
+    render_app();
+    return;
+  }
+  users.saving = true;
+  state.message = "";
+  render_app();
+  try {
+    const input = build_user_input(users.form);
+    const id = users.form.id;
+    if (mode === "edit" && id !== null && id !== undefined) {
+      await commands.update_user(id, input);
+      state.message = "利用者情報を保存しました。";
+    } else {
+      await commands.create_user(input);
+      state.message = "利用者を登録しました。";
+    }
+    state.dirty = false;
+    users.form = make_user_form();
+    users.formErrors = [];
+    state.view = "users";
+    await Promise.all([load_users(), load_audit_logs()]);
+  } catch (failure) {
+    users.formErrors = [error_message_of(failure)];
+  }
+  users.saving = false;
+  render_app();
+}
+
+provide_view("user-new", (state) => render_user_form_view(state, "new"));
+provide_view("user-edit", (state) => render_user_form_view(state, "edit"));
+provide_flows({ open_user_for_edit, save_user_form });
