@@ -1,4 +1,4 @@
-// Runs the page tests: every e2e/*.spec.js (or the files named on the command line), one
+// Runs the page tests: every e2e/*.flow.js (or the files named on the command line), one
 // file at a time, under Node's own test runner. Each file starts its own test host and
 // browser, so files never share a running application. The runner's exit code is ours.
 import { spawn } from "node:child_process";
@@ -18,7 +18,7 @@ const files =
   named.length > 0
     ? named
     : readdirSync(e2e_dir)
-        .filter((name) => name.endsWith(".spec.js"))
+        .filter((name) => name.endsWith(".flow.js"))
         .sort()
         .map((name) => path.join(e2e_dir, name));
 

@@ -27,6 +27,8 @@ import {
   wait_for_title,
 } from "../steps.js";
 
+// The list sizes, and how many drawings of each kind are timed per size (each redraw
+// sample is a dialog opened and closed again, so two drawings).
 const SIZES = [1000, 10000];
 const FIRST_DRAW_SAMPLES = 7;
 const REDRAW_SAMPLES = 15;
@@ -160,6 +162,8 @@ async function time_click_draw(page, selector) {
   }, selector);
 }
 
+// Sets up one application with a real record (the template of the fake rows' keys),
+// opens the record list, then times both drawings at each size and prints the table.
 async function main() {
   const app = await start_app();
   let browser = null;
@@ -204,8 +208,7 @@ async function main() {
     await page.getByRole("button", { name: "記録一覧", exact: true }).click();
     await wait_for_title(page, "支援記録一覧");
 
-    const version = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? "");
-    console.log(`record list drawing, ${version}, 960x720, ms: median (smallest)`);
+    console.log(`record list drawing, Chromium ${browser.version()}, 960x720, ms: median (smallest)`);
     for (const count of SIZES) {
       reply_body = JSON.stringify({ ok: true, value: fake_rows(count, keys) });
       await time_first_draw(page, count);
