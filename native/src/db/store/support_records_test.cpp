@@ -17,24 +17,13 @@
 namespace tv {
 namespace {
 
+using test::AuditRow;
+
 using test::repeat;
 
 constexpr const char* kOldVersion = "2000-01-01 00:00:00.000";
 
 // One audit_logs row as stored.
-struct AuditRow {
-  std::string event_type, entity_type;
-  std::optional<std::int64_t> entity_id;
-  std::string action;
-  std::int64_t actor_staff_id = 0;
-  std::string actor_name, summary;
-  std::optional<std::string> before, after, reason;
-  std::string app_version;
-  std::optional<std::string> record_date;
-  std::optional<std::int64_t> user_id;
-  std::optional<std::string> user_name;
-};
-
 std::vector<std::int64_t> ids_of(const auto& rows) {
   std::vector<std::int64_t> ids;
   for (const auto& row : rows) ids.push_back(row.id);
@@ -107,35 +96,6 @@ class SupportRecordsTest : public test::StoreTest {
 
   std::int64_t entries_of(std::string_view event_type) {
     return int_of("SELECT COUNT(*) FROM audit_logs WHERE event_type = '" + std::string(event_type) + "'");
-  }
-
-  std::vector<AuditRow> record_entries() {
-    Connection db = connect();
-    auto stmt = db.prepare(
-        "SELECT event_type, entity_type, entity_id, action, actor_staff_id, actor_staff_name_snapshot, "
-        "summary, before_data, after_data, reason, app_version, record_date, user_id, "
-        "user_display_name_snapshot FROM audit_logs WHERE entity_type = 'support_record' ORDER BY id");
-    EXPECT_TRUE(stmt.has_value());
-    std::vector<AuditRow> rows;
-    while (stmt && stmt->step().value_or(false)) {
-      AuditRow r;
-      r.event_type = stmt->column_text(0).value_or("");
-      r.entity_type = stmt->column_text(1).value_or("");
-      r.entity_id = stmt->column_optional_int64(2).value_or(std::nullopt);
-      r.action = stmt->column_text(3).value_or("");
-      r.actor_staff_id = stmt->column_int64(4).value_or(-1);
-      r.actor_name = stmt->column_text(5).value_or("");
-      r.summary = stmt->column_text(6).value_or("");
-      r.before = stmt->column_optional_text(7).value_or(std::nullopt);
-      r.after = stmt->column_optional_text(8).value_or(std::nullopt);
-      r.reason = stmt->column_optional_text(9).value_or(std::nullopt);
-      r.app_version = stmt->column_text(10).value_or("");
-      r.record_date = stmt->column_optional_text(11).value_or(std::nullopt);
-      r.user_id = stmt->column_optional_int64(12).value_or(std::nullopt);
-      r.user_name = stmt->column_optional_text(13).value_or(std::nullopt);
-      rows.push_back(std::move(r));
-    }
-    return rows;
   }
 
   std::int64_t staff_ = 0, other_staff_ = 0, user_ = 0, other_user_ = 0;
@@ -213,7 +173,7 @@ TEST_F(SupportRecordsTest, CreateReturnsTheStoredRowAndWritesItsEntry) {
   EXPECT_EQ(support_record_audit_snapshot(*fetched), support_record_audit_snapshot(created));
   EXPECT_EQ(fetched->updated_at, created.updated_at);
 
-  auto entries = record_entries();
+  auto entries = audit_rows("entity_type = 'support_record'");
   ASSERT_EQ(entries.size(), 1u);
   const AuditRow& e = entries[0];
   EXPECT_EQ(e.event_type, "support_record.create");
@@ -371,7 +331,7 @@ TEST_F(SupportRecordsTest, UpdateStoresTheChangeAndLogsBothSnapshots) {
                     "FROM support_records"),
             "在宅不調その他1");
 
-  auto entries = record_entries();
+  auto entries = audit_rows("entity_type = 'support_record'");
   ASSERT_EQ(entries.size(), 2u);
   const AuditRow& e = entries[1];
   EXPECT_EQ(e.event_type, "support_record.update");
@@ -503,7 +463,7 @@ TEST_F(SupportRecordsTest, ArchiveHidesTheRecordForGoodAndLogsTheTrimmedReason) 
             1);
   EXPECT_NE(updated_at(created.id), kOldVersion);
 
-  auto entries = record_entries();
+  auto entries = audit_rows("entity_type = 'support_record'");
   ASSERT_EQ(entries.size(), 2u);
   const AuditRow& e = entries[1];
   EXPECT_EQ(e.event_type, "support_record.archive");
@@ -533,7 +493,7 @@ TEST_F(SupportRecordsTest, EntryOfARecordWithoutUserRowNamesTheDefaultUser) {
       std::to_string(staff_) + ", '記録 花子', NULL, '" + kOldVersion + "')");
   const std::int64_t id = int_of("SELECT id FROM support_records");
   ASSERT_TRUE(db_archive_support_record(*app_, id, "不明な利用者", actor_, "1.0.0").has_value());
-  auto entries = record_entries();
+  auto entries = audit_rows("entity_type = 'support_record'");
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].summary, "利用者 の支援記録を無効にしました。");
   EXPECT_EQ(entries[0].user_id, std::nullopt);
