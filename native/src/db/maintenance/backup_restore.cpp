@@ -17,6 +17,7 @@
 #include "db/maintenance/backup_inspection.h"
 #include "db/maintenance/backup_schema_check.h"
 #include "db/maintenance/backup_writer.h"
+#include "db/maintenance/leftover_files.h"
 #include "db/store/audit_log.h"
 #include "db/store/database.h"
 #include "db/store/live_file_gate.h"
@@ -208,7 +209,7 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const Application
   auto safety_path = choose_safety_copy_path(safety_folder, seconds, files);
   if (!safety_path) return std::unexpected(safety_path.error());
   const std::string safety_name = backup_file_name(*safety_path);
-  const std::filesystem::path candidate = *folder / ("restore_candidate_" + seconds + ".sqlite3");
+  const std::filesystem::path candidate = *folder / (std::string(kRestoreCandidatePrefix) + seconds + std::string(kRestoreCandidateExtension));
   const std::filesystem::path live = *folder / kDatabaseFileName;
 
   // A leftover of a failed restore in the same second goes first, with any journal of

@@ -6,6 +6,7 @@
 #include "db/maintenance/backup_connection.h"
 #include "db/maintenance/backup_errors.h"
 #include "db/maintenance/backup_format.h"
+#include "db/maintenance/leftover_files.h"
 #include "db/store/database.h"
 #include "lib/developer_log.h"
 
@@ -51,7 +52,7 @@ std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const st
   if (!target.is_absolute() || !target.has_parent_path() || !is_plain_file_name(target.filename())) {
     return std::unexpected(backup_invalid(kBackupTargetMessage));
   }
-  const std::string name = ".backup_tmp_" + get_unix_seconds_text() + "_" + backup_file_name(target);
+  const std::string name = std::string(kBackupTempPrefix) + get_unix_seconds_text() + "_" + backup_file_name(target);
   return target.parent_path() / name;
 }
 
