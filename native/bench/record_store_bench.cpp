@@ -29,6 +29,7 @@
 #include "db/store/support_records.h"
 #include "db/store/test_folder.h"
 #include "lib/dispatch.h"
+#include "lib/process_start.h"
 #include "ratio_report.h"
 #include "record_texts.h"
 #include "scripted_dialogs.h"
@@ -556,6 +557,8 @@ void print_memory_table(std::ostream& out) {
 
 int main(int argc, char** argv) {
   using namespace tv::bench;
+  // As the window and the test host start: the allocator's thresholds fixed first.
+  tv::set_allocator_thresholds();
   if (argc > 1 && std::strcmp(argv[1], kCsvMemoryProbeFlag) == 0) return run_csv_memory_probe_child(argc, argv);
 
   // Our own flag, taken out before Google Benchmark reads the rest.

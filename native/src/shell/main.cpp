@@ -1,6 +1,7 @@
-// The program's entry and start-up: wires the command core into the GTK + WebKitGTK shell,
-// opens the window "main" with the embedded page, runs the start-up hook once and then
-// the event loop until the window closes. The program reads no command-line arguments.
+// The program's entry and start-up: claims the data folder (one running instance per
+// folder), wires the command core into the GTK + WebKitGTK shell, opens the window "main"
+// with the embedded page, runs the start-up hook once and then the event loop until the
+// window closes. The program reads no command-line arguments.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,6 +12,8 @@
 #include "config/application_context.h"
 #include "lib/application.h"
 #include "lib/command_runner.h"
+#include "lib/process_start.h"
+#include "shell/already_running.h"
 #include "shell/app_scheme.h"
 #include "shell/app_window.h"
 #include "shell/automation.h"
@@ -39,13 +42,20 @@ constexpr bool kControlledByAutomation = false;
 }  // namespace
 
 // Runs the application; returns once the window has closed and every command call has
-// been answered.
+// been answered, or at once (after its message box) when another instance is running on
+// the same data folder.
 void run() {
   g_set_prgname("torvanelis");
   if (!gtk_init_check(nullptr, nullptr)) fail_to_run("cannot open the display");
 
   GtkDialogService dialogs;
   Application app(user_data_folder_resolver(), dialogs);
+  // Held until run() returns, after the last command and dialog task have finished.
+  const InstanceLock instance = claim_data_folder(app);
+  if (instance.state() == InstanceLock::State::HeldByAnother) {
+    show_already_running_message();
+    return;
+  }
   auto runner = std::make_unique<CommandRunner>(app);
 
   ApplicationContext context = build_context_on_start_thread();
@@ -77,6 +87,7 @@ void run() {
 }  // namespace tv
 
 int main() {
+  tv::set_allocator_thresholds();
   tv::run();
   return 0;
 }

@@ -2,6 +2,8 @@
 // selection) served over HTTP on 127.0.0.1 in place of the window, for the page tests.
 // Prints "listening http://127.0.0.1:PORT" as its first line on standard output, and runs
 // until SIGINT or SIGTERM, after which it finishes the calls in progress and exits 0.
+// Like the window it holds the data folder's instance lock while it runs: on a folder in
+// use it prints one line on standard error and exits 1 before listening.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include "http_routes.h"
 #include "lib/application.h"
 #include "lib/command_runner.h"
+#include "lib/process_start.h"
 #include "scripted_dialog_service.h"
 
 namespace {
@@ -32,6 +35,7 @@ constexpr std::size_t kHttpWorkers = 32;
 int main(int argc, char** argv) {
   using namespace tv;
   using namespace tv::test_host;
+  set_allocator_thresholds();
 
   // SIGINT and SIGTERM are taken by one waiting thread, never by a handler: blocked here,
   // before any thread starts, so that every thread inherits the mask.
@@ -53,9 +57,18 @@ int main(int argc, char** argv) {
   Application app(
       [data_dir]() -> std::expected<std::filesystem::path, std::string> { return data_dir; },
       dialogs);
+  const InstanceLock instance = claim_data_folder(app);
+  if (instance.state() == InstanceLock::State::HeldByAnother) {
+    std::cerr << "torvanelis-test-host: the data folder " << data_dir.string()
+              << " is in use by another running instance\n";
+    return 1;
+  }
   CommandRunner runner(app);
 
   httplib::Server server;
+  // Each reply goes out in two writes (head, then body); without this, Nagle's algorithm
+  // holds the second until the client's delayed acknowledgement, about 40 ms later.
+  server.set_tcp_nodelay(true);
   server.new_task_queue = [] { return new httplib::ThreadPool(kHttpWorkers); };
   // Idle keep-alive connections hold a worker; a short timeout lets a stop finish soon.
   server.set_keep_alive_timeout(1);

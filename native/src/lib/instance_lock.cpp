@@ -1,0 +1,54 @@
+// The instance lock of the data folder (see instance_lock.h).
+#include "lib/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace tv {
+
+InstanceLock InstanceLock::take(const std::filesystem::path& data_folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(data_folder, ec);
+  if (ec) return unavailable();
+
+  const std::string file = (data_folder / kInstanceLockFileName).string();
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return unavailable();
+
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return InstanceLock(fd, State::Held);
+
+  const bool taken = errno == EWOULDBLOCK;
+  ::close(fd);
+  return taken ? InstanceLock(-1, State::HeldByAnother) : unavailable();
+}
+
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), state_(other.state_) {}
+
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    state_ = other.state_;
+  }
+  return *this;
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace tv
