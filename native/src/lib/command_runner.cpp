@@ -1,6 +1,8 @@
 // Runs command calls on the command thread and on dialog workers (see command_runner.h).
 #include "lib/command_runner.h"
 
+#include <memory>
+
 #include "lib/application.h"
 
 namespace tv {
@@ -14,7 +16,10 @@ CommandOutcome run_one(Application& app, const std::string& name, const std::str
 
 }  // namespace
 
-CommandRunner::CommandRunner(Application& app) : app_(app), command_thread_([this] { command_loop(); }) {}
+void CommandRunner::start_detached_thread(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+
+CommandRunner::CommandRunner(Application& app, TaskStarter start_task)
+    : app_(app), start_task_(std::move(start_task)), command_thread_([this] { command_loop(); }) {}
 
 CommandRunner::~CommandRunner() {
   {
@@ -38,12 +43,21 @@ void CommandRunner::submit(std::string name, std::string args_json, Done done) {
       ++running_tasks_;
     }
     // A detached worker per dialog command; the destructor waits for the count to drop.
-    std::thread([this, name = std::move(name), args = std::move(args_json), done = std::move(done)] {
-      done(run_one(app_, name, args));
-      std::lock_guard<std::mutex> guard(mutex_);
-      --running_tasks_;
-      tasks_done_.notify_all();  // under the lock: the runner cannot go away before we let go
-    }).detach();
+    // The call is shared, so that its `done` is still at hand when the worker cannot start.
+    auto call = std::make_shared<Call>(Call{std::move(name), std::move(args_json), std::move(done)});
+    bool started = false;
+    try {
+      start_task_([this, call] {
+        call->done(run_one(app_, call->name, call->args_json));
+        task_finished();
+      });
+      started = true;
+    } catch (...) {
+    }
+    if (!started) {
+      task_finished();
+      call->done(dialog_task_failure(app_, call->name));
+    }
     return;
   }
   {
@@ -51,6 +65,12 @@ void CommandRunner::submit(std::string name, std::string args_json, Done done) {
     queue_.push_back({std::move(name), std::move(args_json), std::move(done)});
   }
   wake_.notify_one();
+}
+
+void CommandRunner::task_finished() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  --running_tasks_;
+  tasks_done_.notify_all();  // under the lock: the runner cannot go away before we let go
 }
 
 void CommandRunner::command_loop() {

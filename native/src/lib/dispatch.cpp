@@ -4,6 +4,7 @@
 #include <array>
 
 #include "lib/commands.h"
+#include "lib/developer_log.h"
 
 namespace tv {
 namespace {
@@ -93,13 +94,32 @@ std::optional<CommandOutcome> dispatch_command(Application& app, std::string_vie
     text.append(name).append("`: the arguments are not valid JSON");
     return fail_text(text);
   }
-  CommandCall call(app, entry->name, args);
+  return run_command_guarded(app, entry->name, args, entry->run);
+}
+
+CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
+                                   CommandOutcome (*run)(CommandCall&)) {
   try {
-    return entry->run(call);
-  } catch (const std::exception&) {
-    // A fault inside a command must not take the process down; the page sees a failure.
-    return fail({"COMMAND_FAILED", std::string(messages::kSaveFailed)});
+    CommandCall call(app, name, args);
+    return run(call);
+  } catch (...) {
+    // A fault inside a command must not take the process down; the page sees a failure
+    // and the developer learns of it.
   }
+  return fail(logged_error(app, "COMMAND_FAILED", messages::kSaveFailed, name));
+}
+
+CommandOutcome dialog_task_failure(const Application& app, std::string_view name) {
+  if (name == "export_support_records_csv") {
+    return fail(logged_error(app, "CSV_EXPORT_FAILED", messages::kCsvExportFailed, name));
+  }
+  if (name == "create_backup") {
+    return fail(logged_error(app, "BACKUP_CREATE_FAILED", messages::kBackupCreateFailed, name));
+  }
+  if (name == "inspect_backup") {
+    return fail(logged_error(app, "BACKUP_DIALOG_PATH_FAILED", messages::kBackupDialogPathFailed, name));
+  }
+  return fail(logged_error(app, "COMMAND_FAILED", messages::kSaveFailed, name));
 }
 
 }  // namespace tv

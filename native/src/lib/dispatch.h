@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace tv {
 
 class Application;
+class CommandCall;
 
 // The answer to one command call. ok: `json` is the reply's JSON text. Not ok: `json` is
 // the error value's JSON text: the {code, message} object or a bare JSON string.
@@ -33,5 +36,19 @@ std::optional<CommandOutcome> dispatch_command(Application& app, std::string_vie
 // The shell's own answer to a name that is none of the 41: the JSON string
 // "Command {name} not found".
 CommandOutcome not_found_error(std::string_view name);
+
+// The answer of a dialog command whose task could not be started (no thread for its
+// worker): the command's own failure, recorded in the developer log with the command's
+// name. export_support_records_csv: "CSV_EXPORT_FAILED"; create_backup:
+// "BACKUP_CREATE_FAILED"; inspect_backup: "BACKUP_DIALOG_PATH_FAILED" (its dialog could
+// not be shown). Any other name: the same as a command that threw.
+CommandOutcome dialog_task_failure(const Application& app, std::string_view name);
+
+// Runs one command function with its parsed arguments. A command that throws (none
+// should) is answered "COMMAND_FAILED" with the save-failure text and recorded in the
+// developer log with the command's name, so that a fault never takes the process down
+// unseen.
+CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
+                                   CommandOutcome (*run)(CommandCall&));
 
 }  // namespace tv

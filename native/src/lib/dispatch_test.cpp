@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "db/store/test_folder.h"
 #include "lib/application.h"
+#include "lib/command_call.h"
+#include "lib/developer_log.h"
 
 namespace tv {
 namespace {
@@ -255,6 +259,32 @@ TEST_F(DispatchTest, DatabaseStatusWithAFolderThatCannotBeCreatedLogsNothing) {
   auto outcome = dispatch_command(*blocked, "get_database_status", "{}");
   ASSERT_TRUE(outcome);
   EXPECT_NE(outcome->json.find("DB_INIT_FAILED"), std::string::npos);
+}
+
+std::string read_log(const std::filesystem::path& folder) {
+  std::ifstream in(folder / std::string(kDeveloperLogFileName), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+CommandOutcome throwing_command(CommandCall&) { throw std::runtime_error("a fault"); }
+CommandOutcome throwing_anything(CommandCall&) { throw 42; }
+
+TEST(DispatchGuard, ACommandThatThrowsIsAnsweredAndLogged) {
+  test::TempFolder temp;
+  auto app = test::make_application(temp.path());
+  const nlohmann::json args = nlohmann::json::object();
+  for (auto run : {throwing_command, throwing_anything}) {
+    CommandOutcome outcome = run_command_guarded(*app, "list_users", args, run);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(nlohmann::json::parse(outcome.json).at("code"), "COMMAND_FAILED");
+  }
+  const std::string log = read_log(temp.path());
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = log.find("error_code=COMMAND_FAILED\toperation=list_users\n", at)) != std::string::npos;
+       ++at) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u) << log;
 }
 
 }  // namespace
