@@ -7,6 +7,8 @@
 #include <atomic>
 #include <future>
 
+#include "shell/dialog_defaults.h"
+
 namespace tv {
 
 // One dialog asked for by a worker. The worker, the main-thread callbacks and the
@@ -50,10 +52,19 @@ DialogAnswer chosen_file(GtkFileChooser* chooser) {
   return answer;
 }
 
+// The folder of a chosen local file, for the next dialog to start in.
+void remember_chosen_folder(GtkDialogService& service, const DialogAnswer& answer) {
+  if (answer.kind != DialogAnswer::Kind::Path) return;
+  char* folder = g_path_get_dirname(answer.text.c_str());
+  service.remember_folder(folder);
+  g_free(folder);
+}
+
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   DialogRequest& request = **static_cast<RequestRef*>(data);
   DialogAnswer answer =
       response == GTK_RESPONSE_ACCEPT ? chosen_file(GTK_FILE_CHOOSER(dialog)) : DialogAnswer::dismissed();
+  remember_chosen_folder(*request.service, answer);
   request.dialog = nullptr;
   request.answer(std::move(answer));
   g_object_unref(dialog);  // the signal emission holds its own reference meanwhile
@@ -64,19 +75,23 @@ gboolean show_dialog(gpointer data) {
   const RequestRef& request = *static_cast<RequestRef*>(data);
   if (request->answered) return G_SOURCE_REMOVE;  // shut down before it could be shown
 
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, request->service->parent(), request->action, nullptr, nullptr);
+  const bool saving = request->action == GTK_FILE_CHOOSER_ACTION_SAVE;
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      saving ? kSaveDialogTitle : kOpenDialogTitle, request->service->parent(), request->action, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
 
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, request->filter.name.c_str());
   for (const std::string& extension : request->filter.extensions) {
-    gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
+    gtk_file_filter_add_pattern(filter, any_case_pattern(extension).c_str());
   }
   gtk_file_chooser_add_filter(chooser, filter);  // sinks the floating reference
 
-  if (request->action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+  const std::string folder = request->service->start_folder();
+  if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+
+  if (saving) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (request->default_name) gtk_file_chooser_set_current_name(chooser, request->default_name->c_str());
   }
@@ -95,6 +110,10 @@ void GtkDialogService::set_parent(GtkWindow* window) {
     g_object_remove_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
   parent_ = window;
   if (parent_ != nullptr) g_object_add_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
+}
+
+std::string GtkDialogService::start_folder() const {
+  return dialog_start_folder(last_folder_, g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS), g_get_home_dir());
 }
 
 DialogAnswer GtkDialogService::save_file(const DialogFilter& filter,

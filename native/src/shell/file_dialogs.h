@@ -29,9 +29,15 @@ class GtkDialogService final : public DialogService {
   void set_parent(GtkWindow* window);
   GtkWindow* parent() const { return parent_; }
 
+  // Main thread: the folder the next dialog starts in, and the folder of a chosen file.
+  std::string start_folder() const;
+  void remember_folder(std::string folder) { last_folder_ = std::move(folder); }
+
   // Worker threads: show the dialog on the main thread and block until the user
-  // answers. One filter with the given name and the patterns "*.EXT"; the save dialog
-  // proposes `default_name` and asks before overwriting. The answer is Dismissed, the
+  // answers. Titled "名前を付けて保存" or "開く"; one filter with the given name that
+  // lists "*.EXT" in any ASCII case; it starts in the folder of the file last chosen
+  // while the program runs, else in the user's documents folder, else home. The save
+  // dialog proposes `default_name` and asks before overwriting. The answer is Dismissed, the
   // chosen file's local path, or its URI when it has no local path. Dismissed at once
   // when called on the main thread (it would wait on itself) or after shut_down.
   DialogAnswer save_file(const DialogFilter& filter, const std::optional<std::string>& default_name) override;
@@ -47,6 +53,7 @@ class GtkDialogService final : public DialogService {
 
   const std::thread::id main_thread_;
   GtkWindow* parent_ = nullptr;  // main thread only
+  std::string last_folder_;      // main thread only; empty until a file is chosen
   std::mutex mutex_;
   bool closed_ = false;
   std::vector<std::shared_ptr<DialogRequest>> waiting_;
