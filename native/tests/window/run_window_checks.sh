@@ -4,7 +4,9 @@
 # log line when the database cannot be opened, and, through WebKitWebDriver and the
 # automation test build, that the page loads and reaches the command core through the
 # bridge while foreign navigation and new windows are refused, and that the first start
-# leads from the password setup to the main shell (first_start_window_check.sh).
+# leads from the password setup to the main shell (first_start_window_check.sh); a second
+# start on the same data folder shows its message box and touches nothing
+# (second_window_check.sh).
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
@@ -207,6 +209,10 @@ if [[ -x "$app_bin" ]]; then
     expect_equal "the program still ends with status 0" "$status" 0
   fi
 fi
+
+# --- A second window on the same data folder -----------------------------------------
+
+source "$here/second_window_check.sh"
 
 # --- The page, through WebDriver -----------------------------------------------------
 
