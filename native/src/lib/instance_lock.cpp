@@ -12,16 +12,27 @@
 
 namespace tv {
 
+namespace {
+
+int open_retrying(const std::string& file, int flags) {
+  int fd;
+  do {
+    fd = ::open(file.c_str(), flags, 0600);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
 InstanceLock InstanceLock::take(const std::filesystem::path& data_folder) {
   std::error_code ec;
   std::filesystem::create_directories(data_folder, ec);
   if (ec) return unavailable();
 
   const std::string file = (data_folder / kInstanceLockFileName).string();
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
+  int fd = open_retrying(file, O_RDWR | O_CREAT | O_CLOEXEC);
+  // flock needs no write access: a lock file left read-only still serves.
+  if (fd < 0) fd = open_retrying(file, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return unavailable();
 
   int result;

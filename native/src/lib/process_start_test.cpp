@@ -5,6 +5,7 @@
 #include "lib/process_start.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -31,6 +32,18 @@ TEST(InstanceLock, ASecondTakeIsRefusedUntilTheFirstLetsGo) {
     EXPECT_EQ(InstanceLock::take(folder).state(), State::HeldByAnother);
   }
   EXPECT_EQ(InstanceLock::take(folder).state(), State::Held);
+}
+
+TEST(InstanceLock, AReadOnlyLockFileStillLocks) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens a read-only file for writing all the same";
+  test::TempFolder temp;
+  const fs::path folder = temp / "data";
+  fs::create_directories(folder);
+  touch(folder / kInstanceLockFileName);
+  fs::permissions(folder / kInstanceLockFileName, fs::perms::owner_read);
+  InstanceLock first = InstanceLock::take(folder);
+  EXPECT_EQ(first.state(), State::Held);
+  EXPECT_EQ(InstanceLock::take(folder).state(), State::HeldByAnother);
 }
 
 TEST(InstanceLock, AFolderThatCannotBeMadeIsUnavailable) {
