@@ -189,6 +189,31 @@ TEST_F(BackupCommandsTest, ADismissedOrUnusableSaveDialogWritesNothing) {
   EXPECT_EQ(value("create_backup")["fileName"], "via url.tvb");
 }
 
+// The dialog confirms replacing only the name it was given: a name that needed its
+// extension added or changed is never allowed to replace what is there under the new
+// name. A chosen name that keeps its extension replaces as before.
+TEST_F(BackupCommandsTest, AFileUnderTheNameMadeByTheExtensionIsNeverReplaced) {
+  fs::create_directories(outside_);
+  { std::ofstream(outside_ / "old.tvb") << "the user's older backup"; }
+  fs::create_directory(outside_ / "folder.tvb");
+  for (const char* answer : {"old", "old.txt", "folder"}) {
+    dialogs_.answers.push_back(DialogAnswer::path((outside_ / answer).string()));
+    EXPECT_EQ(error("create_backup"), json({{"code", "BACKUP_INVALID"},
+                                            {"message", "バックアップの保存先を確認してください。"}}))
+        << answer;
+  }
+  EXPECT_EQ(test::file_bytes(outside_ / "old.tvb"), "the user's older backup");
+  EXPECT_TRUE(fs::is_directory(outside_ / "folder.tvb"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 2) << "no temporary file";
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+  EXPECT_EQ(value("list_audit_logs", {{"filters", {{"entityType", "backup"}}}}).size(), 0u);
+  EXPECT_EQ(developer_log(), "");
+
+  EXPECT_EQ(create_at(outside_ / "old.tvb")["fileName"], "old.tvb");
+  EXPECT_EQ(test::query_text(outside_ / "old.tvb", "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(create_at(outside_ / "new")["fileName"], "new.tvb");
+}
+
 TEST_F(BackupCommandsTest, EachTokenServesOneAttemptAndTheLatestInspectionWins) {
   create_at(outside_ / "a.tvb");
   create_at(outside_ / "b.tvb");

@@ -139,7 +139,11 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
   }
   auto placed = existing == ExistingTarget::Replace ? files.rename_replacing(*temp, target)
                                                     : files.rename_keeping(*temp, target);
-  if (!placed) return std::unexpected(backup_io_error(placed.error()));
+  if (!placed) {
+    // A target that is to be kept stays as it is, and the copy meant for it has no use.
+    if (existing == ExistingTarget::Keep) (void)files.remove_file(*temp);
+    return std::unexpected(backup_io_error(placed.error()));
+  }
   if (auto flushed = files.flush_folder(target.parent_path()); !flushed) {
     return std::unexpected(backup_io_error(flushed.error()));
   }

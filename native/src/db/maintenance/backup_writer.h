@@ -37,7 +37,7 @@ enum class ExistingTarget {
 // backup. Failures: folders and file steps Io, SQLite Database (a copy that does not
 // hold the tables of a backup included), a target without a folder or file name Invalid.
 // A failed copy leaves no temporary file; a failure of the final rename leaves the
-// complete copy under its temporary name.
+// complete copy under its temporary name, except where the target is to be kept.
 std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesystem::path& folder,
                                                             const std::filesystem::path& target,
                                                             std::string_view app_version, bool record_last_backup,
