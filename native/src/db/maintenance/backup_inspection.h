@@ -22,7 +22,8 @@ namespace tv {
 // (Database); SQLite's integrity check (Database when it cannot run, not-a-backup when
 // the first row is not "ok"); the required tables; the schema's objects (no trigger,
 // view or foreign object); the five metadata values (all read, then checked together);
-// the stored and the file's schema version (too-new above the current version). Then
+// the stored and the file's schema version (too-new above the current version); a
+// stored password hash naming Argon2 costs above the limits: not-a-backup. Then
 // the description: the file name, the larger schema version, the three row counts and
 // whether the sample set was installed.
 std::expected<BackupInfo, BackupError> inspect_backup_file(const std::filesystem::path& path,
