@@ -1,6 +1,8 @@
 // The inspection of a backup file: whether a file on disk is a backup of this application
 // that this version can restore, and what it holds. It reads the file through one
-// read-only connection of its own and never changes it. The command that lets the user
+// read-only connection of its own that sees the main file alone, never a journal or
+// "-wal" file beside it, so it describes exactly what the restore copies; it never
+// changes the file and creates nothing beside it. The command that lets the user
 // pick a backup runs it on the chosen file, and the restore runs it again on that file
 // and on its private copy.
 #pragma once
