@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace tv {
 namespace {
@@ -23,6 +24,54 @@ using nlohmann::json;
 // command name are put around it.
 template <class T>
 using Converted = std::expected<T, std::string>;
+
+// The binary subtype under which an integer literal beyond both 64-bit ranges keeps its
+// digits in the parsed arguments. Nothing else in a parsed JSON text is ever binary.
+constexpr std::uint8_t kOutOfRangeIntegerSubtype = 0x69;
+
+// The digits of an out-of-range integer literal, if `value` is one.
+std::optional<std::string> out_of_range_integer(const json& value) {
+  if (!value.is_binary()) return std::nullopt;
+  const json::binary_t& bytes = value.get_binary();
+  if (!bytes.has_subtype() || bytes.subtype() != kOutOfRangeIntegerSubtype) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// True for the text of a JSON number written without fraction and exponent.
+bool is_integer_literal(const std::string& text) {
+  return !text.empty() && text.find_first_of(".eE") == std::string::npos;
+}
+
+// Builds the parsed value as the plain parser does, except for out-of-range integers.
+class ArgumentSax {
+ public:
+  explicit ArgumentSax(json& result) : dom_(result, /*allow_exceptions=*/false) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(json::number_float_t value, const std::string& text) {
+    // The lexer gives an integer literal as a float only when it overflows 64 bits.
+    if (!is_integer_literal(text)) return dom_.number_float(value, text);
+    json::binary_t digits(std::vector<std::uint8_t>(text.begin(), text.end()), kOutOfRangeIntegerSubtype);
+    return dom_.binary(digits);
+  }
+  bool string(std::string& value) { return dom_.string(value); }
+  bool binary(json::binary_t& value) { return dom_.binary(value); }
+  bool start_object(std::size_t size) { return dom_.start_object(size); }
+  bool key(std::string& value) { return dom_.key(value); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(std::size_t size) { return dom_.start_array(size); }
+  bool end_array() { return dom_.end_array(); }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+  bool is_errored() const { return dom_.is_errored(); }
+
+ private:
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+};
 
 // A floating-point value as a reader would write it: the fewest significant digits that
 // read back to the same value, in plain decimals for everyday magnitudes, with ".0" added
@@ -98,6 +147,7 @@ std::string describe_found(const json& value) {
     case json::value_t::object:
       return "map";
     case json::value_t::binary:
+      if (auto digits = out_of_range_integer(value)) return "integer `" + *digits + "`";
       return "byte array";
   }
   return "unknown value";
@@ -124,6 +174,9 @@ Converted<std::int64_t> convert_integer(const json& value) {
       return std::unexpected("invalid value: " + std::to_string(n) + ", expected i64");
     }
     return static_cast<std::int64_t>(n);
+  }
+  if (auto digits = out_of_range_integer(value)) {
+    return std::unexpected("invalid value: " + *digits + ", expected i64");
   }
   return std::unexpected(invalid_type(value, "i64"));
 }
@@ -341,6 +394,14 @@ const RecordShape<PasswordChangeInput, 3> kPasswordChangeInput{
       {"newPasswordConfirmation", &PasswordChangeInput::new_password_confirmation}}}};
 
 }  // namespace
+
+json parse_command_arguments(std::string_view text) {
+  json result;
+  ArgumentSax sax(result);
+  const bool parsed = json::sax_parse(text, &sax);
+  if (!parsed || sax.is_errored()) return json(json::value_t::discarded);
+  return result;
+}
 
 ArgResult<std::string> read_text_arg(std::string_view command, std::string_view key,
                                      const json& args) {

@@ -20,6 +20,13 @@
 
 namespace tv {
 
+// Parses the raw JSON text of a call's arguments as nlohmann::json::parse does without
+// exceptions (a discarded value for text that is not JSON), with one difference: an
+// integer written without fraction or exponent that lies beyond both 64-bit ranges is
+// kept with its digits as written (the plain parser turns it into a floating-point
+// number), so that reading refuses it as an integer out of range.
+nlohmann::json parse_command_arguments(std::string_view text);
+
 // Input of the user register (create_user, update_user).
 struct UserInput {
   std::string display_name;

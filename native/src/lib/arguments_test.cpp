@@ -76,10 +76,24 @@ TEST(ArgumentRefusals, GiveTheWholeInvalidArgumentText) {
        invalid("id", "get_user", "invalid type: floating point `-0.5`, expected i64")},
       {"id 1e300", kInteger, "get_user", "id", R"({"id":1e300})",
        invalid("id", "get_user", "invalid type: floating point `1e+300`, expected i64")},
-      {"id beyond every 64-bit integer", kInteger, "get_user", "id",
-       R"({"id":18446744073709551616})",
-       invalid("id", "get_user",
-               "invalid type: floating point `1.8446744073709552e+19`, expected i64")},
+      // Integers beyond both 64-bit ranges are integers out of range, digits as written;
+      // only a number with a fraction or an exponent is a floating-point number.
+      {"id one past UINT64_MAX", kInteger, "get_user", "id", R"({"id":18446744073709551616})",
+       invalid("id", "get_user", "invalid value: 18446744073709551616, expected i64")},
+      {"id one below INT64_MIN", kInteger, "get_user", "id", R"({"id":-9223372036854775809})",
+       invalid("id", "get_user", "invalid value: -9223372036854775809, expected i64")},
+      {"id of forty digits", kInteger, "get_user", "id", R"({"id":1234567890123456789012345678901234567890})",
+       invalid("id", "get_user", "invalid value: 1234567890123456789012345678901234567890, expected i64")},
+      {"optional id below INT64_MIN", kOptionalInteger, "check_duplicate_support_record", "excludeId",
+       R"({"excludeId":-99999999999999999999})",
+       invalid("excludeId", "check_duplicate_support_record", "invalid value: -99999999999999999999, expected i64")},
+      {"sortOrder past UINT64_MAX", kStaff, "create_staff_member", "input",
+       R"({"input":{"sortOrder":99999999999999999999}})",
+       invalid("input", "create_staff_member", "invalid value: 99999999999999999999, expected i64")},
+      {"reason past UINT64_MAX", kText, "archive_user", "reason", R"({"reason":18446744073709551616})",
+       invalid("reason", "archive_user", "invalid type: integer `18446744073709551616`, expected a string")},
+      {"id 1.8446744073709552e19", kInteger, "get_user", "id", R"({"id":1.8446744073709552e19})",
+       invalid("id", "get_user", "invalid type: floating point `1.8446744073709552e+19`, expected i64")},
       {"id null", kInteger, "get_user", "id", R"({"id":null})",
        invalid("id", "get_user", "invalid type: null, expected i64")},
       {"id true", kInteger, "get_user", "id", R"({"id":true})",
@@ -236,8 +250,19 @@ TEST(ArgumentRefusals, GiveTheWholeInvalidArgumentText) {
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.label);
-    const json args = json::parse(c.args);
+    const json args = parse_command_arguments(c.args);
     EXPECT_EQ(c.reader(c.command, c.key, args), c.expected);
+  }
+}
+
+// The argument text parses as the plain parser parses it, out-of-range integers apart.
+TEST(ParseCommandArguments, ParsesAsThePlainParserDoes) {
+  for (const char* text : {R"({"a":[1,-2,3.5,"x",null,true,{"b":18446744073709551615}],"c":2e1})", "[]", "null",
+                           R"(  {"s":"\u00e9\ud83d\ude00"}  )"}) {
+    EXPECT_EQ(parse_command_arguments(text), json::parse(text)) << text;
+  }
+  for (const char* text : {"", "{", R"({"a":1,})", R"({"a":1} x)", "{'a':1}", R"({"a":01})", "/* */ {}"}) {
+    EXPECT_TRUE(parse_command_arguments(text).is_discarded()) << text;
   }
 }
 
@@ -254,7 +279,7 @@ TEST(PlainArguments, ReadIntegersAcrossTheWholeSignedRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    auto value = read_integer_arg("get_user", "id", json::parse(c.args));
+    auto value = read_integer_arg("get_user", "id", parse_command_arguments(c.args));
     ASSERT_TRUE(value.has_value()) << value.error();
     EXPECT_EQ(*value, c.expected);
   }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -40,6 +41,7 @@ class ScriptedDialogs : public DialogService {
   };
   DialogAnswer save_file(const DialogFilter& filter, const std::optional<std::string>& default_name) override {
     calls.push_back({"save", filter, default_name});
+    if (while_open) while_open();
     return next();
   }
   DialogAnswer open_file(const DialogFilter& filter) override {
@@ -54,6 +56,7 @@ class ScriptedDialogs : public DialogService {
   }
   std::deque<DialogAnswer> answers;
   std::vector<Call> calls;
+  std::function<void()> while_open;  // what happens in the app while a save dialog waits
 };
 
 class BackupCommandsTest : public ::testing::Test {
@@ -187,6 +190,53 @@ TEST_F(BackupCommandsTest, ADismissedOrUnusableSaveDialogWritesNothing) {
   // A local file URL is a usable answer.
   dialogs_.answers.push_back(DialogAnswer::uri("file://" + (outside_ / "via%20url").string()));
   EXPECT_EQ(value("create_backup")["fileName"], "via url.tvb");
+}
+
+// The dialog confirms replacing only the name it was given: a name that needed its
+// extension added or changed is never allowed to replace what is there under the new
+// name. A chosen name that keeps its extension replaces as before.
+TEST_F(BackupCommandsTest, AFileUnderTheNameMadeByTheExtensionIsNeverReplaced) {
+  fs::create_directories(outside_);
+  { std::ofstream(outside_ / "old.tvb") << "the user's older backup"; }
+  fs::create_directory(outside_ / "folder.tvb");
+  for (const char* answer : {"old", "old.txt", "folder"}) {
+    dialogs_.answers.push_back(DialogAnswer::path((outside_ / answer).string()));
+    EXPECT_EQ(error("create_backup"), json({{"code", "BACKUP_INVALID"},
+                                            {"message", "バックアップの保存先を確認してください。"}}))
+        << answer;
+  }
+  EXPECT_EQ(test::file_bytes(outside_ / "old.tvb"), "the user's older backup");
+  EXPECT_TRUE(fs::is_directory(outside_ / "folder.tvb"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 2) << "no temporary file";
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+  EXPECT_EQ(value("list_audit_logs", {{"filters", {{"entityType", "backup"}}}}).size(), 0u);
+  EXPECT_EQ(developer_log(), "");
+
+  EXPECT_EQ(create_at(outside_ / "old.tvb")["fileName"], "old.tvb");
+  EXPECT_EQ(test::query_text(outside_ / "old.tvb", "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(create_at(outside_ / "new")["fileName"], "new.tvb");
+}
+
+// The gate is applied again once the dialog is answered: locked, or without an
+// operator, by then, nothing is written, recorded or audited.
+TEST_F(BackupCommandsTest, ABackupAnsweredAfterTheAppLockedWritesNothing) {
+  dialogs_.while_open = [&] { ASSERT_TRUE(call("clear_current_operator").ok); };
+  dialogs_.answers.push_back(DialogAnswer::path((outside_ / "no-operator.tvb").string()));
+  EXPECT_EQ(error("create_backup")["code"], "OPERATOR_REQUIRED");
+
+  dialogs_.while_open = [&] { ASSERT_TRUE(call("lock_app").ok); };
+  ASSERT_TRUE(call("unlock_app", {{"password", "Correct-Horse-42"}}).ok);
+  ASSERT_TRUE(call("set_current_operator", {{"staffId", 1}}).ok);
+  dialogs_.answers.push_back(DialogAnswer::path((outside_ / "locked.tvb").string()));
+  EXPECT_EQ(error("create_backup"), json({{"code", "AUTH_REQUIRED"}, {"message", "ロックされています。パスワードを入力して解除してください。"}}));
+
+  EXPECT_FALSE(fs::exists(outside_));
+  EXPECT_EQ(developer_log(), "");
+  dialogs_.while_open = nullptr;
+  ASSERT_TRUE(call("unlock_app", {{"password", "Correct-Horse-42"}}).ok);
+  ASSERT_TRUE(call("set_current_operator", {{"staffId", 1}}).ok);
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+  EXPECT_EQ(value("list_audit_logs", {{"filters", {{"entityType", "backup"}}}}).size(), 0u);
 }
 
 TEST_F(BackupCommandsTest, EachTokenServesOneAttemptAndTheLatestInspectionWins) {

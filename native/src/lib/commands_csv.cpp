@@ -41,6 +41,8 @@ CommandOutcome export_support_records_csv(CommandCall& call) {
   if (file->row_count == 0) return export_reply("empty", 0, std::nullopt);
 
   const DialogAnswer answer = call.app().dialogs().save_file(DialogFilter{"CSV", {"csv"}}, file->default_file_name);
+  // Locked while the dialog was open: the records are not written out.
+  TV_GATE(require_unlocked(call.auth()));
   if (answer.kind == DialogAnswer::Kind::Dismissed) return export_reply("cancelled", 0, std::nullopt);
   const auto path = dialog_answer_path(answer);
   if (!path) return export_failed(call, kPathOperation);

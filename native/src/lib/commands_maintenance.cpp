@@ -20,13 +20,6 @@ namespace {
 // The one file-type filter of the backup dialogs.
 DialogFilter backup_filter() { return DialogFilter{std::string(kBackupFilterName), {std::string(kBackupExtension)}}; }
 
-// The local path of a dialog's answer; none when it names no usable local file.
-std::optional<std::filesystem::path> usable_path(const DialogAnswer& answer) {
-  auto path = dialog_answer_path(answer);
-  if (!path || path->empty()) return std::nullopt;
-  return path;
-}
-
 CommandError backup_create_failed() {
   return {"BACKUP_CREATE_FAILED", std::string(messages::kBackupCreateFailed)};
 }
@@ -62,8 +55,8 @@ CommandOutcome restore_backup(CommandCall& call) {
   return reply(to_json(restored->result));
 }
 
-// Runs on a worker of its own: the gate first, then the save dialog. No lock and no
-// connection is held while the dialog is open.
+// Runs on a worker of its own: the gate first, then the save dialog, then the gate
+// again. No lock and no connection is held while the dialog is open.
 CommandOutcome create_backup(CommandCall& call) {
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   if (!initialize_database(call.app())) {
@@ -75,10 +68,13 @@ CommandOutcome create_backup(CommandCall& call) {
   if (!default_name) return fail(backup_create_failed());
 
   const DialogAnswer answer = call.app().dialogs().save_file(backup_filter(), *default_name);
+  // The app may have been locked, or the operator cleared, while the dialog was open:
+  // then nothing is written. The entry still names the operator who asked for it.
+  TV_GATE(require_operator(call.auth()));
   if (answer.kind == DialogAnswer::Kind::Dismissed) {
     return reply(to_json(BackupCreateResult{"cancelled", std::nullopt, std::nullopt}));
   }
-  const auto path = usable_path(answer);
+  const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "create_backup_path"));
   auto written = create_backup_with_audit(call.app(), *path, kVersion, actor);
   if (!written) return fail(map_backup_error(call.app(), written.error(), call.name()));
@@ -94,7 +90,7 @@ CommandOutcome inspect_backup(CommandCall& call) {
   if (answer.kind == DialogAnswer::Kind::Dismissed) {
     return reply(to_json(BackupInspectResult{"cancelled", std::nullopt, std::nullopt}));
   }
-  const auto path = usable_path(answer);
+  const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "inspect_backup_path"));
   auto info = inspect_backup_file(*path);
   if (!info) return fail(map_backup_error(call.app(), info.error(), call.name()));

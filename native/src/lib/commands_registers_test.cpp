@@ -74,6 +74,15 @@ TEST_F(RegisterCommandsTest, UsersAreCreatedUpdatedArchivedAndAudited) {
   EXPECT_EQ(detail["afterData"], "");
   EXPECT_EQ(error("get_audit_log", {{"id", 0}})["code"], "AUDIT_NOT_FOUND");
   EXPECT_EQ(error("list_audit_logs", {{"filters", {{"startDate", "2024-02-30"}}}})["code"], "AUDIT_FILTER_INVALID");
+  const auto log_size = [&] {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(folder_ / "developer.log", ec);
+    return ec ? 0 : size;
+  };
+  const auto logged_before = log_size();
+  EXPECT_EQ(error("list_audit_logs", {{"filters", {{"keyword", std::string(60'000, 'x')}}}}),
+            json({{"code", "AUDIT_FILTER_INVALID"}, {"message", "キーワードが長すぎます。短くして検索してください。"}}));
+  EXPECT_EQ(log_size(), logged_before) << "invalid input is not logged";
 }
 
 TEST_F(RegisterCommandsTest, UserChangesNeedAnOperatorAndInvalidInputKeepsItsMessage) {

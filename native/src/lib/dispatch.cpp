@@ -88,7 +88,7 @@ std::optional<CommandOutcome> dispatch_command(Application& app, std::string_vie
   if (entry == nullptr) return std::nullopt;
   // The arguments must be JSON; a value other than an object has no members, so every
   // required key reads as absent.
-  nlohmann::json args = nlohmann::json::parse(args_json, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json args = parse_command_arguments(args_json);
   if (args.is_discarded()) {
     std::string text = "invalid args for command `";
     text.append(name).append("`: the arguments are not valid JSON");

@@ -37,8 +37,32 @@ std::expected<Connection, DatabaseError> open_guarded_file(const std::filesystem
   return db;
 }
 
+std::string immutable_file_uri(const std::filesystem::path& file) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  // An absolute path gets an empty authority, so that one beginning with "//" is never
+  // read as a host name.
+  std::string uri = file.is_absolute() ? "file://" : "file:";
+  for (const char c : file.native()) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+    if (plain) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0x0F];
+    }
+  }
+  uri += "?immutable=1";
+  return uri;
+}
+
 std::expected<Connection, DatabaseError> open_file_read_only(const std::filesystem::path& file) {
-  return open_guarded_file(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE);
+  if (file.native().find('\0') != std::string::npos) {
+    return std::unexpected(DatabaseError::sqlite("file name contains a NUL character"));
+  }
+  return open_guarded_file(immutable_file_uri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE);
 }
 
 std::expected<Connection, DatabaseError> open_live_file(const std::filesystem::path& folder) {

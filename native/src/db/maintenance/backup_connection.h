@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <string>
 
 #include "db/store/database_error.h"
 #include "db/store/sqlite.h"
@@ -21,8 +22,16 @@ int backup_read_write_flags();
 // schema untrusted. No pragma is run.
 std::expected<Connection, DatabaseError> open_guarded_file(const std::filesystem::path& file, int flags);
 
-// Opens `file` for reading only (no create flag, no URI names), guarded as above.
+// Opens `file` for reading only (no create flag), guarded as above, and as an immutable
+// file: SQLite then reads the main file alone, exactly the bytes a copy of it holds. It
+// neither applies nor even looks at a journal or "-wal" file beside it, takes no lock,
+// and creates nothing beside it (no "-shm", no "-wal"), so the user's file and its folder
+// stay as they were. The path goes to SQLite as a "file:" name of our own making, every
+// byte that could mean something in it percent-encoded.
 std::expected<Connection, DatabaseError> open_file_read_only(const std::filesystem::path& file);
+
+// The "file:" name with "?immutable=1" that open_file_read_only hands to SQLite.
+std::string immutable_file_uri(const std::filesystem::path& file);
 
 // Opens the live database file of `folder` directly, without the initialisation, with the
 // read-write flags, guarded as above and with foreign keys on; the connection holds the

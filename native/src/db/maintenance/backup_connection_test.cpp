@@ -37,5 +37,23 @@ TEST_F(BackupConnectionTest, EveryConnectionIsDefensiveAndDistrustsTheSchema) {
   EXPECT_EQ(open_live_file_leases(data_), 0);
 }
 
+// Every byte that could mean something in a "file:" name is percent-encoded, so a path
+// with "?", "#", "%" or blanks opens the file it names and never adds a parameter.
+TEST_F(BackupConnectionTest, TheImmutableNameEncodesEveryByteThatCouldMeanSomething) {
+  EXPECT_EQ(immutable_file_uri("/a b/c?mode=rwc#x%41.tvb"), "file:///a%20b/c%3Fmode%3Drwc%23x%2541.tvb?immutable=1");
+  EXPECT_EQ(immutable_file_uri("//host/share.tvb"), "file:////host/share.tvb?immutable=1");
+  EXPECT_EQ(immutable_file_uri("/日.tvb"), "file:///%E6%97%A5.tvb?immutable=1");
+  EXPECT_EQ(immutable_file_uri("/\xff.tvb"), "file:///%FF.tvb?immutable=1");
+
+  write_backup();
+  const std::filesystem::path odd = outside_ / "a b?mode=rwc&vfs=x#1%2.tvb";
+  std::filesystem::copy_file(backup_path(), odd);
+  auto db = open_file_read_only(odd);
+  ASSERT_TRUE(db.has_value()) << db.error().detail;
+  EXPECT_TRUE(db->exec("SELECT COUNT(*) FROM users").has_value());
+  EXPECT_FALSE(open_file_read_only(outside_ / "missing.tvb").has_value());
+  EXPECT_FALSE(std::filesystem::exists(outside_ / "missing.tvb"));
+}
+
 }  // namespace
 }  // namespace tv

@@ -5,6 +5,7 @@
 
 #include "db/maintenance/backup_connection.h"
 #include "db/maintenance/backup_errors.h"
+#include "db/maintenance/backup_format.h"
 #include "db/store/audit_log.h"
 #include "db/store/database.h"
 #include "lib/application.h"
@@ -35,8 +36,11 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const Applica
                                                                    FileOperations& files) {
   auto folder = app.data_folder();
   if (!folder) return std::unexpected(backup_database_error(DatabaseError::path(folder.error())));
-  auto written = write_backup_file(*folder, force_backup_extension(chosen), app_version, true,
-                                   ExistingTarget::Replace, files);
+  const std::filesystem::path target = force_backup_extension(chosen);
+  const bool confirmed = target == chosen;
+  if (!confirmed && files.link_metadata(target)) return std::unexpected(backup_invalid(kBackupTargetMessage));
+  auto written = write_backup_file(*folder, target, app_version, true,
+                                   confirmed ? ExistingTarget::Replace : ExistingTarget::Keep, files);
   if (!written) return std::unexpected(written.error());
 
   auto db = open_database(app);

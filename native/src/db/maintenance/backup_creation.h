@@ -31,7 +31,11 @@ std::expected<std::string, DatabaseError> read_default_backup_file_name(const st
 
 // Writes the backup to `chosen` (extension made "tvb") with `last_backup_at` recorded,
 // then opens the store and writes the audit entry under `actor`, outside a transaction.
-// A failure of the audit step is Database although the file is in place.
+// A file the user chose is replaced; but where the extension had to be added or changed,
+// the resulting name is one the user never confirmed, so anything already there is kept
+// and the write refused, Invalid "バックアップの保存先を確認してください。", before any
+// copy is made (or Io, should such a file appear while the copy is made). A failure of
+// the audit step is Database although the file is in place.
 std::expected<WrittenBackup, BackupError> create_backup_with_audit(const Application& app,
                                                                    const std::filesystem::path& chosen,
                                                                    std::string_view app_version,

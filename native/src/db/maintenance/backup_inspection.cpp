@@ -10,6 +10,7 @@
 #include "db/maintenance/backup_errors.h"
 #include "db/maintenance/backup_format.h"
 #include "db/maintenance/backup_schema_check.h"
+#include "db/maintenance/password_hash.h"
 #include "db/store/database.h"
 #include "db/store/schema.h"
 
@@ -44,6 +45,31 @@ std::expected<std::int64_t, BackupError> count_rows(Connection& file, std::strin
   auto count = count_table_rows(file, table);
   if (!count) return database_failure(count.error());
   return *count;
+}
+
+// A stored password hash that names Argon2 costs above the limits would make every
+// unlock after the restore wait for them (and the hash is refused as never matching),
+// so such a file is not a backup this program restores. A file without the table or the
+// row, or with a text the hasher could not read at all, is not refused here.
+std::expected<void, BackupError> require_acceptable_password_hash(Connection& file) {
+  auto table = prepare_bound(file, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                             "security_settings");
+  if (!table) return database_failure(table.error());
+  if (auto row = table->step_row(); !row) return database_failure(row.error());
+  auto tables = table->column_int64(0);
+  if (!tables) return database_failure(tables.error());
+  if (*tables == 0) return {};
+
+  auto statement = prepare_bound(file, "SELECT value FROM security_settings WHERE key = ?1", "password_hash");
+  if (!statement) return database_failure(statement.error());
+  auto row = statement->step();
+  if (!row) return database_failure(row.error());
+  if (!*row) return {};
+  auto hash = statement->column_text(0);
+  if (!hash) return {};  // not text: never read as a hash
+  const auto costs = read_argon2_costs(*hash);
+  if (costs && !argon2_costs_within_limits(*costs)) return not_a_backup();
+  return {};
 }
 
 }  // namespace
@@ -116,6 +142,7 @@ std::expected<BackupInfo, BackupError> inspect_backup_file(const std::filesystem
   auto file_schema = read_schema_version(*file);
   if (!file_schema) return database_failure(file_schema.error());
   if (*file_schema > kSchemaVersion) return std::unexpected(backup_invalid(kBackupTooNewMessage));
+  if (auto ok = require_acceptable_password_hash(*file); !ok) return std::unexpected(ok.error());
 
   BackupInfo info;
   info.file_name = backup_file_name(path);

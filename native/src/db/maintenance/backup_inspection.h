@@ -1,6 +1,8 @@
 // The inspection of a backup file: whether a file on disk is a backup of this application
 // that this version can restore, and what it holds. It reads the file through one
-// read-only connection of its own and never changes it. The command that lets the user
+// read-only connection of its own that sees the main file alone, never a journal or
+// "-wal" file beside it, so it describes exactly what the restore copies; it never
+// changes the file and creates nothing beside it. The command that lets the user
 // pick a backup runs it on the chosen file, and the restore runs it again on that file
 // and on its private copy.
 #pragma once
@@ -22,7 +24,8 @@ namespace tv {
 // (Database); SQLite's integrity check (Database when it cannot run, not-a-backup when
 // the first row is not "ok"); the required tables; the schema's objects (no trigger,
 // view or foreign object); the five metadata values (all read, then checked together);
-// the stored and the file's schema version (too-new above the current version). Then
+// the stored and the file's schema version (too-new above the current version); a
+// stored password hash naming Argon2 costs above the limits: not-a-backup. Then
 // the description: the file name, the larger schema version, the three row counts and
 // whether the sample set was installed.
 std::expected<BackupInfo, BackupError> inspect_backup_file(const std::filesystem::path& path,

@@ -13,6 +13,7 @@
 
 #include "db/maintenance/backup_format.h"
 #include "db/maintenance/backup_test_files.h"
+#include "db/maintenance/password_hash.h"
 
 namespace tv {
 namespace {
@@ -160,6 +161,28 @@ TEST_F(BackupInspectionTest, HostileAndBrokenFilesAreRefused) {
                         "CREATE UNIQUE INDEX idx_audit_logs_actor ON audit_logs (actor_staff_id)");
        },
        Kind::Invalid, kNotABackupMessage},
+      {"a password hash naming 400 passes",
+       [&] {
+         return altered("costly.tvb",
+                        "INSERT INTO security_settings (key, value) VALUES ('password_hash', "
+                        "'$argon2id$v=19$m=19456,t=400,p=1$YW5vdGhlci0xNmItc2FsdA$"
+                        "WcDd0lHpF5F3zRkHkqzlQyPnV0QMmw0ajv8RCS4Vq1w')");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"a password hash naming 128 MiB",
+       [&] {
+         return altered("memory.tvb",
+                        "INSERT INTO security_settings (key, value) VALUES ('password_hash', "
+                        "'$argon2id$v=19$m=131072,t=1,p=1$c2FsdA$aGFzaA')");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"a password hash naming eight lanes",
+       [&] {
+         return altered("lanes.tvb",
+                        "INSERT INTO security_settings (key, value) VALUES ('password_hash', "
+                        "'$argon2i$m=64,t=1,p=8$c2FsdA$aGFzaA')");
+       },
+       Kind::Invalid, kNotABackupMessage},
       {"one byte over the size limit", [&] { return sparse_file("huge.tvb", kBackupMaxFileSize + 1); }, Kind::Invalid,
        kBackupTooLargeMessage},
       // Exactly the limit passes the size check; SQLite then refuses the zeros.
@@ -214,6 +237,17 @@ TEST_F(BackupInspectionTest, ABackupIsDescribedByItsMetadataAndCounts) {
   EXPECT_EQ(with_sample->file_name, "サンプル入り.tvb");
   EXPECT_EQ(with_sample->user_count, 1);
   EXPECT_TRUE(with_sample->contains_sample_data);
+
+  // A password hash of this program's own costs, or a text the hasher cannot read at all
+  // (it never verifies, and costs nothing), does not make a file invalid.
+  const std::string own_hash = hash_password("Correct-Horse-42").value();
+  for (const std::string& stored : {own_hash, std::string("not a hash"),
+                                    std::string("$argon2id$v=19$m=65536,t=10,p=4$c2FsdA$aGFzaA")}) {
+    const fs::path with_hash = altered("hash" + std::to_string(stored.size()) + ".tvb",
+                                       "INSERT INTO security_settings (key, value) VALUES ('password_hash', '" +
+                                           stored + "')");
+    EXPECT_TRUE(inspect_backup_file(with_hash).has_value()) << stored;
+  }
 
   // A name that is not UTF-8 is shown by the fallback name; nothing else changes.
   const fs::path odd = outside_ / "\xff\xfe.tvb";

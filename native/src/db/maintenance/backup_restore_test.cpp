@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "db/maintenance/backup_format.h"
@@ -175,6 +177,51 @@ TEST(RestoreTest, ALeftoverCandidateOfTheSameSecondWithAStaleJournalIsRemovedFir
   auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
   ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
   EXPECT_TRUE(scene.is_restored(scene.live()));
+}
+
+// A backup in WAL mode with a "-wal" file beside it that holds one more member: the
+// inspection describes the main file alone, which is what the restore copies, and the
+// restore brings back exactly that; neither creates, changes or removes anything beside
+// the user's file.
+TEST(RestoreTest, ABackupWithAWalFileBesideItIsInspectedAndRestoredAsItsMainFile) {
+  RestoreScene scene;
+  const fs::path folder = scene.root.path() / "chosen";
+  fs::create_directory(folder);
+  const fs::path chosen = folder / "walled.tvb";
+  {
+    Connection writer = test::open_plain(scene.backup);
+    ASSERT_TRUE(writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                            "INSERT INTO staff_members (staff_code, display_name, sort_order) "
+                            "VALUES ('STAFF-009', '高橋', 9)")
+                    .has_value());
+    // Copied while the writer is open, so the member stays in the "-wal" file only.
+    fs::copy_file(scene.backup, chosen);
+    fs::copy_file(scene.backup.string() + "-wal", chosen.string() + "-wal");
+  }
+  const auto listing = [&] {
+    // Each file by name and a digest of its bytes, so that a failure stays readable.
+    std::vector<std::pair<std::string, std::size_t>> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      files.emplace_back(entry.path().filename().string(), std::hash<std::string>{}(test::file_bytes(entry.path())));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = listing();
+  ASSERT_EQ(before.size(), 2u);
+
+  auto info = inspect_backup_file(chosen);
+  ASSERT_TRUE(info.has_value()) << info.error().database.detail << info.error().message;
+  EXPECT_EQ(info->staff_count, 2);
+  EXPECT_EQ(listing(), before);
+
+  auto restored = restore_from_backup(*scene.app, chosen, "1.0.0", kYamada);
+  ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+  EXPECT_TRUE(scene.is_restored(scene.live()));
+  EXPECT_EQ(test::query_text(scene.live(), "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(scene.candidates().empty());
+  for (const char* side : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(scene.live().string() + side)) << side;
 }
 
 // A fault injected at each file step in turn: afterwards the live file is either the

@@ -1,17 +1,31 @@
 // The backup writer (see backup_writer.h).
 #include "db/maintenance/backup_writer.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
 #include <utility>
+
+#include <sqlite3.h>
 
 #include "db/maintenance/backup_connection.h"
 #include "db/maintenance/backup_errors.h"
 #include "db/maintenance/backup_format.h"
+#include "db/maintenance/backup_inspection.h"
 #include "db/maintenance/leftover_files.h"
 #include "db/store/database.h"
 #include "lib/developer_log.h"
 
 namespace tv {
 namespace {
+
+// How many fresh temporary names a write tries before it gives up: only leftovers of
+// another process that had the same id in the same second can be in the way.
+constexpr int kTempNameAttempts = 16;
+
+// Numbers the temporary names of this process, so that no two calls share one.
+std::atomic<std::uint64_t> next_temp_number{0};
 
 bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
@@ -36,6 +50,23 @@ std::expected<void, DatabaseError> record_last_backup_at(Connection& live, std::
   return upsert->run();
 }
 
+// Creates this call's own temporary file beside `target`: empty, made exclusively, so no
+// other call can be using it and VACUUM INTO may write into it. A file that is in the way
+// is somebody else's and stays; the next fresh name is tried instead.
+std::expected<std::filesystem::path, BackupError> create_own_temp_file(const std::filesystem::path& target,
+                                                                      FileOperations& files) {
+  std::error_code last;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    auto temp = make_backup_temp_path(target);
+    if (!temp) return std::unexpected(temp.error());
+    auto made = files.create_new_file(*temp);
+    if (made) return *temp;
+    last = made.error();
+    if (last != std::errc::file_exists) break;
+  }
+  return std::unexpected(backup_io_error(last));
+}
+
 }  // namespace
 
 std::filesystem::path force_backup_extension(const std::filesystem::path& path) {
@@ -52,7 +83,9 @@ std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const st
   if (!target.is_absolute() || !target.has_parent_path() || !is_plain_file_name(target.filename())) {
     return std::unexpected(backup_invalid(kBackupTargetMessage));
   }
-  const std::string name = std::string(kBackupTempPrefix) + get_unix_seconds_text() + "_" + backup_file_name(target);
+  const std::string name = std::string(kBackupTempPrefix) + get_unix_seconds_text() + "_" +
+                           std::to_string(::getpid()) + "_" + std::to_string(next_temp_number.fetch_add(1)) + "_" +
+                           backup_file_name(target);
   return target.parent_path() / name;
 }
 
@@ -63,10 +96,16 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   auto vacuum = prepare_bound(live, "VACUUM main INTO ?1", temp_path.native());
   if (!vacuum) return std::unexpected(backup_database_error(vacuum.error()));
   if (auto done = vacuum->run(); !done) return std::unexpected(backup_database_error(done.error()));
-  auto copy = open_guarded_file(temp_path, backup_read_write_flags());
+  // Without the create flag: should the copy have vanished, this fails instead of making
+  // an empty database that would then be renamed onto the target.
+  auto copy = open_guarded_file(temp_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE);
   if (!copy) return std::unexpected(backup_database_error(copy.error()));
   if (auto done = write_backup_metadata(*copy, app_version, created_at, schema_version); !done) {
     return std::unexpected(backup_database_error(done.error()));
+  }
+  if (auto held = require_backup_tables(*copy); !held) {
+    if (held.error().kind != BackupError::Kind::Invalid) return std::unexpected(held.error());
+    return std::unexpected(backup_database_error(DatabaseError::sqlite("the copy lacks the tables of a backup")));
   }
   return {};
 }
@@ -84,16 +123,12 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
   if (!schema_version) return std::unexpected(backup_database_error(schema_version.error()));
 
   const std::filesystem::path target = force_backup_extension(requested_target);
-  auto temp = make_backup_temp_path(target);
-  if (!temp) return std::unexpected(temp.error());
+  if (auto checked = make_backup_temp_path(target); !checked) return std::unexpected(checked.error());
   if (auto made = files.create_folders(target.parent_path()); !made) {
     return std::unexpected(backup_io_error(made.error()));
   }
-  // VACUUM INTO refuses an output file that exists and is not empty: a leftover of an
-  // earlier attempt in the same second goes first.
-  if (files.link_metadata(*temp)) {
-    if (auto removed = files.remove_file(*temp); !removed) return std::unexpected(backup_io_error(removed.error()));
-  }
+  auto temp = create_own_temp_file(target, files);
+  if (!temp) return std::unexpected(temp.error());
   if (auto copied = vacuum_into_backup(*live, *temp, app_version, *created_at, *schema_version); !copied) {
     (void)files.remove_file(*temp);
     return std::unexpected(copied.error());
@@ -104,7 +139,11 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
   }
   auto placed = existing == ExistingTarget::Replace ? files.rename_replacing(*temp, target)
                                                     : files.rename_keeping(*temp, target);
-  if (!placed) return std::unexpected(backup_io_error(placed.error()));
+  if (!placed) {
+    // A target that is to be kept stays as it is, and the copy meant for it has no use.
+    if (existing == ExistingTarget::Keep) (void)files.remove_file(*temp);
+    return std::unexpected(backup_io_error(placed.error()));
+  }
   if (auto flushed = files.flush_folder(target.parent_path()); !flushed) {
     return std::unexpected(backup_io_error(flushed.error()));
   }

@@ -31,17 +31,23 @@ enum class ExistingTarget {
 
 // Writes a backup of the live database of `folder` to `target` (with its extension made
 // "tvb"). With `record_last_backup` the creation time is stored as `last_backup_at` once
-// the file is in place. Failures: folders and file steps Io, SQLite Database, a target
-// without a folder or file name Invalid. A failed copy leaves no temporary file; a
-// failure of the final rename leaves the complete copy under its temporary name.
+// the file is in place. Each call copies into a temporary file that it creates itself,
+// under a name no other call can have, and removes only that file: two writes to one
+// target never touch each other's copy, and whichever renames last leaves a whole
+// backup. Failures: folders and file steps Io, SQLite Database (a copy that does not
+// hold the tables of a backup included), a target without a folder or file name Invalid.
+// A failed copy leaves no temporary file; a failure of the final rename leaves the
+// complete copy under its temporary name, except where the target is to be kept.
 std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesystem::path& folder,
                                                             const std::filesystem::path& target,
                                                             std::string_view app_version, bool record_last_backup,
                                                             ExistingTarget existing = ExistingTarget::Replace,
                                                             FileOperations& files = system_file_operations());
 
-// The temporary name beside `target`: ".backup_tmp_" + Unix seconds + "_" + the target's
-// file name. Invalid for a target that is not absolute or has no folder or file name.
+// A new temporary name beside `target`: ".backup_tmp_" + Unix seconds + "_" + the
+// process id + "_" + a number that no earlier call of this process got + "_" + the
+// target's file name. Invalid for a target that is not absolute or has no folder or file
+// name.
 std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target);
 
 // `path` with the extension "tvb": kept when it is already "tvb" in any letter case,
@@ -49,8 +55,11 @@ std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const st
 // back unchanged.
 std::filesystem::path force_backup_extension(const std::filesystem::path& path);
 
-// VACUUM INTO `temp_path` on the live connection, then the metadata rows written into the
-// new file through a second connection. Database on any failure.
+// VACUUM INTO `temp_path` (which must be missing or empty) on the live connection, then
+// the metadata rows written into the new file through a second connection that opens
+// the file without the create flag, so a file that vanished meanwhile is a failure, not
+// a new empty database; last, that connection checks that the file holds every table a
+// backup must hold. Database on any failure.
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
                                                     std::int64_t schema_version);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -110,14 +113,80 @@ TEST_F(BackupWriterTest, TargetsThatAreNotAbsoluteFileNamesAreRefused) {
   EXPECT_EQ(temp->parent_path(), "/d");
 }
 
-TEST_F(BackupWriterTest, AnExistingTargetIsReplacedAndALeftoverTemporaryFileRemoved) {
+TEST_F(BackupWriterTest, AnExistingTargetIsReplacedAndSomebodyElsesTemporaryFileStays) {
   { std::ofstream(backup_path()) << "old contents"; }
   auto temp = make_backup_temp_path(backup_path());
   ASSERT_TRUE(temp.has_value());
-  { std::ofstream(*temp) << "leftover of an earlier attempt"; }
+  { std::ofstream(*temp) << "another call's copy"; }
   write_backup();
   EXPECT_EQ(test::query_text(backup_path(), "SELECT value FROM backup_metadata WHERE key = 'app_identifier'"),
             "com.torvanelis.quamo");
+  EXPECT_EQ(test::file_bytes(*temp), "another call's copy");
+}
+
+TEST_F(BackupWriterTest, EveryCallGetsATemporaryNameOfItsOwn) {
+  auto first = make_backup_temp_path("/d/b.tvb");
+  auto second = make_backup_temp_path("/d/b.tvb");
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_NE(*first, *second);
+  EXPECT_NE(first->filename().string().find("_" + std::to_string(::getpid()) + "_"), std::string::npos);
+}
+
+// A temporary name that is taken is never removed or written; the write takes the next.
+TEST_F(BackupWriterTest, ATakenTemporaryNameIsLeftAloneAndAnotherTried) {
+  test::FailingFileOperations recorder;
+  ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, recorder));
+  const auto& steps = recorder.names();
+  const int create_step = static_cast<int>(std::find(steps.begin(), steps.end(), "create_new_file") - steps.begin()) + 1;
+  ASSERT_LE(create_step, static_cast<int>(steps.size()));
+
+  test::FailingFileOperations files;
+  files.fail_at(create_step, std::errc::file_exists);
+  ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files).has_value());
+  EXPECT_EQ(std::count(files.names().begin(), files.names().end(), "create_new_file"), 2);
+  EXPECT_EQ(std::count(files.names().begin(), files.names().end(), "remove_file"), 0);
+  EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok");
+}
+
+// Two writes to one target, the second run whole at each file step of the first: both
+// succeed, neither touches the other's copy, and the target always ends up a whole
+// backup of our own, never an empty or foreign file; no temporary file stays.
+TEST_F(BackupWriterTest, ASecondWriteAtAnyStepOfTheFirstLeavesAWholeBackup) {
+  for (int step = 1;; ++step) {
+    test::FailingFileOperations files;
+    bool interleaved = false;
+    files.before_each([&](int number, const std::string&) {
+      if (number != step) return;
+      interleaved = true;
+      auto second = write_backup_file(data_, backup_path(), "1.0.0", false);
+      EXPECT_TRUE(second.has_value()) << "step " << number;
+    });
+    auto first = write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files);
+    if (!interleaved) break;
+    EXPECT_TRUE(first.has_value()) << "step " << step << " " << files.names()[step - 1];
+    EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok") << step;
+    EXPECT_EQ(test::query_text(backup_path(), "SELECT COUNT(*) FROM staff_members"), "2") << step;
+    EXPECT_EQ(test::query_text(backup_path(), "SELECT value FROM backup_metadata WHERE key = 'app_identifier'"),
+              "com.torvanelis.quamo")
+        << step;
+    EXPECT_EQ(names_in(outside_.path()), std::vector<std::string>{"backup.tvb"}) << step;
+  }
+}
+
+// The copy must hold the backup's tables once its metadata is written: an empty or
+// foreign database is never passed on as a backup.
+TEST_F(BackupWriterTest, TheMetadataStepRefusesAnEmptyOrForeignCopy) {
+  Connection empty_live = test::open_plain(outside_ / "empty-live.sqlite3");
+  const fs::path empty_copy = outside_ / "empty-copy.tvb";
+  auto empty = vacuum_into_backup(empty_live, empty_copy, "1.0.0", "2026-01-01 00:00:00", 5);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error().kind, BackupError::Kind::Database);
+
+  test::run_sql(outside_ / "foreign.sqlite3", "CREATE TABLE notes (x)");
+  Connection foreign_live = test::open_plain(outside_ / "foreign.sqlite3");
+  auto foreign = vacuum_into_backup(foreign_live, outside_ / "foreign-copy.tvb", "1.0.0", "2026-01-01 00:00:00", 5);
+  ASSERT_FALSE(foreign.has_value());
+  EXPECT_EQ(foreign.error().kind, BackupError::Kind::Database);
 }
 
 TEST_F(BackupWriterTest, ADirectoryOrAKeptFileAtTheTargetFailsAfterTheCopyAndStaysAsItWas) {

@@ -37,6 +37,9 @@ class FailingFileOperations final : public FileOperations {
                                                  const std::filesystem::path& to) override {
     return step("copy_file", [&] { return real_.copy_file(from, to); });
   }
+  std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) override {
+    return step("create_new_file", [&] { return real_.create_new_file(path); });
+  }
   std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
                                                         const std::filesystem::path& to) override {
     return step("rename_replacing", [&] { return real_.rename_replacing(from, to); });

@@ -64,6 +64,16 @@ class SystemFileOperations final : public FileOperations {
     return {};
   }
 
+  std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) override {
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(last_error());
+    ::close(fd);
+    return {};
+  }
+
   std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
                                                         const std::filesystem::path& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());

@@ -32,6 +32,11 @@ class FileOperations {
   virtual std::expected<void, std::error_code> copy_file(const std::filesystem::path& from,
                                                          const std::filesystem::path& to) = 0;
 
+  // Creates an empty file at `path` in one step that fails with `file_exists` when
+  // anything is there already, a link included (O_CREAT | O_EXCL): a file made this way
+  // is the caller's alone.
+  virtual std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) = 0;
+
   // Renames `from` to `to` in one atomic step, replacing a file at `to`: at every moment
   // `to` names either the old file or the new one.
   virtual std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <optional>
 
 namespace tv {
@@ -38,7 +39,50 @@ std::optional<argon2_type> variant_of(std::string_view encoded) {
   return std::nullopt;
 }
 
+// Removes `prefix` from the front of `text`; false when `text` does not start with it.
+bool consume(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// Reads one or more ASCII digits from the front of `text`, saturating at the largest
+// 64-bit value (the hasher refuses such a number; here it is simply above every limit).
+std::optional<std::uint64_t> consume_number(std::string_view& text) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t value = 0;
+  std::size_t count = 0;
+  for (; count < text.size() && text[count] >= '0' && text[count] <= '9'; ++count) {
+    const auto digit = static_cast<std::uint64_t>(text[count] - '0');
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  if (count == 0) return std::nullopt;
+  text.remove_prefix(count);
+  return value;
+}
+
 }  // namespace
+
+std::optional<Argon2Costs> read_argon2_costs(std::string_view encoded) {
+  if (!consume(encoded, "$argon2id") && !consume(encoded, "$argon2i") && !consume(encoded, "$argon2d")) {
+    return std::nullopt;
+  }
+  if (consume(encoded, "$v=") && !consume_number(encoded)) return std::nullopt;
+  Argon2Costs costs;
+  if (!consume(encoded, "$m=")) return std::nullopt;
+  auto memory = consume_number(encoded);
+  if (!memory || !consume(encoded, ",t=")) return std::nullopt;
+  auto passes = consume_number(encoded);
+  if (!passes || !consume(encoded, ",p=")) return std::nullopt;
+  auto lanes = consume_number(encoded);
+  if (!lanes) return std::nullopt;
+  return Argon2Costs{*memory, *passes, *lanes};
+}
+
+bool argon2_costs_within_limits(const Argon2Costs& costs) {
+  return costs.memory_kib <= kPasswordMaxMemoryKiB && costs.passes <= kPasswordMaxPasses &&
+         costs.lanes <= kPasswordMaxLanes;
+}
 
 std::expected<std::string, SecurityError> hash_password(std::string_view password) {
   const auto refuse = [] { return std::unexpected(SecurityError::invalid(std::string(kNotStorable))); };
@@ -64,6 +108,8 @@ bool password_matches_hash(std::string_view password, std::string_view encoded) 
   if (encoded.find('\0') != std::string_view::npos) return false;
   const auto variant = variant_of(encoded);
   if (!variant) return false;
+  const auto costs = read_argon2_costs(encoded);
+  if (!costs || !argon2_costs_within_limits(*costs)) return false;
   const std::string terminated(encoded);
   return argon2_verify(terminated.c_str(), password.data(), password.size(), *variant) == ARGON2_OK;
 }

@@ -6,6 +6,8 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,61 @@ TEST(PasswordHash, StoredTextsThatAreNoUsableHashNeverVerify) {
   };
   for (const auto& [name, stored] : cases) {
     EXPECT_FALSE(password_matches_hash(password, stored)) << name << ": " << stored;
+  }
+}
+
+// A hash naming costs above the limits never verifies, even with the right password,
+// and is refused before any hashing; costs at the limits still verify.
+TEST(PasswordHash, CostsAboveTheLimitsAreRefusedWithoutHashing) {
+  const std::string password = "Kq7#mZ2x";
+  struct Case {
+    const char* name;
+    std::uint32_t passes, memory_kib, lanes;
+    bool verifies;
+  };
+  const std::vector<Case> cases{
+      {"ten passes, four lanes", 10, 32, 4, true},
+      {"eleven passes", 11, 16, 1, false},
+      {"five lanes", 1, 40, 5, false},
+  };
+  for (const Case& c : cases) {
+    const std::string phc = encode_with(password, Argon2_id, c.passes, c.memory_kib, c.lanes, ARGON2_VERSION_13);
+    EXPECT_EQ(password_matches_hash(password, phc), c.verifies) << c.name << ": " << phc;
+  }
+  // The memory limit, with one pass: 64 MiB verifies, one KiB more does not.
+  EXPECT_TRUE(password_matches_hash(password, encode_with(password, Argon2_id, 1, 65536, 1, ARGON2_VERSION_13)));
+  EXPECT_FALSE(password_matches_hash(password, encode_with(password, Argon2_id, 1, 65537, 1, ARGON2_VERSION_13)));
+  // Costs that no hasher could run in a lifetime answer at once.
+  const std::string good = encode_with(password, Argon2_id, 1, 16, 1, ARGON2_VERSION_13);
+  const std::string tail = good.substr(good.find('$', good.find("$m=") + 1));
+  EXPECT_FALSE(password_matches_hash(password, "$argon2id$v=19$m=19456,t=4294967295,p=1" + tail));
+  EXPECT_FALSE(password_matches_hash(password, "$argon2id$v=19$m=4294967295,t=2,p=1" + tail));
+}
+
+TEST(PasswordHash, CostsAreReadAsTheHasherReadsThem) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> memory, passes, lanes;
+  };
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  const std::vector<Case> cases{
+      {"$argon2id$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA", 19456, 2, 1},
+      {"$argon2i$m=8,t=400,p=1$c2FsdA$aGFzaA", 8, 400, 1},  // the version may be left out
+      {"$argon2d$v=16$m=0065536,t=010,p=04$x$y", 65536, 10, 4},  // leading zeros count for nothing
+      {"$argon2id$v=19$m=99999999999999999999999,t=1,p=1$x$y", kMax, 1, 1},
+      {"$argon2id$v=19$m=,t=1,p=1$x$y", std::nullopt, std::nullopt, std::nullopt},
+      {"$argon2id$v=19$t=1,m=8,p=1$x$y", std::nullopt, std::nullopt, std::nullopt},
+      {"$argon2x$v=19$m=8,t=1,p=1$x$y", std::nullopt, std::nullopt, std::nullopt},
+      {"$argon2id$v=19$m=+8,t=1,p=1$x$y", std::nullopt, std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto costs = read_argon2_costs(c.text);
+    ASSERT_EQ(costs.has_value(), c.memory.has_value()) << c.text;
+    if (!costs) continue;
+    EXPECT_EQ(costs->memory_kib, *c.memory) << c.text;
+    EXPECT_EQ(costs->passes, *c.passes) << c.text;
+    EXPECT_EQ(costs->lanes, *c.lanes) << c.text;
   }
 }
 

@@ -1,6 +1,8 @@
 // The audit-log reads (see audit_log_queries.h).
 #include "db/store/audit_log_queries.h"
 
+#include <sqlite3.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@ namespace {
 constexpr std::string_view kStartDateMessage = "開始日を正しい日付で入力してください。";
 constexpr std::string_view kEndDateMessage = "終了日を正しい日付で入力してください。";
 constexpr std::string_view kDateOrderMessage = "終了日は開始日以降の日付にしてください。";
+constexpr std::string_view kKeywordTooLongMessage = "キーワードが長すぎます。短くして検索してください。";
 
 constexpr std::string_view kGetSql =
     "SELECT id, occurred_at, actor_staff_name_snapshot, entity_type, entity_id, action, summary, "
@@ -140,6 +143,12 @@ std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const
   const std::optional<std::int64_t> user_id = positive_filter(filters.user_id);
   std::optional<std::string> pattern;
   if (auto keyword = trimmed_filter(filters.keyword)) pattern = "%" + *keyword + "%";
+  // SQLite refuses a LIKE pattern longer than its limit with an error of its own; such a
+  // keyword is the user's input to shorten, not a failure to read the log.
+  if (pattern && pattern->size() > static_cast<std::size_t>(
+                                       sqlite3_limit(db->handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))) {
+    return std::unexpected(AuditError::invalid(std::string(kKeywordTooLongMessage)));
+  }
 
   auto stmt = prepare_bound(*db, kListSql, start_date, end_date, actor_staff_id, entity_type, action,
                             user_id, pattern);

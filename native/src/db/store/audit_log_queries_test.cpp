@@ -336,6 +336,44 @@ TEST_F(AuditLogQueriesTest, KeywordIsALikePatternOverSummaryAndNames) {
   }
 }
 
+// SQLite takes a LIKE pattern of at most 50,000 bytes; the keyword is wrapped in two
+// percent signs and trimmed first, and counts in bytes, not characters.
+TEST_F(AuditLogQueriesTest, AKeywordTooLongForSqlitesPatternIsInvalidInput) {
+  Row row;
+  row.summary = std::string(49'998, 'a');
+  const std::int64_t long_entry = add(row);
+  const std::string too_long = "キーワードが長すぎます。短くして検索してください。";
+  struct Case {
+    std::string label;
+    std::string keyword;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"49,998 bytes: a pattern of exactly 50,000", std::string(49'998, 'a'), false},
+      {"49,999 bytes", std::string(49'999, 'a'), true},
+      {"blanks around do not count", " \u3000" + std::string(49'998, 'a') + "\u3000 ", false},
+      {"16,667 kana of 3 bytes each", [] {
+         std::string text;
+         for (int i = 0; i < 16'667; ++i) text += "あ";
+         return text;
+       }(), true},
+      {"a megabyte", std::string(1'000'000, '%'), true},
+  };
+  for (const auto& c : cases) {
+    AuditLogFilters filters;
+    filters.keyword = c.keyword;
+    auto listed = db_list_audit_logs(*app_, filters);
+    if (!c.refused) {
+      ASSERT_TRUE(listed.has_value()) << c.label << ": " << listed.error().message;
+      EXPECT_EQ(ids(filters), Ids{long_entry}) << c.label;
+      continue;
+    }
+    ASSERT_FALSE(listed.has_value()) << c.label;
+    EXPECT_EQ(listed.error().kind, AuditErrorKind::Invalid) << c.label;
+    EXPECT_EQ(listed.error().message, too_long) << c.label;
+  }
+}
+
 TEST_F(AuditLogQueriesTest, EveryGivenFilterMustHold) {
   Row match;
   match.occurred_at = "2024-05-02 10:00:00.000";

@@ -343,7 +343,11 @@ std::optional<std::filesystem::path> file_url_to_path(std::string_view url) {
 std::optional<std::filesystem::path> dialog_answer_path(const DialogAnswer& answer) {
   switch (answer.kind) {
     case DialogAnswer::Kind::Dismissed: return std::nullopt;
-    case DialogAnswer::Kind::Path: return utf8_path(answer.text);
+    case DialogAnswer::Kind::Path:
+      // An empty text names no file, and one with a NUL byte would be cut short at it
+      // by the system and name another file.
+      if (answer.text.empty() || answer.text.find('\0') != std::string::npos) return std::nullopt;
+      return utf8_path(answer.text);
     case DialogAnswer::Kind::Uri: return file_url_to_path(answer.text);
   }
   return std::nullopt;

@@ -105,8 +105,9 @@ std::string support_record_csv_file_name(std::string_view part);
 // for any other URL, a URL without an absolute path, or one that decodes to a NUL byte.
 std::optional<std::filesystem::path> file_url_to_path(std::string_view url);
 
-// The local path a save dialog answered: the path as given, or the path of a usable file
-// URL. None when the dialog was dismissed or the location is no local file.
+// The local path a dialog answered: the path as given, or the path of a usable file URL.
+// None when the dialog was dismissed or the location is no local file (an empty path,
+// or one holding a NUL byte, included).
 std::optional<std::filesystem::path> dialog_answer_path(const DialogAnswer& answer);
 
 // Creates the file, or empties an existing one, and writes `content` in full, with no

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 
@@ -35,6 +36,7 @@ class ScriptedDialogs : public DialogService {
 
   DialogAnswer save_file(const DialogFilter& filter, const std::optional<std::string>& default_name) override {
     calls.push_back({filter, default_name});
+    if (while_open) while_open();
     if (answers.empty()) return DialogAnswer::dismissed();
     DialogAnswer answer = answers.front();
     answers.pop_front();
@@ -47,6 +49,7 @@ class ScriptedDialogs : public DialogService {
 
   std::deque<DialogAnswer> answers;
   std::vector<Call> calls;
+  std::function<void()> while_open;  // what happens in the app while the dialog waits
 };
 
 // One support-record row as stored; the optional texts are NULL when absent.
@@ -293,16 +296,36 @@ TEST_F(CsvExportTest, LocalFileUrlsAreWrittenAndOthersRefused) {
   EXPECT_EQ(export_csv(kNoFilters)["fileName"], "支援 a.csv");
   EXPECT_TRUE(read_file(target_ / "支援 a.csv").starts_with("\xEF\xBB\xBF"));
 
-  for (const std::string& uri : {"file://fileserver" + folder + "/b.csv", "https://localhost" + folder + "/b.csv"}) {
-    SCOPED_TRACE(uri);
+  // Answers that name no local file: URLs of another host or scheme, an empty path, and a
+  // path holding a NUL byte (the system would cut it short there and write another file).
+  const std::vector<DialogAnswer> refused_answers{
+      DialogAnswer::uri("file://fileserver" + folder + "/b.csv"),
+      DialogAnswer::uri("https://localhost" + folder + "/b.csv"),
+      DialogAnswer::path(""),
+      DialogAnswer::path(folder + "/b.csv" + std::string("\0.txt", 5)),
+  };
+  for (const DialogAnswer& answer : refused_answers) {
+    SCOPED_TRACE(answer.text);
     std::filesystem::remove(folder_ / "developer.log");
-    dialogs_.answers.push_back(DialogAnswer::uri(uri));
+    dialogs_.answers.push_back(answer);
     const json refused = error("export_support_records_csv", {{"filters", kNoFilters}});
     EXPECT_EQ(refused, json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
     EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_path"))))
         << developer_log();
     EXPECT_FALSE(std::filesystem::exists(target_ / "b.csv"));
   }
+}
+
+// The gate is applied again once the dialog is answered: an app locked meanwhile writes
+// nothing and logs nothing.
+TEST_F(CsvExportTest, AnAppLockedWhileTheDialogWasOpenWritesNothing) {
+  add_sample_records();
+  dialogs_.while_open = [&] { app_->auth().with([](AuthFields& fields) { fields.unlocked = false; }); };
+  dialogs_.answers.push_back(DialogAnswer::path((target_ / "a.csv").string()));
+  EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}})["code"], "AUTH_REQUIRED");
+  EXPECT_EQ(dialogs_.calls.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(target_ / "a.csv"));
+  EXPECT_EQ(developer_log(), "");
 }
 
 TEST_F(CsvExportTest, PathInAMissingFolderIsAWriteFailure) {
