@@ -29,10 +29,17 @@ export function render_field(label, control_html, required = false, hint = null,
   return `<label class="${classes}"><span class="field-label">${escape_html(label)} ${required_mark(required)}</span>${control_html}${hint_html}</label>`;
 }
 
+// A textarea with `attributes` (markup built from fixed names and escaped values)
+// holding `value`. The HTML parser drops one line break right after the start tag, so
+// one is written there: a value that starts with a line break keeps it.
+export function render_textarea(attributes, value) {
+  return `<textarea ${attributes}>\n${escape_html(value)}</textarea>`;
+}
+
 // One of the six long texts of the record form: a 4-row textarea of at most 1000
 // units, marking unsaved input and bound to the record-form field `field`.
 export function render_long_text_field(field, label, value = "") {
-  const control = `<textarea data-record-field="${escape_html(field)}" data-dirty="true" rows="4" maxlength="1000">${escape_html(value)}</textarea>`;
+  const control = render_textarea(`data-record-field="${escape_html(field)}" data-dirty="true" rows="4" maxlength="1000"`, value);
   return render_field(label, control, false, "上限1000文字です。前後の空白は保存時に除去します。", true);
 }
 

@@ -7,7 +7,7 @@ import { error_message_of } from "../error_text.js";
 import { provide_flows, provide_view } from "../extensions.js";
 import { check_staff_form } from "../field_checks.js";
 import { make_staff_form } from "../form_factories.js";
-import { escape_html, render_button, render_field } from "../html.js";
+import { escape_html, render_button, render_field, render_textarea } from "../html.js";
 import { load_audit_logs, load_option_lists, load_staff_members } from "../loaders.js";
 import { unsaved_input_stops } from "../navigation.js";
 import { page } from "../page.js";
@@ -75,7 +75,7 @@ function render_staff_fields(form) {
     ),
     render_field(
       "メモ",
-      `<textarea data-staff-field="memo" data-dirty="true" rows="5" maxlength="1000">${escape_html(form.memo)}</textarea>`,
+      render_textarea('data-staff-field="memo" data-dirty="true" rows="5" maxlength="1000"', form.memo),
       false,
       "上限1000文字です。",
       true,

@@ -7,7 +7,7 @@ import { error_message_of } from "../error_text.js";
 import { provide_flows, provide_view } from "../extensions.js";
 import { check_user_form } from "../field_checks.js";
 import { make_user_form } from "../form_factories.js";
-import { escape_html, render_button, render_error_list, render_field } from "../html.js";
+import { escape_html, render_button, render_error_list, render_field, render_textarea } from "../html.js";
 import { load_audit_logs, load_users } from "../loaders.js";
 import { unsaved_input_stops } from "../navigation.js";
 import { page } from "../page.js";
@@ -86,7 +86,7 @@ function render_user_fields(form, mode) {
     render_field("利用終了日", user_input("date", "endDate", form.endDate), false, "任意です。利用終了でも必須ではありません。"),
     render_field(
       "メモ",
-      `<textarea data-user-field="note" data-dirty="true" rows="5" maxlength="1000">${escape_html(form.note)}</textarea>`,
+      render_textarea('data-user-field="note" data-dirty="true" rows="5" maxlength="1000"', form.note),
       false,
       "上限1000文字です。",
       true,
