@@ -4,7 +4,7 @@
 // Input only copies values into the state and never draws, so typing keeps its focus.
 import { run_action } from "./actions.js";
 import { open_dialog } from "./dialogs.js";
-import { has_flow, run_flow } from "./extensions.js";
+import { FLOWS, has_flow, run_flow } from "./extensions.js";
 import { note_user_activity } from "./idle_timer.js";
 import { navigate_to } from "./navigation.js";
 import { page } from "./page.js";
@@ -72,12 +72,12 @@ export function on_click(event) {
     return;
   }
   if (open_archive_from(target, "user")) return;
-  if (open_entry_from(target, "data-user-edit", "open_user_for_edit")) return;
+  if (open_entry_from(target, "data-user-edit", FLOWS.open_user_for_edit)) return;
   if (open_archive_from(target, "record")) return;
-  if (open_entry_from(target, "data-record-edit", "open_record_for_edit")) return;
+  if (open_entry_from(target, "data-record-edit", FLOWS.open_record_for_edit)) return;
   if (open_archive_from(target, "staff")) return;
-  if (open_entry_from(target, "data-staff-edit", "open_staff_for_edit")) return;
-  if (open_entry_from(target, "data-audit-detail", "open_audit_detail")) return;
+  if (open_entry_from(target, "data-staff-edit", FLOWS.open_staff_for_edit)) return;
+  if (open_entry_from(target, "data-audit-detail", FLOWS.open_audit_detail)) return;
   const action = marked(target, "data-action");
   if (action) run_action(action.getAttribute("data-action"));
 }

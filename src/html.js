@@ -57,6 +57,12 @@ export function render_error_list(heading, messages) {
   return `<section class="error-summary" role="alert"><h3>${escape_html(heading)}</h3><ul>${items}</ul></section>`;
 }
 
+// The attributes of a form (and its save bar) while the entry it shows is being read:
+// it takes no focus and no input then, so nothing typed is overwritten by the reply.
+export function loading_attributes(loading) {
+  return loading ? ' inert aria-busy="true"' : "";
+}
+
 // A button; `attributes` is markup the caller built from fixed names and escaped values.
 export function render_button(classes, label, attributes, disabled = false) {
   return `<button type="button" class="${classes}" ${attributes}${disabled ? " disabled" : ""}>${escape_html(label)}</button>`;

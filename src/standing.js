@@ -29,6 +29,12 @@ export function stands(ticket) {
   return ticket.kind === null || stand.newest[ticket.kind] === ticket.number;
 }
 
+// True while the ticket's request is the newest of its kind (whatever else changed):
+// the one that finishes the kind's loading mark.
+export function is_newest(ticket) {
+  return ticket.kind === null || page.state.stand.newest[ticket.kind] === ticket.number;
+}
+
 // Makes every request of `kind` sent so far unwanted; returns the new newest number.
 export function supersede(kind) {
   const newest = page.state.stand.newest;
