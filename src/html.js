@@ -50,17 +50,24 @@ export function render_error_block(heading, text, extra_class = "") {
 }
 
 // An error box with a heading and one list item per message, in list order; nothing
-// for an empty list.
-export function render_error_list(heading, messages) {
+// for an empty list. With `heading_id` the box is labelled by its heading.
+export function render_error_list(heading, messages, heading_id = "") {
   if (!messages || messages.length === 0) return "";
   const items = messages.map((message) => `<li>${escape_html(message)}</li>`).join("");
-  return `<section class="error-summary" role="alert"><h3>${escape_html(heading)}</h3><ul>${items}</ul></section>`;
+  const label = heading_id ? ` aria-labelledby="${heading_id}"` : "";
+  const id = heading_id ? ` id="${heading_id}"` : "";
+  return `<section class="error-summary" role="alert"${label}><h3${id}>${escape_html(heading)}</h3><ul>${items}</ul></section>`;
 }
 
 // The attributes of a form (and its save bar) while the entry it shows is being read:
 // it takes no focus and no input then, so nothing typed is overwritten by the reply.
 export function loading_attributes(loading) {
   return loading ? ' inert aria-busy="true"' : "";
+}
+
+// One row of a definition list: the escaped term and value.
+export function render_fact(term, value) {
+  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
 }
 
 // A button; `attributes` is markup the caller built from fixed names and escaped values.

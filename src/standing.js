@@ -6,6 +6,10 @@
 // The counters live in the page state (`stand`), so a fresh state starts them afresh.
 import { page } from "./page.js";
 
+// The kind of the CSV count requests: only the newest count is shown, and a change of
+// the export filters makes a pending count unwanted.
+export const CSV_COUNT_KIND = "csv-count";
+
 // The counters of a fresh state.
 export function make_stand() {
   return { navigation: 0, lock: 0, newest: {} };
