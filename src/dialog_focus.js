@@ -54,6 +54,13 @@ export function settle_dialog_focus(root, dialog, focused_before) {
   }
 }
 
+// Sends focus that lands behind the open dialog of `root` (a click on the backdrop
+// leaves it on the body, and the next Tab starts from there) back into the dialog.
+export function keep_focus_inside(root, event) {
+  const modal = open_modal(root);
+  if (modal && event.target instanceof Node && !modal.contains(event.target)) focus_first(modal);
+}
+
 // Keeps Tab inside the open dialog of `root`: from its last control Tab goes to the
 // first, from its first Shift+Tab goes to the last, and from outside it, into it.
 // Returns true when it moved the focus itself.
