@@ -21,13 +21,15 @@ function focusable_in(modal) {
   return [...modal.querySelectorAll(FOCUSABLE)];
 }
 
-// Moves focus to the first control of `modal` (or the dialog itself without one).
+// Moves focus to the first control of `modal` (or the dialog itself without one)
+// without scrolling: a dialog taller than the window still opens at its top, where
+// its heading and text stand, even when its first control is its last line.
 function focus_first(modal) {
   const first = focusable_in(modal)[0];
-  if (first) first.focus();
+  if (first) first.focus({ preventScroll: true });
   else {
     modal.setAttribute("tabindex", "-1");
-    modal.focus();
+    modal.focus({ preventScroll: true });
   }
 }
 
