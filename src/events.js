@@ -3,12 +3,14 @@
 // attributes and these listeners find the marked element from the event's target.
 // Input only copies values into the state and never draws, so typing keeps its focus.
 import { run_action } from "./actions.js";
-import { open_dialog } from "./dialogs.js";
-import { has_flow, run_flow } from "./extensions.js";
+import { keep_focus_inside, keep_tab_inside } from "./dialog_focus.js";
+import { dialog_is_open, open_dialog } from "./dialogs.js";
+import { FLOWS, has_flow, run_flow } from "./extensions.js";
 import { note_user_activity } from "./idle_timer.js";
 import { navigate_to } from "./navigation.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
+import { CSV_COUNT_KIND, supersede } from "./standing.js";
 import { submit_password_setup, submit_unlock } from "./unlock.js";
 
 // The nearest element, the target or an ancestor, whose `attribute` is not empty.
@@ -72,12 +74,12 @@ export function on_click(event) {
     return;
   }
   if (open_archive_from(target, "user")) return;
-  if (open_entry_from(target, "data-user-edit", "open_user_for_edit")) return;
+  if (open_entry_from(target, "data-user-edit", FLOWS.open_user_for_edit)) return;
   if (open_archive_from(target, "record")) return;
-  if (open_entry_from(target, "data-record-edit", "open_record_for_edit")) return;
+  if (open_entry_from(target, "data-record-edit", FLOWS.open_record_for_edit)) return;
   if (open_archive_from(target, "staff")) return;
-  if (open_entry_from(target, "data-staff-edit", "open_staff_for_edit")) return;
-  if (open_entry_from(target, "data-audit-detail", "open_audit_detail")) return;
+  if (open_entry_from(target, "data-staff-edit", FLOWS.open_staff_for_edit)) return;
+  if (open_entry_from(target, "data-audit-detail", FLOWS.open_audit_detail)) return;
   const action = marked(target, "data-action");
   if (action) run_action(action.getAttribute("data-action"));
 }
@@ -163,10 +165,16 @@ const INPUT_BINDINGS = Object.freeze([
     (state, key, text) => {
       const { csv } = state;
       write_field(csv.draftFilters, key, filter_value(key, text, ["userId"]));
+      // A count still under way counts the filters as they were: its answer is unwanted,
+      // and the view's buttons, disabled while it ran, are drawn usable again at once.
+      supersede(CSV_COUNT_KIND);
+      const was_counting = csv.loading;
+      csv.loading = false;
       csv.filterErrors = [];
       csv.errorMessage = "";
       csv.count = null;
       csv.message = "条件が変更されました。出力前に件数を確認してください。";
+      if (was_counting) render_app();
     },
   ],
   [
@@ -226,6 +234,10 @@ const ENTER_SUBMITS = Object.freeze({
 // themselves do nothing while a check runs or a lock-out lasts.
 export function on_key(event) {
   note_user_activity();
+  if (event.key === "Tab" && dialog_is_open(page.state)) {
+    keep_tab_inside(page.root, event);
+    return;
+  }
   if (event.key !== "Enter") return;
   if (event.isComposing || event.keyCode === 229) return;
   const target = event.target;
@@ -242,10 +254,12 @@ export function on_submit(event) {
   event.preventDefault();
 }
 
-// Attaches the listeners to the root element, once.
+// Attaches the listeners to the root element, once; the last sends focus that lands
+// behind an open dialog back into it.
 export function attach_listeners(root) {
   root.addEventListener("click", on_click);
   root.addEventListener("input", on_input);
   root.addEventListener("keydown", on_key);
   root.addEventListener("submit", on_submit);
+  root.addEventListener("focusin", (event) => keep_focus_inside(root, event));
 }

@@ -19,13 +19,26 @@ function render_brand(state) {
 
 const notice_band = `<p class="global-notice" role="note">${PRIVACY_NOTICE_TEXT}</p>`;
 
-// The reduced frame around `content_html`.
-export function render_auth_frame(state, content_html) {
+// ` inert` for the header behind an open dialog: its navigation, operator and lock
+// buttons, the ways out of a view, take no focus, clicks or keys while the dialog holds
+// the keyboard. The main area is kept out of reach by the backdrop and by the dialog's
+// own focus rules (dialog_focus.js) rather than by `inert`: making it inert restyles
+// every element of a long list, about a quarter of a second for 10,000 rows. (The
+// reduced frame's main area, the small initial-staff form, is made inert.)
+function behind(dialog_html) {
+  return dialog_html ? " inert" : "";
+}
+
+// The reduced frame around `content_html`, with the dialog layer `dialog_html` (the
+// initial-staff screen's) last.
+export function render_auth_frame(state, content_html, dialog_html = "") {
+  const inert = behind(dialog_html);
   return [
     '<div class="app-shell auth-shell">',
-    `<header class="app-header">${render_brand(state)}</header>`,
+    `<header class="app-header"${inert}>${render_brand(state)}</header>`,
     notice_band,
-    `<main class="main-content auth-content" aria-labelledby="screen-title">${content_html}</main>`,
+    `<main class="main-content auth-content" aria-labelledby="screen-title"${inert}>${content_html}</main>`,
+    dialog_html,
     "</div>",
   ].join("");
 }
@@ -53,6 +66,8 @@ function render_operator_line(state) {
 
 // The main shell around `view_html`, the markup of the current view.
 export function render_shell(state, view_html) {
+  const dialog_html = render_dialog(state);
+  const inert = behind(dialog_html);
   const toast = state.message ? `<div class="toast" role="status">${escape_html(state.message)}</div>` : "";
   const operator_error = state.auth.operatorError
     ? render_error_block("操作職員を確認してください", state.auth.operatorError, "global-error")
@@ -60,7 +75,7 @@ export function render_shell(state, view_html) {
   const label = Object.hasOwn(VIEW_TITLES, state.view) ? VIEW_TITLES[state.view] : "";
   return [
     '<div class="app-shell">',
-    '<header class="app-header">',
+    `<header class="app-header"${inert}>`,
     render_brand(state),
     '<div class="header-actions">',
     render_navigation(state),
@@ -75,7 +90,7 @@ export function render_shell(state, view_html) {
     `<div class="screen-heading"><p class="screen-label">${escape_html(label)}</p></div>`,
     view_html,
     "</main>",
-    render_dialog(state),
+    dialog_html,
     "</div>",
   ].join("");
 }

@@ -3,6 +3,7 @@
 // send the reason exactly as typed (the back end trims it and limits its length), and on
 // success tell so, show the entry's list and read the lists that the change touches.
 import { commands } from "../bridge.js";
+import { guarded } from "../busy.js";
 import { close_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
 import { provide_flows } from "../extensions.js";
@@ -15,6 +16,7 @@ import {
 } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { enter_view, stands, take_ticket } from "../standing.js";
 
 // Told when the reason is missing; the dialog stays open with what was typed.
 export const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
@@ -47,31 +49,44 @@ export function is_blank_reason(reason) {
   return typeof reason !== "string" || reason.trim() === "";
 }
 
-// Archives entry `id` of `kind` with `reason`. A successful archive leaves whatever
-// form was open and drops its unsaved input.
+// Archives entry `id` of `kind` with `reason`, then reads the lists the change touches
+// again. A successful archive leaves whatever form was open and drops its unsaved
+// input, unless the user moved on meanwhile: then it changes nothing of what they see
+// now, and the lists are read again all the same. Only the archive itself is guarded
+// (the dialog has no busy look): another archive can start while the lists load.
 async function confirm_archive_of(kind, id, reason) {
+  if (await archive_entry(kind, id, reason)) await Promise.all(ARCHIVE_KINDS[kind].reloads());
+  render_app();
+}
+
+// The guarded part of an archive; resolves true when the entry was archived.
+const archive_entry = guarded("archive", async (kind, id, reason) => {
   const state = page.state;
   const entry = ARCHIVE_KINDS[kind];
   if (is_blank_reason(reason)) {
     state.message = EMPTY_REASON_TEXT;
     render_app();
-    return;
+    return false;
   }
   close_dialog(state);
   state.archiveReason = "";
   state.message = "";
   render_app();
+  const ticket = take_ticket();
   try {
     await entry.archive(id, reason);
-    state.message = entry.success;
-    state.dirty = false;
-    state.view = entry.view;
-    await Promise.all(entry.reloads());
+    if (stands(ticket)) {
+      state.message = entry.success;
+      state.dirty = false;
+      enter_view(state, entry.view);
+    }
+    return true;
   } catch (failure) {
-    state.message = error_message_of(failure);
+    if (stands(ticket)) state.message = error_message_of(failure);
+    render_app();
+    return false;
   }
-  render_app();
-}
+});
 
 // Archives user `id`.
 export function confirm_user_archive(id, reason) {
