@@ -12,6 +12,7 @@ import { after, before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
   dismiss_setup_guide_for_good,
+  drawn,
   must_invoke,
   record_commands,
   set_up_through_commands,
@@ -101,7 +102,14 @@ describe("the CSV export view", () => {
     await page.locator('.main-nav [data-nav="csv"]').click();
     await wait_for_title(page, "CSV出力");
     await wait_for_panel(page, "出力件数: 0件", "出力する支援記録がありません。");
+    // The export counts again first. The page draws a frame after the click, so the button
+    // may not look busy yet when it is read: wait for that count's reply, then its drawing.
+    const recount = page.waitForResponse((response) =>
+      response.url().endsWith("/invoke/count_support_records_for_export"),
+    );
     await page.getByRole("button", { name: "CSVを出力する" }).click();
+    await recount;
+    await drawn(page);
     await page.waitForFunction(() => !document.querySelector('[data-action="export-csv"]').disabled);
     assert.deepEqual(await count_panel(page), ["出力件数: 0件", "出力する支援記録がありません。"]);
     assert.deepEqual((await app.get("/dialog/calls")).body, []);
