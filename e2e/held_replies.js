@@ -161,13 +161,14 @@ export function fake_record_rows(count, keys, today) {
 }
 
 // Answers the page's `list_support_records` in the browser with what `rows()` returns at
-// the time of each call, in the host's reply envelope.
+// the time of each call, in the host's reply envelope. Resolves with a function that
+// stops answering (the host answers again).
 export async function answer_record_list(page, rows) {
-  await page.route(
-    (url) => is_invoke_of(url, "list_support_records"),
-    (route) =>
-      route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value: rows() }) }),
-  );
+  const matcher = (url) => is_invoke_of(url, "list_support_records");
+  const handler = (route) =>
+    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value: rows() }) });
+  await page.route(matcher, handler);
+  return () => page.unroute(matcher, handler);
 }
 
 // The page's local date, as YYYY-MM-DD.
