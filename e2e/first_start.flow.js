@@ -145,6 +145,8 @@ describe("the first start", () => {
   test("shows a hostile label read back from an archive button as text", async () => {
     const { page } = app;
     // An archive preview button carries its label in the markup, as the views' buttons do.
+    // It is clicked at once: the page draws in place, and its next drawing removes what
+    // its own markup does not have.
     await page.$eval(
       "main",
       (main, label) => {
@@ -154,10 +156,10 @@ describe("the first start", () => {
         button.setAttribute("data-archive", label);
         button.textContent = "無効化の確認";
         main.append(button);
+        button.click();
       },
       hostile_name,
     );
-    await page.click("#archive-probe");
     await wait_for_dialog(page, "archive");
     assert.deepEqual(await texts_of(page, ".modal-target"), [`対象: ${hostile_name}`]);
     assert.equal(await page.locator("[data-archive-reason]").count(), 0);

@@ -10,6 +10,7 @@ import { use_app } from "./harness.js";
 import {
   TEST_PASSWORD,
   dismiss_setup_guide_for_good,
+  drawn,
   must_invoke,
   record_commands,
   set_up_through_commands,
@@ -52,9 +53,14 @@ async function fill_change_form(page, current_text, new_text, confirmation_text)
   await page.fill(confirmation, confirmation_text);
 }
 
-// Clicks the change button and waits until the change is over.
+// Clicks the change button and waits until the change is over: its reply has come and
+// been drawn, and the button reads as before. (The page draws in the next animation
+// frame, so the button's label alone could still be the one from before the click.)
 async function submit_change(page) {
+  const answered = page.waitForResponse((response) => response.url().endsWith("/invoke/change_password"));
   await page.click(change_button);
+  await answered;
+  await drawn(page);
   await page.waitForFunction((css) => document.querySelector(css)?.textContent === "パスワードを変更する", change_button);
 }
 

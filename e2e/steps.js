@@ -10,6 +10,14 @@ export const TEST_PASSWORD = "tv-page-test-2024";
 // a broken page from holding the run; no test measures time with it.
 const show_limit_ms = 15000;
 
+// Waits until the page has drawn what it was asked to draw before now: it draws in the
+// next animation frame, so two frames are enough.
+export async function drawn(page) {
+  await page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
+  );
+}
+
 // The text of the current screen's or view's heading.
 export async function screen_title(page) {
   return (await page.locator("#screen-title").textContent())?.trim();

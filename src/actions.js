@@ -3,7 +3,7 @@
 // of the views are started by name through the extension points, so a view that is not
 // yet present simply does nothing.
 import { close_dialog, open_dialog } from "./dialogs.js";
-import { run_flow } from "./extensions.js";
+import { FLOWS, run_flow } from "./extensions.js";
 import {
   make_audit_filters,
   make_empty_record_filters,
@@ -32,6 +32,7 @@ import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { acknowledge_setup_guide } from "./setup_guide.js";
 import { submit_password_setup, submit_unlock } from "./unlock.js";
+import { enter_view, note_form_replaced } from "./standing.js";
 import { acknowledge_usage_notice } from "./usage_notice.js";
 
 // The messages of the preview buttons, which change no data.
@@ -66,11 +67,11 @@ function confirm_archive() {
   const dialog = state.dialog;
   if (dialog.type !== "archive") return;
   if (dialog.target === "user" && typeof dialog.userId === "number") {
-    run_flow("confirm_user_archive", dialog.userId, state.archiveReason);
+    run_flow(FLOWS.confirm_user_archive, dialog.userId, state.archiveReason);
   } else if (dialog.target === "record" && typeof dialog.recordId === "number") {
-    run_flow("confirm_record_archive", dialog.recordId, state.archiveReason);
+    run_flow(FLOWS.confirm_record_archive, dialog.recordId, state.archiveReason);
   } else if (dialog.target === "staff" && typeof dialog.staffId === "number") {
-    run_flow("confirm_staff_archive", dialog.staffId, state.archiveReason);
+    run_flow(FLOWS.confirm_staff_archive, dialog.staffId, state.archiveReason);
   } else {
     close_dialog(state);
     state.message = PREVIEW_ARCHIVE_TEXT;
@@ -92,7 +93,7 @@ function force_save_record() {
     return;
   }
   render_app();
-  run_flow("write_record_form", pending.mode, pending.input);
+  run_flow(FLOWS.write_record_form, pending.mode, pending.input);
 }
 
 // Action name -> what it does.
@@ -117,11 +118,11 @@ export const ACTIONS = Object.freeze({
   "leave-without-save": () => leave_without_save(),
   "confirm-archive": () => confirm_archive(),
   "force-save-record": () => force_save_record(),
-  "save-record-new": () => run_flow("save_record_form", "new"),
-  "save-record-edit": () => run_flow("save_record_form", "edit"),
+  "save-record-new": () => run_flow(FLOWS.save_record_form, "new"),
+  "save-record-edit": () => run_flow(FLOWS.save_record_form, "edit"),
   "record-save-back-list": () => {
     page.state.records.savedContext = null;
-    page.state.view = "records";
+    enter_view(page.state, "records");
     load_support_records();
   },
   "record-save-continue": () => {
@@ -129,12 +130,13 @@ export const ACTIONS = Object.freeze({
     records.form = make_record_form(records.savedContext);
     records.formErrors = [];
     records.savedContext = null;
+    note_form_replaced(page.state);
     page.state.dirty = false;
     render_app();
   },
   "show-errors": () => {
     const state = page.state;
-    state.view = "record-new";
+    enter_view(state, "record-new");
     state.records.formErrors = [...PREVIEW_RECORD_ERRORS];
     state.message = "";
     render_app();
@@ -143,7 +145,7 @@ export const ACTIONS = Object.freeze({
     open_dialog(page.state, { type: "duplicate", candidates: [], pending: null });
     render_app();
   },
-  "search-records": () => run_flow("search_support_records"),
+  "search-records": () => run_flow(FLOWS.search_support_records),
   "clear-record-filters": () => {
     const { records } = page.state;
     records.draftFilters = make_empty_record_filters();
@@ -152,14 +154,14 @@ export const ACTIONS = Object.freeze({
     load_support_records();
   },
   "refresh-records": () => load_support_records(),
-  "save-user-new": () => run_flow("save_user_form", "new"),
-  "save-user-edit": () => run_flow("save_user_form", "edit"),
+  "save-user-new": () => run_flow(FLOWS.save_user_form, "new"),
+  "save-user-edit": () => run_flow(FLOWS.save_user_form, "edit"),
   "refresh-users": () => load_users(),
-  "save-staff-new": () => run_flow("save_staff_form", "new"),
-  "save-staff-edit": () => run_flow("save_staff_form", "edit"),
+  "save-staff-new": () => run_flow(FLOWS.save_staff_form, "new"),
+  "save-staff-edit": () => run_flow(FLOWS.save_staff_form, "edit"),
   "refresh-staff-members": () => load_staff_members(),
-  "refresh-csv-count": () => run_flow("count_csv_records"),
-  "export-csv": () => run_flow("export_csv_file"),
+  "refresh-csv-count": () => run_flow(FLOWS.count_csv_records),
+  "export-csv": () => run_flow(FLOWS.export_csv_file),
   "clear-csv-filters": () => {
     const { csv } = page.state;
     csv.draftFilters = make_empty_record_filters();
@@ -168,15 +170,15 @@ export const ACTIONS = Object.freeze({
     csv.message = "";
     csv.count = null;
     render_app();
-    run_flow("count_csv_records");
+    run_flow(FLOWS.count_csv_records);
   },
   "refresh-db-status": () => load_database_status(),
   "toggle-db-details": () => {
     page.state.dbStatus.detailsVisible = !page.state.dbStatus.detailsVisible;
     render_app();
   },
-  "save-auto-lock": () => run_flow("save_auto_lock_minutes"),
-  "save-password-change": () => run_flow("submit_password_change"),
+  "save-auto-lock": () => run_flow(FLOWS.save_auto_lock_minutes),
+  "save-password-change": () => run_flow(FLOWS.submit_password_change),
   "clear-password-change": () => {
     const { auth } = page.state;
     auth.changeForm = make_password_change_form();
@@ -185,13 +187,13 @@ export const ACTIONS = Object.freeze({
     render_app();
   },
   "refresh-backup-status": () => load_backup_status(),
-  "create-backup": () => run_flow("request_backup_creation"),
-  "inspect-backup": () => run_flow("choose_backup_for_restore"),
+  "create-backup": () => run_flow(FLOWS.request_backup_creation),
+  "inspect-backup": () => run_flow(FLOWS.choose_backup_for_restore),
   "confirm-restore-backup": () => {
     const dialog = page.state.dialog;
-    if (dialog.type === "restore-backup") run_flow("restore_chosen_backup", dialog.token);
+    if (dialog.type === "restore-backup") run_flow(FLOWS.restore_chosen_backup, dialog.token);
   },
-  "search-audit": () => run_flow("search_audit_logs"),
+  "search-audit": () => run_flow(FLOWS.search_audit_logs),
   "clear-audit-filters": () => {
     const { audit } = page.state;
     audit.draftFilters = make_audit_filters();
@@ -208,7 +210,7 @@ export const ACTIONS = Object.freeze({
     }
     render_app();
   },
-  "confirm-sample-data": () => run_flow("confirm_sample_data_install"),
+  "confirm-sample-data": () => run_flow(FLOWS.confirm_sample_data_install),
   "refresh-sample-status": () => load_sample_data_status(),
   "mark-dirty": () => {
     page.state.dirty = true;

@@ -4,6 +4,7 @@
 import { commands } from "./bridge.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
+import { stands, take_ticket } from "./standing.js";
 import { capped_delay } from "./timer_delay.js";
 
 // The pending read at the end of a lock-out, or null. A later reply replaces it, so at
@@ -30,8 +31,10 @@ function schedule_lockout_reread(seconds) {
   if (lockout_reread_timer !== null) clearTimeout(lockout_reread_timer);
   lockout_reread_timer = setTimeout(async () => {
     lockout_reread_timer = null;
+    const ticket = take_ticket({ kind: "auth-state", view: false });
     try {
-      apply_auth_state_view(await commands.get_auth_state());
+      const view = await commands.get_auth_state();
+      if (stands(ticket)) apply_auth_state_view(view);
     } catch {
       // The screen stays as it is; the next attempt or reload reads the state again.
     }

@@ -1,6 +1,9 @@
-// Bringing the page up on its root element: the state with its defaults, the
-// listeners, the first drawing (the start-up screen), then the start of the front end.
+// Bringing the page up on its root element: the state with its defaults, the idle
+// timer's action, the listeners, the first drawing (the start-up screen), then the start
+// of the front end.
 import { attach_listeners } from "./events.js";
+import { set_idle_action } from "./idle_timer.js";
+import { lock_now } from "./lock.js";
 import { bind_page } from "./page.js";
 import { render_app } from "./render.js";
 import { start_front_end } from "./startup.js";
@@ -11,6 +14,7 @@ import "./views/index.js";
 // rejects.
 export function boot_page(root) {
   bind_page(root, make_ui_state());
+  set_idle_action(lock_now);
   attach_listeners(root);
   render_app();
   return start_front_end();

@@ -2,7 +2,7 @@
 // notice, the setup guide, the unsaved-input warning, and the archive confirmation that
 // the archive buttons of every list open. Each takes the page state and returns the
 // markup under the dialog's heading, its button row last.
-import { escape_html, render_button, render_error_block, render_field } from "./html.js";
+import { escape_html, render_button, render_error_block, render_field, render_textarea } from "./html.js";
 
 // A right-aligned button row.
 function button_row(buttons) {
@@ -90,7 +90,7 @@ export function render_archive_dialog_body(state) {
       ? ""
       : render_field(
           "無効化理由",
-          `<textarea data-archive-reason="true" rows="3" maxlength="200">${escape_html(state.archiveReason)}</textarea>`,
+          render_textarea('data-archive-reason="true" rows="3" maxlength="200"', state.archiveReason),
           true,
           "1文字以上200文字以内です。履歴に保存されます。",
         );

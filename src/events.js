@@ -3,12 +3,14 @@
 // attributes and these listeners find the marked element from the event's target.
 // Input only copies values into the state and never draws, so typing keeps its focus.
 import { run_action } from "./actions.js";
-import { open_dialog } from "./dialogs.js";
-import { has_flow, run_flow } from "./extensions.js";
+import { keep_tab_inside } from "./dialog_focus.js";
+import { dialog_is_open, open_dialog } from "./dialogs.js";
+import { FLOWS, has_flow, run_flow } from "./extensions.js";
 import { note_user_activity } from "./idle_timer.js";
 import { navigate_to } from "./navigation.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
+import { CSV_COUNT_KIND, supersede } from "./standing.js";
 import { submit_password_setup, submit_unlock } from "./unlock.js";
 
 // The nearest element, the target or an ancestor, whose `attribute` is not empty.
@@ -72,12 +74,12 @@ export function on_click(event) {
     return;
   }
   if (open_archive_from(target, "user")) return;
-  if (open_entry_from(target, "data-user-edit", "open_user_for_edit")) return;
+  if (open_entry_from(target, "data-user-edit", FLOWS.open_user_for_edit)) return;
   if (open_archive_from(target, "record")) return;
-  if (open_entry_from(target, "data-record-edit", "open_record_for_edit")) return;
+  if (open_entry_from(target, "data-record-edit", FLOWS.open_record_for_edit)) return;
   if (open_archive_from(target, "staff")) return;
-  if (open_entry_from(target, "data-staff-edit", "open_staff_for_edit")) return;
-  if (open_entry_from(target, "data-audit-detail", "open_audit_detail")) return;
+  if (open_entry_from(target, "data-staff-edit", FLOWS.open_staff_for_edit)) return;
+  if (open_entry_from(target, "data-audit-detail", FLOWS.open_audit_detail)) return;
   const action = marked(target, "data-action");
   if (action) run_action(action.getAttribute("data-action"));
 }
@@ -163,6 +165,9 @@ const INPUT_BINDINGS = Object.freeze([
     (state, key, text) => {
       const { csv } = state;
       write_field(csv.draftFilters, key, filter_value(key, text, ["userId"]));
+      // A count still under way counts the filters as they were: its answer is unwanted.
+      supersede(CSV_COUNT_KIND);
+      csv.loading = false;
       csv.filterErrors = [];
       csv.errorMessage = "";
       csv.count = null;
@@ -226,6 +231,10 @@ const ENTER_SUBMITS = Object.freeze({
 // themselves do nothing while a check runs or a lock-out lasts.
 export function on_key(event) {
   note_user_activity();
+  if (event.key === "Tab" && dialog_is_open(page.state)) {
+    keep_tab_inside(page.root, event);
+    return;
+  }
   if (event.key !== "Enter") return;
   if (event.isComposing || event.keyCode === 229) return;
   const target = event.target;

@@ -5,6 +5,44 @@
 // is imported; until then the core draws the bare frame and the flow does nothing, so
 // the page stays usable while a view is missing.
 
+// The flows the core starts by name, each provided by the view module that owns it.
+// The core names them through these constants; a name that is none of them is refused
+// loudly, so a mistyped name cannot quietly do nothing.
+export const FLOWS = Object.freeze(
+  Object.fromEntries(
+    [
+      "open_user_for_edit",
+      "save_user_form",
+      "open_staff_for_edit",
+      "save_staff_form",
+      "open_record_for_edit",
+      "save_record_form",
+      "write_record_form",
+      "search_support_records",
+      "confirm_user_archive",
+      "confirm_record_archive",
+      "confirm_staff_archive",
+      "count_csv_records",
+      "export_csv_file",
+      "submit_password_change",
+      "save_auto_lock_minutes",
+      "request_backup_creation",
+      "choose_backup_for_restore",
+      "restore_chosen_backup",
+      "search_audit_logs",
+      "open_audit_detail",
+      "confirm_sample_data_install",
+    ].map((name) => [name, name]),
+  ),
+);
+const FLOW_NAMES = new Set(Object.values(FLOWS));
+
+// Throws for a flow name that is none of FLOWS.
+function known_flow(name) {
+  if (!FLOW_NAMES.has(name)) throw new Error(`unknown flow: ${String(name)}`);
+  return name;
+}
+
 const view_renderers = new Map();
 const dialog_bodies = new Map();
 const flows = new Map();
@@ -32,17 +70,17 @@ export function dialog_body(kind) {
 
 // Registers every function of `named_flows` under its key.
 export function provide_flows(named_flows) {
-  for (const [name, flow] of Object.entries(named_flows)) flows.set(name, flow);
+  for (const [name, flow] of Object.entries(named_flows)) flows.set(known_flow(name), flow);
 }
 
 // True when a flow of that name was provided.
 export function has_flow(name) {
-  return flows.has(name);
+  return flows.has(known_flow(name));
 }
 
 // Runs the flow `name` with `args` and returns what it returns (flows are asynchronous
 // and catch their own failures); nothing happens when no such flow was provided.
 export function run_flow(name, ...args) {
-  const flow = flows.get(name);
+  const flow = flows.get(known_flow(name));
   return flow ? flow(...args) : undefined;
 }

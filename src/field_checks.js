@@ -58,8 +58,8 @@ export function check_record_filters(filters) {
   return errors;
 }
 
-// A filter text trimmed, or null when it is empty or missing.
-function trimmed_or_null(value) {
+// A filter text trimmed, or null when it is empty, missing or no text.
+export function trimmed_or_null(value) {
   const trimmed = text_of(value).trim();
   return trimmed === "" ? null : trimmed;
 }

@@ -19,13 +19,22 @@ function render_brand(state) {
 
 const notice_band = `<p class="global-notice" role="note">${PRIVACY_NOTICE_TEXT}</p>`;
 
-// The reduced frame around `content_html`.
-export function render_auth_frame(state, content_html) {
+// ` inert` for the interactive parts of a frame behind an open dialog (the header and
+// the main area): they take no focus, clicks or keys while the dialog holds the keyboard.
+function behind(dialog_html) {
+  return dialog_html ? " inert" : "";
+}
+
+// The reduced frame around `content_html`, with the dialog layer `dialog_html` (the
+// initial-staff screen's) last.
+export function render_auth_frame(state, content_html, dialog_html = "") {
+  const inert = behind(dialog_html);
   return [
     '<div class="app-shell auth-shell">',
-    `<header class="app-header">${render_brand(state)}</header>`,
+    `<header class="app-header"${inert}>${render_brand(state)}</header>`,
     notice_band,
-    `<main class="main-content auth-content" aria-labelledby="screen-title">${content_html}</main>`,
+    `<main class="main-content auth-content" aria-labelledby="screen-title"${inert}>${content_html}</main>`,
+    dialog_html,
     "</div>",
   ].join("");
 }
@@ -53,6 +62,8 @@ function render_operator_line(state) {
 
 // The main shell around `view_html`, the markup of the current view.
 export function render_shell(state, view_html) {
+  const dialog_html = render_dialog(state);
+  const inert = behind(dialog_html);
   const toast = state.message ? `<div class="toast" role="status">${escape_html(state.message)}</div>` : "";
   const operator_error = state.auth.operatorError
     ? render_error_block("操作職員を確認してください", state.auth.operatorError, "global-error")
@@ -60,7 +71,7 @@ export function render_shell(state, view_html) {
   const label = Object.hasOwn(VIEW_TITLES, state.view) ? VIEW_TITLES[state.view] : "";
   return [
     '<div class="app-shell">',
-    '<header class="app-header">',
+    `<header class="app-header"${inert}>`,
     render_brand(state),
     '<div class="header-actions">',
     render_navigation(state),
@@ -71,11 +82,11 @@ export function render_shell(state, view_html) {
     notice_band,
     toast,
     operator_error,
-    '<main class="main-content" aria-labelledby="screen-title">',
+    `<main class="main-content" aria-labelledby="screen-title"${inert}>`,
     `<div class="screen-heading"><p class="screen-label">${escape_html(label)}</p></div>`,
     view_html,
     "</main>",
-    render_dialog(state),
+    dialog_html,
     "</div>",
   ].join("");
 }

@@ -29,10 +29,17 @@ export function render_field(label, control_html, required = false, hint = null,
   return `<label class="${classes}"><span class="field-label">${escape_html(label)} ${required_mark(required)}</span>${control_html}${hint_html}</label>`;
 }
 
+// A textarea with `attributes` (markup built from fixed names and escaped values)
+// holding `value`. The HTML parser drops one line break right after the start tag, so
+// one is written there: a value that starts with a line break keeps it.
+export function render_textarea(attributes, value) {
+  return `<textarea ${attributes}>\n${escape_html(value)}</textarea>`;
+}
+
 // One of the six long texts of the record form: a 4-row textarea of at most 1000
 // units, marking unsaved input and bound to the record-form field `field`.
 export function render_long_text_field(field, label, value = "") {
-  const control = `<textarea data-record-field="${escape_html(field)}" data-dirty="true" rows="4" maxlength="1000">${escape_html(value)}</textarea>`;
+  const control = render_textarea(`data-record-field="${escape_html(field)}" data-dirty="true" rows="4" maxlength="1000"`, value);
   return render_field(label, control, false, "上限1000文字です。前後の空白は保存時に除去します。", true);
 }
 
@@ -43,11 +50,24 @@ export function render_error_block(heading, text, extra_class = "") {
 }
 
 // An error box with a heading and one list item per message, in list order; nothing
-// for an empty list.
-export function render_error_list(heading, messages) {
+// for an empty list. With `heading_id` the box is labelled by its heading.
+export function render_error_list(heading, messages, heading_id = "") {
   if (!messages || messages.length === 0) return "";
   const items = messages.map((message) => `<li>${escape_html(message)}</li>`).join("");
-  return `<section class="error-summary" role="alert"><h3>${escape_html(heading)}</h3><ul>${items}</ul></section>`;
+  const label = heading_id ? ` aria-labelledby="${heading_id}"` : "";
+  const id = heading_id ? ` id="${heading_id}"` : "";
+  return `<section class="error-summary" role="alert"${label}><h3${id}>${escape_html(heading)}</h3><ul>${items}</ul></section>`;
+}
+
+// The attributes of a form (and its save bar) while the entry it shows is being read:
+// it takes no focus and no input then, so nothing typed is overwritten by the reply.
+export function loading_attributes(loading) {
+  return loading ? ' inert aria-busy="true"' : "";
+}
+
+// One row of a definition list: the escaped term and value.
+export function render_fact(term, value) {
+  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
 }
 
 // A button; `attributes` is markup the caller built from fixed names and escaped values.

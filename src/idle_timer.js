@@ -1,14 +1,21 @@
 // The idle timer: while the page is unlocked, a period without any click, input or key
 // press inside the page locks it. Every such event restarts the one pending timeout.
-import { lock_now } from "./lock.js";
+// What the timer runs when it fires is handed to it by the start-up wiring (boot.js).
 import { page } from "./page.js";
 import { MAX_TIMER_DELAY_MS } from "./timer_delay.js";
 
 // The lock reason of an idle lock, shown on the unlock screen.
 export const IDLE_LOCK_TEXT = "一定時間操作がなかったためロックしました。";
 
-// The pending idle timeout, or null.
+// The pending idle timeout, or null; and what it runs when it fires.
 let auto_lock_timer = null;
+let on_idle = () => {};
+
+// Sets what the timer runs when the page was idle long enough: `run(reason)` with the
+// idle text as reason.
+export function set_idle_action(run) {
+  on_idle = run;
+}
 
 // The delay of the idle timer for `minutes`, or null for no timer. Only a whole number
 // of minutes above 0 arms it (0 means never), and the delay is capped at what a browser
@@ -35,7 +42,7 @@ export function restart_auto_lock_timer() {
   if (delay === null) return;
   auto_lock_timer = setTimeout(() => {
     auto_lock_timer = null;
-    lock_now(IDLE_LOCK_TEXT);
+    on_idle(IDLE_LOCK_TEXT);
   }, delay);
 }
 

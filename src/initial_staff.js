@@ -3,6 +3,7 @@
 // goes on to the home view and the setup guide.
 import { apply_auth_state_view } from "./auth_state.js";
 import { commands } from "./bridge.js";
+import { guarded } from "./busy.js";
 import { error_message_of } from "./error_text.js";
 import { check_staff_form } from "./field_checks.js";
 import { make_staff_form } from "./form_factories.js";
@@ -10,6 +11,7 @@ import { load_audit_logs, load_option_lists, load_staff_members } from "./loader
 import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
+import { enter_view, stands, take_ticket } from "./standing.js";
 
 // The staff input of the initial-staff form: the texts as typed, not archived, and the
 // form's sort order (1 in place of 0; the screen has no sort-order field, so a fresh
@@ -25,10 +27,10 @@ export function initial_staff_input(form) {
 }
 
 // "登録して開始": checks the form, registers the member and reads the staff lists again.
-export async function save_initial_staff() {
+// It shares its guard with the staff form's save: both save the one staff form.
+export const save_initial_staff = guarded("staff-save", async () => {
   const state = page.state;
   const members = state.staffMembers;
-  if (members.saving) return;
   members.formErrors = check_staff_form(members.form);
   if (members.formErrors.length > 0) {
     render_app();
@@ -37,18 +39,27 @@ export async function save_initial_staff() {
   members.saving = true;
   state.message = "";
   render_app();
+  const ticket = take_ticket({ view: false });
   try {
-    apply_auth_state_view(await commands.create_initial_staff_member(initial_staff_input(members.form)));
-    members.form = make_staff_form();
-    members.formErrors = [];
-    state.dirty = false;
-    state.view = "home";
-    await Promise.all([load_staff_members(), load_option_lists(), load_audit_logs()]);
-    state.message = "最初の職員を登録しました。";
-    show_setup_guide_if_due();
+    const view = await commands.create_initial_staff_member(initial_staff_input(members.form));
+    if (stands(ticket)) {
+      apply_auth_state_view(view);
+      members.form = make_staff_form();
+      members.formErrors = [];
+      state.dirty = false;
+      enter_view(state, "home");
+      const moved = take_ticket({ view: false });
+      await Promise.all([load_staff_members(), load_option_lists(), load_audit_logs()]);
+      if (stands(moved)) {
+        state.message = "最初の職員を登録しました。";
+        show_setup_guide_if_due();
+      }
+    } else {
+      await Promise.all([load_staff_members(), load_option_lists()]);
+    }
   } catch (failure) {
-    members.formErrors = [error_message_of(failure)];
+    if (stands(ticket)) members.formErrors = [error_message_of(failure)];
   }
   members.saving = false;
   render_app();
-}
+});

@@ -1,8 +1,7 @@
 // The initial-staff screen: shown instead of the main shell while the office has no
 // active staff member, since every change is recorded under a staff member's name. Its
 // fields are bound to the staff form, and the dialog layer can stand above it.
-import { render_dialog } from "./dialogs.js";
-import { escape_html, render_button, render_field } from "./html.js";
+import { escape_html, render_button, render_field, render_textarea } from "./html.js";
 import { render_staff_form_errors } from "./staff_form_errors.js";
 
 // True when the page is unlocked, the staff and record lists have been read, and no
@@ -16,12 +15,12 @@ export function needs_initial_staff(state) {
   );
 }
 
-// The initial-staff screen, dialog layer included.
+// The initial-staff screen; the frame puts the dialog layer after it (render.js).
 export function render_initial_staff_screen(state) {
   const { form, saving } = state.staffMembers;
   const name_input = `<input type="text" data-staff-field="displayName" data-dirty="true" maxlength="50" placeholder="例: 山田職員" value="${escape_html(form.displayName)}">`;
   const code_input = `<input type="text" data-staff-field="staffCode" data-dirty="true" maxlength="50" placeholder="未入力なら自動発行" value="${escape_html(form.staffCode)}">`;
-  const memo_input = `<textarea data-staff-field="memo" data-dirty="true" rows="4" maxlength="1000">${escape_html(form.memo)}</textarea>`;
+  const memo_input = render_textarea('data-staff-field="memo" data-dirty="true" rows="4" maxlength="1000"', form.memo);
   return [
     '<section class="auth-panel">',
     '<h2 id="screen-title">最初の職員を登録してください</h2>',
@@ -37,6 +36,5 @@ export function render_initial_staff_screen(state) {
     render_button("primary-button", saving ? "登録中" : "登録して開始", 'data-action="save-initial-staff"', saving),
     "</div>",
     "</section>",
-    render_dialog(state),
   ].join("");
 }

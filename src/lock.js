@@ -2,16 +2,23 @@
 // told first; the page then shows the unlock screen whatever it answered. Everything
 // but the lock state, the operator and the open dialog stays in memory for the unlock.
 import { commands } from "./bridge.js";
+import { guarded } from "./busy.js";
 import { close_dialog } from "./dialogs.js";
+import { make_password_change_form } from "./form_factories.js";
 import { cancel_auto_lock_timer } from "./idle_timer.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
+import { note_lock } from "./standing.js";
 
 // Locks the page with `reason` (empty for a manual lock), shown on the unlock screen.
-// Nothing happens while no password exists.
-export async function lock_now(reason = "") {
+// Nothing happens while no password exists, nor while a lock is already under way (a
+// double click sends lock_app once). Every reply awaited before the lock is unwanted
+// from its first step on, so none of them can show anything after the lock. The
+// password-change fields are emptied: a lock leaves no typed password behind.
+export const lock_now = guarded("lock", async (reason = "") => {
   const state = page.state;
   if (!state.auth.passwordConfigured) return;
+  note_lock(state);
   cancel_auto_lock_timer();
   try {
     await commands.lock_app();
@@ -24,6 +31,8 @@ export async function lock_now(reason = "") {
   auth.operatorSelectId = 0;
   auth.lockReason = reason;
   auth.errorMessage = "";
+  auth.changeForm = make_password_change_form();
+  auth.changeErrors = [];
   close_dialog(state);
   render_app();
-}
+});

@@ -4,11 +4,14 @@
 // bridge, so the start-up reads fail the way a missing bridge fails.
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+// morphdom probes the document for template support when it loads; a plain record
+// answers that probe.
 function stand_in_document(elements) {
-  return { getElementById: (id) => elements[id] ?? null };
+  return { getElementById: (id) => elements[id] ?? null, createElement: () => ({}) };
 }
 
 // A stand-in root element that records the listeners attached to it and every drawing.
+// It never holds children, so every drawing fills it whole.
 function stand_in_root() {
   const root = { id: "app", listeners: [], drawings: [] };
   root.addEventListener = (type) => root.listeners.push(type);
@@ -30,9 +33,13 @@ describe("page entry", () => {
   it("takes the element with the id app as the root and draws the start-up screen", async () => {
     const root = stand_in_root();
     vi.stubGlobal("document", stand_in_document({ app: root }));
+    // A bridge that never answers: the start-up reads are still under way when the page
+    // is first drawn.
+    vi.stubGlobal("window", { torvanelis: { invoke: () => new Promise(() => {}) } });
     const entry = await import("./main.js");
     expect(entry.app_root).toBe(root);
     expect(root.listeners).toEqual(["click", "input", "keydown", "submit"]);
+    await vi.waitFor(() => expect(root.drawings.length).toBeGreaterThan(0));
     expect(root.drawings[0]).toContain("起動準備中です");
   });
 

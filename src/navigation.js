@@ -2,7 +2,7 @@
 // current view holds unsaved input, leaving it first asks in a dialog, and leaving
 // without saving is a separate, explicit choice.
 import { close_dialog, open_dialog } from "./dialogs.js";
-import { has_flow, run_flow } from "./extensions.js";
+import { FLOWS, has_flow, run_flow } from "./extensions.js";
 import {
   copy_record_filters,
   make_record_form,
@@ -12,6 +12,7 @@ import {
 import { load_audit_logs, load_option_lists, load_staff_members } from "./loaders.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
+import { enter_view } from "./standing.js";
 import { STAFF_VIEWS } from "./view_names.js";
 
 // Asks before leaving unsaved input: when the current view is dirty and `next_view`
@@ -59,12 +60,12 @@ export function navigate_to(target) {
     state.csv.message = "";
     state.csv.count = null;
   }
-  state.view = target;
+  enter_view(state, target);
   state.message = "";
   close_dialog(state);
   state.dirty = false;
   render_app();
-  if (entering_csv) run_flow("count_csv_records");
+  if (entering_csv) run_flow(FLOWS.count_csv_records);
   if (leaving_staff) {
     load_staff_members();
     load_option_lists();
@@ -74,9 +75,9 @@ export function navigate_to(target) {
 
 // The edit openers behind the unsaved-input dialog, with the id each one remembered.
 const EDIT_OPENERS = Object.freeze({
-  "user-edit": { flow: "open_user_for_edit", id: (state) => state.users.editingUserId },
-  "record-edit": { flow: "open_record_for_edit", id: (state) => state.records.editingRecordId },
-  "staff-edit": { flow: "open_staff_for_edit", id: (state) => state.staffMembers.editingStaffId },
+  "user-edit": { flow: FLOWS.open_user_for_edit, id: (state) => state.users.editingUserId },
+  "record-edit": { flow: FLOWS.open_record_for_edit, id: (state) => state.records.editingRecordId },
+  "staff-edit": { flow: FLOWS.open_staff_for_edit, id: (state) => state.staffMembers.editingStaffId },
 });
 
 // "移動する" of the unsaved-input dialog: drops the unsaved input and goes to the view
@@ -95,6 +96,6 @@ export function leave_without_save() {
     return;
   }
   reset_new_form(state, next_view);
-  state.view = next_view;
+  enter_view(state, next_view);
   render_app();
 }

@@ -4,6 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { leave_without_save, navigate_to } from "./navigation.js";
 import { bind_page, page } from "./page.js";
+import { render_screen } from "./render.js";
 import { make_ui_state } from "./ui_state.js";
 
 beforeEach(() => {
@@ -31,7 +32,7 @@ describe("navigate_to", () => {
     expect(state.dialog).toEqual({ type: "unsaved", nextView: "records" });
     expect(state.users.form.displayName).toBe("入力中");
     expect(state.message).toBe("前の通知");
-    expect(page.root.innerHTML).toContain("未保存の入力があります");
+    expect(render_screen(state).html).toContain("未保存の入力があります");
   });
 
   it("leaves without saving to the held view with its notice", () => {

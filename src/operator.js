@@ -3,12 +3,15 @@
 // when it is due, and the header's button opens it at any time.
 import { apply_auth_state_view } from "./auth_state.js";
 import { commands } from "./bridge.js";
+import { guarded } from "./busy.js";
 import { close_dialog, dialog_is_open, open_dialog } from "./dialogs.js";
 import { error_message_of } from "./error_text.js";
 import { needs_initial_staff } from "./initial_staff_screen.js";
 import { load_option_lists, load_staff_members } from "./loaders.js";
 import { page } from "./page.js";
+import { unsaved_input_stops } from "./navigation.js";
 import { render_app } from "./render.js";
+import { enter_view, stands, take_ticket } from "./standing.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
 
 // Opens the operator choice, nothing preselected, when the page is unlocked without an
@@ -36,7 +39,9 @@ export function open_operator_dialog_from_header() {
 }
 
 // "選択する": makes the chosen staff member the operator. Without a choice nothing is sent.
-export async function confirm_operator_choice() {
+// The reply is the back end's lock state and is applied unless the page was locked
+// meanwhile; the dialog closes only if it is still the one open.
+export const confirm_operator_choice = guarded("operator", async () => {
   const state = page.state;
   const { auth } = state;
   if (!(auth.operatorSelectId >= 1)) {
@@ -44,39 +49,54 @@ export async function confirm_operator_choice() {
     render_app();
     return;
   }
+  const ticket = take_ticket({ view: false });
   try {
-    apply_auth_state_view(await commands.set_current_operator(auth.operatorSelectId));
-    close_dialog(state);
+    const view = await commands.set_current_operator(auth.operatorSelectId);
+    if (!stands(ticket)) return;
+    apply_auth_state_view(view);
+    close_operator_dialog(state);
     state.message = "操作職員を選択しました。";
     show_setup_guide_if_due();
   } catch (failure) {
+    if (!stands(ticket)) return;
     auth.operatorError = error_message_of(failure);
   }
   render_app();
-}
+});
 
 // "選択を解除": clears the operator. After a failure the page forgets it all the same,
 // so it never shows an operator the user meant to clear.
-export async function clear_operator_choice() {
+export const clear_operator_choice = guarded("operator", async () => {
   const state = page.state;
+  const ticket = take_ticket({ view: false });
   try {
-    apply_auth_state_view(await commands.clear_current_operator());
-    close_dialog(state);
+    const view = await commands.clear_current_operator();
+    if (!stands(ticket)) return;
+    apply_auth_state_view(view);
+    close_operator_dialog(state);
     state.message = "操作職員の選択を解除しました。";
   } catch {
+    if (!stands(ticket)) return;
     state.auth.currentOperator = null;
     state.auth.operatorSelectId = 0;
   }
   render_app();
+});
+
+// Closes the operator dialog if it is still the one open.
+function close_operator_dialog(state) {
+  if (state.dialog.type === "operator") close_dialog(state);
 }
 
-// "職員を追加・編集する": goes to staff management without the unsaved-input warning
-// and reads the staff lists again.
+// "職員を追加・編集する": goes to staff management and reads the staff lists again. Unsaved
+// input asks first, as every other way out of a view does; leaving it from that
+// question shows the staff list as last read.
 export async function open_staff_management_from_operator() {
   const state = page.state;
-  close_dialog(state);
   state.auth.operatorError = "";
-  state.view = "staff";
+  if (unsaved_input_stops("staff")) return;
+  close_dialog(state);
+  enter_view(state, "staff");
   state.message = "職員A/B/Cの編集、新しい職員の登録、不要な職員の無効化ができます。";
   state.dirty = false;
   render_app();

@@ -1,6 +1,11 @@
 // The page's one drawing routine. It chooses the screen from the state alone (start-up,
 // password setup, unlock, initial staff, or the main shell with the current view),
-// builds it as one text and replaces the root element's whole content with it.
+// builds it as one text and applies it to the root element in place (draw_in_place.js).
+// Drawings are coalesced: any number of requests in one task give one drawing in the
+// next animation frame, and a flow that must see the page drawn awaits the promise.
+import { settle_dialog_focus } from "./dialog_focus.js";
+import { draw_in_place } from "./draw_in_place.js";
+import { take_fragments } from "./fragments.js";
 import { render_auth_frame, render_shell } from "./frames.js";
 import { needs_initial_staff, render_initial_staff_screen } from "./initial_staff_screen.js";
 import {
@@ -9,29 +14,70 @@ import {
   render_unlock_screen,
 } from "./lock_screens.js";
 import { page } from "./page.js";
+import { render_dialog } from "./dialogs.js";
 import { render_current_view } from "./view_switch.js";
 
-// The screen for `state`: its markup, and whether the window scrolls back to the top
-// (the main shell and the initial-staff screen do, so each drawing shows the toast).
+// The screen for `state`: its markup, its name (the main shell's names its view), and
+// whether it goes to the top of the window when it is first shown or a notice or an
+// error box appears (the main shell and the initial-staff screen do, so the toast shows).
 export function render_screen(state) {
-  if (state.auth.loading) return { html: render_auth_frame(state, render_startup_screen()), scroll: false };
+  if (state.auth.loading) {
+    return { html: render_auth_frame(state, render_startup_screen()), screen: "startup", scroll: false };
+  }
   if (!state.auth.passwordConfigured) {
-    return { html: render_auth_frame(state, render_password_setup_screen(state)), scroll: false };
+    return { html: render_auth_frame(state, render_password_setup_screen(state)), screen: "setup", scroll: false };
   }
   if (!state.auth.authenticated) {
-    return { html: render_auth_frame(state, render_unlock_screen(state)), scroll: false };
+    return { html: render_auth_frame(state, render_unlock_screen(state)), screen: "unlock", scroll: false };
   }
   if (needs_initial_staff(state)) {
-    return { html: render_auth_frame(state, render_initial_staff_screen(state)), scroll: true };
+    return {
+      html: render_auth_frame(state, render_initial_staff_screen(state), render_dialog(state)),
+      screen: "initial-staff",
+      scroll: true,
+    };
   }
-  return { html: render_shell(state, render_current_view(state)), scroll: true };
+  return { html: render_shell(state, render_current_view(state)), screen: `shell:${state.view}`, scroll: true };
 }
 
-// Draws the page from its state. Called by every flow after it changed the state.
-export function render_app() {
+// The screen drawn last, and the pending drawing's promise.
+let drawn_screen = null;
+let pending = null;
+
+// Draws the page from its state now.
+function draw_now() {
   const { root, state } = page;
   if (!root || !state) return;
-  const { html, scroll } = render_screen(state);
-  root.innerHTML = html;
-  if (scroll && typeof globalThis.window?.scrollTo === "function") globalThis.window.scrollTo(0, 0);
+  const { html, screen, scroll } = render_screen(state);
+  const parts = take_fragments();
+  const doc = globalThis.document;
+  const focused = doc?.activeElement ?? null;
+  const alert = draw_in_place(root, html, parts);
+  const moved = screen !== drawn_screen;
+  drawn_screen = screen;
+  if (scroll && (moved || alert) && typeof globalThis.window?.scrollTo === "function") {
+    globalThis.window.scrollTo(0, 0);
+  }
+  if (typeof root.firstElementChild === "object") settle_dialog_focus(root, state.dialog, focused);
+}
+
+// Asks for a drawing of the page from its state; called by every flow after it changed
+// the state. Resolves once the page is drawn.
+export function render_app() {
+  if (pending === null) {
+    pending = new Promise((resolve) => {
+      const run = () => {
+        pending = null;
+        try {
+          draw_now();
+        } finally {
+          resolve();
+        }
+      };
+      const frame = globalThis.requestAnimationFrame;
+      if (typeof frame === "function") frame(run);
+      else setTimeout(run, 0);
+    });
+  }
+  return pending;
 }

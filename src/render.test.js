@@ -120,7 +120,7 @@ describe("hostile text", () => {
     const html = render_screen(state).html;
     expect(html).not.toContain("<img");
     expect(html).toContain(`value="${hostile_escaped}"`);
-    expect(html).toContain(`&lt;/textarea&gt;${hostile_escaped}</textarea>`);
+    expect(html).toContain(`maxlength="1000">\n&lt;/textarea&gt;${hostile_escaped}</textarea>`);
     expect(html).toContain(`<li>${hostile_escaped}</li>`);
   });
 
@@ -141,7 +141,7 @@ describe("the archive dialog", () => {
     const html = render_screen(state).html;
     expect(html).not.toContain("<img");
     expect(html).toContain(`<p class="modal-target">対象: ${hostile_escaped}</p>`);
-    expect(html).toContain(`maxlength="200">&lt;/textarea&gt;${hostile_escaped}</textarea>`);
+    expect(html).toContain(`maxlength="200">\n&lt;/textarea&gt;${hostile_escaped}</textarea>`);
     expect(html).toContain('data-action="confirm-archive">無効にする</button>');
   });
 

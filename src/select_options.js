@@ -5,7 +5,7 @@ import { escape_html } from "./html.js";
 import { USER_STATUS_LABELS } from "./labels.js";
 
 // One option element; `selected` marks it chosen.
-function option(value, text, selected = false) {
+export function option(value, text, selected = false) {
   return `<option value="${escape_html(value)}"${selected ? " selected" : ""}>${escape_html(text)}</option>`;
 }
 

@@ -6,19 +6,11 @@ import { commands } from "./bridge.js";
 import { dialog_is_open, open_dialog } from "./dialogs.js";
 import { APP_INFO_FAILURE_TEXT, error_message_of, fixed_failure_text } from "./error_text.js";
 import { restart_auto_lock_timer } from "./idle_timer.js";
-import {
-  load_audit_logs,
-  load_backup_status,
-  load_database_status,
-  load_option_lists,
-  load_sample_data_status,
-  load_staff_members,
-  load_support_records,
-  load_users,
-} from "./loaders.js";
+import { load_every_list } from "./loaders.js";
 import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
+import { stands, take_ticket } from "./standing.js";
 
 // Runs once after the first drawing.
 export async function start_front_end() {
@@ -31,19 +23,22 @@ export async function start_front_end() {
 }
 
 // Reads the application information. While unlocked, an unacknowledged usage notice
-// opens when no other dialog is open.
+// opens when no other dialog is open. Only the newest read is stored.
 export async function refresh_app_info() {
   const state = page.state;
+  const ticket = take_ticket({ kind: "app-info", view: false });
   state.appInfo.loading = true;
   state.appInfo.errorMessage = "";
   render_app();
   try {
     const info = await commands.get_app_info();
+    if (!stands(ticket)) return;
     state.appInfo.value = info;
     if (state.auth.authenticated && info.trialNoticeAcknowledged === false && !dialog_is_open(state)) {
       open_dialog(state, { type: "trial-notice" });
     }
   } catch (failure) {
+    if (!stands(ticket)) return;
     state.appInfo.value = null;
     state.appInfo.errorMessage = fixed_failure_text(failure, APP_INFO_FAILURE_TEXT);
   }
@@ -55,31 +50,29 @@ export async function refresh_app_info() {
 // screen shows the error.
 export async function refresh_auth_state() {
   const { auth } = page.state;
+  const ticket = take_ticket({ kind: "auth-state", view: false });
   auth.loading = true;
   auth.errorMessage = "";
   render_app();
   try {
-    apply_auth_state_view(await commands.get_auth_state());
+    const view = await commands.get_auth_state();
+    if (!stands(ticket)) return;
+    apply_auth_state_view(view);
   } catch (failure) {
+    if (!stands(ticket)) return;
     auth.errorMessage = error_message_of(failure);
   }
   auth.loading = false;
   render_app();
 }
 
-// Reads every list at once and waits for all of them, then starts the idle timer and
-// opens the operator choice when it is due. The caller draws afterwards.
+// Reads every list at once and waits for all of them, then, unless the page was locked
+// meanwhile, starts the idle timer and opens the operator choice when it is due. The
+// caller draws afterwards.
 export async function load_all_data() {
-  await Promise.all([
-    load_database_status(),
-    load_backup_status(),
-    load_users(),
-    load_staff_members(),
-    load_option_lists(),
-    load_support_records(),
-    load_sample_data_status(),
-    load_audit_logs(),
-  ]);
+  const ticket = take_ticket({ view: false });
+  await load_every_list();
+  if (!stands(ticket)) return;
   restart_auto_lock_timer();
   open_operator_dialog_if_due();
 }

@@ -4,66 +4,75 @@
 // click never sends two attempts.
 import { apply_auth_state_view } from "./auth_state.js";
 import { commands } from "./bridge.js";
+import { guarded } from "./busy.js";
 import { open_dialog } from "./dialogs.js";
 import { error_message_of } from "./error_text.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
+import { stands, take_ticket } from "./standing.js";
 import { load_all_data, refresh_app_info } from "./startup.js";
 
 // Sets the first password; on success the page is unlocked and reads its lists.
-export async function submit_password_setup() {
+export const submit_password_setup = guarded("password-setup", async () => {
   const { auth } = page.state;
-  if (auth.checking) return;
   auth.errorMessage = "";
   auth.message = "";
   auth.checking = true;
   render_app();
+  const ticket = take_ticket({ view: false });
   try {
     const view = await commands.setup_password({
       password: auth.setupPassword,
       passwordConfirmation: auth.setupConfirmation,
     });
-    apply_auth_state_view(view);
-    auth.setupPassword = "";
-    auth.setupConfirmation = "";
-    auth.message = "パスワードを設定しました。";
-    await refresh_app_info();
-    await load_all_data();
+    if (stands(ticket)) {
+      apply_auth_state_view(view);
+      auth.setupPassword = "";
+      auth.setupConfirmation = "";
+      auth.message = "パスワードを設定しました。";
+      await refresh_app_info();
+      await load_all_data();
+    }
   } catch (failure) {
-    auth.errorMessage = error_message_of(failure);
+    if (stands(ticket)) auth.errorMessage = error_message_of(failure);
   }
   auth.checking = false;
   render_app();
-}
+});
 
 // Unlocks with the typed password. After a failure the lock state is read again, which
 // brings the seconds of a lock-out that disable the field and the button. Nothing is
 // sent while a lock-out lasts.
-export async function submit_unlock() {
+export const submit_unlock = guarded("unlock", async () => {
   const state = page.state;
   const { auth } = state;
-  if (auth.checking || auth.waitSeconds > 0) return;
+  if (auth.waitSeconds > 0) return;
   auth.errorMessage = "";
   auth.message = "";
   auth.checking = true;
   render_app();
+  const ticket = take_ticket({ view: false });
   try {
     const view = await commands.unlock_app(auth.unlockPassword);
-    apply_auth_state_view(view);
-    auth.unlockPassword = "";
-    auth.lockReason = "";
-    await load_all_data();
-    if (state.appInfo.value && state.appInfo.value.trialNoticeAcknowledged === false) {
-      open_dialog(state, { type: "trial-notice" });
+    if (stands(ticket)) {
+      apply_auth_state_view(view);
+      auth.unlockPassword = "";
+      auth.lockReason = "";
+      await load_all_data();
+      // A lock while the lists loaded leaves the page locked, without the notice.
+      if (stands(ticket) && state.appInfo.value && state.appInfo.value.trialNoticeAcknowledged === false) {
+        open_dialog(state, { type: "trial-notice" });
+      }
     }
   } catch (failure) {
     auth.errorMessage = error_message_of(failure);
     try {
-      apply_auth_state_view(await commands.get_auth_state());
+      const view = await commands.get_auth_state();
+      if (stands(ticket)) apply_auth_state_view(view);
     } catch {
       // The error text stands; the state is read again at the next attempt.
     }
   }
   auth.checking = false;
   render_app();
-}
+});

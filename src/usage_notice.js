@@ -1,25 +1,31 @@
 // Acknowledging the usage notice of the current version. The back end stores the
 // acknowledgement; the notice stays open until that succeeds.
 import { commands } from "./bridge.js";
+import { guarded } from "./busy.js";
 import { close_dialog } from "./dialogs.js";
 import { NOTICE_ACK_FAILURE_TEXT, fixed_failure_text } from "./error_text.js";
 import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
+import { stands, take_ticket } from "./standing.js";
 
 // "内容を確認しました": stores the acknowledgement, then offers the operator choice or
 // the setup guide when either is due. A failure is told by the information panels.
-export async function acknowledge_usage_notice() {
+export const acknowledge_usage_notice = guarded("usage-notice", async () => {
   const state = page.state;
+  const ticket = take_ticket({ view: false });
   try {
-    state.appInfo.value = await commands.acknowledge_trial_notice();
+    const info = await commands.acknowledge_trial_notice();
+    if (!stands(ticket)) return;
+    state.appInfo.value = info;
     close_dialog(state);
     state.message = "利用上の注意事項を確認しました。";
     open_operator_dialog_if_due();
     show_setup_guide_if_due();
   } catch (failure) {
+    if (!stands(ticket)) return;
     state.appInfo.errorMessage = fixed_failure_text(failure, NOTICE_ACK_FAILURE_TEXT);
   }
   render_app();
-}
+});

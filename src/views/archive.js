@@ -3,6 +3,7 @@
 // send the reason exactly as typed (the back end trims it and limits its length), and on
 // success tell so, show the entry's list and read the lists that the change touches.
 import { commands } from "../bridge.js";
+import { guarded } from "../busy.js";
 import { close_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
 import { provide_flows } from "../extensions.js";
@@ -15,6 +16,7 @@ import {
 } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { enter_view, stands, take_ticket } from "../standing.js";
 
 // Told when the reason is missing; the dialog stays open with what was typed.
 export const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
@@ -48,8 +50,9 @@ export function is_blank_reason(reason) {
 }
 
 // Archives entry `id` of `kind` with `reason`. A successful archive leaves whatever
-// form was open and drops its unsaved input.
-async function confirm_archive_of(kind, id, reason) {
+// form was open and drops its unsaved input, unless the user moved on meanwhile: then
+// it changes nothing of what they see now, and the lists are read again all the same.
+const confirm_archive_of = guarded("archive", async (kind, id, reason) => {
   const state = page.state;
   const entry = ARCHIVE_KINDS[kind];
   if (is_blank_reason(reason)) {
@@ -61,17 +64,20 @@ async function confirm_archive_of(kind, id, reason) {
   state.archiveReason = "";
   state.message = "";
   render_app();
+  const ticket = take_ticket();
   try {
     await entry.archive(id, reason);
-    state.message = entry.success;
-    state.dirty = false;
-    state.view = entry.view;
+    if (stands(ticket)) {
+      state.message = entry.success;
+      state.dirty = false;
+      enter_view(state, entry.view);
+    }
     await Promise.all(entry.reloads());
   } catch (failure) {
-    state.message = error_message_of(failure);
+    if (stands(ticket)) state.message = error_message_of(failure);
   }
   render_app();
-}
+});
 
 // Archives user `id`.
 export function confirm_user_archive(id, reason) {

@@ -3,27 +3,23 @@
 // read-only here; the list is read by load_audit_logs (loaders.js), which every audited
 // change runs again afterwards.
 import { commands } from "../bridge.js";
+import { guarded } from "../busy.js";
 import { open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
 import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
-import { is_valid_date_text } from "../field_checks.js";
-import { escape_html, render_button, render_error_block, render_field } from "../html.js";
+import { is_valid_date_text, trimmed_or_null } from "../field_checks.js";
+import { escape_html, render_button, render_error_block, render_fact, render_field } from "../html.js";
 import { audit_action_label, audit_entity_label } from "../labels.js";
 import { load_audit_logs } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { option } from "../select_options.js";
+import { stands, take_ticket } from "../standing.js";
 import { render_audit_diff } from "./audit_comparison.js";
 
 // The entity-type and action codes the two filter selects offer, in their order.
 const ENTITY_TYPE_CODES = Object.freeze(["support_record", "user", "staff", "setting", "backup", "restore", "sample_data"]);
 const ACTION_CODES = Object.freeze(["create", "update", "archive", "setting_update", "backup", "restore"]);
-
-// A filter text trimmed, or null when it is empty or no text.
-function trimmed_or_null(value) {
-  if (typeof value !== "string") return null;
-  const trimmed = value.trim();
-  return trimmed === "" ? null : trimmed;
-}
 
 // An id filter kept when it is a number above 0, else null.
 function positive_id_or_null(value) {
@@ -73,24 +69,23 @@ async function search_audit_logs() {
   await load_audit_logs();
 }
 
-// Reads one entry and shows it in the detail dialog; a failure opens no dialog.
-async function open_audit_detail(id) {
+// Reads one entry and shows it in the detail dialog; a failure opens no dialog, and so
+// does a reply that comes after the user left the view or the page was locked.
+const open_audit_detail = guarded("audit-detail", async (id) => {
   const state = page.state;
   state.audit.errorMessage = "";
   render_app();
+  const ticket = take_ticket();
   try {
     const detail = await commands.get_audit_log(id);
+    if (!stands(ticket)) return;
     open_dialog(state, { type: "audit-detail", detail });
   } catch (failure) {
+    if (!stands(ticket)) return;
     state.audit.errorMessage = error_message_of(failure);
   }
   render_app();
-}
-
-// One option element, `selected` marking it chosen.
-function option(value, text, selected) {
-  return `<option value="${escape_html(value)}"${selected ? " selected" : ""}>${escape_html(text)}</option>`;
-}
+});
 
 // A select bound to the audit filter `key`, led by "すべて".
 function filter_select(key, options_html) {
@@ -195,25 +190,20 @@ export function render_audit_view(state) {
   ].join("");
 }
 
-// One row of the detail's fact list.
-function fact(term, value) {
-  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
-}
-
 // The body of the detail dialog: the entry's facts, the comparison and "閉じる".
 export function render_audit_detail_body(state) {
   const detail = state.dialog.detail ?? {};
   const facts = [
-    fact("日時", detail.occurredAt),
-    fact("操作職員", detail.actorStaffNameSnapshot),
-    fact("対象", audit_entity_label(detail.entityType)),
-    fact("操作", audit_action_label(detail.action)),
-    fact("概要", detail.summary),
+    render_fact("日時", detail.occurredAt),
+    render_fact("操作職員", detail.actorStaffNameSnapshot),
+    render_fact("対象", audit_entity_label(detail.entityType)),
+    render_fact("操作", audit_action_label(detail.action)),
+    render_fact("概要", detail.summary),
   ];
-  if (detail.recordDate) facts.push(fact("記録日", detail.recordDate));
-  if (detail.userDisplayNameSnapshot) facts.push(fact("利用者", detail.userDisplayNameSnapshot));
-  if (detail.reason) facts.push(fact("理由", detail.reason));
-  facts.push(fact("アプリバージョン", detail.appVersion));
+  if (detail.recordDate) facts.push(render_fact("記録日", detail.recordDate));
+  if (detail.userDisplayNameSnapshot) facts.push(render_fact("利用者", detail.userDisplayNameSnapshot));
+  if (detail.reason) facts.push(render_fact("理由", detail.reason));
+  facts.push(render_fact("アプリバージョン", detail.appVersion));
   return [
     `<dl class="db-status-list">${facts.join("")}</dl>`,
     "<h3>変更内容</h3>",

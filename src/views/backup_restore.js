@@ -7,63 +7,63 @@
 // not know as an active staff member.
 import { apply_auth_state_view } from "../auth_state.js";
 import { commands } from "../bridge.js";
+import { guarded } from "../busy.js";
 import { close_dialog, open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
 import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
-import { escape_html, render_button, render_error_block } from "../html.js";
-import {
-  load_audit_logs,
-  load_backup_status,
-  load_database_status,
-  load_option_lists,
-  load_sample_data_status,
-  load_staff_members,
-  load_support_records,
-  load_users,
-} from "../loaders.js";
+import { escape_html, render_button, render_error_block, render_fact } from "../html.js";
+import { load_audit_logs, load_backup_status, load_every_list } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { stands, take_ticket } from "../standing.js";
 import { refresh_app_info } from "../startup.js";
+
+// Creating, inspecting and restoring share one busy guard: none of them starts while
+// another runs, so a double click opens one native dialog.
+const BACKUP_GUARD = "backup";
 
 // "バックアップを作成": the save dialog and the file are the back end's; the page tells
 // the outcome and, after a creation, reads the backup status and the audit list again.
-async function request_backup_creation() {
+const request_backup_creation = guarded(BACKUP_GUARD, async () => {
   const { backup } = page.state;
-  if (backup.creating || backup.restoring) return;
   backup.creating = true;
   backup.errorMessage = "";
   backup.message = "";
   render_app();
+  const ticket = take_ticket({ view: false });
   try {
     const result = await commands.create_backup();
-    if (result?.status === "cancelled") {
-      backup.message = "バックアップ作成をキャンセルしました。";
-    } else {
-      const file_name = result?.fileName;
-      backup.message =
-        typeof file_name === "string" && file_name !== ""
-          ? `バックアップを作成しました。ファイル名: ${file_name}`
-          : "バックアップを作成しました。";
-      await Promise.all([load_backup_status(), load_audit_logs()]);
-    }
+    if (stands(ticket)) backup.message = backup_created_text(result);
+    if (result?.status !== "cancelled") await Promise.all([load_backup_status(), load_audit_logs()]);
   } catch (failure) {
-    backup.errorMessage = error_message_of(failure);
+    if (stands(ticket)) backup.errorMessage = error_message_of(failure);
   }
   backup.creating = false;
   render_app();
+});
+
+// The status text after create_backup answered `result`.
+function backup_created_text(result) {
+  if (result?.status === "cancelled") return "バックアップ作成をキャンセルしました。";
+  const file_name = result?.fileName;
+  return typeof file_name === "string" && file_name !== ""
+    ? `バックアップを作成しました。ファイル名: ${file_name}`
+    : "バックアップを作成しました。";
 }
 
 // "バックアップファイルを選択": the back end opens the open dialog and inspects the chosen
-// file; an inspected file is shown in the confirmation dialog with its token.
-async function choose_backup_for_restore() {
+// file; an inspected file is shown in the confirmation dialog with its token, unless
+// the user moved on or the page was locked while the dialog was open.
+const choose_backup_for_restore = guarded(BACKUP_GUARD, async () => {
   const state = page.state;
   const { backup } = state;
-  if (backup.creating || backup.restoring) return;
   backup.errorMessage = "";
   backup.message = "";
   render_app();
+  const ticket = take_ticket();
   try {
     const result = await commands.inspect_backup();
+    if (!stands(ticket)) return;
     if (result?.status === "cancelled") {
       backup.message = "復元するバックアップの選択をキャンセルしました。";
     } else if (typeof result?.token !== "string" || result.token === "" || !result.info) {
@@ -72,16 +72,19 @@ async function choose_backup_for_restore() {
       open_dialog(state, { type: "restore-backup", token: result.token, info: result.info });
     }
   } catch (failure) {
+    if (!stands(ticket)) return;
     backup.errorMessage = error_message_of(failure);
   }
   render_app();
-}
+});
 
 // Reads the lock state again after a restore. A failed read keeps what the page holds;
 // the next lock-state reply corrects it.
 async function reread_lock_state() {
+  const ticket = take_ticket({ kind: "auth-state", view: false });
   try {
-    apply_auth_state_view(await commands.get_auth_state());
+    const view = await commands.get_auth_state();
+    if (stands(ticket)) apply_auth_state_view(view);
   } catch {
     // Kept as it was: the restore itself succeeded and is reported as such.
   }
@@ -97,48 +100,36 @@ function close_restore_dialog(state) {
 // "復元する": restores the inspected file. On success the page asks for a restart, names
 // the safety copy, and reads every list, every status and the lock state again, side by
 // side; on failure the dialog closes with its token and nothing is read.
-async function restore_chosen_backup(token) {
+const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
   const state = page.state;
   const { backup } = state;
-  if (backup.restoring) return;
   backup.restoring = true;
   backup.errorMessage = "";
   backup.message = "";
   render_app();
+  const ticket = take_ticket();
   try {
     const result = await commands.restore_backup(token);
-    close_restore_dialog(state);
-    state.dirty = false;
-    state.message = "バックアップからデータを復元しました。内容を反映するため、アプリを再起動してください。";
-    backup.message = `復元前の現在データを自動退避しました。ファイル名: ${result?.autoBackupFileName ?? ""}`;
-    await Promise.all([
-      load_database_status(),
-      load_backup_status(),
-      load_users(),
-      load_staff_members(),
-      load_option_lists(),
-      load_support_records(),
-      load_sample_data_status(),
-      refresh_app_info(),
-      load_audit_logs(),
-      reread_lock_state(),
-    ]);
+    if (stands(ticket)) {
+      close_restore_dialog(state);
+      state.dirty = false;
+      state.message = "バックアップからデータを復元しました。内容を反映するため、アプリを再起動してください。";
+      backup.message = `復元前の現在データを自動退避しました。ファイル名: ${result?.autoBackupFileName ?? ""}`;
+    }
+    await Promise.all([load_every_list(), refresh_app_info(), reread_lock_state()]);
   } catch (failure) {
-    close_restore_dialog(state);
-    backup.errorMessage = error_message_of(failure);
+    if (stands(ticket)) {
+      close_restore_dialog(state);
+      backup.errorMessage = error_message_of(failure);
+    }
   }
   backup.restoring = false;
   render_app();
-}
+});
 
 // The warning box with a bold title and a text.
 function warning(title, text) {
   return `<div class="warning-box" role="note"><strong>${title}</strong><span>${text}</span></div>`;
-}
-
-// One row of a definition list.
-function fact(term, value) {
-  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
 }
 
 // The panel of the current status.
@@ -149,9 +140,9 @@ function render_status_panel(backup) {
     '<section class="panel">',
     `<div class="panel-header"><h3>現在の状態</h3><span class="sample-label">${backup.loading ? "確認中" : "手動バックアップ"}</span></div>`,
     '<dl class="db-status-list">',
-    fact("データ保存場所", status ? status.databaseFolderLabel : "アプリ専用データフォルダ"),
-    fact("最終バックアップ日時", last),
-    fact("形式", ".tvb（トルバネル専用バックアップ）"),
+    render_fact("データ保存場所", status ? status.databaseFolderLabel : "アプリ専用データフォルダ"),
+    render_fact("最終バックアップ日時", last),
+    render_fact("形式", ".tvb（トルバネル専用バックアップ）"),
     "</dl>",
     `<div class="button-row">${render_button("secondary-button", "状態を再確認", 'data-action="refresh-backup-status"', backup.loading)}</div>`,
     "</section>",
@@ -197,14 +188,14 @@ export function render_restore_dialog_body(state) {
   return [
     "<p>現在のデータを、選択したバックアップの内容に置き換えます。<br>復元前に現在のデータを自動退避します。</p>",
     '<dl class="db-status-list">',
-    fact("ファイル名", info.fileName),
-    fact("バックアップ作成日時", info.createdAt),
-    fact("アプリバージョン", info.appVersion),
-    fact("スキーマバージョン", info.schemaVersion),
-    fact("利用者", `${info.userCount}件`),
-    fact("支援記録", `${info.supportRecordCount}件`),
-    fact("職員", `${info.staffCount}件`),
-    fact("サンプルデータ", info.containsSampleData === true ? "含む" : "含まない"),
+    render_fact("ファイル名", info.fileName),
+    render_fact("バックアップ作成日時", info.createdAt),
+    render_fact("アプリバージョン", info.appVersion),
+    render_fact("スキーマバージョン", info.schemaVersion),
+    render_fact("利用者", `${info.userCount}件`),
+    render_fact("支援記録", `${info.supportRecordCount}件`),
+    render_fact("職員", `${info.staffCount}件`),
+    render_fact("サンプルデータ", info.containsSampleData === true ? "含む" : "含まない"),
     "</dl>",
     '<div class="button-row end">',
     render_button("plain-button", "キャンセル", 'data-action="close-dialog"'),

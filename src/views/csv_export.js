@@ -4,12 +4,14 @@
 // the file's content, only the fixed list of its columns and the outcome. An export
 // always counts again first, so nothing is sent, and no dialog opens, for no records.
 import { commands } from "../bridge.js";
+import { guarded } from "../busy.js";
 import { error_message_of } from "../error_text.js";
 import { provide_flows, provide_view } from "../extensions.js";
 import { check_record_filters, normalize_record_filters } from "../field_checks.js";
 import { escape_html, render_button, render_error_block, render_field } from "../html.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { CSV_COUNT_KIND, stands, supersede, take_ticket } from "../standing.js";
 import { choice_select_options, user_options } from "../select_options.js";
 
 // The 17 column labels of the file, in file order; the same as the header line the
@@ -117,28 +119,33 @@ export function render_csv_view(state) {
 }
 
 // Checks the draft filters and counts the records they export. Resolves true when a
-// count was obtained; a failed check or count leaves the count unknown and resolves
-// false. Never rejects.
+// count was obtained for the filters shown; a failed check or count, or a count that a
+// newer count or a change of the filters overtook, resolves false. Never rejects.
 export async function count_csv_records() {
   const { csv } = page.state;
   csv.filterErrors = check_record_filters(csv.draftFilters);
   csv.errorMessage = "";
   if (csv.filterErrors.length > 0) {
+    supersede(CSV_COUNT_KIND);
     csv.count = null;
     csv.message = "";
+    csv.loading = false;
     render_app();
     return false;
   }
+  const ticket = take_ticket({ kind: CSV_COUNT_KIND, view: false });
   csv.loading = true;
   csv.message = "";
   render_app();
   let counted = false;
   try {
     const count = await commands.count_support_records_for_export(normalize_record_filters(csv.draftFilters));
+    if (!stands(ticket)) return false;
     csv.count = count;
     csv.message = records_to_export_text(count);
     counted = true;
   } catch (failure) {
+    if (!stands(ticket)) return false;
     csv.count = null;
     csv.errorMessage = error_message_of(failure);
   }
@@ -149,7 +156,7 @@ export async function count_csv_records() {
 
 // Counts again, then, when there is something to write, exports: the back end opens
 // the save dialog and the page waits for its answer. Never rejects.
-export async function export_csv_file() {
+export const export_csv_file = guarded("csv-export", async () => {
   const state = page.state;
   const { csv } = state;
   if (!(await count_csv_records()) || csv.count === null) return;
@@ -162,26 +169,31 @@ export async function export_csv_file() {
   csv.errorMessage = "";
   csv.message = records_to_export_text(csv.count);
   render_app();
+  const ticket = take_ticket({ view: false });
   try {
     const reply = await commands.export_support_records_csv(normalize_record_filters(csv.draftFilters));
-    const status = reply !== null && typeof reply === "object" ? reply.status : null;
-    if (status === "exported") {
-      csv.count = reply.exportedCount;
-      csv.message = exported_text(reply);
-      state.message = "CSVを出力しました。";
-    } else if (status === "empty") {
-      csv.count = 0;
-      csv.message = NOTHING_TO_EXPORT_TEXT;
-    } else {
-      csv.message = "CSV出力をキャンセルしました。";
+    if (stands(ticket)) {
+      const status = reply !== null && typeof reply === "object" ? reply.status : null;
+      if (status === "exported") {
+        csv.count = reply.exportedCount;
+        csv.message = exported_text(reply);
+        state.message = "CSVを出力しました。";
+      } else if (status === "empty") {
+        csv.count = 0;
+        csv.message = NOTHING_TO_EXPORT_TEXT;
+      } else {
+        csv.message = "CSV出力をキャンセルしました。";
+      }
     }
   } catch (failure) {
-    csv.errorMessage = error_message_of(failure);
-    csv.message = "";
+    if (stands(ticket)) {
+      csv.errorMessage = error_message_of(failure);
+      csv.message = "";
+    }
   }
   csv.exporting = false;
   render_app();
-}
+});
 
 provide_view("csv", render_csv_view);
 provide_flows({ count_csv_records, export_csv_file });

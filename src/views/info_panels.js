@@ -4,12 +4,7 @@
 // back end's initialisation again). Each shows what the state holds: still loading, the
 // failure, or the values.
 import { PRODUCT_TITLE } from "../constants.js";
-import { escape_html, render_button } from "../html.js";
-
-// One row of a definition list.
-function fact(term, value) {
-  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
-}
+import { escape_html, render_button, render_fact } from "../html.js";
 
 // A panel's head: its title and its pill.
 function panel_header(title, pill) {
@@ -33,10 +28,10 @@ export function render_app_info_panel(state, detailed = false) {
     '<section class="db-status-panel" aria-label="アプリ情報">',
     panel_header("アプリ情報", PRODUCT_TITLE),
     '<dl class="db-status-list">',
-    fact("アプリ名", info.appName),
-    fact("外部通信", info.externalNetwork ? "あり" : "なし"),
-    fact("保存先", info.storageLabel),
-    fact("保護機能", `${protection} / 暗号化なし`),
+    render_fact("アプリ名", info.appName),
+    render_fact("外部通信", info.externalNetwork ? "あり" : "なし"),
+    render_fact("保存先", info.storageLabel),
+    render_fact("保護機能", `${protection} / 暗号化なし`),
     "</dl>",
     detailed
       ? '<div class="warning-box" role="note"><strong>利用上の注意</strong><span>このアプリは業務補助用のアプリです。法定記録、請求、加算、制度判断を代替しません。DBとバックアップは暗号化されないため、個人情報を扱う場合は管理されたWindows PCで使用してください。</span></div>'
@@ -80,10 +75,10 @@ export function render_database_status_panel(state, developer = false) {
     '<section class="db-status-panel" aria-live="polite">',
     panel_header(title, "開発確認"),
     '<dl class="db-status-list">',
-    fact("状態", status.initialized ? "初期化済み" : "未初期化"),
-    fact("職員候補", `${status.staffCount}件`),
-    fact("選択肢", `${status.choiceCount}件`),
-    fact("保存場所", status.databaseFolderLabel),
+    render_fact("状態", status.initialized ? "初期化済み" : "未初期化"),
+    render_fact("職員候補", `${status.staffCount}件`),
+    render_fact("選択肢", `${status.choiceCount}件`),
+    render_fact("保存場所", status.databaseFolderLabel),
     "</dl>",
   ];
   if (developer) {

@@ -12,8 +12,10 @@ import {
   render_error_list,
   render_field,
   render_long_text_field,
+  loading_attributes,
 } from "../html.js";
 import { choice_select_options, recording_staff_options, user_options } from "../select_options.js";
+import { render_danger_zone } from "./register_parts.js";
 
 // The `SupportRecordInput` argument for `form`: texts exactly as held (the back end
 // trims them), the two ids as numbers, and the optimistic token, which is the record's
@@ -158,16 +160,14 @@ function render_action_bar(state, mode) {
 
 // The danger zone of an opened record: its archive button, which names the record by
 // its date and does nothing while the form holds no record id.
-function render_danger_zone(form) {
+function render_record_danger_zone(form) {
   const id = form.id === null || form.id === undefined ? "" : escape_html(form.id);
   const label = `${format_display_date(form.recordDate)}の支援記録`;
-  return [
-    '<section class="danger-zone" aria-labelledby="record-danger-title">',
-    '<h3 id="record-danger-title">危険な操作</h3>',
-    "<p>通常の保存や編集とは別の操作です。実行前に確認画面を表示します。</p>",
-    render_button("danger-link-button", "この記録を無効にする", `data-record-archive="${id}" data-record-label="${escape_html(label)}"`),
-    "</section>",
-  ].join("");
+  return render_danger_zone(
+    "この記録を無効にする",
+    `data-record-archive="${id}" data-record-label="${escape_html(label)}"`,
+    "record-danger-title",
+  );
 }
 
 // The panel shown after a new record was saved, until the form is used again.
@@ -191,16 +191,17 @@ export function render_record_form_view(state, mode) {
     render_error_list("支援記録の入力内容を確認してください", records.formErrors),
   ];
   if (!editing && records.savedContext) parts.push(SAVED_PANEL);
-  if (editing && records.loading) {
+  const reading = editing && records.loading;
+  if (reading) {
     parts.push('<div class="mock-status" role="status"><strong>読み込み中</strong><span>編集する支援記録を確認しています。</span></div>');
   }
   parts.push(
-    '<form class="stacked-form" data-form="record">',
+    `<form class="stacked-form" data-form="record"${loading_attributes(reading)}>`,
     render_record_sections(state),
     render_action_bar(state, mode),
     "</form>",
   );
-  if (editing) parts.push(render_danger_zone(records.form));
+  if (editing) parts.push(render_record_danger_zone(records.form));
   return parts.join("");
 }
 

@@ -4,6 +4,7 @@
 // A save is busy from its first step on, so a second click (a double click on "保存する")
 // while the first save is still checking for double entries starts nothing.
 import { commands } from "../bridge.js";
+import { guarded } from "../busy.js";
 import { format_display_date } from "../dates.js";
 import { open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
@@ -15,6 +16,7 @@ import { load_audit_logs, load_support_records } from "../loaders.js";
 import { unsaved_input_stops } from "../navigation.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { enter_view, is_newest, stands, take_ticket } from "../standing.js";
 import { build_support_record_input, record_form_from_detail } from "./record_form.js";
 
 // The notice after a record was created or updated.
@@ -31,7 +33,8 @@ export async function open_record_for_edit(id) {
     records.editingRecordId = id;
     if (unsaved_input_stops("record-edit")) return;
   }
-  state.view = "record-edit";
+  enter_view(state, "record-edit");
+  const ticket = take_ticket({ kind: "record-edit" });
   state.message = "";
   records.loading = true;
   records.formErrors = [];
@@ -47,45 +50,52 @@ export async function open_record_for_edit(id) {
     form = make_record_form();
     errors = [error_message_of(failure)];
   }
-  if (state.view === "record-edit" && records.editingRecordId === id) {
+  if (stands(ticket)) {
     records.form = form;
     records.formErrors = errors;
+  } else if (!is_newest(ticket)) {
+    return;
   }
   records.loading = false;
   render_app();
 }
 
 // Creates or updates the record from `input` (already checked) and handles the result.
-// The caller has made sure that no other save runs.
+// A reply that comes after the user moved on changes nothing of what they see now; the
+// lists are read again all the same.
 async function write_record(mode, input) {
   const state = page.state;
   const { records } = state;
   records.saving = true;
   state.message = "";
   render_app();
+  const ticket = take_ticket();
   const form_id = records.form.id;
   try {
     if (mode === "edit" && form_id !== null && form_id !== undefined) {
       await commands.update_support_record(form_id, input);
-      state.message = SAVED_TEXT;
-      state.dirty = false;
-      records.formErrors = [];
-      state.view = "records";
-      await Promise.all([load_support_records(), load_audit_logs()]);
+      if (stands(ticket)) {
+        state.message = SAVED_TEXT;
+        state.dirty = false;
+        records.formErrors = [];
+        enter_view(state, "records");
+      }
     } else {
       const reply = await commands.create_support_record(input);
-      state.message = SAVED_TEXT;
-      records.savedContext = { recordDate: reply?.recordDate, staffId: reply?.staffId };
-      records.form = make_record_form(records.savedContext);
-      records.formErrors = [];
-      state.dirty = false;
-      await Promise.all([load_support_records(), load_audit_logs()]);
-      state.view = "record-new";
+      if (stands(ticket)) {
+        state.message = SAVED_TEXT;
+        records.savedContext = { recordDate: reply?.recordDate, staffId: reply?.staffId };
+        records.form = make_record_form(records.savedContext);
+        records.formErrors = [];
+        state.dirty = false;
+        enter_view(state, "record-new");
+      }
     }
+    await Promise.all([load_support_records(), load_audit_logs()]);
   } catch (failure) {
     // The form, the unsaved mark and the view stay, so the user can correct and retry;
     // an update refused as stale keeps its old token and stays refused until reopened.
-    records.formErrors = [error_message_of(failure)];
+    if (stands(ticket)) records.formErrors = [error_message_of(failure)];
   }
   records.saving = false;
   render_app();
@@ -93,20 +103,16 @@ async function write_record(mode, input) {
 
 // "それでも保存する" of the future-date and duplicate dialogs: writes the input as it was
 // checked when the dialog opened. Nothing happens while another save runs.
-export function write_record_form(mode, input) {
-  if (page.state.records.saving) return Promise.resolve();
-  return write_record(mode, input);
-}
+export const write_record_form = guarded("record-save", write_record);
 
 // "保存する" in `mode` `new` or `edit`: the page's check, then the future-date question
 // (a confirmed future date is written without the double-entry check), then the
 // double-entry check, which excludes the record itself only when an opened record is
 // saved, then the write. Busy from the first step to the last, or until a question or
 // a refusal stops the flow.
-export async function save_record_form(mode) {
+export const save_record_form = guarded("record-save", async (mode) => {
   const state = page.state;
   const { records } = state;
-  if (records.saving) return;
   records.saving = true;
   const stop = () => {
     records.saving = false;
@@ -121,20 +127,22 @@ export async function save_record_form(mode) {
     return stop();
   }
   render_app();
+  const ticket = take_ticket();
   let candidates;
   try {
     const exclude_id = mode === "edit" ? (records.form.id ?? null) : null;
     candidates = await commands.check_duplicate_support_record(input, exclude_id);
   } catch (failure) {
-    records.formErrors = [error_message_of(failure)];
+    if (stands(ticket)) records.formErrors = [error_message_of(failure)];
     return stop();
   }
+  if (!stands(ticket)) return stop();
   if (Array.isArray(candidates) && candidates.length > 0) {
     open_dialog(state, { type: "duplicate", candidates, pending });
     return stop();
   }
   await write_record(mode, input);
-}
+});
 
 // The candidates of the duplicate dialog as one line of text: each its date with
 // slashes, user code and display name, joined by "、" (unescaped; the caller escapes

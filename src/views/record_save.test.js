@@ -5,6 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { make_record_form } from "../form_factories.js";
 import { bind_page, page } from "../page.js";
+import { render_screen } from "../render.js";
 import { make_ui_state } from "../ui_state.js";
 import { build_support_record_input, record_form_from_detail } from "./record_form.js";
 import {
@@ -209,7 +210,7 @@ describe("save_record_form", () => {
     state.records.form = filled_form(local_date(0));
     const first = save_record_form("new");
     expect(state.records.saving).toBe(true);
-    expect(page.root.innerHTML).toContain("保存中");
+    expect(render_screen(state).html).toContain("保存中");
     const second = save_record_form("new");
     await Promise.resolve();
     answer_check([]);

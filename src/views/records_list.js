@@ -1,11 +1,11 @@
 // The support-record list: the view `records` with its four filters and the table of the
 // matching records, the search flow behind "検索する", and the record table itself, which
-// the home view shares without its actions column. The list is drawn in full on every
-// drawing of the page; the rows of one list reply are built once and their markup is
-// reused for as long as that reply is the list shown, so a drawing for some other reason
-// (a dialog, a notice, a loading box) does not rebuild thousands of rows.
+// the home view shares without its actions column. The rows of one list reply are built
+// and drawn once, as a fragment, so a drawing for some other reason (a dialog, a notice,
+// a loading box) neither rebuilds nor redraws thousands of rows.
 import { format_display_date } from "../dates.js";
 import { provide_flows, provide_view } from "../extensions.js";
+import { fragment_element } from "../fragments.js";
 import { check_record_filters, normalize_record_filters } from "../field_checks.js";
 import { escape_html, render_button, render_error_list, render_field } from "../html.js";
 import { load_support_records } from "../loaders.js";
@@ -64,35 +64,20 @@ export function render_record_row(row, with_actions) {
   return `<tr>${cells.join("")}</tr>`;
 }
 
-// Row markup already built, per list of rows and per column set. A list reply is a
-// fresh array that no one changes afterwards (loaders replace `records.items` whole),
-// so its identity stands for its contents; a new reply is a new key, and a list that is
-// no longer referenced takes its markup with it.
-const built_rows = new WeakMap();
-
-// The body rows of `rows`, built on the first call for this list and column set and
-// taken from `built_rows` afterwards.
-function rows_markup(rows, with_actions) {
-  let entry = built_rows.get(rows);
-  if (!entry) {
-    entry = { with_actions: null, without_actions: null };
-    built_rows.set(rows, entry);
-  }
-  const key = with_actions ? "with_actions" : "without_actions";
-  if (entry[key] === null) {
-    entry[key] = rows.map((row) => render_record_row(row, with_actions)).join("");
-  }
-  return entry[key];
-}
-
 // The record table for `rows` (SupportRecordSummary rows, in the order received) in its
 // sideways-scrolling wrapper; `with_actions` adds the column "操作". An empty list
-// gives the header alone.
-export function render_record_table(rows, with_actions) {
+// gives the header alone. `held` writes the rows as a fragment (fragments.js): built
+// once per list reply and drawn once, however often the page is drawn while that list
+// is shown, which is what keeps a list of thousands of rows cheap to keep on screen.
+export function render_record_table(rows, with_actions, held = false) {
   const heads = with_actions ? [...RECORD_TABLE_HEADS, "操作"] : RECORD_TABLE_HEADS;
   const head_cells = heads.map((head) => `<th scope="col">${head}</th>`).join("");
-  const body = Array.isArray(rows) && rows.length > 0 ? rows_markup(rows, with_actions) : "";
-  return `<div class="table-wrap"><table><thead><tr>${head_cells}</tr></thead><tbody>${body}</tbody></table></div>`;
+  const build = () => rows.map((row) => render_record_row(row, with_actions)).join("");
+  let body = "<tbody></tbody>";
+  if (Array.isArray(rows) && rows.length > 0) {
+    body = held ? fragment_element("tbody", rows, with_actions, build) : `<tbody>${build()}</tbody>`;
+  }
+  return `<div class="table-wrap"><table><thead><tr>${head_cells}</tr></thead>${body}</table></div>`;
 }
 
 // The filter panel: the draft filters in their four fields, the page's filter errors,
@@ -146,10 +131,7 @@ function render_result_panel(state) {
   if (!records.loading && !records.errorMessage && count === 0) {
     return `${head}<div class="empty-state" role="note" aria-label="支援記録が0件の場合の表示"><strong>条件に一致する支援記録がありません。</strong><span>検索条件を変更するか、「条件をクリア」を押して再度確認してください。</span></div></section>`;
   }
-  // The table is joined on with `+`, not put into an array to be joined: a join copies
-  // the whole text, which for thousands of rows costs as much as building them, while
-  // `+` only links the pieces and the one copy is left to the page's final assembly.
-  return head + render_record_table(records.items, true) + "</section>";
+  return head + render_record_table(records.items, true, true) + "</section>";
 }
 
 // The view `records`.

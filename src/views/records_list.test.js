@@ -3,6 +3,7 @@
 // reply's rows that never outlives the reply, and the search that checks the draft
 // filters before anything is read.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { complete_markup } from "../fragments.js";
 import { bind_page, page } from "../page.js";
 import { make_ui_state } from "../ui_state.js";
 import { render_record_table, render_records_view, search_support_records } from "./records_list.js";
@@ -72,13 +73,18 @@ describe("render_record_table", () => {
     expect(html).toContain(`data-record-label="2024/05/10 ${hostile_escaped} ${hostile_escaped}"`);
   });
 
-  it("draws a new reply's rows even when an earlier reply was drawn just before", () => {
+  it("holds a reply's rows as one part per column set, and a new reply as a new part", () => {
     const first = [summary()];
-    expect(render_record_table(first, true)).toContain("利用者A");
-    expect(render_record_table(first, false)).not.toContain("data-record-edit");
-    expect(render_record_table(first, true)).toContain("data-record-edit");
+    const held = (rows, with_actions) => render_record_table(rows, with_actions, true);
+    expect(held(first, true)).toBe(held(first, true));
+    expect(held(first, true)).not.toBe(held(first, false));
+    expect(held(first, true)).toMatch(/<tbody data-fragment="\d+"><\/tbody>/);
+    expect(complete_markup(held(first, true))).toContain("利用者A");
+    expect(complete_markup(held(first, false))).not.toContain("data-record-edit");
+    expect(complete_markup(held(first, true))).toContain("data-record-edit");
     const second = [summary({ id: 9, userDisplayName: "利用者B" })];
-    const html = render_record_table(second, true);
+    expect(held(second, true)).not.toBe(held(first, true));
+    const html = complete_markup(held(second, true));
     expect(html).toContain("利用者B");
     expect(html).not.toContain("利用者A");
   });
@@ -109,7 +115,7 @@ describe("the records view", () => {
     const state = loaded_state();
     state.records.items = [summary(), summary({ id: 8 })];
     state.records.errorMessage = "対象月を正しい形式で入力してください。";
-    const html = render_records_view(state);
+    const html = complete_markup(render_records_view(state));
     expect(html).toContain("支援記録一覧を表示できませんでした");
     expect(html).toContain("<p>対象月を正しい形式で入力してください。</p>");
     expect(html).toContain('data-action="refresh-records"');

@@ -1,4 +1,4 @@
-// Pieces shared by the user and staff register views: the loading note, the error box
+// Pieces shared by the register views and the record form: the loading note, the error box
 // of a failed list read with its reload button, and the danger zone at the end of an
 // edit form. Every text from a reply passes through escape_html here.
 import { escape_html, render_button } from "../html.js";
@@ -21,11 +21,12 @@ export function render_list_error_box(heading, text, reload_action) {
 }
 
 // The danger zone of an edit form: what it is, and one link-styled archive button that
-// carries `attributes` (markup built from fixed names and escaped values).
-export function render_danger_zone(button_label, attributes) {
+// carries `attributes` (markup built from fixed names and escaped values). With
+// `heading_id` the section is labelled by its heading.
+export function render_danger_zone(button_label, attributes, heading_id = "") {
   return [
-    '<section class="danger-zone">',
-    "<h3>危険な操作</h3>",
+    heading_id ? `<section class="danger-zone" aria-labelledby="${heading_id}">` : '<section class="danger-zone">',
+    heading_id ? `<h3 id="${heading_id}">危険な操作</h3>` : "<h3>危険な操作</h3>",
     "<p>通常の保存や編集とは別の操作です。実行前に確認画面を表示します。</p>",
     render_button("danger-link-button", button_label, attributes),
     "</section>",

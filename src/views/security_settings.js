@@ -4,14 +4,16 @@
 // page checks only that the change form is filled in and that the confirmation matches.
 import { apply_auth_state_view } from "../auth_state.js";
 import { commands } from "../bridge.js";
+import { guarded } from "../busy.js";
 import { error_message_of } from "../error_text.js";
 import { provide_flows, provide_view } from "../extensions.js";
 import { make_password_change_form } from "../form_factories.js";
-import { escape_html, render_button, render_error_block, render_error_list, render_field } from "../html.js";
+import { escape_html, render_button, render_error_block, render_error_list, render_fact, render_field } from "../html.js";
 import { restart_auto_lock_timer } from "../idle_timer.js";
 import { load_audit_logs } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { stands, take_ticket } from "../standing.js";
 import { refresh_app_info } from "../startup.js";
 
 // The idle minutes the select offers, in its order; 0 means no automatic lock.
@@ -29,10 +31,10 @@ export function check_password_change_form(form) {
 
 // "パスワードを変更する": checks the form, then sends it as typed. After a change the
 // form is emptied and the application information and the audit list are read again,
-// one after the other; after a failure the typed passwords stay.
-async function submit_password_change() {
+// one after the other; after a failure the typed passwords stay. A lock in between
+// drops the reply (the lock has emptied the form already).
+const submit_password_change = guarded("password-change", async () => {
   const { auth } = page.state;
-  if (auth.changing) return;
   auth.changeErrors = check_password_change_form(auth.changeForm);
   if (auth.changeErrors.length > 0) {
     render_app();
@@ -42,6 +44,7 @@ async function submit_password_change() {
   auth.errorMessage = "";
   auth.message = "";
   render_app();
+  const ticket = take_ticket({ view: false });
   let view = null;
   try {
     view = await commands.change_password({
@@ -50,9 +53,9 @@ async function submit_password_change() {
       newPasswordConfirmation: auth.changeForm.newPasswordConfirmation,
     });
   } catch (failure) {
-    auth.changeErrors = [error_message_of(failure)];
+    if (stands(ticket)) auth.changeErrors = [error_message_of(failure)];
   }
-  if (view !== null) {
+  if (view !== null && stands(ticket)) {
     apply_auth_state_view(view);
     auth.changeForm = make_password_change_form();
     auth.changeErrors = [];
@@ -62,44 +65,40 @@ async function submit_password_change() {
   }
   auth.changing = false;
   render_app();
-}
+});
 
 // "自動ロック時間を保存": stores the chosen minutes and restarts the idle timer with the
 // stored value. A failure keeps the chosen value in the page.
-async function save_auto_lock_minutes() {
+const save_auto_lock_minutes = guarded("auto-lock", async () => {
   const { auth } = page.state;
   auth.errorMessage = "";
   auth.message = "";
   render_app();
+  const ticket = take_ticket({ view: false });
   let view = null;
   try {
     view = await commands.set_auto_lock_minutes(auth.autoLockMinutes);
   } catch (failure) {
-    auth.errorMessage = error_message_of(failure);
+    if (stands(ticket)) auth.errorMessage = error_message_of(failure);
   }
-  if (view !== null) {
+  if (view !== null && stands(ticket)) {
     apply_auth_state_view(view);
     auth.message = "自動ロック時間を保存しました。";
     restart_auto_lock_timer();
     await load_audit_logs();
   }
   render_app();
-}
-
-// One row of a definition list.
-function fact(term, value) {
-  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
-}
+});
 
 // The panel of the current protection, with its two cautions.
 function render_status_panel(auth) {
   const facts = [
-    fact("パスワード保護", auth.passwordConfigured ? "有効" : "未設定"),
-    fact("自動ロック", auth.autoLockMinutes === 0 ? "なし" : `${auth.autoLockMinutes}分`),
-    fact("最終変更日時", auth.passwordUpdatedAt === "" ? "未記録" : auth.passwordUpdatedAt),
-    fact("データベース暗号化", "未実装"),
-    fact("バックアップ暗号化", "未実装"),
-    fact("外部通信", "なし"),
+    render_fact("パスワード保護", auth.passwordConfigured ? "有効" : "未設定"),
+    render_fact("自動ロック", auth.autoLockMinutes === 0 ? "なし" : `${auth.autoLockMinutes}分`),
+    render_fact("最終変更日時", auth.passwordUpdatedAt === "" ? "未記録" : auth.passwordUpdatedAt),
+    render_fact("データベース暗号化", "未実装"),
+    render_fact("バックアップ暗号化", "未実装"),
+    render_fact("外部通信", "なし"),
   ];
   return [
     '<section class="panel">',
@@ -133,9 +132,9 @@ function render_auto_lock_panel(auth) {
   ].join("");
 }
 
-// The error list above the change form.
+// The error list above the change form, labelled by its heading.
 export function render_password_change_errors(auth) {
-  return render_error_list("パスワードを確認してください", auth.changeErrors);
+  return render_error_list("パスワードを確認してください", auth.changeErrors, "password-change-error-title");
 }
 
 // One password input bound to the change-form field `key`, showing its value.

@@ -3,16 +3,13 @@
 // archives a member without a reason, or makes an archived one active again, which is
 // the only way back. Renaming never rewrites the staff name kept in past records.
 import { commands } from "../bridge.js";
-import { error_message_of } from "../error_text.js";
 import { provide_flows, provide_view } from "../extensions.js";
 import { check_staff_form } from "../field_checks.js";
 import { make_staff_form } from "../form_factories.js";
-import { escape_html, render_button, render_field } from "../html.js";
+import { escape_html, render_button, render_field, render_textarea, loading_attributes } from "../html.js";
 import { load_audit_logs, load_option_lists, load_staff_members } from "../loaders.js";
-import { unsaved_input_stops } from "../navigation.js";
-import { page } from "../page.js";
-import { render_app } from "../render.js";
 import { render_staff_form_errors } from "../staff_form_errors.js";
+import { register_form_flows } from "./register_form.js";
 import { render_danger_zone, render_loading_box } from "./register_parts.js";
 
 // The `input` argument of create_staff_member and update_staff_member: the texts as
@@ -75,7 +72,7 @@ function render_staff_fields(form) {
     ),
     render_field(
       "メモ",
-      `<textarea data-staff-field="memo" data-dirty="true" rows="5" maxlength="1000">${escape_html(form.memo)}</textarea>`,
+      render_textarea('data-staff-field="memo" data-dirty="true" rows="5" maxlength="1000"', form.memo),
       false,
       "上限1000文字です。",
       true,
@@ -97,12 +94,11 @@ export function render_staff_form_view(state, mode) {
     `<div class="button-row top-actions">${render_button("secondary-button", "職員管理へ戻る", 'data-nav="staff"')}</div>`,
     render_staff_form_errors(state),
   ];
-  if (editing && staffMembers.loading) {
-    parts.push(render_loading_box("読み込み中", "編集する職員情報を確認しています。"));
-  }
+  const reading = editing && staffMembers.loading;
+  if (reading) parts.push(render_loading_box("読み込み中", "編集する職員情報を確認しています。"));
   parts.push(
-    `<form class="form-grid user-form" data-form="staff">${render_staff_fields(form)}</form>`,
-    '<div class="form-actions" role="group" aria-label="職員フォームの操作">',
+    `<form class="form-grid user-form" data-form="staff"${loading_attributes(reading)}>${render_staff_fields(form)}</form>`,
+    `<div class="form-actions" role="group" aria-label="職員フォームの操作"${loading_attributes(reading)}>`,
     render_button(
       "primary-button",
       staffMembers.saving ? "保存中" : "保存する",
@@ -124,66 +120,24 @@ export function render_staff_form_view(state, mode) {
   return parts.join("");
 }
 
-// Opens staff member `id` (archived or not) in the edit view. With unsaved input
-// elsewhere it asks first; the dialog's "移動する" comes back here with the remembered
-// id. A failed read leaves a blank form whose save registers a new member.
-export async function open_staff_for_edit(id) {
-  const state = page.state;
-  const { staffMembers } = state;
-  staffMembers.editingStaffId = id;
-  if (unsaved_input_stops("staff-edit")) return;
-  state.view = "staff-edit";
-  state.message = "";
-  staffMembers.loading = true;
-  staffMembers.formErrors = [];
-  state.dirty = false;
-  render_app();
-  try {
-    staffMembers.form = staff_form_from_member(await commands.get_staff_member(id));
-  } catch (failure) {
-    staffMembers.form = make_staff_form();
-    staffMembers.formErrors = [error_message_of(failure)];
-  }
-  staffMembers.loading = false;
-  render_app();
-}
-
-// Saves the staff form (mode `new` or `edit`): the page's checks first, then the create
-// or the update; on success the list with its notice, and the staff list, the option
-// lists and the audit list read again; on failure the form stays as typed.
-export async function save_staff_form(mode) {
-  const state = page.state;
-  const { staffMembers } = state;
-  if (staffMembers.saving) return;
-  staffMembers.formErrors = check_staff_form(staffMembers.form);
-  if (staffMembers.formErrors.length > 0) {
-    render_app();
-    return;
-  }
-  staffMembers.saving = true;
-  state.message = "";
-  render_app();
-  try {
-    const input = build_staff_member_input(staffMembers.form);
-    const id = staffMembers.form.id;
-    if (mode === "edit" && id !== null && id !== undefined) {
-      await commands.update_staff_member(id, input);
-      state.message = "職員情報を保存しました。";
-    } else {
-      await commands.create_staff_member(input);
-      state.message = "職員を登録しました。";
-    }
-    state.dirty = false;
-    staffMembers.form = make_staff_form();
-    staffMembers.formErrors = [];
-    state.view = "staff";
-    await Promise.all([load_staff_members(), load_option_lists(), load_audit_logs()]);
-  } catch (failure) {
-    staffMembers.formErrors = [error_message_of(failure)];
-  }
-  staffMembers.saving = false;
-  render_app();
-}
+const { open_for_edit: open_staff_for_edit, save_form: save_staff_form } = register_form_flows({
+  part: (state) => state.staffMembers,
+  editing_key: "editingStaffId",
+  edit_view: "staff-edit",
+  list_view: "staff",
+  guard: "staff-save",
+  read: (id) => commands.get_staff_member(id),
+  create: (input) => commands.create_staff_member(input),
+  update: (id, input) => commands.update_staff_member(id, input),
+  form_from_reply: staff_form_from_member,
+  make_form: make_staff_form,
+  check: check_staff_form,
+  build_input: build_staff_member_input,
+  created_text: "職員を登録しました。",
+  updated_text: "職員情報を保存しました。",
+  reloads: () => [load_staff_members(), load_option_lists(), load_audit_logs()],
+});
+export { open_staff_for_edit, save_staff_form };
 
 provide_view("staff-new", (state) => render_staff_form_view(state, "new"));
 provide_view("staff-edit", (state) => render_staff_form_view(state, "edit"));

@@ -4,10 +4,11 @@
 // input, and the developer forms of the two status panels. The preview buttons run the
 // core's own actions; this module draws the view and installs the sample data.
 import { commands } from "../bridge.js";
+import { guarded } from "../busy.js";
 import { close_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_dialog_body, provide_flows, provide_view, run_flow } from "../extensions.js";
-import { escape_html, render_button, render_error_block } from "../html.js";
+import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
+import { escape_html, render_button, render_error_block, render_fact } from "../html.js";
 import {
   load_audit_logs,
   load_database_status,
@@ -16,6 +17,8 @@ import {
 } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { stands, take_ticket } from "../standing.js";
+import { count_csv_records } from "./csv_export.js";
 import { render_app_info_panel, render_database_status_panel } from "./info_panels.js";
 
 // True when the last status read says the sample set is installed.
@@ -25,36 +28,34 @@ function is_installed(sample_data) {
 
 // "サンプルデータを入れる" of the dialog: installs the set, then reads again, side by side,
 // the lists and counts that it changes. The staff lists follow at their next read.
-async function confirm_sample_data_install() {
+const confirm_sample_data_install = guarded("sample-data", async () => {
   const state = page.state;
   const { sampleData } = state;
-  if (sampleData.installing) return;
   close_dialog(state);
   sampleData.installing = true;
   sampleData.errorMessage = "";
   state.message = "";
   render_app();
+  const ticket = take_ticket({ view: false });
   try {
-    sampleData.status = await commands.install_sample_data();
-    state.message = "サンプルデータを追加しました。";
+    const status = await commands.install_sample_data();
+    if (stands(ticket)) {
+      sampleData.status = status;
+      state.message = "サンプルデータを追加しました。";
+    }
     await Promise.all([
       load_users(),
       load_support_records(),
-      run_flow("count_csv_records"),
+      count_csv_records(),
       load_database_status(),
       load_audit_logs(),
     ]);
   } catch (failure) {
-    sampleData.errorMessage = error_message_of(failure);
+    if (stands(ticket)) sampleData.errorMessage = error_message_of(failure);
   }
   sampleData.installing = false;
   render_app();
-}
-
-// One row of a definition list.
-function fact(term, value) {
-  return `<div><dt>${escape_html(term)}</dt><dd>${escape_html(value)}</dd></div>`;
-}
+});
 
 // The sample-data status panel.
 function render_sample_panel(sample_data) {
@@ -66,9 +67,9 @@ function render_sample_panel(sample_data) {
     `<div class="panel-header"><h3>サンプルデータの状態</h3><span class="sample-label">${pill}</span></div>`,
     sample_data.errorMessage ? render_error_block("サンプルデータを確認できませんでした", sample_data.errorMessage) : "",
     '<dl class="db-status-list">',
-    fact("サンプル種類", status ? status.sampleSetCode : "initial_v1"),
-    fact("利用者", `${status ? status.sampleUserCount : 0}件`),
-    fact("支援記録", `${status ? status.sampleRecordCount : 0}件`),
+    render_fact("サンプル種類", status ? status.sampleSetCode : "initial_v1"),
+    render_fact("利用者", `${status ? status.sampleUserCount : 0}件`),
+    render_fact("支援記録", `${status ? status.sampleRecordCount : 0}件`),
     "</dl>",
     "<p>利用者A、利用者B、利用者C、サンプル職員A、サンプル職員B、サンプル職員Cはすべて画面確認用の架空データです。実在する個人情報は使用しません。</p>",
     installed

@@ -3,16 +3,13 @@
 // the `realName` it loaded and sends it back unchanged, so a name stored earlier
 // survives every edit, and a user registered here has none.
 import { commands } from "../bridge.js";
-import { error_message_of } from "../error_text.js";
 import { provide_flows, provide_view } from "../extensions.js";
 import { check_user_form } from "../field_checks.js";
 import { make_user_form } from "../form_factories.js";
-import { escape_html, render_button, render_error_list, render_field } from "../html.js";
+import { escape_html, render_button, render_error_list, render_field, render_textarea, loading_attributes } from "../html.js";
 import { load_audit_logs, load_users } from "../loaders.js";
-import { unsaved_input_stops } from "../navigation.js";
-import { page } from "../page.js";
-import { render_app } from "../render.js";
 import { user_status_options } from "../select_options.js";
+import { register_form_flows } from "./register_form.js";
 import { render_danger_zone, render_loading_box } from "./register_parts.js";
 import { user_label } from "./users.js";
 
@@ -86,7 +83,7 @@ function render_user_fields(form, mode) {
     render_field("利用終了日", user_input("date", "endDate", form.endDate), false, "任意です。利用終了でも必須ではありません。"),
     render_field(
       "メモ",
-      `<textarea data-user-field="note" data-dirty="true" rows="5" maxlength="1000">${escape_html(form.note)}</textarea>`,
+      render_textarea('data-user-field="note" data-dirty="true" rows="5" maxlength="1000"', form.note),
       false,
       "上限1000文字です。",
       true,
@@ -109,10 +106,11 @@ export function render_user_form_view(state, mode) {
     `<div class="button-row top-actions">${render_button("secondary-button", "利用者一覧へ戻る", 'data-nav="users"')}</div>`,
     render_error_list("利用者情報を確認してください", users.formErrors),
   ];
-  if (editing && users.loading) parts.push(render_loading_box("読み込み中", "編集する利用者情報を確認しています。"));
+  const reading = editing && users.loading;
+  if (reading) parts.push(render_loading_box("読み込み中", "編集する利用者情報を確認しています。"));
   parts.push(
-    `<form class="form-grid user-form" data-form="user">${render_user_fields(form, mode)}</form>`,
-    '<div class="form-actions" role="group" aria-label="利用者フォームの操作">',
+    `<form class="form-grid user-form" data-form="user"${loading_attributes(reading)}>${render_user_fields(form, mode)}</form>`,
+    `<div class="form-actions" role="group" aria-label="利用者フォームの操作"${loading_attributes(reading)}>`,
     render_button("primary-button", users.saving ? "保存中" : "保存する", `data-action="${save_action}"`, users.saving),
     render_button("plain-button", "キャンセル", 'data-nav="users"'),
     "</div>",
@@ -129,66 +127,24 @@ export function render_user_form_view(state, mode) {
   return parts.join("");
 }
 
-// Opens user `id` in the edit view. With unsaved input elsewhere it asks first; the
-// dialog's "移動する" comes back here with the remembered id. A failed read leaves a
-// blank form whose save registers a new user.
-export async function open_user_for_edit(id) {
-  const state = page.state;
-  const { users } = state;
-  users.editingUserId = id;
-  if (unsaved_input_stops("user-edit")) return;
-  state.view = "user-edit";
-  state.message = "";
-  users.loading = true;
-  users.formErrors = [];
-  state.dirty = false;
-  render_app();
-  try {
-    users.form = user_form_from_profile(await commands.get_user(id));
-  } catch (failure) {
-    users.form = make_user_form();
-    users.formErrors = [error_message_of(failure)];
-  }
-  users.loading = false;
-  render_app();
-}
-
-// Saves the user form (mode `new` or `edit`): the page's checks first, then the create
-// or the update; on success the list with its notice, the user and audit lists read
-// again; on failure the form stays as typed with the back end's text.
-export async function save_user_form(mode) {
-  const state = page.state;
-  const { users } = state;
-  if (users.saving) return;
-  users.formErrors = check_user_form(users.form);
-  if (users.formErrors.length > 0) {
-    render_app();
-    return;
-  }
-  users.saving = true;
-  state.message = "";
-  render_app();
-  try {
-    const input = build_user_input(users.form);
-    const id = users.form.id;
-    if (mode === "edit" && id !== null && id !== undefined) {
-      await commands.update_user(id, input);
-      state.message = "利用者情報を保存しました。";
-    } else {
-      await commands.create_user(input);
-      state.message = "利用者を登録しました。";
-    }
-    state.dirty = false;
-    users.form = make_user_form();
-    users.formErrors = [];
-    state.view = "users";
-    await Promise.all([load_users(), load_audit_logs()]);
-  } catch (failure) {
-    users.formErrors = [error_message_of(failure)];
-  }
-  users.saving = false;
-  render_app();
-}
+const { open_for_edit: open_user_for_edit, save_form: save_user_form } = register_form_flows({
+  part: (state) => state.users,
+  editing_key: "editingUserId",
+  edit_view: "user-edit",
+  list_view: "users",
+  guard: "user-save",
+  read: (id) => commands.get_user(id),
+  create: (input) => commands.create_user(input),
+  update: (id, input) => commands.update_user(id, input),
+  form_from_reply: user_form_from_profile,
+  make_form: make_user_form,
+  check: check_user_form,
+  build_input: build_user_input,
+  created_text: "利用者を登録しました。",
+  updated_text: "利用者情報を保存しました。",
+  reloads: () => [load_users(), load_audit_logs()],
+});
+export { open_user_for_edit, save_user_form };
 
 provide_view("user-new", (state) => render_user_form_view(state, "new"));
 provide_view("user-edit", (state) => render_user_form_view(state, "edit"));

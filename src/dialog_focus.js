@@ -1,0 +1,78 @@
+// Dialogs hold the keyboard. When one opens, focus moves to its first control; Tab and
+// Shift+Tab go round inside it (the shell behind is inert while it is open, see
+// frames.js); when it closes, focus goes back to the control that opened it, where that
+// control still stands. Escape and the backdrop still close nothing.
+
+// What a control inside a dialog can take focus on.
+const FOCUSABLE = "button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [href], summary, [tabindex]:not([tabindex='-1'])";
+
+// The dialog shown last, the control focused before it opened, and whether one is shown.
+let shown_dialog = null;
+let opener = null;
+
+// The open dialog box in `root`: the dialog layer is the last element of the frame.
+export function open_modal(root) {
+  const layer = root.firstElementChild?.lastElementChild;
+  return layer && layer.classList.contains("modal-backdrop") ? layer.querySelector('[role="dialog"]') : null;
+}
+
+// The controls of `modal` that Tab reaches, in order.
+function focusable_in(modal) {
+  return [...modal.querySelectorAll(FOCUSABLE)];
+}
+
+// Moves focus to the first control of `modal` (or the dialog itself without one).
+function focus_first(modal) {
+  const first = focusable_in(modal)[0];
+  if (first) first.focus();
+  else {
+    modal.setAttribute("tabindex", "-1");
+    modal.focus();
+  }
+}
+
+// After a drawing: `dialog` is the state's dialog record (a new record is a newly opened
+// dialog) and `focused_before` the element that had focus before the drawing.
+export function settle_dialog_focus(root, dialog, focused_before) {
+  const modal = open_modal(root);
+  const doc = root.ownerDocument;
+  if (modal) {
+    if (dialog !== shown_dialog) {
+      if (shown_dialog === null && focused_before && focused_before !== doc.body) opener = focused_before;
+      shown_dialog = dialog;
+      focus_first(modal);
+    } else if (!modal.contains(doc.activeElement)) {
+      focus_first(modal);
+    }
+    return;
+  }
+  if (shown_dialog !== null) {
+    shown_dialog = null;
+    const back = opener;
+    opener = null;
+    if (back && back.isConnected && !back.closest("[inert]") && !back.disabled) back.focus({ preventScroll: true });
+  }
+}
+
+// Keeps Tab inside the open dialog of `root`: from its last control Tab goes to the
+// first, from its first Shift+Tab goes to the last, and from outside it, into it.
+// Returns true when it moved the focus itself.
+export function keep_tab_inside(root, event) {
+  const modal = open_modal(root);
+  if (!modal) return false;
+  const controls = focusable_in(modal);
+  if (controls.length === 0) {
+    event.preventDefault();
+    return true;
+  }
+  const first = controls[0];
+  const last = controls[controls.length - 1];
+  const current = root.ownerDocument.activeElement;
+  const inside = modal.contains(current);
+  if (!inside || (event.shiftKey && current === first) || (!event.shiftKey && current === last)) {
+    event.preventDefault();
+    (event.shiftKey ? last : first).focus();
+    return true;
+  }
+  return false;
+}
