@@ -49,6 +49,16 @@ async function walk_inside(page, key, times) {
   return seen;
 }
 
+// The descriptions (as focus_in_dialog gives them) of the controls of the open dialog
+// that can take the focus.
+function dialog_controls(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('[role="dialog"] :is(button, select, input, textarea):not([disabled])')].map(
+      (control) => `${control.tagName} ${control.textContent?.trim().slice(0, 20) ?? ""}`,
+    ),
+  );
+}
+
 // True when the navigation's first button, asked by script, takes the focus.
 function shell_takes_focus(page) {
   return page.evaluate(() => {
@@ -112,9 +122,10 @@ describe("dialogs and the keyboard", () => {
     await wait_for_dialog(page, "operator");
     await next_frames(page);
     assert.equal((await focus_in_dialog(page)).inside, true, "the dialog did not take the focus");
-    const forward = await walk_inside(page, "Tab", 7);
-    // The select and the two buttons.
-    assert.equal(forward.size, 3, [...forward].join(" | "));
+    const controls = await dialog_controls(page);
+    const forward = await walk_inside(page, "Tab", controls.length * 2 + 1);
+    // Every control of the dialog, and only those.
+    assert.deepEqual([...forward].sort(), [...controls].sort());
     await page.locator('[data-operator-select="true"]').focus();
     await page.selectOption('[data-operator-select="true"]', String(staff_a));
     await page.locator(".modal").getByRole("button", { name: "選択する" }).focus();
@@ -132,11 +143,13 @@ describe("dialogs and the keyboard", () => {
     await wait_for_dialog(page, "operator");
     await next_frames(page);
     assert.equal((await focus_in_dialog(page)).inside, true, "the dialog did not take the focus");
-    const forward = await walk_inside(page, "Tab", 9);
-    const backward = await walk_inside(page, "Shift+Tab", 9);
-    // The select and the three buttons, each reached both ways round.
-    assert.equal(forward.size, 4, [...forward].join(" | "));
-    assert.deepEqual([...backward].sort(), [...forward].sort());
+    const controls = await dialog_controls(page);
+    assert.ok(controls.includes("BUTTON 選択を解除"), controls.join(" | "));
+    const forward = await walk_inside(page, "Tab", controls.length * 2 + 1);
+    const backward = await walk_inside(page, "Shift+Tab", controls.length * 2 + 1);
+    // Every control of the dialog, each reached both ways round.
+    assert.deepEqual([...forward].sort(), [...controls].sort());
+    assert.deepEqual([...backward].sort(), [...controls].sort());
     assert.equal(await shell_takes_focus(page), false, "the shell behind the dialog took the focus");
 
     // Escape closes nothing; キャンセル does, and the focus is on the opener again.

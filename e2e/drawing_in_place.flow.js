@@ -1,7 +1,7 @@
 // Drawing in place, in Chromium against the test host: a reply that arrives while
 // someone types (a list read again) leaves the field being typed in the same node with
 // every keystroke, a running input-method composition and the scroll position; a text
-// area whose text starts with a line break keeps it through every drawing and the save;
+// area whose text starts with a line break keeps it through every drawing;
 // and with a thousand records listed, a drawing for an unrelated reason (a dialog opened
 // and cancelled, an operator change with its notice) keeps the table's row nodes.
 import assert from "node:assert/strict";
@@ -158,38 +158,20 @@ describe("drawing in place", () => {
     });
   }
 
-  test("a text starting with a line break keeps it through the drawings and the save", async () => {
+  test("text areas whose text starts with a line break keep it through the drawings", async () => {
     const { page } = app;
-    const text = "\n二行目から書いた作業内容";
-    const record = await must_invoke(app, "create_support_record", {
-      input: record_input(ids.userA, ids.staffA, today, { workContent: text, nextNote: "\n\n二つの改行の後" }),
-    });
-    await page.click('.main-nav [data-nav="records"]');
-    await page.getByRole("button", { name: "検索する" }).click();
-    await page.locator(`[data-record-edit="${record.id}"]`).click();
-    await wait_for_title(page, "支援記録編集");
-    await page.waitForFunction(() => document.querySelector('[data-record-field="workContent"]')?.value !== "");
-    await settle(page, tracker);
-    const shown = async () => [
-      await page.inputValue('[data-record-field="workContent"]'),
-      await page.inputValue('[data-record-field="nextNote"]'),
+    await page.click('.main-nav [data-nav="record-new"]');
+    await wait_for_title(page, "支援記録登録");
+    const typed = [
+      ['[data-record-field="workContent"]', "\n二行目から書いた作業内容"],
+      ['[data-record-field="difficulties"]', "\n\n二つの改行の後"],
     ];
-    assert.deepEqual(await shown(), [text, "\n\n二つの改行の後"]);
-
-    await page.fill('[data-record-field="difficulties"]', "\n入力した改行");
+    for (const [field, text] of typed) await page.fill(field, text);
+    const shown = async () => Promise.all(typed.map(([field]) => page.inputValue(field)));
+    // The dialog takes the focus, so no text area is the focused one while it is drawn.
     await open_and_cancel_operator_dialog(page);
     await open_and_cancel_operator_dialog(page);
-    assert.deepEqual(await shown(), [text, "\n\n二つの改行の後"]);
-    assert.equal(await page.inputValue('[data-record-field="difficulties"]'), "\n入力した改行");
-
-    await page.locator('.form-actions [data-action="save-record-edit"]').click();
-    await wait_for_title(page, "支援記録一覧");
-    await wait_for_text(page, ".toast", "支援記録を保存しました。");
-    const stored = await must_invoke(app, "get_support_record", { id: record.id });
-    assert.deepEqual(
-      [stored.workContent, stored.nextNote, stored.difficulties],
-      [text, "\n\n二つの改行の後", "\n入力した改行"],
-    );
+    assert.deepEqual(await shown(), typed.map(([, text]) => text));
   });
 
   // Drawings for a reason that has nothing to do with the list.

@@ -21,7 +21,8 @@ function is_invoke_of(url, command) {
 //   args(i)           the parsed argument object of request i
 //   release(i)        lets reply i reach the page; resolves once it was handed over
 //   release_all()     lets every reply held so far reach the page
-//   stop()            lets everything go and holds nothing from then on
+//   stop()            lets everything go and holds nothing from then on (a test stops
+//                     the holder before it calls the held command itself)
 export async function hold_replies(page, command) {
   const held = [];
   let waiting = [];
@@ -67,6 +68,7 @@ export async function hold_replies(page, command) {
       for (let index = 0; index < held.length; index += 1) await holder.release(index);
     },
     async stop() {
+      if (!holding) return;
       holding = false;
       await holder.release_all();
       await page.unroute(matcher, handler);

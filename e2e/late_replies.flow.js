@@ -154,6 +154,7 @@ describe("replies that come late", () => {
         for (const name of register.shown_fields) {
           assert.equal(await page.inputValue(register.field(name)), "", `${name} was filled by the late reply`);
         }
+        await held.stop();
         const name = `新しい${register.kind}`;
         await page.fill(register.field("displayName"), name);
         await page.getByRole("button", { name: "保存する" }).click();
