@@ -82,7 +82,9 @@ describe("the idle lock", () => {
     await page.reload();
     await wait_for_view(page, "ホーム");
     await page.clock.runFor(24 * 60 * minute);
-    assert.equal(await page.locator(".app-header .lock-button").count(), 1);
+    // Waited for rather than counted at once: the lists read after the reload may still
+    // be arriving, and the page draws them in the next frame.
+    await page.locator(".app-header .lock-button").waitFor();
     const state = await app.post("/invoke/get_auth_state", "{}");
     assert.equal(state.body.value.authenticated, true);
   });

@@ -8,6 +8,7 @@ import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
   dismiss_setup_guide_for_good,
+  drawn,
   must_invoke,
   record_commands,
   set_up_through_commands,
@@ -113,6 +114,9 @@ async function open_new_record_form(page) {
 // Clicks "保存する" of the form.
 async function click_save(page) {
   await page.locator('.form-actions [data-action^="save-record"]').click();
+  // The page draws the save's start in the next frame: wait for it, so that what a test
+  // waits for next is the save's outcome and not the screen from before the click.
+  await drawn(page);
 }
 
 describe("support records", () => {

@@ -21,13 +21,15 @@ function focusable_in(modal) {
   return [...modal.querySelectorAll(FOCUSABLE)];
 }
 
-// Moves focus to the first control of `modal` (or the dialog itself without one).
+// Moves focus to the first control of `modal` (or the dialog itself without one)
+// without scrolling: a dialog taller than the window still opens at its top, where
+// its heading and text stand, even when its first control is its last line.
 function focus_first(modal) {
   const first = focusable_in(modal)[0];
-  if (first) first.focus();
+  if (first) first.focus({ preventScroll: true });
   else {
     modal.setAttribute("tabindex", "-1");
-    modal.focus();
+    modal.focus({ preventScroll: true });
   }
 }
 
@@ -52,6 +54,13 @@ export function settle_dialog_focus(root, dialog, focused_before) {
     opener = null;
     if (back && back.isConnected && !back.closest("[inert]") && !back.disabled) back.focus({ preventScroll: true });
   }
+}
+
+// Sends focus that lands behind the open dialog of `root` (a click on the backdrop
+// leaves it on the body, and the next Tab starts from there) back into the dialog.
+export function keep_focus_inside(root, event) {
+  const modal = open_modal(root);
+  if (modal && event.target instanceof Node && !modal.contains(event.target)) focus_first(modal);
 }
 
 // Keeps Tab inside the open dialog of `root`: from its last control Tab goes to the

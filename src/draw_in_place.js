@@ -57,7 +57,10 @@ function signature(element) {
 // `visit(element, key)` for each; `visit` returning false skips the element's subtree.
 function assign_keys(parent, prefix, keys, visit) {
   const counts = new Map();
-  for (let child = parent.firstElementChild; child; child = child.nextElementSibling) {
+  let next_child;
+  for (let child = parent.firstElementChild; child; child = next_child) {
+    // Taken first: `visit` may remove the child.
+    next_child = child.nextElementSibling;
     const sig = signature(child);
     const seen = counts.get(sig) ?? 0;
     counts.set(sig, seen + 1);

@@ -3,7 +3,7 @@
 // attributes and these listeners find the marked element from the event's target.
 // Input only copies values into the state and never draws, so typing keeps its focus.
 import { run_action } from "./actions.js";
-import { keep_tab_inside } from "./dialog_focus.js";
+import { keep_focus_inside, keep_tab_inside } from "./dialog_focus.js";
 import { dialog_is_open, open_dialog } from "./dialogs.js";
 import { FLOWS, has_flow, run_flow } from "./extensions.js";
 import { note_user_activity } from "./idle_timer.js";
@@ -165,13 +165,16 @@ const INPUT_BINDINGS = Object.freeze([
     (state, key, text) => {
       const { csv } = state;
       write_field(csv.draftFilters, key, filter_value(key, text, ["userId"]));
-      // A count still under way counts the filters as they were: its answer is unwanted.
+      // A count still under way counts the filters as they were: its answer is unwanted,
+      // and the view's buttons, disabled while it ran, are drawn usable again at once.
       supersede(CSV_COUNT_KIND);
+      const was_counting = csv.loading;
       csv.loading = false;
       csv.filterErrors = [];
       csv.errorMessage = "";
       csv.count = null;
       csv.message = "条件が変更されました。出力前に件数を確認してください。";
+      if (was_counting) render_app();
     },
   ],
   [
@@ -251,10 +254,12 @@ export function on_submit(event) {
   event.preventDefault();
 }
 
-// Attaches the listeners to the root element, once.
+// Attaches the listeners to the root element, once; the last sends focus that lands
+// behind an open dialog back into it.
 export function attach_listeners(root) {
   root.addEventListener("click", on_click);
   root.addEventListener("input", on_input);
   root.addEventListener("keydown", on_key);
   root.addEventListener("submit", on_submit);
+  root.addEventListener("focusin", (event) => keep_focus_inside(root, event));
 }

@@ -19,8 +19,12 @@ function render_brand(state) {
 
 const notice_band = `<p class="global-notice" role="note">${PRIVACY_NOTICE_TEXT}</p>`;
 
-// ` inert` for the interactive parts of a frame behind an open dialog (the header and
-// the main area): they take no focus, clicks or keys while the dialog holds the keyboard.
+// ` inert` for the header behind an open dialog: its navigation, operator and lock
+// buttons, the ways out of a view, take no focus, clicks or keys while the dialog holds
+// the keyboard. The main area is kept out of reach by the backdrop and by the dialog's
+// own focus rules (dialog_focus.js) rather than by `inert`: making it inert restyles
+// every element of a long list, about a quarter of a second for 10,000 rows. (The
+// reduced frame's main area, the small initial-staff form, is made inert.)
 function behind(dialog_html) {
   return dialog_html ? " inert" : "";
 }
@@ -82,7 +86,7 @@ export function render_shell(state, view_html) {
     notice_band,
     toast,
     operator_error,
-    `<main class="main-content" aria-labelledby="screen-title"${inert}>`,
+    '<main class="main-content" aria-labelledby="screen-title">',
     `<div class="screen-heading"><p class="screen-label">${escape_html(label)}</p></div>`,
     view_html,
     "</main>",

@@ -38,7 +38,7 @@ describe("page entry", () => {
     vi.stubGlobal("window", { torvanelis: { invoke: () => new Promise(() => {}) } });
     const entry = await import("./main.js");
     expect(entry.app_root).toBe(root);
-    expect(root.listeners).toEqual(["click", "input", "keydown", "submit"]);
+    expect(root.listeners).toEqual(["click", "input", "keydown", "submit", "focusin"]);
     await vi.waitFor(() => expect(root.drawings.length).toBeGreaterThan(0));
     expect(root.drawings[0]).toContain("起動準備中です");
   });

@@ -71,6 +71,7 @@ first_start_in_window() {
   click_on '[data-action="save-initial-staff"]'
   step "registering the first staff member shows the setup guide" shown "#setup-guide-title" || return
   click_on '[data-action="setup-guide-later"]'
+  step "choosing later closes the setup guide" no_dialog_shown || return
   step "the main shell shows the home view" view_is "ホーム" || return
 
   local facts

@@ -1,0 +1,125 @@
+// Replies that are no longer wanted change nothing: on a page bound to a stand-in root
+// and a bridge whose answers the test releases one by one, each flow is started, the
+// user moves on (or the page locks, or a newer request goes out), and only then does
+// the reply arrive.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { lock_now } from "./lock.js";
+import { navigate_to } from "./navigation.js";
+import { bind_page, page } from "./page.js";
+import { make_ui_state } from "./ui_state.js";
+import { FLOWS, run_flow } from "./extensions.js";
+import "./views/index.js";
+import { count_csv_records } from "./views/csv_export.js";
+
+// Commands sent and not yet answered: [command, args, answer(value)].
+let pending;
+
+// Answers the oldest pending `command` with `value` and lets the page take it.
+async function answer(command, value) {
+  const index = pending.findIndex(([name]) => name === command);
+  if (index < 0) throw new Error(`${command} was not sent`);
+  const [[, , resolve]] = pending.splice(index, 1);
+  resolve(value);
+  await new Promise((done) => setTimeout(done, 0));
+}
+
+// Answers every pending command with an empty list, until none is left.
+async function answer_the_rest() {
+  while (pending.length > 0) await answer(pending[0][0], []);
+}
+
+beforeEach(() => {
+  pending = [];
+  const invoke = (command, args) => new Promise((resolve) => pending.push([command, args, resolve]));
+  vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
+  const state = make_ui_state(new Date(2024, 4, 10));
+  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  state.staffMembers.loading = false;
+  state.records.loading = false;
+  state.users.loading = false;
+  state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
+  state.auth.currentOperator = { staffId: 1, staffNameSnapshot: "職員A" };
+  bind_page({ innerHTML: "" }, state);
+});
+
+afterEach(() => vi.unstubAllGlobals());
+
+const profile = {
+  id: 1,
+  userCode: "U-0001",
+  displayName: "利用者1",
+  realName: "本名一郎",
+  kana: "",
+  note: "メモ",
+  status: "active",
+  startDate: "",
+  endDate: "",
+};
+
+describe("replies that come too late", () => {
+  it("never fill the new-user form with the user opened before, nor save that user's real name", async () => {
+    const state = page.state;
+    run_flow(FLOWS.open_user_for_edit, 1);
+    navigate_to("users");
+    navigate_to("user-new");
+    await answer("get_user", profile);
+    expect(state.view).toBe("user-new");
+    expect(state.users.form.realName).toBe("");
+    expect(state.users.form.note).toBe("");
+    expect(state.users.loading).toBe(false);
+    state.users.form.displayName = "利用者2";
+    const saving = run_flow(FLOWS.save_user_form, "new");
+    const [command, args] = pending.at(-1);
+    expect(command).toBe("create_user");
+    expect(args.input.realName).toBe("");
+    await answer("create_user", { id: 2 });
+    await answer_the_rest();
+    await saving;
+  });
+
+  it("leave a form started while an archive ran as it is, and read the lists again", async () => {
+    const state = page.state;
+    state.view = "users";
+    state.dialog = { type: "archive", label: "U-0001 利用者1", target: "user", userId: 1 };
+    const archiving = run_flow(FLOWS.confirm_user_archive, 1, "理由");
+    navigate_to("user-new");
+    state.users.form.displayName = "入力中";
+    state.dirty = true;
+    await answer("archive_user", null);
+    await answer_the_rest();
+    await archiving;
+    expect(state.view).toBe("user-new");
+    expect(state.dirty).toBe(true);
+    expect(state.users.form.displayName).toBe("入力中");
+    expect(state.message).toBe("");
+  });
+
+  it("open no dialog after a lock, and the lock empties the password-change form", async () => {
+    const state = page.state;
+    state.view = "audit";
+    state.auth.changeForm.currentPassword = "typed-before-the-lock";
+    const opening = run_flow(FLOWS.open_audit_detail, 5);
+    const locking = lock_now("");
+    await answer("lock_app", null);
+    await locking;
+    await answer("get_audit_log", { id: 5, summary: "x" });
+    await opening;
+    expect(state.auth.authenticated).toBe(false);
+    expect(state.dialog).toEqual({ type: "none" });
+    expect(state.auth.changeForm.currentPassword).toBe("");
+  });
+
+  it("never show an older CSV count over a newer one", async () => {
+    const { csv } = page.state;
+    csv.draftFilters.month = "2024-04";
+    const older = count_csv_records();
+    csv.draftFilters.month = "2024-05";
+    const newer = count_csv_records();
+    await answer("count_support_records_for_export", 7);
+    expect(await older).toBe(false);
+    expect(csv.count).toBe(null);
+    await answer("count_support_records_for_export", 3);
+    expect(await newer).toBe(true);
+    expect(csv.count).toBe(3);
+  });
+});
