@@ -3,7 +3,8 @@
 // every keystroke, a running input-method composition and the scroll position; a text
 // area whose text starts with a line break keeps it through every drawing;
 // and with a thousand records listed, a drawing for an unrelated reason (a dialog opened
-// and cancelled, an operator change with its notice) keeps the table's row nodes.
+// and cancelled, an operator change with its notice) keeps the table's row nodes, and
+// the scroll position unless a new notice is shown.
 import assert from "node:assert/strict";
 import { before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
@@ -174,12 +175,15 @@ describe("drawing in place", () => {
     assert.deepEqual(await shown(), typed.map(([, text]) => text));
   });
 
-  // Drawings for a reason that has nothing to do with the list.
+  // Drawings for a reason that has nothing to do with the list, and whether the window
+  // keeps its scroll position (a new notice goes to the top, so that it is seen).
   const UNRELATED_DRAWINGS = [
     {
       name: "the archive dialog opened and cancelled",
+      keeps_scroll: true,
       draw: async (page) => {
-        await page.locator("[data-record-archive]").nth(3).click();
+        // Clicked by script: a click of the test must not scroll the window itself.
+        await page.$eval(".panel tbody tr:nth-child(500) [data-record-archive]", (button) => button.click());
         await wait_for_dialog(page, "archive");
         await page.locator(".modal").getByRole("button", { name: "キャンセル" }).click();
         await wait_for_no_dialog(page);
@@ -187,8 +191,9 @@ describe("drawing in place", () => {
     },
     {
       name: "an operator change with its notice",
+      keeps_scroll: false,
       draw: async (page) => {
-        await page.getByRole("button", { name: "職員変更" }).click();
+        await page.$eval('[data-action="open-operator-dialog"]', (button) => button.click());
         await wait_for_dialog(page, "operator");
         await page.selectOption('[data-operator-select="true"]', String(ids.staffB));
         await page.getByRole("button", { name: "選択する" }).click();
@@ -198,7 +203,7 @@ describe("drawing in place", () => {
     },
   ];
 
-  test("with a thousand records listed, unrelated drawings keep the row nodes", async () => {
+  test("with a thousand records listed, unrelated drawings keep the row nodes and the scroll position", async () => {
     const { page } = app;
     const real = await must_invoke(app, "create_support_record", {
       input: record_input(ids.userA, ids.staffA, today, { workContent: "一覧の雛形" }),
@@ -219,8 +224,12 @@ describe("drawing in place", () => {
       await mark_node(page, ".panel tbody", "body");
 
       for (const drawing of UNRELATED_DRAWINGS) {
+        await page.locator(`${middle} [data-record-archive]`).scrollIntoViewIfNeeded();
+        const scrolled = await page.evaluate(() => window.scrollY);
+        assert.ok(scrolled > 1000, `the middle row is at ${scrolled}`);
         await drawing.draw(page);
         await settle(page, tracker);
+        assert.equal(await page.evaluate(() => window.scrollY), drawing.keeps_scroll ? scrolled : 0, drawing.name);
         assert.equal(await is_marked_node(page, middle, "row"), true, `${drawing.name} made a new row`);
         assert.equal(await is_marked_node(page, ".panel tbody", "body"), true, `${drawing.name} made a new table`);
         assert.equal(await page.locator(".panel tbody tr").count(), 1000);
