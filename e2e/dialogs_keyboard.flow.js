@@ -6,12 +6,12 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app, viewport } from "./harness.js";
-import { next_frames, settle, staff_input, track_requests } from "./held_replies.js";
+import { fresh_home, open_from_settings, staff_input } from "./flow_steps.js";
+import { next_frames, settle, track_requests } from "./held_replies.js";
 import {
   TEST_PASSWORD,
   dismiss_setup_guide_for_good,
   must_invoke,
-  nav_button,
   view_label,
   wait_for_dialog,
   wait_for_no_dialog,
@@ -66,15 +66,6 @@ function shell_takes_focus(page) {
     button.focus();
     return document.activeElement === button;
   });
-}
-
-// Loads the page afresh with 職員A as the operator, so that a case does not depend on
-// how the one before it ended.
-async function fresh_home(page) {
-  await must_invoke(app, "set_current_operator", { staffId: staff_a });
-  await page.reload();
-  await wait_for_text(page, ".operator-status strong", "職員A");
-  await settle(page, tracker);
 }
 
 describe("dialogs and the keyboard", () => {
@@ -136,7 +127,7 @@ describe("dialogs and the keyboard", () => {
 
   test("the operator dialog opened from the header keeps Tab among its controls and gives the focus back", async () => {
     const { page } = app;
-    await fresh_home(page);
+    await fresh_home(app, tracker, staff_a, "職員A");
     const opener = page.getByRole("button", { name: "職員変更" });
     await opener.focus();
     await page.keyboard.press("Enter");
@@ -164,15 +155,13 @@ describe("dialogs and the keyboard", () => {
 
   test("the restore confirmation scrolls inside itself at 800 x 600, both buttons in reach", async () => {
     const { page } = app;
-    await fresh_home(page);
+    await fresh_home(app, tracker, staff_a, "職員A");
     const file = `${app.data_dir}/confirm.tvb`;
     assert.equal((await app.post("/dialog/answers", [{ path: file }])).status, 200);
     await must_invoke(app, "create_backup");
     await page.setViewportSize({ width: 800, height: 600 });
     try {
-      await nav_button(page, "管理・設定").click();
-      await page.locator(".action-card", { hasText: "バックアップと復元" }).click();
-      await wait_for_title(page, "バックアップと復元");
+      await open_from_settings(page, "バックアップと復元");
       assert.equal((await app.post("/dialog/answers", [{ path: file }])).status, 200);
       await page.click('[data-action="inspect-backup"]');
       await wait_for_dialog(page, "restore-backup");

@@ -6,12 +6,10 @@
 import assert from "node:assert/strict";
 import { before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
+import { fresh_home, open_from_settings } from "./flow_steps.js";
 import { hold_replies, next_frames, settle, track_requests } from "./held_replies.js";
 import {
-  TEST_PASSWORD,
   dismiss_setup_guide_for_good,
-  must_invoke,
-  nav_button,
   record_commands,
   set_up_through_commands,
   wait_for_dialog,
@@ -24,14 +22,6 @@ const app = use_app();
 
 let tracker;
 let staff = [];
-
-// Opens a view of the settings hub by its card.
-async function open_from_settings(page, card_title) {
-  await nav_button(page, "管理・設定").click();
-  await wait_for_title(page, "管理・設定");
-  await page.locator(".action-card", { hasText: card_title }).click();
-  await wait_for_title(page, card_title);
-}
 
 // Each case: the command, how to reach its button, the button, and what shows that the
 // one command was carried out.
@@ -87,16 +77,7 @@ describe("double clicks", () => {
     tracker = track_requests(app.page);
   });
 
-  // Every case starts from the home view of a freshly loaded page, 職員A chosen.
-  beforeEach(async () => {
-    if (!(await must_invoke(app, "get_auth_state")).authenticated) {
-      await must_invoke(app, "unlock_app", { password: TEST_PASSWORD });
-    }
-    await must_invoke(app, "set_current_operator", { staffId: staff[0].id });
-    await app.page.reload();
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
-    await settle(app.page, tracker);
-  });
+  beforeEach(() => fresh_home(app, tracker, staff[0].id, "職員A"));
 
   for (const { command, reach, button, done } of DOUBLE_CLICKS) {
     test(`a double click sends ${command} once`, async () => {

@@ -8,6 +8,7 @@
 import assert from "node:assert/strict";
 import { before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
+import { fresh_home, open_from_settings, page_today, record_input, user_input } from "./flow_steps.js";
 import {
   answer_record_list,
   fake_record_rows,
@@ -15,14 +16,10 @@ import {
   is_marked_node,
   mark_node,
   next_frames,
-  page_today,
-  record_input,
   settle,
   track_requests,
-  user_input,
 } from "./held_replies.js";
 import {
-  TEST_PASSWORD,
   dismiss_setup_guide_for_good,
   must_invoke,
   set_up_through_commands,
@@ -37,14 +34,6 @@ const app = use_app();
 const ids = { staffA: 0, staffB: 0, userA: 0 };
 let tracker;
 let today;
-
-// Opens a view of the settings hub by its card.
-async function open_from_settings(page, card_title, view_title) {
-  await page.click('.main-nav [data-nav="settings"]');
-  await wait_for_title(page, "管理・設定");
-  await page.locator(".action-card", { hasText: card_title }).click();
-  await wait_for_title(page, view_title);
-}
 
 // Starts an input-method composition of `text` in the focused field, as a Japanese
 // input method does before the user confirms the conversion.
@@ -74,7 +63,7 @@ const TYPING_CASES = [
     name: "the record form's work content, while the staff lists are read again",
     command: "list_staff_members",
     reach: async (page) => {
-      await open_from_settings(page, "職員管理", "職員管理");
+      await open_from_settings(page, "職員管理");
       await page.locator("tbody tr").first().waitFor();
       return async () => {
         await page.click('.main-nav [data-nav="record-new"]');
@@ -111,16 +100,7 @@ describe("drawing in place", () => {
     tracker = track_requests(app.page);
   });
 
-  // Every case starts from the home view of a freshly loaded page, with 職員A chosen.
-  beforeEach(async () => {
-    if (!(await must_invoke(app, "get_auth_state")).authenticated) {
-      await must_invoke(app, "unlock_app", { password: TEST_PASSWORD });
-    }
-    await must_invoke(app, "set_current_operator", { staffId: ids.staffA });
-    await app.page.reload();
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
-    await settle(app.page, tracker);
-  });
+  beforeEach(() => fresh_home(app, tracker, ids.staffA, "職員A"));
 
   for (const typing of TYPING_CASES) {
     test(`typing through a reply keeps the field, the keys and the composition: ${typing.name}`, async () => {

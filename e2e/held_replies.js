@@ -1,7 +1,7 @@
-// Steps of the page tests about replies that come late: holding the host's reply to a
-// command back until the test lets it go, waiting until the page has nothing in flight
-// and has drawn, marking a DOM node to ask later whether it is still the same node, and
-// a record list of any length answered in the browser.
+// Steps of the page tests about replies that come late and drawings in place: holding
+// the host's reply to a command back until the test lets it go, waiting until the page
+// has nothing in flight and has drawn, marking a DOM node to ask later whether it is
+// still the same node, and a record list of any length answered in the browser.
 import assert from "node:assert/strict";
 
 // How long a test waits for a request to arrive or for the page to settle before it
@@ -171,46 +171,4 @@ export async function answer_record_list(page, rows) {
     route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value: rows() }) });
   await page.route(matcher, handler);
   return () => page.unroute(matcher, handler);
-}
-
-// The page's local date, as YYYY-MM-DD.
-export function page_today(page) {
-  return page.evaluate(() => {
-    const now = new Date();
-    const pad = (number) => String(number).padStart(2, "0");
-    return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
-  });
-}
-
-// A support-record input for the commands: a plain record of `user_id` by `staff_id`
-// on `record_date`, with `changes` over it.
-export function record_input(user_id, staff_id, record_date, changes = {}) {
-  return {
-    userId: user_id,
-    recordDate: record_date,
-    attendanceCode: "present",
-    startTime: "10:00",
-    endTime: "15:00",
-    workContent: "軽作業",
-    conditionCode: "good",
-    moodCode: "stable",
-    personWords: "",
-    achievements: "",
-    difficulties: "",
-    staffSupport: "",
-    nextNote: "",
-    staffId: staff_id,
-    expectedUpdatedAt: null,
-    ...changes,
-  };
-}
-
-// A user input for the commands, every text empty but the given ones.
-export function user_input(fields) {
-  return { displayName: "", realName: "", kana: "", note: "", status: "active", startDate: "", endDate: "", ...fields };
-}
-
-// A staff input for the commands.
-export function staff_input(fields) {
-  return { staffCode: "", displayName: "", sortOrder: 10, memo: "", isArchived: false, ...fields };
 }

@@ -9,15 +9,8 @@
 import assert from "node:assert/strict";
 import { before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import {
-  hold_replies,
-  page_today,
-  record_input,
-  settle,
-  staff_input,
-  track_requests,
-  user_input,
-} from "./held_replies.js";
+import { fresh_home, open_from_settings, page_today, record_input, staff_input, user_input } from "./flow_steps.js";
+import { hold_replies, settle, track_requests } from "./held_replies.js";
 import {
   TEST_PASSWORD,
   dismiss_setup_guide_for_good,
@@ -38,14 +31,6 @@ let today;
 // The entry in a table row holding `text`.
 function row_with(page, text) {
   return page.locator("tbody tr", { hasText: text });
-}
-
-// Opens a view of the settings hub by its card.
-async function open_from_settings(page, card_title, view_title) {
-  await page.click('.main-nav [data-nav="settings"]');
-  await wait_for_title(page, "管理・設定");
-  await page.locator(".action-card", { hasText: card_title }).click();
-  await wait_for_title(page, view_title);
 }
 
 // The two registers whose edit form loads its entry: how to reach the list, the entry
@@ -75,7 +60,7 @@ const REGISTERS = [
   },
   {
     kind: "staff",
-    open_list: (page) => open_from_settings(page, "職員管理", "職員管理"),
+    open_list: (page) => open_from_settings(page, "職員管理"),
     opened: "職員B",
     read: "get_staff_member",
     back: "職員管理へ戻る",
@@ -123,16 +108,7 @@ describe("replies that come late", () => {
     tracker = track_requests(app.page);
   });
 
-  // Every case starts from the home view of a freshly loaded page, the operator chosen.
-  beforeEach(async () => {
-    if (!(await must_invoke(app, "get_auth_state")).authenticated) {
-      await must_invoke(app, "unlock_app", { password: TEST_PASSWORD });
-    }
-    await must_invoke(app, "set_current_operator", { staffId: ids.staffA });
-    await app.page.reload();
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
-    await settle(app.page, tracker);
-  });
+  beforeEach(() => fresh_home(app, tracker, ids.staffA, "職員A"));
 
   for (const register of REGISTERS) {
     test(`a late reply to the ${register.kind} opened for editing leaves the new form empty`, async () => {
@@ -238,7 +214,7 @@ describe("replies that come late", () => {
       command: "inspect_backup",
       dialog: "restore-backup",
       start: async (page) => {
-        await open_from_settings(page, "バックアップと復元", "バックアップと復元");
+        await open_from_settings(page, "バックアップと復元");
         const file = `${app.data_dir}/late.tvb`;
         assert.equal((await app.post("/dialog/answers", [{ path: file }])).status, 200);
         await must_invoke(app, "create_backup");
@@ -250,7 +226,7 @@ describe("replies that come late", () => {
       command: "get_audit_log",
       dialog: "audit-detail",
       start: async (page) => {
-        await open_from_settings(page, "操作履歴", "操作履歴");
+        await open_from_settings(page, "操作履歴");
         await page.locator("[data-audit-detail]").first().click();
       },
     },

@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
+import { open_from_settings } from "./flow_steps.js";
 import { settle, track_requests } from "./held_replies.js";
 import {
   TEST_PASSWORD,
@@ -26,14 +27,6 @@ const field = (name) => `[data-auth-field="${name}"]`;
 
 let tracker;
 let staff = [];
-
-// Opens the password and auto-lock view through the settings hub.
-async function open_security(page) {
-  await nav_button(page, "管理・設定").click();
-  await wait_for_title(page, "管理・設定");
-  await page.locator(".action-card", { hasText: "パスワードと自動ロック" }).click();
-  await wait_for_title(page, "パスワードと自動ロック");
-}
 
 // Unlocks through the page and chooses 職員A in the operator choice that follows.
 async function unlock_and_choose(page) {
@@ -58,7 +51,7 @@ describe("locks and shortcuts", () => {
 
   test("a lock empties the password-change fields", async () => {
     const { page } = app;
-    await open_security(page);
+    await open_from_settings(page, "パスワードと自動ロック");
     for (const name of CHANGE_FIELDS) await page.fill(field(name), `typed-${name}`);
     await page.getByRole("button", { name: "ロックする" }).click();
     await wait_for_title(page, "パスワードを入力してください");

@@ -26,8 +26,9 @@
 //
 // Run: node e2e/bench/page_drawings.bench.js   (TV_BUILD_DIR picks the test host's build)
 import { chromium } from "playwright-core";
-import { start_app, viewport } from "../harness.js";
-import { fake_record_rows, page_today, record_input, user_input } from "../held_replies.js";
+import { chromium_args, start_app, viewport } from "../harness.js";
+import { page_today, record_input, user_input } from "../flow_steps.js";
+import { fake_record_rows } from "../held_replies.js";
 import {
   TEST_PASSWORD,
   dismiss_setup_guide_for_good,
@@ -44,17 +45,7 @@ const UNLOCK_SAMPLES = 3;
 const ARCHIVE_SAMPLES = 3;
 
 // The harness's Chromium flags, and the collector exposed to the page as window.gc.
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--js-flags=--expose-gc",
-];
+const CHROMIUM_ARGS = [...chromium_args, "--js-flags=--expose-gc"];
 
 // Installed before any script of the page: counts the batches of changes under the root
 // element and the replacements of its whole content, and offers the in-page helpers the
@@ -96,6 +87,14 @@ function install_probes() {
         await frame();
         if (performance.now() - probes.last_change >= quiet_ms) return;
       }
+    },
+    // The first and the middle row of the record table now; `kept()` tells whether both
+    // are still the same nodes at the same places.
+    row_marks() {
+      const rows = () => document.querySelectorAll(".panel tbody tr");
+      const first = rows()[0];
+      const middle = rows()[Math.floor(rows().length / 2)];
+      return () => rows()[0] === first && rows()[Math.floor(rows().length / 2)] === middle;
     },
     click(selector) {
       const element = document.querySelector(selector);
@@ -173,25 +172,21 @@ async function quiet_steps() {
 // the first and the middle row are the same nodes afterwards.
 async function dialog_opened_and_cancelled() {
   const bench = window.__bench;
-  const rows = () => document.querySelectorAll(".panel tbody tr");
-  const first = rows()[0];
-  const middle = rows()[Math.floor(rows().length / 2)];
+  const kept = bench.row_marks();
   bench.click("[data-record-archive]");
   await bench.until(() => document.querySelector(".modal [data-action='close-dialog']"));
   await bench.frame();
   bench.click(".modal [data-action='close-dialog']");
   await bench.until(() => !document.querySelector(".modal-backdrop"));
   await bench.drawn();
-  return { kept: rows()[0] === first && rows()[Math.floor(rows().length / 2)] === middle };
+  return { kept: kept() };
 }
 
 // In the page: makes staff member `staff_id` the operator through the dialog, which
 // ends with the notice. Reports whether the rows are the same nodes afterwards.
 async function operator_changed(staff_id) {
   const bench = window.__bench;
-  const rows = () => document.querySelectorAll(".panel tbody tr");
-  const first = rows()[0];
-  const middle = rows()[Math.floor(rows().length / 2)];
+  const kept = bench.row_marks();
   bench.click("[data-action='open-operator-dialog']");
   await bench.until(() => document.querySelector("[data-operator-select='true']"));
   await bench.frame();
@@ -199,7 +194,7 @@ async function operator_changed(staff_id) {
   bench.click(".modal [data-action='confirm-operator']");
   await bench.until(() => !document.querySelector(".modal-backdrop") && document.querySelector(".toast"));
   await bench.drawn();
-  return { kept: rows()[0] === first && rows()[Math.floor(rows().length / 2)] === middle };
+  return { kept: kept() };
 }
 
 // In the page: "検索する", then waits until `count` rows are listed and drawn.
