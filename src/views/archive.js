@@ -49,16 +49,24 @@ export function is_blank_reason(reason) {
   return typeof reason !== "string" || reason.trim() === "";
 }
 
-// Archives entry `id` of `kind` with `reason`. A successful archive leaves whatever
-// form was open and drops its unsaved input, unless the user moved on meanwhile: then
-// it changes nothing of what they see now, and the lists are read again all the same.
-const confirm_archive_of = guarded("archive", async (kind, id, reason) => {
+// Archives entry `id` of `kind` with `reason`, then reads the lists the change touches
+// again. A successful archive leaves whatever form was open and drops its unsaved
+// input, unless the user moved on meanwhile: then it changes nothing of what they see
+// now, and the lists are read again all the same. Only the archive itself is guarded
+// (the dialog has no busy look): another archive can start while the lists load.
+async function confirm_archive_of(kind, id, reason) {
+  if (await archive_entry(kind, id, reason)) await Promise.all(ARCHIVE_KINDS[kind].reloads());
+  render_app();
+}
+
+// The guarded part of an archive; resolves true when the entry was archived.
+const archive_entry = guarded("archive", async (kind, id, reason) => {
   const state = page.state;
   const entry = ARCHIVE_KINDS[kind];
   if (is_blank_reason(reason)) {
     state.message = EMPTY_REASON_TEXT;
     render_app();
-    return;
+    return false;
   }
   close_dialog(state);
   state.archiveReason = "";
@@ -72,11 +80,12 @@ const confirm_archive_of = guarded("archive", async (kind, id, reason) => {
       state.dirty = false;
       enter_view(state, entry.view);
     }
-    await Promise.all(entry.reloads());
+    return true;
   } catch (failure) {
     if (stands(ticket)) state.message = error_message_of(failure);
+    render_app();
+    return false;
   }
-  render_app();
 });
 
 // Archives user `id`.

@@ -68,8 +68,15 @@ const submit_password_change = guarded("password-change", async () => {
 });
 
 // "自動ロック時間を保存": stores the chosen minutes and restarts the idle timer with the
-// stored value. A failure keeps the chosen value in the page.
-const save_auto_lock_minutes = guarded("auto-lock", async () => {
+// stored value, then reads the audit list again. A failure keeps the chosen value in
+// the page. The button has no busy look, so only the command itself is guarded: a
+// click while the audit list is still being read saves again.
+async function save_auto_lock_minutes() {
+  if (await store_auto_lock_minutes()) await load_audit_logs();
+}
+
+// The guarded part of the save; resolves true when the minutes were stored.
+const store_auto_lock_minutes = guarded("auto-lock", async () => {
   const { auth } = page.state;
   auth.errorMessage = "";
   auth.message = "";
@@ -81,13 +88,14 @@ const save_auto_lock_minutes = guarded("auto-lock", async () => {
   } catch (failure) {
     if (stands(ticket)) auth.errorMessage = error_message_of(failure);
   }
-  if (view !== null && stands(ticket)) {
+  const stored = view !== null && stands(ticket);
+  if (stored) {
     apply_auth_state_view(view);
     auth.message = "自動ロック時間を保存しました。";
     restart_auto_lock_timer();
-    await load_audit_logs();
   }
   render_app();
+  return stored;
 });
 
 // The panel of the current protection, with its two cautions.
