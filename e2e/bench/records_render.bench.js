@@ -82,11 +82,20 @@ function report(label, samples) {
   console.log(`${label.padEnd(24)} ${parts.join("   ")}`);
 }
 
+// A timing, or the reason why there is none: the page drew without replacing the root's
+// content (a page that draws in place; page_drawings.bench.js measures that one).
+function drawn(timing) {
+  if (timing === null) {
+    throw new Error("the page drew without replacing the root's content: measure it with page_drawings.bench.js");
+  }
+  return timing;
+}
+
 // Reads the list again with "検索する" and times the drawing that follows the reply:
 // from the end of the reply's parsing to the new DOM and its layout.
 async function time_first_draw(page, count) {
   await page.evaluate(() => window.gc());
-  return page.evaluate(async (expected) => {
+  return drawn(await page.evaluate(async (expected) => {
     const probes = window.__render_probes;
     probes.draws = [];
     probes.parsed_at = 0;
@@ -96,6 +105,7 @@ async function time_first_draw(page, count) {
       await new Promise((resolve) => setTimeout(resolve, 5));
     }
     const draw = probes.draws.find((entry) => entry.entered > probes.parsed_at);
+    if (!draw) return null;
     return {
       build: draw.entered - probes.parsed_at,
       dom: draw.replaced - draw.entered,
@@ -103,25 +113,26 @@ async function time_first_draw(page, count) {
       total: draw.laid_out - probes.parsed_at,
       rows: document.querySelectorAll(".panel tbody tr").length,
     };
-  }, count);
+  }, count));
 }
 
 // Clicks `selector` and times the drawing that the click makes synchronously.
 async function time_click_draw(page, selector) {
   await page.evaluate(() => window.gc());
-  return page.evaluate((css) => {
+  return drawn(await page.evaluate((css) => {
     const probes = window.__render_probes;
     probes.draws = [];
     const clicked = performance.now();
     document.querySelector(css).click();
     const draw = probes.draws[0];
+    if (!draw) return null;
     return {
       build: draw.entered - clicked,
       dom: draw.replaced - draw.entered,
       layout: draw.laid_out - draw.replaced,
       total: draw.laid_out - clicked,
     };
-  }, selector);
+  }, selector));
 }
 
 // Sets up one application with a real record (the template of the fake rows' keys),
