@@ -1,8 +1,8 @@
 // Replies that arrive after the user has moved on, in Chromium against the test host,
 // each held back in the browser until the test lets it go: an entry opened for editing
 // whose reply comes after the new-entry form was opened (the form stays empty and the
-// saved entry carries none of the other entry's hidden fields), a record form that
-// takes no typing while its record loads, an archive whose reply comes after a new form
+// saved entry carries none of the other entry's hidden fields), edit forms that take
+// no typing while their entry loads, an archive whose reply comes after a new form
 // was started (no change of view, the form and its unsaved mark stay), a backup
 // inspection and an audit entry answered after a lock (no dialog after the unlock), and
 // two CSV counts answered in the reverse order (the newer one stands).
@@ -34,7 +34,8 @@ function row_with(page, text) {
 }
 
 // The two registers whose edit form loads its entry: how to reach the list, the entry
-// opened, the command that reads it, the new-entry form, and how the saved entry reads.
+// opened, the command that reads it, its edit form with a field and what it holds once
+// loaded, the new-entry form, and how the saved entry reads.
 const REGISTERS = [
   {
     kind: "user",
@@ -45,6 +46,9 @@ const REGISTERS = [
     opened: "利用者A",
     read: "get_user",
     back: "利用者一覧へ戻る",
+    edit_title: "利用者編集",
+    typed_field: "kana",
+    loaded: "ヤマダ",
     list_title: "利用者一覧",
     new_button: "新しい利用者を登録",
     new_title: "利用者登録",
@@ -64,6 +68,9 @@ const REGISTERS = [
     opened: "職員B",
     read: "get_staff_member",
     back: "職員管理へ戻る",
+    edit_title: "職員編集",
+    typed_field: "memo",
+    loaded: "夜勤のみ担当",
     list_title: "職員管理",
     new_button: "新しい職員を登録",
     new_title: "職員登録",
@@ -142,35 +149,59 @@ describe("replies that come late", () => {
     });
   }
 
-  test("a record form takes no typing while its record loads, then shows the record", async () => {
-    const { page } = app;
-    await page.click('.main-nav [data-nav="records"]');
-    await wait_for_title(page, "支援記録一覧");
-    const held = await hold_replies(page, "get_support_record");
-    try {
-      await page.locator(`[data-record-edit="${ids.record}"]`).click();
-      await held.arrived(1);
-      await wait_for_title(page, "支援記録編集");
-      const work = '[data-record-field="workContent"]';
-      // Neither a click and keys nor a filled value get into the field while it loads.
-      await page.locator(work).click({ force: true }).catch(() => {});
-      await page.keyboard.type("読み込み中の入力");
-      assert.equal(await page.inputValue(work), "");
-      await held.release(0);
-      await page.waitForFunction((css) => document.querySelector(css)?.value === "保存済みの作業内容", work);
-      await settle(page, tracker);
-      assert.equal(await page.inputValue(work), "保存済みの作業内容");
-      // Loaded, the form takes typing as usual.
-      await page.fill(work, "読み込み後の入力");
-      assert.equal(await page.inputValue(work), "読み込み後の入力");
-    } finally {
-      await held.stop();
-    }
-    await page.getByRole("button", { name: "記録一覧へ戻る" }).click();
-    await wait_for_dialog(page, "unsaved");
-    await page.getByRole("button", { name: "移動する" }).click();
-    await wait_for_title(page, "支援記録一覧");
-  });
+  // The edit forms that load their entry: how to open one, the command that reads it,
+  // the form's heading, a field and what it holds once loaded.
+  const LOADING_FORMS = [
+    {
+      kind: "support record",
+      open: async (page) => {
+        await page.click('.main-nav [data-nav="records"]');
+        await wait_for_title(page, "支援記録一覧");
+        return page.locator(`[data-record-edit="${ids.record}"]`);
+      },
+      read: "get_support_record",
+      title: "支援記録編集",
+      field: '[data-record-field="workContent"]',
+      loaded: "保存済みの作業内容",
+    },
+    ...REGISTERS.map((register) => ({
+      kind: register.kind,
+      open: async (page) => {
+        await register.open_list(page);
+        return row_with(page, register.opened).getByRole("button", { name: "編集" });
+      },
+      read: register.read,
+      title: register.edit_title,
+      field: register.field(register.typed_field),
+      loaded: register.loaded,
+    })),
+  ];
+
+  for (const form of LOADING_FORMS) {
+    test(`the ${form.kind} form takes no typing while its entry loads, then shows the entry`, async () => {
+      const { page } = app;
+      const edit = await form.open(page);
+      const held = await hold_replies(page, form.read);
+      try {
+        await edit.click();
+        await held.arrived(1);
+        await wait_for_title(page, form.title);
+        // Neither a click and keys nor a filled value get into the field while it loads.
+        await page.locator(form.field).click({ force: true, timeout: 2000 }).catch(() => {});
+        await page.keyboard.type("読み込み中の入力");
+        assert.equal(await page.inputValue(form.field), "");
+        await held.release(0);
+        await page.waitForFunction(([css, value]) => document.querySelector(css)?.value === value, [form.field, form.loaded]);
+        await settle(page, tracker);
+        assert.equal(await page.inputValue(form.field), form.loaded);
+        // Loaded, the form takes typing as usual.
+        await page.fill(form.field, "読み込み後の入力");
+        assert.equal(await page.inputValue(form.field), "読み込み後の入力");
+      } finally {
+        await held.stop();
+      }
+    });
+  }
 
   test("a late archive reply neither changes the view nor drops the form started meanwhile", async () => {
     const { page } = app;
