@@ -2,8 +2,8 @@
 // each held back in the browser until the test lets it go: an entry opened for editing
 // whose reply comes after the new-entry form was opened (the form stays empty and the
 // saved entry carries none of the other entry's hidden fields), edit forms that take
-// no typing while their entry loads, an archive whose reply comes after a new form
-// was started (no change of view, the form and its unsaved mark stay), a backup
+// no typing while their entry loads, an archive and a save whose reply comes after a
+// new form was started (no change of view, the form and its unsaved mark stay), a backup
 // inspection and an audit entry answered after a lock (no dialog after the unlock), and
 // two CSV counts answered in the reverse order (the newer one stands).
 import assert from "node:assert/strict";
@@ -203,41 +203,70 @@ describe("replies that come late", () => {
     });
   }
 
-  test("a late archive reply neither changes the view nor drops the form started meanwhile", async () => {
-    const { page } = app;
-    const doomed = await must_invoke(app, "create_support_record", {
-      input: record_input(ids.userA, ids.staffB, today, { workContent: "無効にする記録" }),
-    });
-    await page.click('.main-nav [data-nav="records"]');
-    await page.getByRole("button", { name: "検索する" }).click();
-    await page.locator(`[data-record-archive="${doomed.id}"]`).waitFor();
-    const held = await hold_replies(page, "archive_support_record");
-    try {
-      await page.locator(`[data-record-archive="${doomed.id}"]`).click();
-      await wait_for_dialog(page, "archive");
-      await page.fill("[data-archive-reason]", "重複のため");
-      await page.getByRole("button", { name: "無効にする", exact: true }).click();
-      await held.arrived(1);
-      await wait_for_no_dialog(page);
-      await page.click('.main-nav [data-nav="record-new"]');
-      await wait_for_title(page, "支援記録登録");
-      await page.fill('[data-record-field="workContent"]', "別の記録を書きかけ");
-      await held.release(0);
-      await settle(page, tracker);
+  // Changes whose reply comes after the user has gone on to a new record: the command,
+  // how to start the change (the reply held), and whether the back end carried it out.
+  const LATE_CHANGES = [
+    {
+      name: "an archive from the record list",
+      command: "archive_support_record",
+      start: async (page) => {
+        const doomed = await must_invoke(app, "create_support_record", {
+          input: record_input(ids.userA, ids.staffB, today, { workContent: "無効にする記録" }),
+        });
+        await page.click('.main-nav [data-nav="records"]');
+        await page.getByRole("button", { name: "検索する" }).click();
+        await page.locator(`[data-record-archive="${doomed.id}"]`).click();
+        await wait_for_dialog(page, "archive");
+        await page.fill("[data-archive-reason]", "重複のため");
+        await page.getByRole("button", { name: "無効にする", exact: true }).click();
+        return async () => !(await app.invoke("get_support_record", { id: doomed.id })).ok;
+      },
+    },
+    {
+      name: "a new user's save",
+      command: "create_user",
+      start: async (page) => {
+        await page.click('.main-nav [data-nav="users"]');
+        await page.getByRole("button", { name: "新しい利用者を登録" }).click();
+        await wait_for_title(page, "利用者登録");
+        await page.fill('[data-user-field="displayName"]', "保存中の利用者");
+        await page.getByRole("button", { name: "保存する" }).click();
+        return async () => (await must_invoke(app, "list_users")).some((user) => user.displayName === "保存中の利用者");
+      },
+    },
+  ];
 
-      assert.equal(await page.locator("#screen-title").textContent(), "支援記録登録");
-      assert.equal(await page.inputValue('[data-record-field="workContent"]'), "別の記録を書きかけ");
-      const gone = await app.invoke("get_support_record", { id: doomed.id });
-      assert.equal(gone.ok, false, "the back end did not archive the record");
-      // The unsaved mark stays: leaving the form still asks first.
-      await page.click('.main-nav [data-nav="records"]');
-      await wait_for_dialog(page, "unsaved");
-      await page.getByRole("button", { name: "移動する" }).click();
-      await wait_for_title(page, "支援記録一覧");
-    } finally {
-      await held.stop();
-    }
-  });
+  for (const change of LATE_CHANGES) {
+    test(`a late reply to ${change.name} neither changes the view nor drops the form started meanwhile`, async () => {
+      const { page } = app;
+      const held = await hold_replies(page, change.command);
+      try {
+        const carried_out = await change.start(page);
+        await held.arrived(1);
+        await page.click('.main-nav [data-nav="record-new"]');
+        // A form left while it saves still counts as unsaved input, and asks first.
+        await page.waitForFunction(
+          () => document.getElementById("unsaved-title") || document.getElementById("screen-title")?.textContent === "支援記録登録",
+        );
+        if (await page.locator("#unsaved-title").count()) await page.getByRole("button", { name: "移動する" }).click();
+        await wait_for_title(page, "支援記録登録");
+        await page.fill('[data-record-field="workContent"]', "別の記録を書きかけ");
+        await held.release(0);
+        await settle(page, tracker);
+
+        assert.equal(await page.locator("#screen-title").textContent(), "支援記録登録");
+        assert.equal(await page.inputValue('[data-record-field="workContent"]'), "別の記録を書きかけ");
+        assert.equal(await carried_out(), true, "the back end did not carry the change out");
+        // The unsaved mark stays: leaving the form still asks first.
+        await page.click('.main-nav [data-nav="records"]');
+        await wait_for_dialog(page, "unsaved");
+        await page.getByRole("button", { name: "移動する" }).click();
+        await wait_for_title(page, "支援記録一覧");
+      } finally {
+        await held.stop();
+      }
+    });
+  }
 
   // Each case: the command answered after the lock, how to start it, the dialog it would open.
   const AFTER_LOCK = [
