@@ -59,12 +59,18 @@ function dialog_controls(page) {
   );
 }
 
-// True when the navigation's first button, asked by script, takes the focus.
+// True when a control behind the dialog, asked by script, keeps the focus: the
+// navigation's first button or the main area's first button.
 function shell_takes_focus(page) {
-  return page.evaluate(() => {
-    const button = document.querySelector(".main-nav button");
-    button.focus();
-    return document.activeElement === button;
+  return page.evaluate(async () => {
+    for (const css of [".main-nav button", "main button"]) {
+      const button = document.querySelector(css);
+      button.focus();
+      // A focus that lands behind a dialog may be sent back into it by a listener.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (document.activeElement === button) return true;
+    }
+    return false;
   });
 }
 
