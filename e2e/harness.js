@@ -21,7 +21,7 @@ const chromium_path = "/usr/bin/chromium";
 // Flags that let Chromium start on this machine: no sandbox as root, no GPU, and no
 // background connections to outside hosts, which the closed network refuses. Playwright
 // adds a new empty --user-data-dir of its own for every launch and removes it afterwards.
-const chromium_args = [
+export const chromium_args = [
   "--headless",
   "--no-sandbox",
   "--disable-gpu",

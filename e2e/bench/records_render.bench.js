@@ -18,7 +18,8 @@
 //
 // Run: node e2e/bench/records_render.bench.js   (TV_BUILD_DIR picks the test host's build)
 import { chromium } from "playwright-core";
-import { start_app, viewport } from "../harness.js";
+import { chromium_args, start_app, viewport } from "../harness.js";
+import { fake_record_rows } from "../held_replies.js";
 import {
   dismiss_setup_guide_for_good,
   must_invoke,
@@ -34,17 +35,7 @@ const FIRST_DRAW_SAMPLES = 7;
 const REDRAW_SAMPLES = 15;
 
 // The harness's Chromium flags, and the collector exposed to the page as window.gc.
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--js-flags=--expose-gc",
-];
+const CHROMIUM_ARGS = [...chromium_args, "--js-flags=--expose-gc"];
 
 // Installed before any script of the page: records, for every replacement of the root
 // element's content, when the setter was entered, when the new DOM stood and when the
@@ -76,35 +67,6 @@ function install_probes() {
   });
 }
 
-// `count` fake SupportRecordSummary rows, newest first, in the current month, with the
-// keys in the order of `keys` (those of a real row).
-function fake_rows(count, keys) {
-  const now = new Date();
-  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
-  const attendance = ["出席", "欠席", "遅刻", "早退", "在宅"];
-  const condition = ["良好", "普通", "やや不調", "不調"];
-  const mood = ["安定", "普通", "不安", "落ち込み", "興奮", "その他"];
-  const rows = [];
-  for (let index = 0; index < count; index += 1) {
-    const user = (index % 40) + 1;
-    const values = {
-      id: count - index,
-      recordDate: `${month}-${String(28 - (index % 28)).padStart(2, "0")}`,
-      userCode: `U-${String(user).padStart(4, "0")}`,
-      userDisplayName: `利用者${user}`,
-      attendanceLabel: attendance[index % attendance.length],
-      startTime: index % 7 === 0 ? "" : "10:00",
-      endTime: index % 7 === 0 ? "" : "15:30",
-      conditionLabel: condition[index % condition.length],
-      moodLabel: mood[index % mood.length],
-      staffNameSnapshot: `職員${"ABC"[index % 3]}`,
-      updatedAt: `${month}-01 09:00:00.${String(index % 1000).padStart(3, "0")}`,
-    };
-    rows.push(Object.fromEntries(keys.map((key) => [key, values[key]])));
-  }
-  return rows;
-}
-
 // The median and the smallest of `values`.
 function summarize(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -120,11 +82,20 @@ function report(label, samples) {
   console.log(`${label.padEnd(24)} ${parts.join("   ")}`);
 }
 
+// A timing, or the reason why there is none: the page drew without replacing the root's
+// content (a page that draws in place; page_drawings.bench.js measures that one).
+function drawn(timing) {
+  if (timing === null) {
+    throw new Error("the page drew without replacing the root's content: measure it with page_drawings.bench.js");
+  }
+  return timing;
+}
+
 // Reads the list again with "検索する" and times the drawing that follows the reply:
 // from the end of the reply's parsing to the new DOM and its layout.
 async function time_first_draw(page, count) {
   await page.evaluate(() => window.gc());
-  return page.evaluate(async (expected) => {
+  return drawn(await page.evaluate(async (expected) => {
     const probes = window.__render_probes;
     probes.draws = [];
     probes.parsed_at = 0;
@@ -134,6 +105,7 @@ async function time_first_draw(page, count) {
       await new Promise((resolve) => setTimeout(resolve, 5));
     }
     const draw = probes.draws.find((entry) => entry.entered > probes.parsed_at);
+    if (!draw) return null;
     return {
       build: draw.entered - probes.parsed_at,
       dom: draw.replaced - draw.entered,
@@ -141,25 +113,26 @@ async function time_first_draw(page, count) {
       total: draw.laid_out - probes.parsed_at,
       rows: document.querySelectorAll(".panel tbody tr").length,
     };
-  }, count);
+  }, count));
 }
 
 // Clicks `selector` and times the drawing that the click makes synchronously.
 async function time_click_draw(page, selector) {
   await page.evaluate(() => window.gc());
-  return page.evaluate((css) => {
+  return drawn(await page.evaluate((css) => {
     const probes = window.__render_probes;
     probes.draws = [];
     const clicked = performance.now();
     document.querySelector(css).click();
     const draw = probes.draws[0];
+    if (!draw) return null;
     return {
       build: draw.entered - clicked,
       dom: draw.replaced - draw.entered,
       layout: draw.laid_out - draw.replaced,
       total: draw.laid_out - clicked,
     };
-  }, selector);
+  }, selector));
 }
 
 // Sets up one application with a real record (the template of the fake rows' keys),
@@ -210,7 +183,7 @@ async function main() {
 
     console.log(`record list drawing, Chromium ${browser.version()}, 960x720, ms: median (smallest)`);
     for (const count of SIZES) {
-      reply_body = JSON.stringify({ ok: true, value: fake_rows(count, keys) });
+      reply_body = JSON.stringify({ ok: true, value: fake_record_rows(count, keys, today) });
       await time_first_draw(page, count);
       const first = [];
       for (let sample = 0; sample < FIRST_DRAW_SAMPLES; sample += 1) {

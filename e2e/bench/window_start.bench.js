@@ -1,0 +1,353 @@
+// Benchmark, run by hand: how long the real window takes from its start to its first
+// screen, beside a bare GTK + WebKitGTK window that loads a trivial page (the floor:
+// what any window of this stack pays before it shows anything).
+//
+// Both run under a private Xvfb whose screen is kept in a file (Xvfb -fbdir), each run
+// with fresh HOME and XDG folders and the environment of the real-window checks
+// (NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 GSETTINGS_BACKEND=memory, no session bus). "First
+// screen" is the first moment the screen shows what the program settles on: one run of
+// each case first waits until the screen has been still for a while and keeps that
+// picture; in the timed runs the benchmark reads the screen file over and over from the
+// moment it starts the program, and the time is that of the first picture that differs
+// from the kept one in at most a few hundred pixels (a blinking caret). Three cases:
+//
+//   bare          the bare window (e2e/bench/bare_window.c, compiled here into a temporary
+//                 folder with pkg-config webkit2gtk-4.1 gtk+-3.0);
+//   first start   the application on an empty data folder: the password setup screen;
+//   unlock        the application on a data folder with a password: the unlock screen.
+//
+// Run: node e2e/bench/window_start.bench.js   (TV_BUILD_DIR picks the build; RUNS=n)
+import { execFileSync, spawn } from "node:child_process";
+import {
+  closeSync,
+  cpSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { deflateSync } from "node:zlib";
+import { test_host_path } from "../harness.js";
+import { TEST_PASSWORD } from "../steps.js";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const RUNS = Number(process.env.RUNS ?? 7);
+const SCREEN = { width: 1024, height: 768 };
+// Pictures that differ from the settled one in at most this many pixels count as it.
+const TOLERANCE_PIXELS = 400;
+const CHANNEL_SLACK = 40;
+// The columns of the screen (the window is 960 wide, at the left edge) not compared.
+const SCROLL_BAR_STRIP = { from: 940, to: 960 };
+// How long the screen must stay still before its picture is kept as the settled one.
+const STILL_MS = 3000;
+const LIMIT_MS = 20000;
+const DATA_NAME = "com.torvanelis.quamo";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Starts Xvfb with its screen in a file under `work`; resolves with the display and the
+// process once the server has told its display number.
+function start_xvfb(work) {
+  const fbdir = path.join(work, "fb");
+  mkdirSync(fbdir);
+  const child = spawn(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-fbdir", fbdir, "-nolisten", "tcp"],
+    { stdio: ["ignore", "ignore", "pipe", "pipe"] },
+  );
+  return new Promise((resolve, reject) => {
+    let text = "";
+    child.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve({ child, display: `:${text.trim()}`, screen_file: path.join(fbdir, "Xvfb_screen0") });
+    });
+    child.once("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+}
+
+// A reader of the screen file: `read()` fills and returns one buffer with the current
+// picture's pixels (the file's header skipped), as 32-bit words.
+function screen_reader(file) {
+  const fd = openSync(file, "r");
+  const size = statSync(file).size;
+  const buffer = Buffer.alloc(size);
+  readSync(fd, buffer, 0, size, 0);
+  // XWD: the header's length is its first field, then the colour map of ncolors entries.
+  const header = buffer.readUInt32BE(0);
+  const colours = buffer.readUInt32BE(19 * 4);
+  const start = header + colours * 12;
+  const words = new Uint32Array(buffer.buffer, buffer.byteOffset + start, Math.floor((size - start) / 4));
+  return {
+    read() {
+      readSync(fd, buffer, 0, size, 0);
+      return words;
+    },
+    copy: () => Uint32Array.from(words),
+    close: () => closeSync(fd),
+  };
+}
+
+// How many pixels `a` and `b` differ in, stopping once more than `limit` do. A pixel
+// differs when one of its channels does by more than CHANNEL_SLACK: the same screen
+// drawn twice can differ in the last bits of a few hundred anti-aliased pixels. The
+// strip of the window's right edge where WebKit's overlay scroll bar shows for a second
+// or so after a page longer than the window appears, then fades, is left out.
+function differing(a, b, limit = Infinity) {
+  let count = 0;
+  for (let index = 0; index < a.length; index += 1) {
+    const column = index % SCREEN.width;
+    if (column >= SCROLL_BAR_STRIP.from && column < SCROLL_BAR_STRIP.to) continue;
+    const x = a[index];
+    const y = b[index];
+    if (x === y) continue;
+    if (
+      Math.abs((x & 255) - (y & 255)) > CHANNEL_SLACK ||
+      Math.abs(((x >> 8) & 255) - ((y >> 8) & 255)) > CHANNEL_SLACK ||
+      Math.abs(((x >> 16) & 255) - ((y >> 16) & 255)) > CHANNEL_SLACK
+    ) {
+      if (++count > limit) return count;
+    }
+  }
+  return count;
+}
+
+// Fresh HOME and XDG folders under `work`, as an environment for one run.
+function fresh_env(work, display) {
+  const root = mkdtempSync(path.join(work, "run-"));
+  const env = { ...process.env, DISPLAY: display, NO_AT_BRIDGE: "1", GTK_USE_PORTAL: "0", GSETTINGS_BACKEND: "memory" };
+  delete env.WAYLAND_DISPLAY;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  for (const [name, folder] of [
+    ["HOME", "home"],
+    ["XDG_DATA_HOME", "data"],
+    ["XDG_CONFIG_HOME", "config"],
+    ["XDG_CACHE_HOME", "cache"],
+    ["XDG_RUNTIME_DIR", "runtime"],
+  ]) {
+    const where = path.join(root, folder);
+    mkdirSync(where, { mode: 0o700 });
+    env[name] = where;
+  }
+  return { root, env };
+}
+
+// Makes a data folder holding a password, through the test host, under `folder`.
+async function make_locked_data(folder) {
+  const data_dir = path.join(folder, DATA_NAME);
+  mkdirSync(data_dir, { recursive: true });
+  const host = spawn(test_host_path(), ["--data-dir", data_dir, "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const line = await new Promise((resolve) => createInterface({ input: host.stdout }).once("line", resolve));
+  const base = /^listening (http:\/\/127\.0\.0\.1:\d+)$/.exec(line)[1];
+  const answer = await fetch(`${base}/invoke/setup_password`, {
+    method: "POST",
+    body: JSON.stringify({ input: { password: TEST_PASSWORD, passwordConfirmation: TEST_PASSWORD } }),
+  });
+  if (!(await answer.json()).ok) throw new Error("setup_password failed");
+  host.kill("SIGTERM");
+  await new Promise((resolve) => host.once("exit", resolve));
+  for (const name of ["developer.log"]) rmSync(path.join(data_dir, name), { force: true });
+}
+
+// Ends `child` and waits for it.
+async function stop(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((resolve) => child.once("exit", resolve));
+  child.kill("SIGTERM");
+  const late = setTimeout(() => child.kill("SIGKILL"), 5000);
+  await ended;
+  clearTimeout(late);
+}
+
+// Starts one case's program in a fresh environment; resolves with the process and its
+// start time.
+function launch(kase, work, display) {
+  const { env } = fresh_env(work, display);
+  if (kase.data) cpSync(kase.data, env.XDG_DATA_HOME, { recursive: true });
+  const started = performance.now();
+  const child = spawn(kase.binary, [], { env, stdio: ["ignore", "ignore", "ignore"] });
+  return { child, started };
+}
+
+// Waits until the screen differs from `empty` and then stays still for STILL_MS; returns
+// a copy of that picture.
+async function settled_picture(reader, empty) {
+  const deadline = performance.now() + LIMIT_MS;
+  let last = reader.copy();
+  let still_since = performance.now();
+  for (;;) {
+    await sleep(50);
+    if (performance.now() > deadline) throw new Error("the screen never settled");
+    const now = reader.read();
+    if (differing(now, last, TOLERANCE_PIXELS) > TOLERANCE_PIXELS) {
+      last = reader.copy();
+      still_since = performance.now();
+    } else if (performance.now() - still_since >= STILL_MS && differing(now, empty, 10000) > 10000) {
+      return reader.copy();
+    }
+  }
+}
+
+// Polls the screen as fast as it can from the program's start until it shows `settled`.
+// Resolves with the ms since the start at which the picture first changed (the window
+// shown, empty), changed the second time (the page's first picture) and first matched
+// `settled` (the first screen). The poll runs without pausing, so that no timer's
+// granularity is added; each read and comparison takes a few ms here. With `trace`
+// every changed picture is kept in it.
+async function time_to(reader, settled, started, trace = null) {
+  const deadline = started + LIMIT_MS;
+  const changes = [];
+  let closest = Infinity;
+  let last = reader.copy();
+  for (;;) {
+    const now = reader.read();
+    const at = performance.now() - started;
+    if (differing(now, last, TOLERANCE_PIXELS) > TOLERANCE_PIXELS) {
+      last = reader.copy();
+      changes.push(at);
+      if (trace) trace.push({ ms: at, picture: last });
+    }
+    if (differing(now, settled, TOLERANCE_PIXELS) <= TOLERANCE_PIXELS) {
+      return { shown: changes[0] ?? at, first_picture: changes[1] ?? at, screen: at };
+    }
+    if (performance.now() > deadline) {
+      closest = Math.min(closest, differing(now, settled));
+      if (process.env.SHOTS) write_png(path.join(process.env.SHOTS, "never-came.png"), now);
+      throw new Error(`the first screen never came (the last picture differed in ${closest} pixels)`);
+    }
+    // Lets the child's exit and other events through now and then.
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+}
+
+// Waits until the screen is back to `empty` (the program's window gone).
+async function back_to_empty(reader, empty) {
+  const deadline = performance.now() + 10000;
+  while (differing(reader.read(), empty, TOLERANCE_PIXELS) > TOLERANCE_PIXELS) {
+    if (performance.now() > deadline) throw new Error("the screen did not clear after the program ended");
+    await sleep(20);
+  }
+}
+
+// Writes `picture` (32-bit words, blue in the low byte) as an RGB PNG file, so that the
+// settled pictures can be looked at (SHOTS=folder).
+function write_png(file, picture) {
+  const { width, height } = SCREEN;
+  const raw = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const word = picture[y * width + x];
+      const at = y * (width * 3 + 1) + 1 + x * 3;
+      raw[at] = (word >> 16) & 255;
+      raw[at + 1] = (word >> 8) & 255;
+      raw[at + 2] = word & 255;
+    }
+  }
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = table[(c ^ byte) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "latin1");
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, tail]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+  writeFileSync(file, Buffer.concat([signature, chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]));
+}
+
+function summarize(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { median: sorted[Math.floor(sorted.length / 2)], min: sorted[0], max: sorted.at(-1) };
+}
+
+async function main() {
+  const app_binary = path.join(path.dirname(path.dirname(test_host_path())), "bin", "torvanelis");
+  if (!existsSync(app_binary)) throw new Error(`${app_binary} is missing: run scripts/build`);
+  const work = mkdtempSync(path.join(tmpdir(), "tv-window-start-"));
+  let xvfb = null;
+  try {
+    const bare_binary = path.join(work, "bare_window");
+    const flags = execFileSync("pkg-config", ["--cflags", "--libs", "webkit2gtk-4.1", "gtk+-3.0"], { encoding: "utf8" })
+      .trim()
+      .split(/\s+/);
+    execFileSync("cc", ["-O2", "-o", bare_binary, path.join(here, "bare_window.c"), ...flags]);
+    const locked = path.join(work, "locked-data");
+    await make_locked_data(locked);
+
+    xvfb = await start_xvfb(work);
+    await sleep(500);
+    const reader = screen_reader(xvfb.screen_file);
+    const empty = reader.copy();
+    const cases = [
+      { name: "bare GTK + WebKitGTK window, trivial page", binary: bare_binary, data: null },
+      { name: "application, first start (password setup)", binary: app_binary, data: null },
+      { name: "application, unlock screen", binary: app_binary, data: locked },
+    ];
+    for (const kase of cases) {
+      const { child } = launch(kase, work, xvfb.display);
+      kase.settled = await settled_picture(reader, empty);
+      if (process.env.SHOTS) write_png(path.join(process.env.SHOTS, `${cases.indexOf(kase)}-settled.png`), kase.settled);
+      await stop(child);
+      await back_to_empty(reader, empty);
+      kase.times = [];
+    }
+    for (let run = 0; run < RUNS; run += 1) {
+      for (const kase of cases) {
+        const { child, started } = launch(kase, work, xvfb.display);
+        // SHOTS: the first run of each case also keeps every picture on the way.
+        const trace = process.env.SHOTS && run === 0 ? [] : null;
+        kase.times.push(await time_to(reader, kase.settled, started, trace));
+        for (const [index, step] of (trace ?? []).entries()) {
+          write_png(path.join(process.env.SHOTS, `${cases.indexOf(kase)}-step${index}-${step.ms.toFixed(0)}ms.png`), step.picture);
+        }
+        await sleep(1000);
+        await stop(child);
+        await back_to_empty(reader, empty);
+        await sleep(300);
+      }
+    }
+    reader.close();
+    const floor = summarize(cases[0].times.map((time) => time.screen)).median;
+    const column = (times, key) => {
+      const { median, min, max } = summarize(times.map((time) => time[key]));
+      return `${median.toFixed(0)} (${min.toFixed(0)}-${max.toFixed(0)})`.padEnd(18);
+    };
+    console.log(`start to first screen under Xvfb ${SCREEN.width}x${SCREEN.height}, ${RUNS} runs each, ms: median (smallest-largest)`);
+    console.log(`${"".padEnd(44)} ${"window shown".padEnd(18)} ${"first picture".padEnd(18)} ${"first screen".padEnd(18)}`);
+    for (const kase of cases) {
+      const ratio = summarize(kase.times.map((time) => time.screen)).median / floor;
+      console.log(
+        `${kase.name.padEnd(44)} ${column(kase.times, "shown")} ${column(kase.times, "first_picture")} ${column(kase.times, "screen")} ${ratio.toFixed(2)}x the bare window`,
+      );
+    }
+  } finally {
+    if (xvfb) await stop(xvfb.child);
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

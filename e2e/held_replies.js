@@ -1,0 +1,174 @@
+// Steps of the page tests about replies that come late and drawings in place: holding
+// the host's reply to a command back until the test lets it go, waiting until the page
+// has nothing in flight and has drawn, marking a DOM node to ask later whether it is
+// still the same node, and a record list of any length answered in the browser.
+import assert from "node:assert/strict";
+
+// How long a test waits for a request to arrive or for the page to settle before it
+// fails. It only keeps a broken page from holding the run; no test measures time.
+const arrive_limit_ms = 15000;
+
+// True for a request of the bridge to the command `command`.
+function is_invoke_of(url, command) {
+  return url.pathname === `/invoke/${command}`;
+}
+
+// Holds back the replies to `command`: each request goes to the host at once (so the
+// back end does its work when the page asked), but its reply reaches the page only when
+// the test releases it. Returns the holder:
+//   count()           how many requests of the command arrived so far
+//   arrived(n = 1)    resolves once n requests arrived
+//   args(i)           the parsed argument object of request i
+//   release(i)        lets reply i reach the page; resolves once it was handed over
+//   release_all()     lets every reply held so far reach the page
+//   stop()            lets everything go and holds nothing from then on (a test stops
+//                     the holder before it calls the held command itself)
+export async function hold_replies(page, command) {
+  const held = [];
+  let waiting = [];
+  let holding = true;
+  const handler = async (route) => {
+    const response = await route.fetch();
+    if (!holding) {
+      await route.fulfill({ response });
+      return;
+    }
+    let let_go;
+    const gate = new Promise((resolve) => {
+      let_go = resolve;
+    });
+    const entry = { body: route.request().postData() ?? "{}", let_go, done: null };
+    entry.done = gate.then(() => route.fulfill({ response }));
+    held.push(entry);
+    for (const waiter of waiting) waiter();
+    waiting = [];
+    await entry.done;
+  };
+  const matcher = (url) => is_invoke_of(url, command);
+  await page.route(matcher, handler);
+
+  const holder = {
+    count: () => held.length,
+    async arrived(count = 1) {
+      const deadline = Date.now() + arrive_limit_ms;
+      while (held.length < count) {
+        assert.ok(Date.now() < deadline, `${count} request(s) of ${command} never arrived (${held.length} did)`);
+        await new Promise((resolve) => {
+          waiting.push(resolve);
+          setTimeout(resolve, 100);
+        });
+      }
+    },
+    args: (index) => JSON.parse(held[index].body),
+    async release(index) {
+      held[index].let_go();
+      await held[index].done;
+    },
+    async release_all() {
+      for (let index = 0; index < held.length; index += 1) await holder.release(index);
+    },
+    async stop() {
+      if (!holding) return;
+      holding = false;
+      await holder.release_all();
+      await page.unroute(matcher, handler);
+    },
+  };
+  return holder;
+}
+
+// Counts the bridge requests in flight from now on; `settle` waits on it.
+export function track_requests(page) {
+  const in_flight = new Set();
+  const is_invoke = (request) => new URL(request.url()).pathname.startsWith("/invoke/");
+  page.on("request", (request) => {
+    if (is_invoke(request)) in_flight.add(request);
+  });
+  const done = (request) => in_flight.delete(request);
+  page.on("requestfinished", done);
+  page.on("requestfailed", done);
+  return { in_flight: () => in_flight.size };
+}
+
+// Waits until the page has let two animation frames pass with no bridge request in
+// flight (as counted by `tracker`), so that every reply handed over has been handled and
+// drawn. Requests that a test holds back count as in flight: release them first.
+export async function settle(page, tracker) {
+  const deadline = Date.now() + arrive_limit_ms;
+  for (;;) {
+    await page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)))),
+    );
+    if (tracker.in_flight() === 0) return;
+    assert.ok(Date.now() < deadline, `the page still waits for ${tracker.in_flight()} bridge request(s)`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// Waits two animation frames in the page, so that a drawing requested now is done.
+export async function next_frames(page) {
+  await page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
+  );
+}
+
+// Remembers the first element matching `selector` under the name `name`, inside the page.
+export async function mark_node(page, selector, name) {
+  const found = await page.evaluate(
+    ([css, key]) => {
+      const element = document.querySelector(css);
+      (window.__marked_nodes ??= {})[key] = element;
+      return element !== null;
+    },
+    [selector, name],
+  );
+  assert.ok(found, `nothing matches ${selector}`);
+}
+
+// True when the first element matching `selector` is the very node marked as `name`.
+export function is_marked_node(page, selector, name) {
+  return page.evaluate(
+    ([css, key]) => document.querySelector(css) === window.__marked_nodes?.[key],
+    [selector, name],
+  );
+}
+
+// `count` rows of the record list as the back end lists them, newest first, in the
+// month of `today` (YYYY-MM-DD), with the keys in the order of `keys`, those of a row
+// the back end returned.
+export function fake_record_rows(count, keys, today) {
+  const month = today.slice(0, 7);
+  const attendance = ["出席", "欠席", "遅刻", "早退", "在宅"];
+  const condition = ["良好", "普通", "やや不調", "不調"];
+  const mood = ["安定", "普通", "不安", "落ち込み", "興奮", "その他"];
+  const rows = [];
+  for (let index = 0; index < count; index += 1) {
+    const user = (index % 40) + 1;
+    const values = {
+      id: count - index,
+      recordDate: `${month}-${String(28 - (index % 28)).padStart(2, "0")}`,
+      userCode: `U-${String(user).padStart(4, "0")}`,
+      userDisplayName: `利用者${user}`,
+      attendanceLabel: attendance[index % attendance.length],
+      startTime: index % 7 === 0 ? "" : "10:00",
+      endTime: index % 7 === 0 ? "" : "15:30",
+      conditionLabel: condition[index % condition.length],
+      moodLabel: mood[index % mood.length],
+      staffNameSnapshot: `職員${"ABC"[index % 3]}`,
+      updatedAt: `${month}-01 09:00:00.${String(index % 1000).padStart(3, "0")}`,
+    };
+    rows.push(Object.fromEntries(keys.map((key) => [key, values[key]])));
+  }
+  return rows;
+}
+
+// Answers the page's `list_support_records` in the browser with what `rows()` returns at
+// the time of each call, in the host's reply envelope. Resolves with a function that
+// stops answering (the host answers again).
+export async function answer_record_list(page, rows) {
+  const matcher = (url) => is_invoke_of(url, "list_support_records");
+  const handler = (route) =>
+    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value: rows() }) });
+  await page.route(matcher, handler);
+  return () => page.unroute(matcher, handler);
+}
