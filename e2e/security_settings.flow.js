@@ -114,7 +114,12 @@ describe("the security settings view", () => {
   test("saving the stored value again succeeds without an audit entry", async () => {
     const { page } = app;
     const entries_before = (await auto_lock_entries()).length;
+    // The notice of the last save still shows, so wait for this save's own reply and its
+    // drawing; otherwise the next test would click while this save still runs.
+    const answered = page.waitForResponse((response) => response.url().endsWith("/invoke/set_auto_lock_minutes"));
     await page.click('[data-action="save-auto-lock"]');
+    await answered;
+    await drawn(page);
     await wait_for_text(page, "main .mock-status strong", "自動ロック時間を保存しました。");
     assert.equal((await auto_lock_entries()).length, entries_before);
   });

@@ -5,12 +5,16 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import { dismiss_setup_guide_for_good, record_commands, set_up_through_commands, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, nav_button } from "./steps.js";
+import { dismiss_setup_guide_for_good, drawn, record_commands, set_up_through_commands, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, nav_button } from "./steps.js";
 
 const app = use_app();
 
 // Puts a dirty-marking control into the current view and types into it.
 async function type_unsaved_input(page) {
+  // A drawing of a reply still on its way would take the stand-in control away again:
+  // let the page's reads finish and their drawings happen first.
+  await page.waitForLoadState("networkidle");
+  await drawn(page);
   await page.$eval("main", (main) =>
     main.insertAdjacentHTML("beforeend", '<input id="probe" data-dirty="true" data-staff-field="memo">'),
   );
