@@ -5,6 +5,7 @@
 // reopened, and an archive refused without a reason and carried out with one.
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
+import { record_input as plain_record_input } from "./flow_steps.js";
 import { use_app } from "./harness.js";
 import {
   dismiss_setup_guide_for_good,
@@ -43,24 +44,7 @@ function page_date(page, days) {
 
 // A SupportRecordInput with `changes` over a plain record of user A by staff member A.
 function record_input(changes = {}) {
-  return {
-    userId: ids.userA,
-    recordDate: dates.today,
-    attendanceCode: "present",
-    startTime: "10:00",
-    endTime: "15:00",
-    workContent: "軽作業",
-    conditionCode: "good",
-    moodCode: "stable",
-    personWords: "",
-    achievements: "",
-    difficulties: "",
-    staffSupport: "",
-    nextNote: "",
-    staffId: ids.staffA,
-    expectedUpdatedAt: null,
-    ...changes,
-  };
+  return plain_record_input(ids.userA, ids.staffA, dates.today, changes);
 }
 
 // Fills the record form shown with `input` (the fields a test sets).

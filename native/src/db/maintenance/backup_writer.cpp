@@ -98,7 +98,7 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   if (auto done = vacuum->run(); !done) return std::unexpected(backup_database_error(done.error()));
   // Without the create flag: should the copy have vanished, this fails instead of making
   // an empty database that would then be renamed onto the target.
-  auto copy = open_guarded_file(temp_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE);
+  auto copy = open_guarded_file(temp_path, backup_read_write_flags() & ~SQLITE_OPEN_CREATE);
   if (!copy) return std::unexpected(backup_database_error(copy.error()));
   if (auto done = write_backup_metadata(*copy, app_version, created_at, schema_version); !done) {
     return std::unexpected(backup_database_error(done.error()));
