@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "db/store/record_filters.h"
+#include "store/record_filters.h"
 
 namespace tv::bench {
 namespace {

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "db/store/database.h"
-#include "db/store/sqlite.h"
-#include "db/store/staff.h"
-#include "db/store/support_record_input.h"
-#include "db/store/support_records.h"
-#include "db/store/users.h"
+#include "store/database.h"
+#include "store/sqlite.h"
+#include "store/staff.h"
+#include "store/support_record_input.h"
+#include "store/support_records.h"
+#include "store/users.h"
 #include "record_texts.h"
 
 namespace tv::bench {

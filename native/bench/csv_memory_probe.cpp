@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/store/test_folder.h"
-#include "lib/dispatch.h"
+#include "store/test_folder.h"
+#include "commands/dispatch.h"
 #include "scripted_dialogs.h"
 #include "subprocess.h"
 

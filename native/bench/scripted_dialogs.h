@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/application.h"
+#include "commands/application.h"
 
 namespace tv::bench {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/application_context.h"
-#include "lib/command_runner.h"
+#include "commands/command_runner.h"
 
 namespace tv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/dispatch.h"
+#include "commands/dispatch.h"
 
 namespace tv {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/application.h"
+#include "commands/application.h"
 
 namespace tv {
 

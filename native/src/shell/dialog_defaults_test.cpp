@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "db/store/test_folder.h"
+#include "store/test_folder.h"
 
 namespace tv {
 namespace {

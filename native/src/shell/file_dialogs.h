@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/application.h"
+#include "commands/application.h"
 
 namespace tv {
 

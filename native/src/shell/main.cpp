@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "config/application_context.h"
-#include "lib/application.h"
-#include "lib/command_runner.h"
-#include "lib/process_start.h"
+#include "commands/application.h"
+#include "commands/command_runner.h"
+#include "commands/process_start.h"
 #include "shell/already_running.h"
 #include "shell/app_scheme.h"
 #include "shell/app_window.h"

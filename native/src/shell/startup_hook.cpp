@@ -1,8 +1,8 @@
 // The start-up hook (see startup_hook.h).
 #include "shell/startup_hook.h"
 
-#include "db/store/database.h"
-#include "lib/developer_log.h"
+#include "store/database.h"
+#include "commands/developer_log.h"
 
 namespace tv {
 

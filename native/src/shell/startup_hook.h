@@ -1,7 +1,7 @@
 // The start-up hook: run once, on the main thread, right after the window is created.
 #pragma once
 
-#include "lib/application.h"
+#include "commands/application.h"
 
 namespace tv {
 

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <regex>
 
-#include "db/store/database.h"
-#include "db/store/test_folder.h"
-#include "lib/developer_log.h"
+#include "store/database.h"
+#include "store/test_folder.h"
+#include "commands/developer_log.h"
 
 namespace tv {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "config/bridge_script.h"
-#include "lib/dispatch.h"
+#include "commands/dispatch.h"
 #include "page_with_bridge.h"
 
 namespace tv::test_host {

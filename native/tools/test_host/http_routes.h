@@ -7,7 +7,7 @@
 #include <httplib.h>
 
 #include "config/asset_table.h"
-#include "lib/command_runner.h"
+#include "commands/command_runner.h"
 #include "scripted_dialog_service.h"
 
 namespace tv::test_host {

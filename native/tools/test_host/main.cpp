@@ -19,9 +19,9 @@
 #include "config/asset_table.h"
 #include "host_options.h"
 #include "http_routes.h"
-#include "lib/application.h"
-#include "lib/command_runner.h"
-#include "lib/process_start.h"
+#include "commands/application.h"
+#include "commands/command_runner.h"
+#include "commands/process_start.h"
 #include "scripted_dialog_service.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/application.h"
+#include "commands/application.h"
 
 namespace tv::test_host {
 

@@ -1,0 +1,37 @@
+// The lock-state reply (see auth_view.h). Nothing is cached: every view reads the
+// security settings anew.
+#include "commands/auth_view.h"
+
+#include "maintenance/security_settings.h"
+#include "store/database.h"
+#include "commands/application.h"
+#include "commands/gates.h"
+
+namespace tv {
+
+std::expected<AuthStateView, CommandError> build_auth_state_view(Application& app) {
+  std::expected<SecurityState, SecurityError> security = [&]() -> std::expected<SecurityState, SecurityError> {
+    auto db = open_database(app);
+    if (!db) return std::unexpected(SecurityError::db(db.error()));
+    return read_security_state(*db);
+  }();
+  if (!security) return std::unexpected(map_security_error(app, security.error(), "get_auth_state"));
+
+  AuthStateView view;
+  view.password_configured = security->password_configured;
+  view.auto_lock_minutes = security->auto_lock_minutes;
+  view.password_updated_at = security->password_updated_at;
+  view.db_encryption = security->db_encryption;
+  view.backup_encryption = security->backup_encryption;
+  view.external_network = security->external_network;
+  const std::uint64_t now = app.now_unix_seconds();
+  const bool read = app.auth().with([&](AuthFields& f) {
+    view.authenticated = f.unlocked;
+    view.wait_seconds = f.locked_until > now ? f.locked_until - now : 0;
+    view.current_operator = f.current_operator;
+  });
+  if (!read) return std::unexpected(auth_state_failed());
+  return view;
+}
+
+}  // namespace tv

@@ -1,0 +1,87 @@
+// What one command function is handed: the application, its name and its parsed
+// arguments, with the small steps every command shares (reading an argument, answering a
+// reply, a refusal or an error). Commands are written as short functions over these.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/application.h"
+#include "commands/arguments.h"
+#include "commands/command_error.h"
+#include "commands/dispatch.h"
+#include "commands/records.h"
+
+namespace tv {
+
+// The application version handed to every audited change and stored in backups.
+inline constexpr std::string_view kVersion = "1.0.0";
+
+// A failure answered with a bare text (a refused argument, an unknown name, the failure
+// of get_app_info) as a JSON string.
+CommandOutcome fail_text(const std::string& text);
+
+// A failed command: the {code, message} object.
+CommandOutcome fail(const CommandError& error);
+
+// A successful reply: the value as compact JSON.
+CommandOutcome reply(const nlohmann::ordered_json& value);
+
+// The temporary answer of a command whose work is not in the program yet.
+CommandOutcome not_available();
+
+class CommandCall {
+ public:
+  CommandCall(Application& app, std::string_view name, const nlohmann::json& args)
+      : app_(app), name_(name), args_(args) {}
+
+  Application& app() const { return app_; }
+  AuthState& auth() const { return app_.auth(); }
+  std::string_view name() const { return name_; }
+
+  // Each reads one named argument; the error is the finished refusal of the call.
+  std::expected<std::string, CommandOutcome> text(std::string_view key) const;
+  std::expected<std::int64_t, CommandOutcome> integer(std::string_view key) const;
+  std::expected<std::optional<std::int64_t>, CommandOutcome> optional_integer(std::string_view key) const;
+
+  // Reads a record argument with one of the extract_*_arg readers.
+  template <class Reader>
+  auto record(Reader reader, std::string_view key) const {
+    auto value = reader(name_, key, args_);
+    using Record = typename decltype(value)::value_type;
+    if (!value) return std::expected<Record, CommandOutcome>(std::unexpect, fail_text(value.error()));
+    return std::expected<Record, CommandOutcome>(std::move(*value));
+  }
+
+ private:
+  Application& app_;
+  std::string_view name_;
+  const nlohmann::json& args_;
+};
+
+// Answers an operation's result: its value as the reply (null for none), or its error
+// through the family's mapping with the command's name as the operation.
+template <class T, class E, class Mapping>
+CommandOutcome answer_result(const CommandCall& call, const std::expected<T, E>& result, Mapping mapping) {
+  if (!result) return fail(mapping(call.app(), result.error(), call.name()));
+  if constexpr (std::is_void_v<T>) {
+    return reply(nullptr);
+  } else {
+    return reply(to_json(*result));
+  }
+}
+
+// One row of the command table.
+struct CommandEntry {
+  std::string_view name;
+  bool dialog;  // runs as a task on a worker of its own
+  CommandOutcome (*run)(CommandCall&);
+};
+
+}  // namespace tv

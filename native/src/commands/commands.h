@@ -1,0 +1,86 @@
+// The 41 command functions, one per command name. Each reads its named arguments in
+// order (the first unreadable one ends the call before anything else runs), applies its
+// access gate, runs its operation and answers the reply or the error.
+#pragma once
+
+#include "commands/command_call.h"
+
+namespace tv::commands {
+
+// Application information and the database (commands_app.cpp).
+CommandOutcome get_app_info(CommandCall& call);
+CommandOutcome get_database_status(CommandCall& call);
+CommandOutcome acknowledge_trial_notice(CommandCall& call);
+
+// Lock state, password and operator (commands_auth.cpp).
+CommandOutcome get_auth_state(CommandCall& call);
+CommandOutcome setup_password(CommandCall& call);
+CommandOutcome unlock_app(CommandCall& call);
+CommandOutcome lock_app(CommandCall& call);
+CommandOutcome set_current_operator(CommandCall& call);
+CommandOutcome clear_current_operator(CommandCall& call);
+CommandOutcome get_current_operator(CommandCall& call);
+CommandOutcome change_password(CommandCall& call);
+CommandOutcome set_auto_lock_minutes(CommandCall& call);
+CommandOutcome create_initial_staff_member(CommandCall& call);
+
+// Audit log (commands_audit.cpp).
+CommandOutcome get_audit_log(CommandCall& call);
+CommandOutcome list_audit_logs(CommandCall& call);
+
+// Users (commands_users.cpp).
+CommandOutcome list_users(CommandCall& call);
+CommandOutcome get_user(CommandCall& call);
+CommandOutcome create_user(CommandCall& call);
+CommandOutcome update_user(CommandCall& call);
+CommandOutcome archive_user(CommandCall& call);
+
+// Staff (commands_staff.cpp).
+CommandOutcome list_staff_members(CommandCall& call);
+CommandOutcome get_staff_member(CommandCall& call);
+CommandOutcome create_staff_member(CommandCall& call);
+CommandOutcome update_staff_member(CommandCall& call);
+CommandOutcome archive_staff_member(CommandCall& call);
+
+// Support records and their options (commands_records.cpp); the CSV count and export
+// (commands_csv.cpp).
+CommandOutcome count_support_records_for_export(CommandCall& call);
+CommandOutcome list_support_records(CommandCall& call);
+CommandOutcome get_support_record(CommandCall& call);
+CommandOutcome create_support_record(CommandCall& call);
+CommandOutcome update_support_record(CommandCall& call);
+CommandOutcome archive_support_record(CommandCall& call);
+CommandOutcome list_staff_options(CommandCall& call);
+CommandOutcome list_choice_options(CommandCall& call);
+CommandOutcome check_duplicate_support_record(CommandCall& call);
+CommandOutcome export_support_records_csv(CommandCall& call);
+
+// Backups and sample data (commands_maintenance.cpp).
+CommandOutcome get_backup_status(CommandCall& call);
+CommandOutcome restore_backup(CommandCall& call);
+CommandOutcome create_backup(CommandCall& call);
+CommandOutcome inspect_backup(CommandCall& call);
+CommandOutcome get_sample_data_status(CommandCall& call);
+CommandOutcome install_sample_data(CommandCall& call);
+
+}  // namespace tv::commands
+
+// Ends the command with `outcome` when `expr` (a std::expected<_, CommandOutcome>) failed;
+// otherwise binds its value to `var`.
+#define TV_TRY(var, expr)                                               \
+  auto var##_result = (expr);                                           \
+  if (!var##_result) return std::move(var##_result).error();            \
+  auto& var = *var##_result
+
+// Ends the command with the gate's refusal when the gate says no.
+#define TV_GATE(expr)                                                   \
+  do {                                                                  \
+    auto gate_result = (expr);                                          \
+    if (!gate_result) return ::tv::fail(gate_result.error());           \
+  } while (0)
+
+// The same, binding the gate's value (the operator) to `var`.
+#define TV_GATE_VALUE(var, expr)                                        \
+  auto var##_gate = (expr);                                             \
+  if (!var##_gate) return ::tv::fail(var##_gate.error());               \
+  [[maybe_unused]] auto& var = *var##_gate

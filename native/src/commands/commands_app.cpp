@@ -1,0 +1,36 @@
+// Commands of the application information, the usage notice and the database status.
+#include "maintenance/app_info.h"
+#include "store/database.h"
+#include "commands/commands.h"
+#include "commands/gates.h"
+
+namespace tv::commands {
+// No gate. Its one failure is a bare text, not an error object.
+CommandOutcome get_app_info(CommandCall& call) {
+  auto info = load_app_info(call.app(), kVersion);
+  if (!info) {
+    logged_error(call.app(), "APP_INFO_FAILED", messages::kAppInfoFailed, call.name());
+    return fail_text(std::string(messages::kAppInfoFailed));
+  }
+  return reply(to_json(*info));
+}
+
+CommandOutcome get_database_status(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  auto status = initialize_database(call.app());
+  if (!status) {
+    return fail(logged_error(call.app(), "DB_INIT_FAILED", messages::kDbInitFailed, call.name()));
+  }
+  return reply(to_json(*status));
+}
+
+CommandOutcome acknowledge_trial_notice(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  auto info = save_notice_acknowledgement(call.app(), kVersion);
+  if (!info) {
+    return fail(logged_error(call.app(), "TRIAL_NOTICE_ACK_FAILED", messages::kTrialNoticeAckFailed, call.name()));
+  }
+  return reply(to_json(*info));
+}
+
+}  // namespace tv::commands

@@ -1,0 +1,165 @@
+// Commands of the lock state, the password and the current operator. Each state change is
+// its own short critical section; no database work runs while the lock state is held,
+// except the mapping (and its log line) of a failed unlock attempt below the lock-out.
+#include "maintenance/password_setup.h"
+#include "maintenance/security_settings.h"
+#include "store/database.h"
+#include "store/staff.h"
+#include "commands/auth_view.h"
+#include "commands/commands.h"
+#include "commands/gates.h"
+
+namespace tv::commands {
+namespace {
+
+constexpr std::uint32_t kAttemptsBeforeLockOut = 5;
+constexpr std::uint64_t kLockOutSeconds = 30;
+
+// Every lock-state command ends with the view; its failure is the command's failure,
+// although the command's own change stays made.
+CommandOutcome answer_view(Application& app) {
+  auto view = build_auth_state_view(app);
+  if (!view) return fail(view.error());
+  return reply(to_json(*view));
+}
+
+CommandError auth_wait(std::string message) { return {"AUTH_WAIT", std::move(message)}; }
+
+}  // namespace
+
+CommandOutcome get_auth_state(CommandCall& call) { return answer_view(call.app()); }
+
+CommandOutcome get_current_operator(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_view(call.app());
+}
+
+// Works whatever the lock state; succeeds only while no password is stored.
+CommandOutcome setup_password(CommandCall& call) {
+  TV_TRY(input, call.record(extract_password_setup_input_arg, "input"));
+  if (auto stored = configure_password(call.app(), input); !stored) {
+    return fail(map_security_error(call.app(), stored.error(), call.name()));
+  }
+  const bool done = call.auth().with([](AuthFields& f) {
+    f.unlocked = true;
+    f.failed_attempts = 0;
+    f.locked_until = 0;
+    f.current_operator.reset();
+  });
+  if (!done) return fail(auth_state_failed());
+  return answer_view(call.app());
+}
+
+// Five consecutive failures start a 30-second lock-out, during which nothing is verified
+// and nothing counts. The attempt after a lock-out has run out starts with fresh counters.
+CommandOutcome unlock_app(CommandCall& call) {
+  TV_TRY(password, call.text("password"));
+  Application& app = call.app();
+
+  std::optional<CommandError> refused;
+  bool read = app.auth().with([&](AuthFields& f) {
+    const std::uint64_t now = app.now_unix_seconds();
+    if (f.locked_until > now) {
+      refused = auth_wait("入力回数が多いため、一時的にロックしています。" + std::to_string(f.locked_until - now) +
+                          "秒後にもう一度お試しください。");
+      return;
+    }
+    if (f.locked_until != 0) {
+      f.failed_attempts = 0;
+      f.locked_until = 0;
+    }
+  });
+  if (!read) return fail(auth_state_failed());
+  if (refused) return fail(*refused);
+
+  std::expected<void, SecurityError> verified = [&]() -> std::expected<void, SecurityError> {
+    auto db = open_database(app);
+    if (!db) return std::unexpected(SecurityError::db(db.error()));
+    return verify_password(*db, password);
+  }();
+
+  if (verified) {
+    const bool done = app.auth().with([](AuthFields& f) {
+      f.unlocked = true;
+      f.failed_attempts = 0;
+      f.locked_until = 0;
+      f.current_operator.reset();
+    });
+    if (!done) return fail(auth_state_failed());
+    return answer_view(app);
+  }
+
+  CommandError answer;
+  const bool counted = app.auth().with([&](AuthFields& f) {
+    f.unlocked = false;
+    f.failed_attempts += 1;
+    if (f.failed_attempts < kAttemptsBeforeLockOut) {
+      answer = map_security_error(app, verified.error(), call.name());
+      return;
+    }
+    // The verification error is dropped: neither answered nor logged.
+    f.locked_until = app.now_unix_seconds() + kLockOutSeconds;
+    answer = auth_wait("入力回数が多いため、一時的にロックしました。30秒後にもう一度お試しください。");
+  });
+  if (!counted) return fail(auth_state_failed());
+  return fail(answer);
+}
+
+// Locks without touching the lock-out counters; opens nothing.
+CommandOutcome lock_app(CommandCall& call) {
+  const bool done = call.auth().with([](AuthFields& f) {
+    f.unlocked = false;
+    f.current_operator.reset();
+  });
+  if (!done) return fail(auth_state_failed());
+  return reply(nullptr);
+}
+
+CommandOutcome set_current_operator(CommandCall& call) {
+  TV_TRY(staff_id, call.integer("staffId"));
+  TV_GATE(require_unlocked(call.auth()));
+  auto resolved = db_resolve_operator(call.app(), staff_id);
+  if (!resolved) return fail(map_staff_error(call.app(), resolved.error(), call.name()));
+  if (!call.auth().with([&](AuthFields& f) { f.current_operator = *resolved; })) return fail(auth_state_failed());
+  return answer_view(call.app());
+}
+
+CommandOutcome clear_current_operator(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  if (!call.auth().with([](AuthFields& f) { f.current_operator.reset(); })) return fail(auth_state_failed());
+  return answer_view(call.app());
+}
+
+// A wrong current password answers "PASSWORD_INVALID" and does not count toward the lock-out.
+CommandOutcome change_password(CommandCall& call) {
+  TV_TRY(input, call.record(extract_password_change_input_arg, "input"));
+  TV_GATE_VALUE(actor, require_operator(call.auth()));
+  if (auto changed = replace_password(call.app(), input, actor, kVersion); !changed) {
+    return fail(map_security_error(call.app(), changed.error(), call.name()));
+  }
+  return answer_view(call.app());
+}
+
+CommandOutcome set_auto_lock_minutes(CommandCall& call) {
+  TV_TRY(minutes, call.integer("minutes"));
+  TV_GATE_VALUE(actor, require_operator(call.auth()));
+  if (auto changed = update_auto_lock_minutes(call.app(), minutes, actor, kVersion); !changed) {
+    return fail(map_security_error(call.app(), changed.error(), call.name()));
+  }
+  return answer_view(call.app());
+}
+
+// Needs no operator: the new member becomes the operator.
+CommandOutcome create_initial_staff_member(CommandCall& call) {
+  TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
+  TV_GATE(require_unlocked(call.auth()));
+  auto member = db_create_initial_staff_member(call.app(), input);
+  if (!member) return fail(map_staff_error(call.app(), member.error(), call.name()));
+  const bool done = call.auth().with([&](AuthFields& f) {
+    f.current_operator = CurrentOperator{member->id, member->display_name};
+  });
+  if (!done) return fail(auth_state_failed());
+  return answer_view(call.app());
+}
+
+}  // namespace tv::commands

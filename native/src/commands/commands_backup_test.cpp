@@ -1,0 +1,319 @@
+// The four backup commands through the dispatcher: gates before any dialog, the save
+// dialog's filter and default name, the written file and its audit entry, the backup
+// status, the open dialog and its one-time token, and the restore with what it does to
+// the current operator. Failures come back as {code, message} with the developer-log
+// lines of the mapping.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "maintenance/backup_selection.h"
+#include "maintenance/backup_test_files.h"
+#include "store/database.h"
+#include "store/test_folder.h"
+#include "commands/application.h"
+#include "commands/dispatch.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kNotValid = "このファイルはトルバネルの有効なバックアップではありません。";
+
+// Both dialogs hand out the answers queued for them (dismissed once they run out) and
+// remember what they were asked.
+class ScriptedDialogs : public DialogService {
+ public:
+  struct Call {
+    std::string kind;
+    DialogFilter filter;
+    std::optional<std::string> default_name;
+  };
+  DialogAnswer save_file(const DialogFilter& filter, const std::optional<std::string>& default_name) override {
+    calls.push_back({"save", filter, default_name});
+    if (while_open) while_open();
+    return next();
+  }
+  DialogAnswer open_file(const DialogFilter& filter) override {
+    calls.push_back({"open", filter, std::nullopt});
+    return next();
+  }
+  DialogAnswer next() {
+    if (answers.empty()) return DialogAnswer::dismissed();
+    DialogAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<DialogAnswer> answers;
+  std::vector<Call> calls;
+  std::function<void()> while_open;  // what happens in the app while a save dialog waits
+};
+
+class BackupCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)pending_backup_selection().take();  // the slot is process-wide
+    ASSERT_TRUE(call("setup_password", {{"input", {{"password", "Correct-Horse-42"}, {"passwordConfirmation", "Correct-Horse-42"}}}}).ok);
+    ASSERT_TRUE(call("create_initial_staff_member", {{"input", staff("山田")}}).ok);
+  }
+  void TearDown() override { (void)pending_backup_selection().take(); }
+
+  static json staff(const std::string& name) {
+    return {{"staffCode", ""}, {"displayName", name}, {"sortOrder", 1}, {"memo", ""}, {"isArchived", false}};
+  }
+  CommandOutcome call(std::string_view name, const json& args = json::object()) {
+    auto outcome = dispatch_command(*app_, name, args.dump());
+    EXPECT_TRUE(outcome.has_value()) << name;
+    return outcome.value_or(CommandOutcome{});
+  }
+  json value(std::string_view name, const json& args = json::object()) {
+    CommandOutcome outcome = call(name, args);
+    EXPECT_TRUE(outcome.ok) << name << ": " << outcome.json;
+    return json::parse(outcome.json);
+  }
+  json error(std::string_view name, const json& args = json::object()) {
+    CommandOutcome outcome = call(name, args);
+    EXPECT_FALSE(outcome.ok) << name;
+    return json::parse(outcome.json);
+  }
+  // Saves a backup at `path` through the command.
+  json create_at(const fs::path& path) {
+    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+    return value("create_backup");
+  }
+  // Picks `path` in the open dialog; each call gets a token of its own millisecond.
+  CommandOutcome inspect(const fs::path& path) {
+    const std::string previous = make_backup_token(std::chrono::system_clock::now());
+    while (make_backup_token(std::chrono::system_clock::now()) == previous) std::this_thread::yield();
+    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+    return call("inspect_backup");
+  }
+  std::string token_of(const fs::path& path) {
+    CommandOutcome outcome = inspect(path);
+    EXPECT_TRUE(outcome.ok) << outcome.json;
+    return json::parse(outcome.json).value("token", "");
+  }
+  std::string developer_log() {
+    std::ifstream in(data_ / "developer.log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  test::TempFolder root_;
+  fs::path data_ = root_.path() / "data";
+  fs::path outside_ = root_.path() / "saved";
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<Application> app_ = test::make_application(data_, dialogs_);
+};
+
+TEST_F(BackupCommandsTest, TheGatesRefuseBeforeAnyDialogOpens) {
+  ASSERT_TRUE(call("clear_current_operator").ok);
+  EXPECT_EQ(error("create_backup")["code"], "OPERATOR_REQUIRED");
+  EXPECT_EQ(error("restore_backup", {{"token", "backup-1"}})["code"], "OPERATOR_REQUIRED");
+  ASSERT_TRUE(call("lock_app").ok);
+  for (const char* name : {"create_backup", "inspect_backup", "get_backup_status"}) {
+    EXPECT_EQ(error(name)["code"], "AUTH_REQUIRED") << name;
+  }
+  EXPECT_TRUE(dialogs_.calls.empty());
+  EXPECT_EQ(developer_log(), "");
+}
+
+TEST_F(BackupCommandsTest, CreateBackupWritesTheChosenFileRecordsItsTimeAndAuditsIt) {
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+  const json created = create_at(outside_ / "mine.txt");
+  EXPECT_EQ(created["status"], "created");
+  EXPECT_EQ(created["fileName"], "mine.tvb");
+  EXPECT_TRUE(fs::exists(outside_ / "mine.tvb"));
+
+  ASSERT_EQ(dialogs_.calls.size(), 1u);
+  EXPECT_EQ(dialogs_.calls[0].kind, "save");
+  EXPECT_EQ(dialogs_.calls[0].filter.name, "トルバネルバックアップ");
+  EXPECT_EQ(dialogs_.calls[0].filter.extensions, std::vector<std::string>{"tvb"});
+  EXPECT_TRUE(std::regex_match(dialogs_.calls[0].default_name.value_or(""),
+                               std::regex("トルバネル_backup_[0-9]{8}_[0-9]{6}\\.tvb")))
+      << dialogs_.calls[0].default_name.value_or("<none>");
+
+  const json status = value("get_backup_status");
+  EXPECT_EQ(status.dump(), json({{"databaseFolderLabel", "アプリ専用データフォルダ"},
+                                 {"databaseFolderPath", data_.string()},
+                                 {"lastBackupAt", created["createdAt"]}})
+                               .dump());
+  const json log = value("list_audit_logs", {{"filters", {{"entityType", "backup"}}}});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["action"], "backup");
+  EXPECT_EQ(log[0]["summary"], "バックアップを作成しました。ファイル名: mine.tvb");
+  EXPECT_EQ(log[0]["actorStaffNameSnapshot"], "山田");
+  EXPECT_EQ(value("get_audit_log", {{"id", log[0]["id"]}})["afterData"], "{\"ファイル名\":\"mine.tvb\"}");
+}
+
+TEST_F(BackupCommandsTest, ADatabaseThatCannotBeInitialisedOpensNoDialog) {
+  { std::ofstream(data_ / kDatabaseFileName, std::ios::trunc) << "no database"; }
+  const json failed = error("create_backup");
+  EXPECT_EQ(failed, json({{"code", "BACKUP_CREATE_FAILED"},
+                          {"message", "バックアップを作成できませんでした。保存先と空き容量を確認してください。"}}));
+  EXPECT_TRUE(dialogs_.calls.empty());
+  EXPECT_NE(developer_log().find("error_code=BACKUP_CREATE_FAILED\toperation=create_backup_init\n"), std::string::npos);
+}
+
+// The file is in place and its time recorded before the audit entry is written; an
+// operator whose staff row is gone cannot be recorded, and the command says it failed.
+TEST_F(BackupCommandsTest, AnAuditEntryThatCannotBeWrittenFailsTheCommandButKeepsTheFile) {
+  test::run_sql(data_ / kDatabaseFileName, "DELETE FROM staff_members");
+  dialogs_.answers.push_back(DialogAnswer::path((outside_ / "kept.tvb").string()));
+  EXPECT_EQ(error("create_backup")["code"], "BACKUP_DATABASE_FAILED");
+  EXPECT_NE(developer_log().find("error_code=BACKUP_DATABASE_FAILED\toperation=create_backup\n"), std::string::npos);
+  ASSERT_TRUE(fs::exists(outside_ / "kept.tvb"));
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"],
+            test::query_text(outside_ / "kept.tvb", "SELECT value FROM backup_metadata WHERE key = 'created_at'"));
+}
+
+TEST_F(BackupCommandsTest, ADismissedOrUnusableSaveDialogWritesNothing) {
+  EXPECT_EQ(call("create_backup").json, R"({"status":"cancelled","fileName":null,"createdAt":null})");
+  dialogs_.answers.push_back(DialogAnswer::uri("https://example.com/backup.tvb"));
+  const json refused = error("create_backup");
+  EXPECT_EQ(refused["code"], "BACKUP_DIALOG_PATH_FAILED");
+  EXPECT_EQ(refused["message"], "バックアップファイルの保存先または選択ファイルを確認してください。");
+  EXPECT_NE(developer_log().find("error_code=BACKUP_DIALOG_PATH_FAILED\toperation=create_backup_path\n"),
+            std::string::npos);
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+  EXPECT_EQ(value("list_audit_logs", {{"filters", {{"entityType", "backup"}}}}).size(), 0u);
+
+  // A local file URL is a usable answer.
+  dialogs_.answers.push_back(DialogAnswer::uri("file://" + (outside_ / "via%20url").string()));
+  EXPECT_EQ(value("create_backup")["fileName"], "via url.tvb");
+}
+
+// The dialog confirms replacing only the name it was given: a name that needed its
+// extension added or changed is never allowed to replace what is there under the new
+// name. A chosen name that keeps its extension replaces as before.
+TEST_F(BackupCommandsTest, AFileUnderTheNameMadeByTheExtensionIsNeverReplaced) {
+  fs::create_directories(outside_);
+  { std::ofstream(outside_ / "old.tvb") << "the user's older backup"; }
+  fs::create_directory(outside_ / "folder.tvb");
+  for (const char* answer : {"old", "old.txt", "folder"}) {
+    dialogs_.answers.push_back(DialogAnswer::path((outside_ / answer).string()));
+    EXPECT_EQ(error("create_backup"), json({{"code", "BACKUP_INVALID"},
+                                            {"message", "バックアップの保存先を確認してください。"}}))
+        << answer;
+  }
+  EXPECT_EQ(test::file_bytes(outside_ / "old.tvb"), "the user's older backup");
+  EXPECT_TRUE(fs::is_directory(outside_ / "folder.tvb"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 2) << "no temporary file";
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+  EXPECT_EQ(value("list_audit_logs", {{"filters", {{"entityType", "backup"}}}}).size(), 0u);
+  EXPECT_EQ(developer_log(), "");
+
+  EXPECT_EQ(create_at(outside_ / "old.tvb")["fileName"], "old.tvb");
+  EXPECT_EQ(test::query_text(outside_ / "old.tvb", "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(create_at(outside_ / "new")["fileName"], "new.tvb");
+}
+
+// The gate is applied again once the dialog is answered: locked, or without an
+// operator, by then, nothing is written, recorded or audited.
+TEST_F(BackupCommandsTest, ABackupAnsweredAfterTheAppLockedWritesNothing) {
+  dialogs_.while_open = [&] { ASSERT_TRUE(call("clear_current_operator").ok); };
+  dialogs_.answers.push_back(DialogAnswer::path((outside_ / "no-operator.tvb").string()));
+  EXPECT_EQ(error("create_backup")["code"], "OPERATOR_REQUIRED");
+
+  dialogs_.while_open = [&] { ASSERT_TRUE(call("lock_app").ok); };
+  ASSERT_TRUE(call("unlock_app", {{"password", "Correct-Horse-42"}}).ok);
+  ASSERT_TRUE(call("set_current_operator", {{"staffId", 1}}).ok);
+  dialogs_.answers.push_back(DialogAnswer::path((outside_ / "locked.tvb").string()));
+  EXPECT_EQ(error("create_backup"), json({{"code", "AUTH_REQUIRED"}, {"message", "ロックされています。パスワードを入力して解除してください。"}}));
+
+  EXPECT_FALSE(fs::exists(outside_));
+  EXPECT_EQ(developer_log(), "");
+  dialogs_.while_open = nullptr;
+  ASSERT_TRUE(call("unlock_app", {{"password", "Correct-Horse-42"}}).ok);
+  ASSERT_TRUE(call("set_current_operator", {{"staffId", 1}}).ok);
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+  EXPECT_EQ(value("list_audit_logs", {{"filters", {{"entityType", "backup"}}}}).size(), 0u);
+}
+
+TEST_F(BackupCommandsTest, EachTokenServesOneAttemptAndTheLatestInspectionWins) {
+  create_at(outside_ / "a.tvb");
+  create_at(outside_ / "b.tvb");
+  EXPECT_EQ(call("inspect_backup").json, R"({"status":"cancelled","token":null,"info":null})");
+
+  const json selected = json::parse(inspect(outside_ / "a.tvb").json);
+  EXPECT_EQ(selected["status"], "selected");
+  EXPECT_EQ(selected["info"]["fileName"], "a.tvb");
+  EXPECT_EQ(selected["info"]["staffCount"], 1);
+  EXPECT_TRUE(selected["token"].get<std::string>().starts_with("backup-"));
+  EXPECT_EQ(dialogs_.calls.back().kind, "open");
+  EXPECT_EQ(dialogs_.calls.back().filter.name, "トルバネルバックアップ");
+
+  // A, then B, then A's token: refused, and B's token is gone with it.
+  const std::string token_b = token_of(outside_ / "b.tvb");
+  EXPECT_EQ(error("restore_backup", {{"token", selected["token"]}})["code"], "BACKUP_SELECTION_NOT_FOUND");
+  EXPECT_EQ(error("restore_backup", {{"token", token_b}})["message"], "復元するバックアップをもう一度選択してください。");
+
+  // A token with a trailing blank is another token, and ends the selection too.
+  const std::string token = token_of(outside_ / "a.tvb");
+  EXPECT_EQ(error("restore_backup", {{"token", token + " "}})["code"], "BACKUP_SELECTION_NOT_FOUND");
+  EXPECT_EQ(error("restore_backup", {{"token", token}})["code"], "BACKUP_SELECTION_NOT_FOUND");
+
+  // A cancelled dialog, a refused file and a missing operator leave the selection.
+  const std::string kept = token_of(outside_ / "a.tvb");
+  EXPECT_TRUE(call("inspect_backup").ok);
+  { std::ofstream(outside_ / "text.tvb") << "not a database"; }
+  const json refused = json::parse(inspect(outside_ / "text.tvb").json);
+  EXPECT_EQ(refused, json({{"code", "BACKUP_DATABASE_FAILED"}, {"message", kNotValid}}));
+  EXPECT_EQ(json::parse(inspect(outside_ / "missing.tvb").json)["code"], "BACKUP_IO_FAILED");
+  EXPECT_NE(developer_log().find("error_code=BACKUP_IO_FAILED\toperation=inspect_backup\n"), std::string::npos);
+  fs::create_directory(outside_ / "folder.tvb");
+  EXPECT_EQ(json::parse(inspect(outside_ / "folder.tvb").json), json({{"code", "BACKUP_INVALID"}, {"message", kNotValid}}));
+  ASSERT_TRUE(call("clear_current_operator").ok);
+  EXPECT_EQ(error("restore_backup", {{"token", kept}})["code"], "OPERATOR_REQUIRED");
+  ASSERT_TRUE(call("set_current_operator", {{"staffId", 1}}).ok);
+  EXPECT_TRUE(call("restore_backup", {{"token", kept}}).ok);
+  EXPECT_EQ(error("restore_backup", {{"token", kept}})["code"], "BACKUP_SELECTION_NOT_FOUND");
+}
+
+TEST_F(BackupCommandsTest, RestoreReplacesTheDataAndKeepsOnlyAnOperatorTheRestoredDataKnows) {
+  create_at(outside_ / "before.tvb");
+  const std::int64_t sato = value("create_staff_member", {{"input", staff("佐藤")}})["id"].get<std::int64_t>();
+  ASSERT_TRUE(call("set_current_operator", {{"staffId", sato}}).ok);
+
+  const json restored = value("restore_backup", {{"token", token_of(outside_ / "before.tvb")}});
+  ASSERT_EQ(restored.size(), 2u);
+  EXPECT_EQ(restored["restoredAt"].get<std::string>().size(), 19u);
+  EXPECT_TRUE(fs::exists(data_ / "restore-backups" / restored["autoBackupFileName"].get<std::string>()));
+  const json after = value("get_auth_state");
+  EXPECT_TRUE(after["authenticated"]);
+  EXPECT_TRUE(after["currentOperator"].is_null());  // 佐藤 came after the backup
+  const json members = value("list_staff_members");
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0]["displayName"], "山田");
+  const json log = value("list_audit_logs", {{"filters", json::object()}});
+  EXPECT_EQ(log[0]["entityType"], "restore");
+  EXPECT_EQ(log[0]["actorStaffNameSnapshot"], "佐藤");
+  EXPECT_EQ(log[0]["summary"], "バックアップから復元しました。ファイル名: before.tvb");
+
+  ASSERT_TRUE(call("set_current_operator", {{"staffId", 1}}).ok);
+  EXPECT_TRUE(call("restore_backup", {{"token", token_of(outside_ / "before.tvb")}}).ok);
+  EXPECT_EQ(value("get_auth_state")["currentOperator"]["staffNameSnapshot"], "山田");
+}
+
+TEST_F(BackupCommandsTest, ARestoreThatFailsSaysTheDataIsUnchanged) {
+  create_at(outside_ / "gone.tvb");
+  const std::string token = token_of(outside_ / "gone.tvb");
+  fs::remove(outside_ / "gone.tvb");
+  const json failed = error("restore_backup", {{"token", token}});
+  EXPECT_EQ(failed, json({{"code", "BACKUP_IO_FAILED"},
+                          {"message", "データを復元できませんでした。現在のデータは変更されていません。"}}));
+  EXPECT_NE(developer_log().find("error_code=BACKUP_IO_FAILED\toperation=restore_backup\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(data_ / "restore-backups") && !fs::is_empty(data_ / "restore-backups"));
+}
+
+}  // namespace
+}  // namespace tv

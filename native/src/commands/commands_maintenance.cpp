@@ -1,0 +1,119 @@
+// Commands of backups, restore and the sample data set.
+#include "commands/commands.h"
+#include "commands/gates.h"
+#include "maintenance/sample_data.h"
+#include "store/database.h"
+
+#include <chrono>
+
+#include "maintenance/backup_creation.h"
+#include "maintenance/backup_format.h"
+#include "maintenance/backup_inspection.h"
+#include "maintenance/backup_restore.h"
+#include "maintenance/backup_selection.h"
+#include "maintenance/backup_status.h"
+#include "store/csv_export.h"
+
+namespace tv::commands {
+namespace {
+
+// The one file-type filter of the backup dialogs.
+DialogFilter backup_filter() { return DialogFilter{std::string(kBackupFilterName), {std::string(kBackupExtension)}}; }
+
+CommandError backup_create_failed() {
+  return {"BACKUP_CREATE_FAILED", std::string(messages::kBackupCreateFailed)};
+}
+
+}  // namespace
+
+CommandOutcome get_backup_status(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_result(call, read_backup_status(call.app()), map_backup_error);
+}
+
+// Takes the pending selection out first, whatever follows, so each token serves one
+// attempt. After a restore the operator stays only if the restored data still knows
+// them as an active member of that id and name.
+CommandOutcome restore_backup(CommandCall& call) {
+  TV_TRY(token, call.text("token"));
+  TV_GATE_VALUE(actor, require_operator(call.auth()));
+  PendingBackupSlot::Taken taken = pending_backup_selection().take();
+  if (taken.broken) return fail({"BACKUP_RESTORE_FAILED", std::string(messages::kBackupRestoreFailed)});
+  if (!taken.selection || taken.selection->token != token) {
+    return fail({"BACKUP_SELECTION_NOT_FOUND", std::string(messages::kBackupSelectionNotFound)});
+  }
+  auto restored = restore_from_backup(call.app(), taken.selection->path, kVersion, actor);
+  if (!restored) return fail(map_backup_error(call.app(), restored.error(), call.name()));
+  if (!restored->operator_kept) {
+    // A broken lock state refuses every later gate anyway; the restore stays reported.
+    (void)call.auth().with([&](AuthFields& fields) {
+      if (fields.current_operator && fields.current_operator->staff_id == actor.staff_id) {
+        fields.current_operator.reset();
+      }
+    });
+  }
+  return reply(to_json(restored->result));
+}
+
+// Runs on a worker of its own: the gate first, then the save dialog, then the gate
+// again. No lock and no connection is held while the dialog is open.
+CommandOutcome create_backup(CommandCall& call) {
+  TV_GATE_VALUE(actor, require_operator(call.auth()));
+  if (!initialize_database(call.app())) {
+    return fail(logged_error(call.app(), "BACKUP_CREATE_FAILED", messages::kBackupCreateFailed, "create_backup_init"));
+  }
+  auto folder = call.app().data_folder();
+  if (!folder) return fail(backup_create_failed());
+  auto default_name = read_default_backup_file_name(*folder);
+  if (!default_name) return fail(backup_create_failed());
+
+  const DialogAnswer answer = call.app().dialogs().save_file(backup_filter(), *default_name);
+  // The app may have been locked, or the operator cleared, while the dialog was open:
+  // then nothing is written. The entry still names the operator who asked for it.
+  TV_GATE(require_operator(call.auth()));
+  if (answer.kind == DialogAnswer::Kind::Dismissed) {
+    return reply(to_json(BackupCreateResult{"cancelled", std::nullopt, std::nullopt}));
+  }
+  const auto path = dialog_answer_path(answer);
+  if (!path) return fail(make_backup_dialog_path_error(call.app(), "create_backup_path"));
+  auto written = create_backup_with_audit(call.app(), *path, kVersion, actor);
+  if (!written) return fail(map_backup_error(call.app(), written.error(), call.name()));
+  return reply(to_json(BackupCreateResult{"created", written->file_name, written->created_at}));
+}
+
+// Runs on a worker of its own: the gate first, then the open dialog. Only a file that
+// passed its inspection is remembered; every failure leaves an earlier selection as it
+// was.
+CommandOutcome inspect_backup(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  const DialogAnswer answer = call.app().dialogs().open_file(backup_filter());
+  if (answer.kind == DialogAnswer::Kind::Dismissed) {
+    return reply(to_json(BackupInspectResult{"cancelled", std::nullopt, std::nullopt}));
+  }
+  const auto path = dialog_answer_path(answer);
+  if (!path) return fail(make_backup_dialog_path_error(call.app(), "inspect_backup_path"));
+  auto info = inspect_backup_file(*path);
+  if (!info) return fail(map_backup_error(call.app(), info.error(), call.name()));
+  std::string token = make_backup_token(std::chrono::system_clock::now());
+  // A broken slot stores nothing; the reply is the same, and the restore will say so.
+  (void)pending_backup_selection().replace(PendingBackupSelection{token, *path, *info});
+  return reply(to_json(BackupInspectResult{"selected", std::move(token), std::move(*info)}));
+}
+
+// Reads the status on a connection of its own, closed before the reply.
+CommandOutcome get_sample_data_status(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  auto status = [&]() -> std::expected<SampleDataStatus, RecordError> {
+    auto db = open_database(call.app());
+    if (!db) return std::unexpected(RecordError::db(db.error()));
+    return read_sample_data_status(*db);
+  }();
+  return answer_result(call, status, map_sample_data_error);
+}
+
+CommandOutcome install_sample_data(CommandCall& call) {
+  TV_GATE_VALUE(actor, require_operator(call.auth()));
+  return answer_result(call, install_sample_set(call.app(), actor, kVersion), map_sample_data_error);
+}
+
+}  // namespace tv::commands

@@ -1,0 +1,60 @@
+// Commands of the support records and their choice and staff options.
+#include "store/choices.h"
+#include "store/staff.h"
+#include "store/support_records.h"
+#include "commands/commands.h"
+#include "commands/gates.h"
+
+namespace tv::commands {
+
+CommandOutcome list_support_records(CommandCall& call) {
+  TV_TRY(filters, call.record(extract_support_record_filters_arg, "filters"));
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_result(call, db_list_support_records(call.app(), filters), map_record_error);
+}
+
+CommandOutcome get_support_record(CommandCall& call) {
+  TV_TRY(id, call.integer("id"));
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_result(call, db_get_support_record(call.app(), id), map_record_error);
+}
+
+CommandOutcome create_support_record(CommandCall& call) {
+  TV_TRY(input, call.record(extract_support_record_input_arg, "input"));
+  TV_GATE_VALUE(actor, require_operator(call.auth()));
+  return answer_result(call, db_create_support_record(call.app(), input, actor, kVersion), map_record_error);
+}
+
+CommandOutcome update_support_record(CommandCall& call) {
+  TV_TRY(id, call.integer("id"));
+  TV_TRY(input, call.record(extract_support_record_input_arg, "input"));
+  TV_GATE_VALUE(actor, require_operator(call.auth()));
+  return answer_result(call, db_update_support_record(call.app(), id, input, actor, kVersion), map_record_error);
+}
+
+CommandOutcome archive_support_record(CommandCall& call) {
+  TV_TRY(id, call.integer("id"));
+  TV_TRY(reason, call.text("reason"));
+  TV_GATE_VALUE(actor, require_operator(call.auth()));
+  return answer_result(call, db_archive_support_record(call.app(), id, reason, actor, kVersion), map_record_error);
+}
+
+CommandOutcome list_staff_options(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_result(call, db_list_staff_options(call.app()), map_record_error);
+}
+
+CommandOutcome list_choice_options(CommandCall& call) {
+  TV_TRY(category, call.text("category"));
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_result(call, db_list_choice_options(call.app(), category), map_record_error);
+}
+
+CommandOutcome check_duplicate_support_record(CommandCall& call) {
+  TV_TRY(input, call.record(extract_support_record_input_arg, "input"));
+  TV_TRY(exclude_id, call.optional_integer("excludeId"));
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_result(call, db_check_duplicate_support_record(call.app(), input, exclude_id), map_record_error);
+}
+
+}  // namespace tv::commands

@@ -1,0 +1,54 @@
+// Appends failure lines to developer.log (see developer_log.h).
+#include "commands/developer_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "commands/application.h"
+
+namespace tv {
+
+std::string unix_seconds_text(std::chrono::system_clock::time_point when) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+  return seconds > 0 ? std::to_string(seconds) : "0";
+}
+
+std::string get_unix_seconds_text() { return unix_seconds_text(std::chrono::system_clock::now()); }
+
+std::string developer_log_line(std::string_view seconds, std::string_view code, std::string_view operation) {
+  std::string line;
+  line.reserve(48 + seconds.size() + code.size() + operation.size());
+  line.append("occurred_at=").append(seconds);
+  line.append("\terror_code=").append(code);
+  line.append("\toperation=").append(operation);
+  line.push_back('\n');
+  return line;
+}
+
+void write_developer_log(const Application& app, std::string_view code, std::string_view operation) {
+  auto folder = app.data_folder();
+  if (!folder) return;
+  std::error_code ec;
+  std::filesystem::create_directories(*folder, ec);
+  if (ec) return;
+  const std::string line = developer_log_line(get_unix_seconds_text(), code, operation);
+  const auto file = *folder / std::string(kDeveloperLogFileName);
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  // One write keeps the line whole; a short write is not retried, since a retry could
+  // interleave with another writer's line.
+  ssize_t written;
+  do {
+    written = ::write(fd, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  ::close(fd);
+}
+
+}  // namespace tv

@@ -1,0 +1,33 @@
+// Start-up steps shared by the window and the test host (see process_start.h).
+#include "commands/process_start.h"
+
+#include <malloc.h>
+
+#include "maintenance/leftover_files.h"
+
+namespace tv {
+
+namespace {
+
+// The values glibc itself settles on after a 16 MiB block is freed: blocks below 16 MiB
+// come from the heap, and up to 32 MiB of free space at its top is kept for reuse.
+// Larger blocks (a very large list or export) are still mapped and unmapped on their own.
+constexpr int kMmapThresholdBytes = 16 << 20;
+constexpr int kTrimThresholdBytes = 32 << 20;
+
+}  // namespace
+
+void set_allocator_thresholds() {
+  mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+  mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
+}
+
+InstanceLock claim_data_folder(const Application& app) {
+  auto folder = app.data_folder();
+  if (!folder) return InstanceLock::unavailable();
+  InstanceLock lock = InstanceLock::take(*folder);
+  if (lock.state() == InstanceLock::State::Held) remove_leftover_files(*folder);
+  return lock;
+}
+
+}  // namespace tv

@@ -1,0 +1,26 @@
+// Start-up steps that the window and the test host share (the allocator thresholds also
+// serve the benchmark, so that it measures commands as the programs run them).
+#pragma once
+
+#include "commands/application.h"
+#include "commands/instance_lock.h"
+
+namespace tv {
+
+// Fixes glibc's trim and mmap thresholds; call once, first thing in main. With glibc's
+// start values the heap's top is handed back to the kernel after nearly every command
+// (each connection allocates its page cache and schema and frees them at its close) and
+// faulted in again by the next, which costs every command 1-4 ms until the first large
+// block freed makes glibc raise the thresholds by itself. Fixed values give every command
+// that settled state from the start.
+void set_allocator_thresholds();
+
+// Claims the application's data folder for this process before anything opens the
+// database: takes the instance lock and, once it is held, removes the leftovers of
+// interrupted backups and restores. The caller keeps the lock while it runs, and refuses
+// to start when its state is HeldByAnother. A data folder that cannot be resolved or made
+// gives Unavailable: the program starts as without the lock and every command reports its
+// own failure.
+InstanceLock claim_data_folder(const Application& app);
+
+}  // namespace tv

@@ -1,0 +1,61 @@
+// The application information and the usage-notice acknowledgement (see app_info.h).
+#include "maintenance/app_info.h"
+
+#include <optional>
+#include <string>
+
+#include "maintenance/security_settings.h"
+#include "store/database.h"
+
+namespace tv {
+
+std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version) {
+  auto select = prepare_bound(db, "SELECT value FROM app_settings WHERE key = ?1", kNoticeAckKey);
+  if (!select) return std::unexpected(select.error());
+  auto row = select->step();
+  if (!row) return std::unexpected(row.error());
+  std::optional<std::string> acknowledged;
+  if (*row) {
+    auto value = select->column_text(0);
+    if (!value) return std::unexpected(value.error());
+    acknowledged = std::move(*value);
+  }
+
+  // The protection flag is informative only; a failed read shows it as off.
+  auto hash = read_security_setting(db, kPasswordHashKey);
+  const bool protected_by_password = hash.has_value() && hash->has_value();
+
+  return AppInfo{
+      .app_name = std::string(kAppName),
+      .version = std::string(version),
+      .trial = false,
+      .external_network = false,
+      .storage_label = std::string(kStorageLabel),
+      .password_protection = protected_by_password,
+      .encryption = false,
+      .trial_notice_acknowledged = acknowledged.has_value() && *acknowledged == version,
+  };
+}
+
+std::expected<AppInfo, DatabaseError> load_app_info(const Application& app, std::string_view version) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(db.error());
+  return build_app_info(*db, version);
+}
+
+std::expected<AppInfo, DatabaseError> save_notice_acknowledgement(const Application& app,
+                                                                  std::string_view version) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(db.error());
+  auto upsert = prepare_bound(*db,
+                              "INSERT INTO app_settings (key, value, updated_at) "
+                              "VALUES (?1, ?2, strftime('%Y-%m-%d %H:%M:%f', 'now')) "
+                              "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
+                              "updated_at = excluded.updated_at",
+                              kNoticeAckKey, version);
+  if (!upsert) return std::unexpected(upsert.error());
+  if (auto written = upsert->run(); !written) return std::unexpected(written.error());
+  return build_app_info(*db, version);
+}
+
+}  // namespace tv

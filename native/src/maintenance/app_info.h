@@ -1,0 +1,36 @@
+// The application information (product name, version, how the data is kept and
+// protected) and the acknowledgement of the one-time usage notice, kept per version in
+// `app_settings`.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "store/database_error.h"
+#include "store/sqlite.h"
+#include "commands/records.h"
+
+namespace tv {
+
+class Application;
+
+inline constexpr std::string_view kAppName = "トルバネル";
+inline constexpr std::string_view kStorageLabel = "PC内のアプリ専用データフォルダ";
+inline constexpr std::string_view kNoticeAckKey = "trial_notice_ack_version";
+
+// Builds the information for `version` on `db`: the notice counts as acknowledged only
+// when the stored version has exactly the bytes of `version`; password protection is
+// on when a `password_hash` row exists (an unreadable one counts as none). Fails only
+// when the acknowledgement cannot be read.
+std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version);
+
+// Opens the store and builds the information on its own connection.
+std::expected<AppInfo, DatabaseError> load_app_info(const Application& app, std::string_view version);
+
+// Records, in one statement without a transaction, that the notice of `version` was
+// acknowledged (replacing any earlier version), then builds the information. A failure
+// of that last step is reported although the acknowledgement is stored.
+std::expected<AppInfo, DatabaseError> save_notice_acknowledgement(const Application& app,
+                                                                  std::string_view version);
+
+}  // namespace tv

@@ -1,0 +1,277 @@
+// The inspection of backup files: a table of hostile and broken files, each refused in
+// the right way (and with the right message), the forms of the schema version that pass,
+// and the description of a file that is a backup.
+#include "maintenance/backup_inspection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "maintenance/backup_format.h"
+#include "maintenance/backup_test_files.h"
+#include "maintenance/password_hash.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Kind = BackupError::Kind;
+
+class BackupInspectionTest : public test::BackupFolderTest {
+ protected:
+  void SetUp() override {
+    BackupFolderTest::SetUp();
+    write_backup();
+  }
+
+  // A copy of the good backup with `sql` run on it.
+  fs::path altered(const std::string& name, std::string_view sql) {
+    const fs::path path = outside_ / name;
+    fs::copy_file(backup_path(), path);
+    test::run_sql(path, sql);
+    return path;
+  }
+
+  fs::path text_file(const std::string& name, std::string_view content) {
+    const fs::path path = outside_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  fs::path sparse_file(const std::string& name, std::uintmax_t size) {
+    const fs::path path = text_file(name, "");
+    fs::resize_file(path, size);
+    return path;
+  }
+};
+
+TEST_F(BackupInspectionTest, HostileAndBrokenFilesAreRefused) {
+  struct Case {
+    std::string name;
+    std::function<fs::path()> make;
+    Kind kind;
+    std::string_view message;  // for Invalid
+  };
+  const std::vector<Case> cases{
+      {"missing file", [&] { return outside_ / "missing.tvb"; }, Kind::Io, ""},
+      {"empty file", [&] { return text_file("empty.tvb", ""); }, Kind::Invalid, kNotABackupMessage},
+      {"directory",
+       [&] {
+         fs::create_directory(outside_ / "folder.tvb");
+         return outside_ / "folder.tvb";
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"link to a valid backup",
+       [&] {
+         fs::create_symlink(backup_path(), outside_ / "link.tvb");
+         return outside_ / "link.tvb";
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"named pipe",
+       [&] {
+         ::mkfifo((outside_ / "pipe.tvb").c_str(), 0600);
+         return outside_ / "pipe.tvb";
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"text file", [&] { return text_file("notes.tvb", "これはバックアップではありません"); }, Kind::Database, ""},
+      {"copy of the live database",
+       [&] {
+         fs::copy_file(live(), outside_ / "live.tvb");
+         return outside_ / "live.tvb";
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"identifier with a trailing blank",
+       [&] {
+         return altered("id.tvb",
+                        "UPDATE backup_metadata SET value = 'com.torvanelis.quamo ' WHERE key = 'app_identifier'");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"identifier in another case",
+       [&] {
+         return altered("case.tvb",
+                        "UPDATE backup_metadata SET value = 'com.Torvanelis.quamo' WHERE key = 'app_identifier'");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"format 01",
+       [&] { return altered("f01.tvb", "UPDATE backup_metadata SET value = '01' WHERE key = 'backup_format_version'"); },
+       Kind::Invalid, kNotABackupMessage},
+      {"format 1.0",
+       [&] { return altered("f10.tvb", "UPDATE backup_metadata SET value = '1.0' WHERE key = 'backup_format_version'"); },
+       Kind::Invalid, kNotABackupMessage},
+      {"schema version 5.0",
+       [&] { return altered("s50.tvb", "UPDATE backup_metadata SET value = '5.0' WHERE key = 'schema_version'"); },
+       Kind::Invalid, kNotABackupMessage},
+      {"schema version with a leading blank",
+       [&] { return altered("s_5.tvb", "UPDATE backup_metadata SET value = ' 5' WHERE key = 'schema_version'"); },
+       Kind::Invalid, kNotABackupMessage},
+      {"empty schema version",
+       [&] { return altered("s.tvb", "UPDATE backup_metadata SET value = '' WHERE key = 'schema_version'"); },
+       Kind::Invalid, kNotABackupMessage},
+      {"schema version beyond 64 bits",
+       [&] {
+         return altered("big.tvb",
+                        "UPDATE backup_metadata SET value = '9223372036854775808' WHERE key = 'schema_version'");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"metadata key missing",
+       [&] { return altered("nokey.tvb", "DELETE FROM backup_metadata WHERE key = 'created_at'"); }, Kind::Invalid,
+       kNotABackupMessage},
+      {"metadata value that is no text",
+       [&] { return altered("blob.tvb", "UPDATE backup_metadata SET value = X'31' WHERE key = 'app_version'"); },
+       Kind::Database, ""},
+      {"metadata value that is not UTF-8",
+       [&] {
+         return altered("utf8.tvb", "UPDATE backup_metadata SET value = CAST(X'FF' AS TEXT) WHERE key = 'created_at'");
+       },
+       Kind::Database, ""},
+      {"stored schema version too new",
+       [&] { return altered("s6.tvb", "UPDATE backup_metadata SET value = '6' WHERE key = 'schema_version'"); },
+       Kind::Invalid, kBackupTooNewMessage},
+      {"a migration from a newer version",
+       [&] { return altered("m6.tvb", "INSERT INTO schema_migrations (version, name) VALUES (6, 'future')"); },
+       Kind::Invalid, kBackupTooNewMessage},
+      {"a trigger that swallows audit entries",
+       [&] {
+         return altered("trigger.tvb",
+                        "CREATE TRIGGER quiet AFTER INSERT ON audit_logs BEGIN DELETE FROM audit_logs; END");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"a view in place of a table",
+       [&] {
+         return altered("view.tvb",
+                        "DROP TABLE sample_data_runs;"
+                        "CREATE VIEW sample_data_runs AS SELECT 1 AS id, 'x' AS sample_set_code, '' AS inserted_at");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"a view beside the tables",
+       [&] { return altered("extra_view.tvb", "CREATE VIEW passwords AS SELECT * FROM security_settings"); },
+       Kind::Invalid, kNotABackupMessage},
+      {"a table of its own",
+       [&] { return altered("extra_table.tvb", "CREATE TABLE planted (x TEXT)"); }, Kind::Invalid,
+       kNotABackupMessage},
+      {"an index of the program's name with another definition",
+       [&] {
+         return altered("index.tvb",
+                        "DROP INDEX idx_audit_logs_actor;"
+                        "CREATE UNIQUE INDEX idx_audit_logs_actor ON audit_logs (actor_staff_id)");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"a password hash naming 400 passes",
+       [&] {
+         return altered("costly.tvb",
+                        "INSERT INTO security_settings (key, value) VALUES ('password_hash', "
+                        "'$argon2id$v=19$m=19456,t=400,p=1$YW5vdGhlci0xNmItc2FsdA$"
+                        "WcDd0lHpF5F3zRkHkqzlQyPnV0QMmw0ajv8RCS4Vq1w')");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"a password hash naming 128 MiB",
+       [&] {
+         return altered("memory.tvb",
+                        "INSERT INTO security_settings (key, value) VALUES ('password_hash', "
+                        "'$argon2id$v=19$m=131072,t=1,p=1$c2FsdA$aGFzaA')");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"a password hash naming eight lanes",
+       [&] {
+         return altered("lanes.tvb",
+                        "INSERT INTO security_settings (key, value) VALUES ('password_hash', "
+                        "'$argon2i$m=64,t=1,p=8$c2FsdA$aGFzaA')");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"one byte over the size limit", [&] { return sparse_file("huge.tvb", kBackupMaxFileSize + 1); }, Kind::Invalid,
+       kBackupTooLargeMessage},
+      // Exactly the limit passes the size check; SQLite then refuses the zeros.
+      {"exactly the size limit", [&] { return sparse_file("limit.tvb", kBackupMaxFileSize); }, Kind::Database, ""},
+  };
+  for (const Case& c : cases) {
+    auto info = inspect_backup_file(c.make());
+    ASSERT_FALSE(info.has_value()) << c.name;
+    EXPECT_EQ(info.error().kind, c.kind) << c.name;
+    if (c.kind == Kind::Invalid) {
+      EXPECT_EQ(info.error().message, c.message) << c.name;
+    }
+  }
+  EXPECT_EQ(kNotABackupMessage, "このファイルはトルバネルの有効なバックアップではありません。");
+}
+
+TEST_F(BackupInspectionTest, SignedAndOlderSchemaVersionsPassAndTheLargerVersionIsReported) {
+  const std::vector<std::pair<std::string, std::int64_t>> cases{{"+5", 5}, {"4", 5}, {"-1", 5}, {"0", 5}};
+  int n = 0;
+  for (const auto& [stored, reported] : cases) {
+    const fs::path path = altered("v" + std::to_string(++n) + ".tvb",
+                                  "UPDATE backup_metadata SET value = '" + stored + "' WHERE key = 'schema_version'");
+    auto info = inspect_backup_file(path);
+    ASSERT_TRUE(info.has_value()) << stored << ": " << info.error().message;
+    EXPECT_EQ(info->schema_version, reported) << stored;
+  }
+  const fs::path older = altered("older.tvb",
+                                 "DELETE FROM schema_migrations WHERE version > 3;"
+                                 "UPDATE backup_metadata SET value = '3' WHERE key = 'schema_version'");
+  EXPECT_EQ(inspect_backup_file(older).value().schema_version, 3);
+}
+
+TEST_F(BackupInspectionTest, ABackupIsDescribedByItsMetadataAndCounts) {
+  auto info = inspect_backup_file(backup_path());
+  ASSERT_TRUE(info.has_value()) << info.error().database.detail;
+  EXPECT_EQ(info->file_name, "backup.tvb");
+  EXPECT_EQ(info->created_at,
+            test::query_text(backup_path(), "SELECT value FROM backup_metadata WHERE key = 'created_at'"));
+  EXPECT_EQ(info->app_version, "1.0.0");
+  EXPECT_EQ(info->schema_version, 5);
+  EXPECT_EQ(info->user_count, 1);
+  EXPECT_EQ(info->support_record_count, 0);
+  EXPECT_EQ(info->staff_count, 2);
+  EXPECT_FALSE(info->contains_sample_data);
+
+  // Archived and sample rows count; an installed sample set is seen.
+  const fs::path sample = altered("サンプル入り.tvb",
+                                  "UPDATE users SET is_archived = 1, is_sample = 1;"
+                                  "INSERT INTO sample_data_runs (sample_set_code) VALUES ('initial_v1')");
+  auto with_sample = inspect_backup_file(sample);
+  ASSERT_TRUE(with_sample.has_value());
+  EXPECT_EQ(with_sample->file_name, "サンプル入り.tvb");
+  EXPECT_EQ(with_sample->user_count, 1);
+  EXPECT_TRUE(with_sample->contains_sample_data);
+
+  // A password hash of this program's own costs, or a text the hasher cannot read at all
+  // (it never verifies, and costs nothing), does not make a file invalid.
+  const std::string own_hash = hash_password("Correct-Horse-42").value();
+  for (const std::string& stored : {own_hash, std::string("not a hash"),
+                                    std::string("$argon2id$v=19$m=65536,t=10,p=4$c2FsdA$aGFzaA")}) {
+    const fs::path with_hash = altered("hash" + std::to_string(stored.size()) + ".tvb",
+                                       "INSERT INTO security_settings (key, value) VALUES ('password_hash', '" +
+                                           stored + "')");
+    EXPECT_TRUE(inspect_backup_file(with_hash).has_value()) << stored;
+  }
+
+  // A name that is not UTF-8 is shown by the fallback name; nothing else changes.
+  const fs::path odd = outside_ / "\xff\xfe.tvb";
+  fs::copy_file(backup_path(), odd);
+  auto odd_info = inspect_backup_file(odd);
+  ASSERT_TRUE(odd_info.has_value());
+  EXPECT_EQ(odd_info->file_name, "backup.tvb");
+  EXPECT_EQ(odd_info->created_at, info->created_at);
+
+  // The inspection changes nothing.
+  const std::string before = test::file_bytes(backup_path());
+  EXPECT_TRUE(inspect_backup_file(backup_path()).has_value());
+  EXPECT_EQ(test::file_bytes(backup_path()), before);
+}
+
+TEST(BackupSchemaVersionTest, OnlyPlainSignedDecimalsParse) {
+  EXPECT_EQ(parse_schema_version("5"), 5);
+  EXPECT_EQ(parse_schema_version("+5"), 5);
+  EXPECT_EQ(parse_schema_version("-12"), -12);
+  EXPECT_EQ(parse_schema_version("-9223372036854775808"), INT64_MIN);
+  for (const char* text : {"", "+", "-", "+-5", "5 ", " 5", "5.0", "0x5", "٥", "9223372036854775808"}) {
+    EXPECT_FALSE(parse_schema_version(text).has_value()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tv

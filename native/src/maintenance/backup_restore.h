@@ -1,0 +1,55 @@
+// The restore: the live database replaced by the contents of a chosen backup, after a
+// safety copy of the current data. The new live file is made complete beside the live
+// one before anything happens to the live file: the backup is copied to a private
+// candidate, the copy inspected, migrated to the current schema and checked against it,
+// its metadata table dropped and the restore's audit entry written into it. Then, with
+// every connection to the live file closed and new ones held back, the safety copy is
+// written and one atomic rename puts the candidate in place of the live file. The live
+// file is therefore never absent: whatever fails before that rename leaves it untouched,
+// and nothing after it can fail.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "maintenance/file_operations.h"
+#include "store/errors.h"
+#include "commands/auth_state.h"
+#include "commands/records.h"
+
+namespace tv {
+
+class Application;
+
+// The folder of the safety copies, in the data folder; never emptied.
+inline constexpr std::string_view kSafetyFolderName = "restore-backups";
+
+// What a restore did: the reply, and whether the operator who ran it may stay the
+// current operator (the restored data holds that staff id as an active member with the
+// same name; otherwise later changes would be recorded under another person's id).
+struct RestoreOutcome {
+  BackupRestoreResult result;
+  bool operator_kept = false;
+};
+
+// Restores the live database of the application's data folder from `source` and writes
+// the audit entry `backup.restore` under `actor` (without a staff id when the restored
+// data has no such member of that name). Failures: the inspections' own, file steps Io,
+// SQLite and the data folder Database; a file that does not hold the current schema
+// after its migration is not-a-backup. On every failure the live file is untouched.
+std::expected<RestoreOutcome, BackupError> restore_from_backup(const Application& app,
+                                                               const std::filesystem::path& source,
+                                                               std::string_view app_version,
+                                                               const CurrentOperator& actor,
+                                                               FileOperations& files = system_file_operations());
+
+// The path of a new safety copy in `safety_folder`: "トルバネル_before_restore_" + `seconds`
+// + ".tvb", or with "_2", "_3", ... before the extension while a file of that name exists,
+// so that a safety copy never replaces an earlier one.
+std::expected<std::filesystem::path, BackupError> choose_safety_copy_path(const std::filesystem::path& safety_folder,
+                                                                          std::string_view seconds,
+                                                                          FileOperations& files);
+
+}  // namespace tv

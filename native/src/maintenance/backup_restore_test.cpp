@@ -1,0 +1,281 @@
+// The restore: what it leaves in the data folder, the migration of an older backup, the
+// audit entry and the operator, refused candidates, safety copies that never replace one
+// another, and the live file under a fault or a crash at every file step in turn.
+#include "maintenance/backup_restore.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "maintenance/backup_format.h"
+#include "maintenance/backup_inspection.h"
+#include "maintenance/backup_test_files.h"
+#include "maintenance/failing_file_operations.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const CurrentOperator kYamada{1, "山田"};
+
+// A data folder whose live database holds 山田, 佐藤 and 鈴木, and a backup taken
+// before 鈴木 was added.
+struct RestoreScene {
+  RestoreScene() {
+    EXPECT_TRUE(initialize_database_at(data).has_value());
+    test::run_sql(live(),
+                  "INSERT INTO staff_members (staff_code, display_name, sort_order) VALUES "
+                  "('STAFF-001', '山田', 1), ('STAFF-002', '佐藤', 2);"
+                  "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');");
+    EXPECT_TRUE(write_backup_file(data, backup, "1.0.0", false).has_value());
+    test::run_sql(live(), "INSERT INTO staff_members (staff_code, display_name, sort_order) VALUES ('STAFF-003', '鈴木', 3)");
+  }
+
+  fs::path live() const { return data / kDatabaseFileName; }
+  std::string staff_names(const fs::path& file) const {
+    return test::query_text(file, "SELECT group_concat(display_name, ',') FROM (SELECT display_name FROM staff_members ORDER BY id)");
+  }
+  // The live file holds the backup's data, migrated, with its audit entry at the end.
+  bool is_restored(const fs::path& file) const {
+    return staff_names(file) == "山田,佐藤" && test::query_text(file, "PRAGMA integrity_check") == "ok" &&
+           test::query_text(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'backup_metadata'") == "0" &&
+           test::query_text(file, "SELECT event_type FROM audit_logs ORDER BY id DESC LIMIT 1") == "backup.restore";
+  }
+  std::vector<std::string> candidates() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("restore_candidate_")) found.push_back(name);
+    }
+    return found;
+  }
+
+  test::TempFolder root;
+  fs::path data = root.path() / "data";
+  fs::path backup = root.path() / "backup.tvb";
+  std::unique_ptr<Application> app = test::make_application(data);
+};
+
+TEST(RestoreTest, TheBackupBecomesTheLiveDataAfterASafetyCopyOfTheCurrentData) {
+  RestoreScene scene;
+  auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+  EXPECT_TRUE(restored->operator_kept);
+  EXPECT_TRUE(scene.is_restored(scene.live()));
+  EXPECT_TRUE(scene.candidates().empty());
+
+  const std::string& safety_name = restored->result.auto_backup_file_name;
+  EXPECT_TRUE(safety_name.starts_with("トルバネル_before_restore_")) << safety_name;
+  EXPECT_TRUE(safety_name.ends_with(".tvb"));
+  const fs::path safety = scene.data / "restore-backups" / safety_name;
+  EXPECT_EQ(scene.staff_names(safety), "山田,佐藤,鈴木");
+  EXPECT_TRUE(inspect_backup_file(safety).has_value());
+
+  const fs::path live = scene.live();
+  EXPECT_EQ(test::query_text(live, "SELECT actor_staff_id FROM audit_logs ORDER BY id DESC LIMIT 1"), "1");
+  EXPECT_EQ(test::query_text(live, "SELECT actor_staff_name_snapshot FROM audit_logs ORDER BY id DESC LIMIT 1"), "山田");
+  EXPECT_EQ(test::query_text(live, "SELECT summary FROM audit_logs ORDER BY id DESC LIMIT 1"),
+            "バックアップから復元しました。ファイル名: backup.tvb");
+  EXPECT_EQ(test::query_text(live, "SELECT entity_type || '/' || action || '/' || app_version || '/' || "
+                                   "quote(entity_id) || quote(before_data) || quote(reason) FROM audit_logs "
+                                   "ORDER BY id DESC LIMIT 1"),
+            "restore/restore/1.0.0/NULLNULLNULL");
+  EXPECT_EQ(test::query_text(live, "SELECT after_data FROM audit_logs ORDER BY id DESC LIMIT 1"),
+            "{\"ファイル名\":\"backup.tvb\",\"復元前退避\":\"" + safety_name + "\",\"復元日時\":\"" +
+                restored->result.restored_at + "\"}");
+  EXPECT_EQ(restored->result.restored_at.size(), 19u);
+}
+
+TEST(RestoreTest, ABackupOfAnOlderSchemaIsMigratedToTheCurrentOne) {
+  RestoreScene scene;
+  // As a version of the program before the security settings and the audit log wrote it.
+  test::run_sql(scene.backup,
+                "DROP TABLE audit_logs; DROP TABLE security_settings;"
+                "DELETE FROM schema_migrations WHERE version > 3;"
+                "UPDATE backup_metadata SET value = '3' WHERE key = 'schema_version'");
+  ASSERT_EQ(inspect_backup_file(scene.backup).value().schema_version, 3);
+  auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+  EXPECT_TRUE(scene.is_restored(scene.live()));
+  EXPECT_EQ(test::query_text(scene.live(), "SELECT MAX(version) FROM schema_migrations"), "5");
+  EXPECT_EQ(test::query_text(scene.live(), "SELECT value FROM security_settings WHERE key = 'auto_lock_minutes'"), "15");
+  EXPECT_EQ(test::query_text(scene.live(), "SELECT COUNT(*) FROM audit_logs"), "1");
+  EXPECT_EQ(test::query_text(scene.live(), "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'idx_audit_logs_%'"), "4");
+}
+
+TEST(RestoreTest, TheOperatorIsNamedByIdOnlyWhereTheRestoredDataKnowsThemAndStaysOnlyIfActive) {
+  struct Case {
+    CurrentOperator actor;
+    std::string recorded_id;
+    bool kept;
+  };
+  const std::vector<Case> cases{
+      {{3, "鈴木"}, "<null>", false},  // added after the backup
+      {{2, "別人"}, "<null>", false},  // the id is another person's in the backup
+      {{2, "佐藤"}, "2", false},       // archived in the backup
+  };
+  for (const Case& c : cases) {
+    RestoreScene scene;
+    test::run_sql(scene.backup, "UPDATE staff_members SET is_archived = 1 WHERE id = 2");
+    auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", c.actor);
+    ASSERT_TRUE(restored.has_value()) << c.actor.staff_name_snapshot;
+    EXPECT_EQ(restored->operator_kept, c.kept) << c.actor.staff_name_snapshot;
+    EXPECT_EQ(test::query_text(scene.live(), "SELECT actor_staff_id FROM audit_logs ORDER BY id DESC LIMIT 1"),
+              c.recorded_id);
+    EXPECT_EQ(test::query_text(scene.live(), "SELECT actor_staff_name_snapshot FROM audit_logs ORDER BY id DESC LIMIT 1"),
+              c.actor.staff_name_snapshot);
+  }
+}
+
+TEST(RestoreTest, AFileThatLacksACurrentColumnIsRefusedAndTheLiveFileIsUntouched) {
+  RestoreScene scene;
+  test::run_sql(scene.backup, "ALTER TABLE users DROP COLUMN kana");
+  const std::string before = test::file_bytes(scene.live());
+  auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  ASSERT_FALSE(restored.has_value());
+  EXPECT_EQ(restored.error().kind, BackupError::Kind::Invalid);
+  EXPECT_EQ(restored.error().message, kNotABackupMessage);
+  EXPECT_EQ(test::file_bytes(scene.live()), before);
+  EXPECT_TRUE(scene.candidates().empty());
+}
+
+TEST(RestoreTest, ASafetyCopyNeverReplacesAnEarlierOne) {
+  RestoreScene scene;
+  auto first = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  auto second = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(first->result.auto_backup_file_name, second->result.auto_backup_file_name);
+  const fs::path folder = scene.data / "restore-backups";
+  EXPECT_EQ(scene.staff_names(folder / first->result.auto_backup_file_name), "山田,佐藤,鈴木");
+  EXPECT_EQ(scene.staff_names(folder / second->result.auto_backup_file_name), "山田,佐藤");
+
+  // The names of one second, in the order they are taken.
+  test::TempFolder safety;
+  FileOperations& files = system_file_operations();
+  EXPECT_EQ(choose_safety_copy_path(safety.path(), "42", files)->filename(), "トルバネル_before_restore_42.tvb");
+  { std::ofstream(safety / "トルバネル_before_restore_42.tvb") << "x"; }
+  { std::ofstream(safety / "トルバネル_before_restore_42_2.tvb") << "x"; }
+  EXPECT_EQ(choose_safety_copy_path(safety.path(), "42", files)->filename(), "トルバネル_before_restore_42_3.tvb");
+}
+
+TEST(RestoreTest, ALeftoverCandidateOfTheSameSecondWithAStaleJournalIsRemovedFirst) {
+  RestoreScene scene;
+  // Whatever second the restore takes, a leftover of that second lies ready for it.
+  const auto now = std::chrono::system_clock::now();
+  for (int offset = 0; offset <= 2; ++offset) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count() + offset;
+    const fs::path leftover = scene.data / ("restore_candidate_" + std::to_string(seconds) + ".sqlite3");
+    std::ofstream(leftover) << "half a copy";
+    std::ofstream(leftover.string() + "-journal") << "a journal that must not be applied";
+  }
+  auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+  EXPECT_TRUE(scene.is_restored(scene.live()));
+}
+
+// A backup in WAL mode with a "-wal" file beside it that holds one more member: the
+// inspection describes the main file alone, which is what the restore copies, and the
+// restore brings back exactly that; neither creates, changes or removes anything beside
+// the user's file.
+TEST(RestoreTest, ABackupWithAWalFileBesideItIsInspectedAndRestoredAsItsMainFile) {
+  RestoreScene scene;
+  const fs::path folder = scene.root.path() / "chosen";
+  fs::create_directory(folder);
+  const fs::path chosen = folder / "walled.tvb";
+  {
+    Connection writer = test::open_plain(scene.backup);
+    ASSERT_TRUE(writer.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                            "INSERT INTO staff_members (staff_code, display_name, sort_order) "
+                            "VALUES ('STAFF-009', '高橋', 9)")
+                    .has_value());
+    // Copied while the writer is open, so the member stays in the "-wal" file only.
+    fs::copy_file(scene.backup, chosen);
+    fs::copy_file(scene.backup.string() + "-wal", chosen.string() + "-wal");
+  }
+  const auto listing = [&] {
+    // Each file by name and a digest of its bytes, so that a failure stays readable.
+    std::vector<std::pair<std::string, std::size_t>> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      files.emplace_back(entry.path().filename().string(), std::hash<std::string>{}(test::file_bytes(entry.path())));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = listing();
+  ASSERT_EQ(before.size(), 2u);
+
+  auto info = inspect_backup_file(chosen);
+  ASSERT_TRUE(info.has_value()) << info.error().database.detail << info.error().message;
+  EXPECT_EQ(info->staff_count, 2);
+  EXPECT_EQ(listing(), before);
+
+  auto restored = restore_from_backup(*scene.app, chosen, "1.0.0", kYamada);
+  ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+  EXPECT_TRUE(scene.is_restored(scene.live()));
+  EXPECT_EQ(test::query_text(scene.live(), "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(scene.candidates().empty());
+  for (const char* side : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(scene.live().string() + side)) << side;
+}
+
+// A fault injected at each file step in turn: afterwards the live file is either the
+// same bytes as before or fully restored, never missing; and a later restore works.
+TEST(RestoreTest, AFaultAtAnyFileStepLeavesTheLiveFileUntouchedOrFullyRestored) {
+  for (int step = 1;; ++step) {
+    RestoreScene scene;
+    const std::string before = test::file_bytes(scene.live());
+    test::FailingFileOperations files;
+    files.fail_at(step);
+    auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada, files);
+    if (!files.fired()) {
+      ASSERT_TRUE(restored.has_value());
+      EXPECT_TRUE(scene.is_restored(scene.live()));
+      break;
+    }
+    const std::string failed_step = std::to_string(step) + " " + files.names().back();
+    ASSERT_TRUE(fs::exists(scene.live())) << failed_step;
+    if (restored.has_value()) {
+      EXPECT_TRUE(scene.is_restored(scene.live())) << failed_step;
+      continue;
+    }
+    EXPECT_NE(restored.error().kind, BackupError::Kind::Invalid) << failed_step;
+    EXPECT_EQ(test::file_bytes(scene.live()), before) << failed_step;
+    auto again = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+    ASSERT_TRUE(again.has_value()) << failed_step;
+    EXPECT_TRUE(scene.is_restored(scene.live())) << failed_step;
+  }
+}
+
+// The disk as a crash just before each file step would leave it: the live file is
+// always there, and always either the data before the restore or the restored data.
+TEST(RestoreTest, ACrashBeforeAnyFileStepLeavesAWholeLiveFile) {
+  RestoreScene scene;
+  const std::string before = test::file_bytes(scene.live());
+  test::TempFolder snapshots;
+  std::vector<std::pair<std::string, fs::path>> taken;
+  test::FailingFileOperations files;
+  files.before_each([&](int step, const std::string& name) {
+    const fs::path copy = snapshots / std::to_string(step);
+    fs::copy(scene.data, copy, fs::copy_options::recursive);
+    taken.emplace_back(std::to_string(step) + " " + name, copy);
+  });
+  ASSERT_TRUE(restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada, files).has_value());
+  bool saw_restored = false;
+  for (const auto& [step, copy] : taken) {
+    const fs::path live = copy / kDatabaseFileName;
+    ASSERT_TRUE(fs::exists(live)) << step;
+    if (test::file_bytes(live) == before) continue;
+    EXPECT_TRUE(scene.is_restored(live)) << step;
+    saw_restored = true;
+  }
+  EXPECT_TRUE(saw_restored);  // the last steps come after the swap
+}
+
+}  // namespace
+}  // namespace tv

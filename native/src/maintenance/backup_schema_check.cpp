@@ -1,0 +1,157 @@
+// The schema rules of restorable files (see backup_schema_check.h). The reference schema
+// is built once per process from the migrations themselves, so it never drifts from
+// what the program creates.
+#include "maintenance/backup_schema_check.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "maintenance/backup_errors.h"
+#include "maintenance/backup_format.h"
+#include "store/schema.h"
+
+namespace tv {
+namespace {
+
+// One row of sqlite_master: type, name, table, and the SQL text (none for the automatic
+// indexes of constraints).
+struct SchemaObject {
+  std::string type;
+  std::string name;
+  std::string table;
+  std::optional<std::string> sql;
+};
+
+struct TableColumns {
+  std::string table;
+  std::vector<std::string> columns;
+};
+
+struct ReferenceSchema {
+  std::vector<SchemaObject> objects;
+  std::vector<TableColumns> tables;
+};
+
+std::expected<std::vector<SchemaObject>, DatabaseError> read_objects(Connection& db) {
+  auto statement = db.prepare("SELECT type, name, tbl_name, sql FROM sqlite_master");
+  if (!statement) return std::unexpected(statement.error());
+  std::vector<SchemaObject> objects;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return objects;
+    SchemaObject object;
+    auto type = statement->column_text(0);
+    auto name = statement->column_text(1);
+    auto table = statement->column_text(2);
+    auto sql = statement->column_optional_text(3);
+    if (!type || !name || !table || !sql) return std::unexpected(DatabaseError::sqlite("unreadable schema row"));
+    objects.push_back({std::move(*type), std::move(*name), std::move(*table), std::move(*sql)});
+  }
+}
+
+bool is_internal(std::string_view name) { return name.starts_with("sqlite_"); }
+
+// The stored columns of `table` (generated ones left out); none for a missing table.
+std::expected<std::vector<std::string>, DatabaseError> stored_columns(Connection& db, const std::string& table) {
+  auto statement = prepare_bound(db, "SELECT name, hidden FROM pragma_table_xinfo(?1, 'main')", table);
+  if (!statement) return std::unexpected(statement.error());
+  std::vector<std::string> columns;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return columns;
+    auto name = statement->column_text(0);
+    auto hidden = statement->column_int64(1);
+    if (!name || !hidden) return std::unexpected(DatabaseError::sqlite("unreadable column row"));
+    if (*hidden == 0) columns.push_back(std::move(*name));
+  }
+}
+
+// Runs every migration on an empty database in memory and reads what they made.
+std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
+  auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+  if (!db) return std::unexpected(db.error());
+  if (auto done = create_migrations_table(*db); !done) return std::unexpected(done.error());
+  for (const Migration& migration : migrations()) {
+    if (auto done = migration.apply(*db); !done) return std::unexpected(done.error());
+  }
+  ReferenceSchema reference;
+  auto objects = read_objects(*db);
+  if (!objects) return std::unexpected(objects.error());
+  reference.objects = std::move(*objects);
+  for (const SchemaObject& object : reference.objects) {
+    if (object.type != "table" || is_internal(object.name)) continue;
+    auto columns = stored_columns(*db, object.name);
+    if (!columns) return std::unexpected(columns.error());
+    reference.tables.push_back({object.name, std::move(*columns)});
+  }
+  return reference;
+}
+
+const std::expected<ReferenceSchema, DatabaseError>& reference_schema() {
+  static const std::expected<ReferenceSchema, DatabaseError> reference = build_reference_schema();
+  return reference;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// True when `object` may stand in a restorable file.
+bool is_allowed(const SchemaObject& object, const ReferenceSchema& reference) {
+  // An application table must be an ordinary one, not a virtual table by that name.
+  if (object.type == "table" && !(object.sql && starts_with_ignoring_case(*object.sql, "create table "))) {
+    return false;
+  }
+  for (const SchemaObject& known : reference.objects) {
+    if (known.type != object.type || known.name != object.name || known.table != object.table) continue;
+    // Tables differ by the version that made them; indexes are the program's own.
+    return object.type == "table" || known.sql == object.sql;
+  }
+  if (object.type == "table" && object.name == object.table) {
+    return object.name == "backup_metadata" || object.name.starts_with("sqlite_stat");
+  }
+  return object.type == "index" && object.name == "sqlite_autoindex_backup_metadata_1" &&
+         object.table == "backup_metadata" && !object.sql;
+}
+
+}  // namespace
+
+std::expected<void, BackupError> require_known_schema_objects(Connection& file) {
+  const auto& reference = reference_schema();
+  if (!reference) return std::unexpected(backup_database_error(reference.error()));
+  auto objects = read_objects(file);
+  if (!objects) return std::unexpected(backup_database_error(objects.error()));
+  for (const SchemaObject& object : *objects) {
+    if (!is_allowed(object, *reference)) return std::unexpected(backup_invalid(kNotABackupMessage));
+  }
+  return {};
+}
+
+std::expected<void, BackupError> require_current_columns(Connection& file) {
+  const auto& reference = reference_schema();
+  if (!reference) return std::unexpected(backup_database_error(reference.error()));
+  for (const TableColumns& wanted : reference->tables) {
+    auto present = stored_columns(file, wanted.table);
+    if (!present) return std::unexpected(backup_database_error(present.error()));
+    for (const std::string& column : wanted.columns) {
+      bool found = false;
+      for (const std::string& have : *present) found = found || have == column;
+      if (!found) return std::unexpected(backup_invalid(kNotABackupMessage));
+    }
+  }
+  return {};
+}
+
+}  // namespace tv

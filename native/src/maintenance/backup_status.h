@@ -1,0 +1,19 @@
+// The backup status the backup view shows: where the data lies and when the last backup
+// that the user asked for was made.
+#pragma once
+
+#include <expected>
+
+#include "store/errors.h"
+#include "commands/records.h"
+
+namespace tv {
+
+class Application;
+
+// Resolves the data folder and opens the store (both Database on failure), and answers
+// the folder label, the folder's path (invalid UTF-8 is replaced when the reply is
+// written) and `last_backup_at` ("" when no backup was ever made).
+std::expected<BackupStatus, BackupError> read_backup_status(const Application& app);
+
+}  // namespace tv

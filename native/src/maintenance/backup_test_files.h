@@ -1,0 +1,86 @@
+// Helpers for the tests of backups and restores: a data folder with a live database and
+// a few staff members, a backup written from it, SQL run on any file (opened plainly,
+// so a test can plant what a crafted file would hold), and the bytes of a file.
+// Header-only; for tests alone.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "maintenance/backup_writer.h"
+#include "store/database.h"
+#include "store/test_folder.h"
+#include "commands/application.h"
+
+namespace tv::test {
+
+inline std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A plain read-write connection to `file`, with none of the guards of the backup code.
+inline Connection open_plain(const std::filesystem::path& file) {
+  auto db = Connection::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
+  return std::move(*db);
+}
+
+// Runs a batch on `file` that must succeed.
+inline void run_sql(const std::filesystem::path& file, std::string_view sql) {
+  Connection db = open_plain(file);
+  auto done = db.exec(sql);
+  ASSERT_TRUE(done.has_value()) << done.error().detail << " in " << sql;
+}
+
+// The first column of the first row as text; "<none>" when there is no row, "<null>"
+// for NULL; integers are given as their decimal text.
+inline std::string query_text(const std::filesystem::path& file, std::string_view sql) {
+  Connection db = open_plain(file);
+  auto statement = db.prepare(sql);
+  if (!statement) return "<error: " + statement.error().detail + ">";
+  auto row = statement->step();
+  if (!row || !*row) return "<none>";
+  if (statement->column_is_null(0)) return "<null>";
+  if (auto text = statement->column_text(0)) return *text;
+  if (auto number = statement->column_int64(0)) return std::to_string(*number);
+  return "<other>";
+}
+
+// A data folder whose live database holds the staff members 山田 (id 1) and 佐藤 (id 2)
+// and one user, with a backup of it written at `backup_path()` unless a test says not.
+class BackupFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(initialize_database_at(data_).has_value());
+    run_sql(live(),
+            "INSERT INTO staff_members (staff_code, display_name, sort_order) VALUES "
+            "('STAFF-001', '山田', 1), ('STAFF-002', '佐藤', 2);"
+            "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');");
+  }
+
+  std::filesystem::path live() const { return data_ / kDatabaseFileName; }
+  std::filesystem::path backup_path() const { return outside_.path() / "backup.tvb"; }
+
+  // Writes a backup of the live database to `target` (default: backup_path()).
+  WrittenBackup write_backup(std::filesystem::path target = {}) {
+    if (target.empty()) target = backup_path();
+    auto written = write_backup_file(data_, target, "1.0.0", false);
+    EXPECT_TRUE(written.has_value()) << (written ? "" : written.error().database.detail + written.error().message);
+    return written.value_or(WrittenBackup{});
+  }
+
+  TempFolder root_;
+  std::filesystem::path data_ = root_.path() / "data";
+  TempFolder outside_;
+  std::unique_ptr<Application> app_ = make_application(data_);
+};
+
+}  // namespace tv::test

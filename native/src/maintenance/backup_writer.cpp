@@ -1,0 +1,158 @@
+// The backup writer (see backup_writer.h).
+#include "maintenance/backup_writer.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "maintenance/backup_connection.h"
+#include "maintenance/backup_errors.h"
+#include "maintenance/backup_format.h"
+#include "maintenance/backup_inspection.h"
+#include "maintenance/leftover_files.h"
+#include "store/database.h"
+#include "commands/developer_log.h"
+
+namespace tv {
+namespace {
+
+// How many fresh temporary names a write tries before it gives up: only leftovers of
+// another process that had the same id in the same second can be in the way.
+constexpr int kTempNameAttempts = 16;
+
+// Numbers the temporary names of this process, so that no two calls share one.
+std::atomic<std::uint64_t> next_temp_number{0};
+
+bool is_plain_file_name(const std::filesystem::path& name) {
+  return !name.empty() && name != "." && name != "..";
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::expected<void, DatabaseError> record_last_backup_at(Connection& live, std::string_view created_at) {
+  auto upsert = prepare_bound(live,
+                              "INSERT INTO app_settings (key, value, updated_at)\n"
+                              "VALUES (?1, ?2, strftime('%Y-%m-%d %H:%M:%f', 'now'))\n"
+                              "ON CONFLICT(key) DO UPDATE SET\n"
+                              "value = excluded.value,\n"
+                              "updated_at = excluded.updated_at",
+                              "last_backup_at", created_at);
+  if (!upsert) return std::unexpected(upsert.error());
+  return upsert->run();
+}
+
+// Creates this call's own temporary file beside `target`: empty, made exclusively, so no
+// other call can be using it and VACUUM INTO may write into it. A file that is in the way
+// is somebody else's and stays; the next fresh name is tried instead.
+std::expected<std::filesystem::path, BackupError> create_own_temp_file(const std::filesystem::path& target,
+                                                                      FileOperations& files) {
+  std::error_code last;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    auto temp = make_backup_temp_path(target);
+    if (!temp) return std::unexpected(temp.error());
+    auto made = files.create_new_file(*temp);
+    if (made) return *temp;
+    last = made.error();
+    if (last != std::errc::file_exists) break;
+  }
+  return std::unexpected(backup_io_error(last));
+}
+
+}  // namespace
+
+std::filesystem::path force_backup_extension(const std::filesystem::path& path) {
+  if (!is_plain_file_name(path.filename())) return path;
+  const std::string extension = path.extension().string();  // "" or "." followed by the rest
+  if (extension.size() == 4 && ascii_lower(extension.substr(1)) == kBackupExtension) return path;
+  std::filesystem::path changed = path;
+  changed.replace_extension(kBackupExtension);
+  return changed;
+}
+
+std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target) {
+  // An absolute path also keeps SQLite from reading the name as a "file:" URI.
+  if (!target.is_absolute() || !target.has_parent_path() || !is_plain_file_name(target.filename())) {
+    return std::unexpected(backup_invalid(kBackupTargetMessage));
+  }
+  const std::string name = std::string(kBackupTempPrefix) + get_unix_seconds_text() + "_" +
+                           std::to_string(::getpid()) + "_" + std::to_string(next_temp_number.fetch_add(1)) + "_" +
+                           backup_file_name(target);
+  return target.parent_path() / name;
+}
+
+std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
+                                                    std::string_view app_version, std::string_view created_at,
+                                                    std::int64_t schema_version) {
+  // The path's own bytes, so the copy lands exactly where the rename will look for it.
+  auto vacuum = prepare_bound(live, "VACUUM main INTO ?1", temp_path.native());
+  if (!vacuum) return std::unexpected(backup_database_error(vacuum.error()));
+  if (auto done = vacuum->run(); !done) return std::unexpected(backup_database_error(done.error()));
+  // Without the create flag: should the copy have vanished, this fails instead of making
+  // an empty database that would then be renamed onto the target.
+  auto copy = open_guarded_file(temp_path, backup_read_write_flags() & ~SQLITE_OPEN_CREATE);
+  if (!copy) return std::unexpected(backup_database_error(copy.error()));
+  if (auto done = write_backup_metadata(*copy, app_version, created_at, schema_version); !done) {
+    return std::unexpected(backup_database_error(done.error()));
+  }
+  if (auto held = require_backup_tables(*copy); !held) {
+    if (held.error().kind != BackupError::Kind::Invalid) return std::unexpected(held.error());
+    return std::unexpected(backup_database_error(DatabaseError::sqlite("the copy lacks the tables of a backup")));
+  }
+  return {};
+}
+
+std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesystem::path& folder,
+                                                            const std::filesystem::path& requested_target,
+                                                            std::string_view app_version, bool record_last_backup,
+                                                            ExistingTarget existing, FileOperations& files) {
+  if (auto made = files.create_folders(folder); !made) return std::unexpected(backup_io_error(made.error()));
+  auto live = open_live_file(folder);
+  if (!live) return std::unexpected(backup_database_error(live.error()));
+  auto created_at = get_local_time_text(*live);
+  if (!created_at) return std::unexpected(backup_database_error(created_at.error()));
+  auto schema_version = read_schema_version(*live);
+  if (!schema_version) return std::unexpected(backup_database_error(schema_version.error()));
+
+  const std::filesystem::path target = force_backup_extension(requested_target);
+  if (auto checked = make_backup_temp_path(target); !checked) return std::unexpected(checked.error());
+  if (auto made = files.create_folders(target.parent_path()); !made) {
+    return std::unexpected(backup_io_error(made.error()));
+  }
+  auto temp = create_own_temp_file(target, files);
+  if (!temp) return std::unexpected(temp.error());
+  if (auto copied = vacuum_into_backup(*live, *temp, app_version, *created_at, *schema_version); !copied) {
+    (void)files.remove_file(*temp);
+    return std::unexpected(copied.error());
+  }
+  if (auto flushed = files.flush_file(*temp); !flushed) {
+    (void)files.remove_file(*temp);
+    return std::unexpected(backup_io_error(flushed.error()));
+  }
+  auto placed = existing == ExistingTarget::Replace ? files.rename_replacing(*temp, target)
+                                                    : files.rename_keeping(*temp, target);
+  if (!placed) {
+    // A target that is to be kept stays as it is, and the copy meant for it has no use.
+    if (existing == ExistingTarget::Keep) (void)files.remove_file(*temp);
+    return std::unexpected(backup_io_error(placed.error()));
+  }
+  if (auto flushed = files.flush_folder(target.parent_path()); !flushed) {
+    return std::unexpected(backup_io_error(flushed.error()));
+  }
+  if (record_last_backup) {
+    if (auto recorded = record_last_backup_at(*live, *created_at); !recorded) {
+      return std::unexpected(backup_database_error(recorded.error()));
+    }
+  }
+  return WrittenBackup{backup_file_name(target), std::move(*created_at)};
+}
+
+}  // namespace tv

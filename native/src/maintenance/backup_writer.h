@@ -1,0 +1,67 @@
+// The backup writer: copies the live database into a backup file at a chosen path. The
+// copy is made by SQLite under a temporary name in the target's folder, completed with
+// its metadata, flushed to the disk, and only then renamed onto the target name in one
+// atomic step, so a file under the target name is always a whole backup and an older
+// file there stays whole until the new one replaces it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "maintenance/file_operations.h"
+#include "store/errors.h"
+#include "store/sqlite.h"
+
+namespace tv {
+
+// What a written backup is called and when it was made.
+struct WrittenBackup {
+  std::string file_name;   // the target's last component, or "backup.tvb"
+  std::string created_at;  // local time YYYY-MM-DD HH:MM:SS, as stored in the file
+};
+
+// What the writer does with a file that is already at the target.
+enum class ExistingTarget {
+  Replace,  // the new backup takes its place (a user's chosen file)
+  Keep,     // the write fails and the file stays (a safety copy never replaces one)
+};
+
+// Writes a backup of the live database of `folder` to `target` (with its extension made
+// "tvb"). With `record_last_backup` the creation time is stored as `last_backup_at` once
+// the file is in place. Each call copies into a temporary file that it creates itself,
+// under a name no other call can have, and removes only that file: two writes to one
+// target never touch each other's copy, and whichever renames last leaves a whole
+// backup. Failures: folders and file steps Io, SQLite Database (a copy that does not
+// hold the tables of a backup included), a target without a folder or file name Invalid.
+// A failed copy leaves no temporary file; a failure of the final rename leaves the
+// complete copy under its temporary name, except where the target is to be kept.
+std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesystem::path& folder,
+                                                            const std::filesystem::path& target,
+                                                            std::string_view app_version, bool record_last_backup,
+                                                            ExistingTarget existing = ExistingTarget::Replace,
+                                                            FileOperations& files = system_file_operations());
+
+// A new temporary name beside `target`: ".backup_tmp_" + Unix seconds + "_" + the
+// process id + "_" + a number that no earlier call of this process got + "_" + the
+// target's file name. Invalid for a target that is not absolute or has no folder or file
+// name.
+std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target);
+
+// `path` with the extension "tvb": kept when it is already "tvb" in any letter case,
+// otherwise replaced, or appended when there is none. A path without a file name comes
+// back unchanged.
+std::filesystem::path force_backup_extension(const std::filesystem::path& path);
+
+// VACUUM INTO `temp_path` (which must be missing or empty) on the live connection, then
+// the metadata rows written into the new file through a second connection that opens
+// the file without the create flag, so a file that vanished meanwhile is a failure, not
+// a new empty database; last, that connection checks that the file holds every table a
+// backup must hold. Database on any failure.
+std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
+                                                    std::string_view app_version, std::string_view created_at,
+                                                    std::int64_t schema_version);
+
+}  // namespace tv

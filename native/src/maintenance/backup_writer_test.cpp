@@ -1,0 +1,233 @@
+// The backup writer: the file read back with SQLite (tables, the five metadata rows and
+// their types), the extension rule, the last-backup time, replacing a target by rename,
+// and what a failure at each file step leaves at the target.
+#include "maintenance/backup_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "maintenance/backup_format.h"
+#include "maintenance/backup_test_files.h"
+#include "maintenance/failing_file_operations.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class BackupWriterTest : public test::BackupFolderTest {};
+
+TEST_F(BackupWriterTest, TheFileIsACompleteDatabaseWithFiveTextMetadataRowsInOrder) {
+  const WrittenBackup written = write_backup();
+  EXPECT_EQ(written.file_name, "backup.tvb");
+  EXPECT_EQ(names_in(outside_.path()), std::vector<std::string>{"backup.tvb"});  // no temporary file left
+
+  Connection db = test::open_plain(backup_path());
+  auto rows = db.prepare("SELECT key, value, typeof(value) FROM backup_metadata ORDER BY rowid");
+  ASSERT_TRUE(rows.has_value());
+  std::vector<std::string> seen;
+  while (rows->step().value_or(false)) {
+    seen.push_back(*rows->column_text(0) + "=" + *rows->column_text(1) + ":" + *rows->column_text(2));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "app_identifier=com.torvanelis.quamo:text",
+                      "backup_format_version=1:text",
+                      "app_version=1.0.0:text",
+                      "created_at=" + written.created_at + ":text",
+                      "schema_version=5:text",
+                  }));
+  EXPECT_EQ(test::query_text(backup_path(),
+                             "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                             "WHERE type = 'table' ORDER BY name)"),
+            "app_settings,audit_logs,backup_metadata,choice_options,sample_data_runs,schema_migrations,"
+            "security_settings,sqlite_sequence,staff_members,support_records,users");
+  EXPECT_EQ(test::query_text(backup_path(), "SELECT group_concat(display_name, ',') FROM staff_members"), "山田,佐藤");
+  EXPECT_EQ(written.created_at.size(), 19u);
+  // A safety copy does not count as a backup.
+  EXPECT_EQ(test::query_text(live(), "SELECT value FROM app_settings WHERE key = 'last_backup_at'"), "<none>");
+}
+
+TEST_F(BackupWriterTest, TheLastBackupTimeIsStoredOnlyAfterTheFileAndNotInIt) {
+  auto first = write_backup_file(data_, outside_ / "first.tvb", "1.0.0", true);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(test::query_text(live(), "SELECT value FROM app_settings WHERE key = 'last_backup_at'"), first->created_at);
+  EXPECT_EQ(test::query_text(outside_ / "first.tvb", "SELECT value FROM app_settings WHERE key = 'last_backup_at'"),
+            "<none>");
+  auto second = write_backup_file(data_, outside_ / "second.tvb", "1.0.0", true);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(test::query_text(outside_ / "second.tvb", "SELECT value FROM app_settings WHERE key = 'last_backup_at'"),
+            first->created_at);
+}
+
+TEST_F(BackupWriterTest, AnEmptyMigrationTableGivesSchemaVersionZero) {
+  test::run_sql(live(), "DELETE FROM schema_migrations");
+  write_backup();
+  EXPECT_EQ(test::query_text(backup_path(), "SELECT value FROM backup_metadata WHERE key = 'schema_version'"), "0");
+}
+
+TEST(BackupExtensionTest, TheExtensionBecomesTvbInAnyLetterCaseTheUserChose) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"/d/a.txt", "/d/a.tvb"},   {"/d/a.b.c", "/d/a.b.tvb"},       {"/d/a", "/d/a.tvb"},
+      {"/d/a.tvbx", "/d/a.tvb"},  {"/d/a.TvB", "/d/a.TvB"},         {"/d/a.TVB", "/d/a.TVB"},
+      {"/d/a.", "/d/a.tvb"},      {"/d/.hidden", "/d/.hidden.tvb"}, {"/d/", "/d/"},
+      {"/d/x.tv", "/d/x.tvb"},
+  };
+  for (const auto& [given, expected] : cases) {
+    EXPECT_EQ(force_backup_extension(given).string(), expected) << given;
+  }
+}
+
+TEST_F(BackupWriterTest, TheWrittenNameIsTheNameAfterTheExtensionRule) {
+  EXPECT_EQ(write_backup(outside_ / "x.TVB").file_name, "x.TVB");
+  EXPECT_EQ(write_backup(outside_ / "y.txt").file_name, "y.tvb");
+  EXPECT_EQ(write_backup(outside_ / "new" / "folder" / "z").file_name, "z.tvb");
+  EXPECT_TRUE(fs::exists(outside_ / "x.TVB"));
+  EXPECT_TRUE(fs::exists(outside_ / "y.tvb"));
+  EXPECT_FALSE(fs::exists(outside_ / "y.txt"));
+  EXPECT_TRUE(fs::exists(outside_ / "new" / "folder" / "z.tvb"));
+}
+
+TEST_F(BackupWriterTest, TargetsThatAreNotAbsoluteFileNamesAreRefused) {
+  for (const char* target : {"relative.tvb", "/", "/d/..", "file:x.tvb"}) {
+    auto temp = make_backup_temp_path(target);
+    ASSERT_FALSE(temp.has_value()) << target;
+    EXPECT_EQ(temp.error().kind, BackupError::Kind::Invalid);
+    EXPECT_EQ(temp.error().message, "バックアップの保存先を確認してください。");
+  }
+  auto temp = make_backup_temp_path("/d/b.tvb");
+  ASSERT_TRUE(temp.has_value());
+  EXPECT_TRUE(temp->filename().string().starts_with(".backup_tmp_"));
+  EXPECT_TRUE(temp->filename().string().ends_with("_b.tvb"));
+  EXPECT_EQ(temp->parent_path(), "/d");
+}
+
+TEST_F(BackupWriterTest, AnExistingTargetIsReplacedAndSomebodyElsesTemporaryFileStays) {
+  { std::ofstream(backup_path()) << "old contents"; }
+  auto temp = make_backup_temp_path(backup_path());
+  ASSERT_TRUE(temp.has_value());
+  { std::ofstream(*temp) << "another call's copy"; }
+  write_backup();
+  EXPECT_EQ(test::query_text(backup_path(), "SELECT value FROM backup_metadata WHERE key = 'app_identifier'"),
+            "com.torvanelis.quamo");
+  EXPECT_EQ(test::file_bytes(*temp), "another call's copy");
+}
+
+TEST_F(BackupWriterTest, EveryCallGetsATemporaryNameOfItsOwn) {
+  auto first = make_backup_temp_path("/d/b.tvb");
+  auto second = make_backup_temp_path("/d/b.tvb");
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_NE(*first, *second);
+  EXPECT_NE(first->filename().string().find("_" + std::to_string(::getpid()) + "_"), std::string::npos);
+}
+
+// A temporary name that is taken is never removed or written; the write takes the next.
+TEST_F(BackupWriterTest, ATakenTemporaryNameIsLeftAloneAndAnotherTried) {
+  test::FailingFileOperations recorder;
+  ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, recorder));
+  const auto& steps = recorder.names();
+  const int create_step = static_cast<int>(std::find(steps.begin(), steps.end(), "create_new_file") - steps.begin()) + 1;
+  ASSERT_LE(create_step, static_cast<int>(steps.size()));
+
+  test::FailingFileOperations files;
+  files.fail_at(create_step, std::errc::file_exists);
+  ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files).has_value());
+  EXPECT_EQ(std::count(files.names().begin(), files.names().end(), "create_new_file"), 2);
+  EXPECT_EQ(std::count(files.names().begin(), files.names().end(), "remove_file"), 0);
+  EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok");
+}
+
+// Two writes to one target, the second run whole at each file step of the first: both
+// succeed, neither touches the other's copy, and the target always ends up a whole
+// backup of our own, never an empty or foreign file; no temporary file stays.
+TEST_F(BackupWriterTest, ASecondWriteAtAnyStepOfTheFirstLeavesAWholeBackup) {
+  for (int step = 1;; ++step) {
+    test::FailingFileOperations files;
+    bool interleaved = false;
+    files.before_each([&](int number, const std::string&) {
+      if (number != step) return;
+      interleaved = true;
+      auto second = write_backup_file(data_, backup_path(), "1.0.0", false);
+      EXPECT_TRUE(second.has_value()) << "step " << number;
+    });
+    auto first = write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files);
+    if (!interleaved) break;
+    EXPECT_TRUE(first.has_value()) << "step " << step << " " << files.names()[step - 1];
+    EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok") << step;
+    EXPECT_EQ(test::query_text(backup_path(), "SELECT COUNT(*) FROM staff_members"), "2") << step;
+    EXPECT_EQ(test::query_text(backup_path(), "SELECT value FROM backup_metadata WHERE key = 'app_identifier'"),
+              "com.torvanelis.quamo")
+        << step;
+    EXPECT_EQ(names_in(outside_.path()), std::vector<std::string>{"backup.tvb"}) << step;
+  }
+}
+
+// The copy must hold the backup's tables once its metadata is written: an empty or
+// foreign database is never passed on as a backup.
+TEST_F(BackupWriterTest, TheMetadataStepRefusesAnEmptyOrForeignCopy) {
+  Connection empty_live = test::open_plain(outside_ / "empty-live.sqlite3");
+  const fs::path empty_copy = outside_ / "empty-copy.tvb";
+  auto empty = vacuum_into_backup(empty_live, empty_copy, "1.0.0", "2026-01-01 00:00:00", 5);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error().kind, BackupError::Kind::Database);
+
+  test::run_sql(outside_ / "foreign.sqlite3", "CREATE TABLE notes (x)");
+  Connection foreign_live = test::open_plain(outside_ / "foreign.sqlite3");
+  auto foreign = vacuum_into_backup(foreign_live, outside_ / "foreign-copy.tvb", "1.0.0", "2026-01-01 00:00:00", 5);
+  ASSERT_FALSE(foreign.has_value());
+  EXPECT_EQ(foreign.error().kind, BackupError::Kind::Database);
+}
+
+TEST_F(BackupWriterTest, ADirectoryOrAKeptFileAtTheTargetFailsAfterTheCopyAndStaysAsItWas) {
+  fs::create_directory(outside_ / "dir.tvb");
+  auto onto_folder = write_backup_file(data_, outside_ / "dir.tvb", "1.0.0", true);
+  ASSERT_FALSE(onto_folder.has_value());
+  EXPECT_EQ(onto_folder.error().kind, BackupError::Kind::Io);
+  EXPECT_TRUE(fs::is_directory(outside_ / "dir.tvb"));
+  EXPECT_EQ(test::query_text(live(), "SELECT value FROM app_settings WHERE key = 'last_backup_at'"), "<none>");
+
+  { std::ofstream(outside_ / "kept.tvb") << "earlier safety copy"; }
+  auto kept = write_backup_file(data_, outside_ / "kept.tvb", "1.0.0", false, ExistingTarget::Keep);
+  ASSERT_FALSE(kept.has_value());
+  EXPECT_EQ(kept.error().kind, BackupError::Kind::Io);
+  EXPECT_EQ(test::file_bytes(outside_ / "kept.tvb"), "earlier safety copy");
+}
+
+// Whatever file step fails, an older file at the target is either untouched or replaced
+// by a whole new backup; never damaged, never removed.
+TEST_F(BackupWriterTest, AFailureAtAnyFileStepLeavesTheOlderTargetWhole) {
+  write_backup();
+  for (int step = 1;; ++step) {
+    const std::string older = test::file_bytes(backup_path());
+    test::FailingFileOperations files;
+    files.fail_at(step);
+    auto written = write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files);
+    if (!files.fired()) {
+      EXPECT_TRUE(written.has_value());
+      break;
+    }
+    ASSERT_TRUE(fs::exists(backup_path())) << "step " << step << " " << files.names().back();
+    if (written.has_value()) continue;
+    EXPECT_EQ(written.error().kind, BackupError::Kind::Io) << files.names().back();
+    const std::string now = test::file_bytes(backup_path());
+    if (now != older) {
+      // Only the folder flush comes after the rename: then the new file is whole.
+      EXPECT_EQ(files.names().back(), "flush_folder");
+      EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,89 @@
+// A FileOperations for tests: it passes every step on to the real file system, numbers
+// the steps from 1, and can make one chosen step fail without doing it, or call a hook
+// just before each step (to copy the disk as a crash at that moment would leave it).
+// Header-only; for tests alone.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "maintenance/file_operations.h"
+
+namespace tv::test {
+
+class FailingFileOperations final : public FileOperations {
+ public:
+  explicit FailingFileOperations(FileOperations& real = system_file_operations()) : real_(real) {}
+
+  // Step number `step` (from 1) fails with `error` and is not done.
+  void fail_at(int step, std::errc error = std::errc::io_error) {
+    fail_at_ = step;
+    error_ = std::make_error_code(error);
+  }
+  // Called with the step's number and name before the step runs (or fails).
+  void before_each(std::function<void(int, const std::string&)> hook) { hook_ = std::move(hook); }
+
+  int steps() const { return count_; }
+  bool fired() const { return fired_; }
+  // The names of the steps so far, in order ("copy_file", "rename_replacing", ...).
+  const std::vector<std::string>& names() const { return names_; }
+
+  std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder) override {
+    return step("create_folders", [&] { return real_.create_folders(folder); });
+  }
+  std::expected<void, std::error_code> copy_file(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to) override {
+    return step("copy_file", [&] { return real_.copy_file(from, to); });
+  }
+  std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) override {
+    return step("create_new_file", [&] { return real_.create_new_file(path); });
+  }
+  std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
+                                                        const std::filesystem::path& to) override {
+    return step("rename_replacing", [&] { return real_.rename_replacing(from, to); });
+  }
+  std::expected<void, std::error_code> rename_keeping(const std::filesystem::path& from,
+                                                      const std::filesystem::path& to) override {
+    return step("rename_keeping", [&] { return real_.rename_keeping(from, to); });
+  }
+  std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) override {
+    return step("remove_file", [&] { return real_.remove_file(path); });
+  }
+  std::expected<FileMetadata, std::error_code> metadata(const std::filesystem::path& path) override {
+    return step("metadata", [&] { return real_.metadata(path); });
+  }
+  std::expected<FileMetadata, std::error_code> link_metadata(const std::filesystem::path& path) override {
+    return step("link_metadata", [&] { return real_.link_metadata(path); });
+  }
+  std::expected<void, std::error_code> flush_file(const std::filesystem::path& path) override {
+    return step("flush_file", [&] { return real_.flush_file(path); });
+  }
+  std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) override {
+    return step("flush_folder", [&] { return real_.flush_folder(folder); });
+  }
+
+ private:
+  template <class Run>
+  auto step(const char* name, Run run) -> decltype(run()) {
+    ++count_;
+    names_.emplace_back(name);
+    if (hook_) hook_(count_, names_.back());
+    if (count_ == fail_at_) {
+      fired_ = true;
+      return std::unexpected(error_);
+    }
+    return run();
+  }
+
+  FileOperations& real_;
+  int fail_at_ = 0;
+  std::error_code error_;
+  std::function<void(int, const std::string&)> hook_;
+  int count_ = 0;
+  bool fired_ = false;
+  std::vector<std::string> names_;
+};
+
+}  // namespace tv::test

@@ -1,0 +1,53 @@
+// The audit log: the one writer of audit entries, which every audited change calls inside
+// its own transaction, the snapshot form that every entry's before and after data take,
+// and the two reads behind the audit commands.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "store/database_error.h"
+#include "store/errors.h"
+#include "store/sqlite.h"
+#include "commands/auth_state.h"
+
+namespace tv {
+
+class Application;
+struct AuditLogFilters;
+struct AuditLogSummary;
+struct AuditLogDetail;
+
+// One entry to write. The actor is the current operator handed to insert_audit_log.
+struct AuditLogEntry {
+  std::string event_type;
+  std::string entity_type;
+  std::optional<std::int64_t> entity_id;
+  std::string action;
+  std::string summary;
+  std::optional<std::string> before_data;
+  std::optional<std::string> after_data;
+  std::optional<std::string> reason;
+  std::string app_version;
+  std::optional<std::string> record_date;
+  std::optional<std::int64_t> user_id;
+  std::optional<std::string> user_display_name_snapshot;
+};
+
+// The text of a snapshot: compact JSON with the object's keys in ascending UTF-8 byte
+// order (plain nlohmann::json keeps its keys so) and non-ASCII text unescaped. Equal data
+// gives equal text, so two snapshots are compared as texts.
+std::string snapshot_text(const nlohmann::json& object);
+
+// Inserts one entry on `db`, inside whatever transaction the caller has open; never
+// begins, commits or rolls back. occurred_at is SQLite's UTC time with milliseconds,
+// request_id "audit-" and the Unix seconds.
+std::expected<void, DatabaseError> insert_audit_log(Connection& db, const CurrentOperator& actor,
+                                                    const AuditLogEntry& entry);
+
+}  // namespace tv

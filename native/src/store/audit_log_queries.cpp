@@ -1,0 +1,169 @@
+// The audit-log reads (see audit_log_queries.h).
+#include "store/audit_log_queries.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "store/database.h"
+#include "store/dates.h"
+#include "store/sqlite.h"
+#include "base/text.h"
+
+namespace tv {
+
+namespace {
+
+constexpr std::string_view kStartDateMessage = "開始日を正しい日付で入力してください。";
+constexpr std::string_view kEndDateMessage = "終了日を正しい日付で入力してください。";
+constexpr std::string_view kDateOrderMessage = "終了日は開始日以降の日付にしてください。";
+constexpr std::string_view kKeywordTooLongMessage = "キーワードが長すぎます。短くして検索してください。";
+
+constexpr std::string_view kGetSql =
+    "SELECT id, occurred_at, actor_staff_name_snapshot, entity_type, entity_id, action, summary, "
+    "COALESCE(before_data, ''), COALESCE(after_data, ''), COALESCE(reason, ''), "
+    "COALESCE(record_date, ''), COALESCE(user_display_name_snapshot, ''), app_version "
+    "FROM audit_logs WHERE id = ?1";
+
+// Every filter is bound, NULL when absent, so one statement serves every combination.
+constexpr std::string_view kListSql =
+    "SELECT id, occurred_at, actor_staff_name_snapshot, entity_type, entity_id, action, summary, "
+    "COALESCE(user_display_name_snapshot, '') "
+    "FROM audit_logs "
+    "WHERE (?1 IS NULL OR substr(occurred_at, 1, 10) >= ?1) "
+    "AND (?2 IS NULL OR substr(occurred_at, 1, 10) <= ?2) "
+    "AND (?3 IS NULL OR actor_staff_id = ?3) "
+    "AND (?4 IS NULL OR entity_type = ?4) "
+    "AND (?5 IS NULL OR action = ?5) "
+    "AND (?6 IS NULL OR user_id = ?6) "
+    "AND (?7 IS NULL OR summary LIKE ?7 OR actor_staff_name_snapshot LIKE ?7 "
+    "OR COALESCE(user_display_name_snapshot, '') LIKE ?7) "
+    "ORDER BY occurred_at DESC, id DESC LIMIT 300";
+
+// The text trimmed of White_Space, or none when it was absent or trims to nothing.
+std::optional<std::string> trimmed_filter(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string trimmed = trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+// The id when it is a filter at all (greater than 0), otherwise none.
+std::optional<std::int64_t> positive_filter(const std::optional<std::int64_t>& id) {
+  if (id && *id > 0) return id;
+  return std::nullopt;
+}
+
+// Reads the current row of kGetSql.
+std::expected<AuditLogDetail, DatabaseError> read_detail(const Statement& row) {
+  AuditLogDetail detail;
+  auto id = row.column_int64(0);
+  if (!id) return std::unexpected(id.error());
+  detail.id = *id;
+  auto entity_id = row.column_optional_int64(4);
+  if (!entity_id) return std::unexpected(entity_id.error());
+  detail.entity_id = *entity_id;
+  const std::pair<int, std::string*> texts[] = {
+      {1, &detail.occurred_at},  {2, &detail.actor_staff_name_snapshot},
+      {3, &detail.entity_type},  {5, &detail.action},
+      {6, &detail.summary},      {7, &detail.before_data},
+      {8, &detail.after_data},   {9, &detail.reason},
+      {10, &detail.record_date}, {11, &detail.user_display_name_snapshot},
+      {12, &detail.app_version},
+  };
+  for (const auto& [column, field] : texts) {
+    auto text = row.column_text(column);
+    if (!text) return std::unexpected(text.error());
+    *field = std::move(*text);
+  }
+  return detail;
+}
+
+// Reads the current row of kListSql.
+std::expected<AuditLogSummary, DatabaseError> read_summary(const Statement& row) {
+  AuditLogSummary summary;
+  auto id = row.column_int64(0);
+  if (!id) return std::unexpected(id.error());
+  summary.id = *id;
+  auto entity_id = row.column_optional_int64(4);
+  if (!entity_id) return std::unexpected(entity_id.error());
+  summary.entity_id = *entity_id;
+  const std::pair<int, std::string*> texts[] = {
+      {1, &summary.occurred_at}, {2, &summary.actor_staff_name_snapshot},
+      {3, &summary.entity_type}, {5, &summary.action},
+      {6, &summary.summary},     {7, &summary.user_display_name_snapshot},
+  };
+  for (const auto& [column, field] : texts) {
+    auto text = row.column_text(column);
+    if (!text) return std::unexpected(text.error());
+    *field = std::move(*text);
+  }
+  return summary;
+}
+
+}  // namespace
+
+std::expected<AuditLogDetail, AuditError> db_get_audit_log(const Application& app, std::int64_t id) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(AuditError::db(std::move(db.error())));
+
+  auto stmt = prepare_bound(*db, kGetSql, id);
+  if (!stmt) return std::unexpected(AuditError::db(std::move(stmt.error())));
+  auto row = stmt->step();
+  if (!row) return std::unexpected(AuditError::db(std::move(row.error())));
+  if (!*row) return std::unexpected(AuditError::of(AuditErrorKind::NotFound));
+  auto detail = read_detail(*stmt);
+  if (!detail) return std::unexpected(AuditError::db(std::move(detail.error())));
+  return std::move(*detail);
+}
+
+std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const Application& app,
+                                                                          const AuditLogFilters& filters) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(AuditError::db(std::move(db.error())));
+
+  const std::optional<std::string> start_date = trimmed_filter(filters.start_date);
+  const std::optional<std::string> end_date = trimmed_filter(filters.end_date);
+  if (start_date && !is_valid_date(*start_date)) {
+    return std::unexpected(AuditError::invalid(std::string(kStartDateMessage)));
+  }
+  if (end_date && !is_valid_date(*end_date)) {
+    return std::unexpected(AuditError::invalid(std::string(kEndDateMessage)));
+  }
+  // std::string compares as unsigned bytes, a prefix sorting first.
+  if (start_date && end_date && *end_date < *start_date) {
+    return std::unexpected(AuditError::invalid(std::string(kDateOrderMessage)));
+  }
+
+  const std::optional<std::int64_t> actor_staff_id = positive_filter(filters.actor_staff_id);
+  const std::optional<std::string> entity_type = trimmed_filter(filters.entity_type);
+  const std::optional<std::string> action = trimmed_filter(filters.action);
+  const std::optional<std::int64_t> user_id = positive_filter(filters.user_id);
+  std::optional<std::string> pattern;
+  if (auto keyword = trimmed_filter(filters.keyword)) pattern = "%" + *keyword + "%";
+  // SQLite refuses a LIKE pattern longer than its limit with an error of its own; such a
+  // keyword is the user's input to shorten, not a failure to read the log.
+  if (pattern && pattern->size() > static_cast<std::size_t>(
+                                       sqlite3_limit(db->handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))) {
+    return std::unexpected(AuditError::invalid(std::string(kKeywordTooLongMessage)));
+  }
+
+  auto stmt = prepare_bound(*db, kListSql, start_date, end_date, actor_staff_id, entity_type, action,
+                            user_id, pattern);
+  if (!stmt) return std::unexpected(AuditError::db(std::move(stmt.error())));
+
+  std::vector<AuditLogSummary> entries;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(AuditError::db(std::move(row.error())));
+    if (!*row) break;
+    auto summary = read_summary(*stmt);
+    if (!summary) return std::unexpected(AuditError::db(std::move(summary.error())));
+    entries.push_back(std::move(*summary));
+  }
+  return entries;
+}
+
+}  // namespace tv

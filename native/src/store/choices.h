@@ -1,0 +1,30 @@
+// The fixed choice lists (attendance, condition, mood): a list served to the page, and
+// the lookup that turns a chosen code into the label stored with a support record. Only
+// active options are ever served or found.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/errors.h"
+#include "store/sqlite.h"
+#include "commands/records.h"
+
+namespace tv {
+
+class Application;
+
+// The active options of `category` in ascending sort order. The store is opened first,
+// so a database failure wins; then the category must be exactly "attendance",
+// "condition" or "mood" (byte for byte, untrimmed), otherwise Invalid.
+std::expected<std::vector<ChoiceOption>, RecordError> db_list_choice_options(const Application& app,
+                                                                            std::string_view category);
+
+// The label of the active option (`category`, `code`), compared exactly; Invalid when
+// there is none. Runs on the caller's connection and transaction and writes nothing.
+std::expected<std::string, RecordError> find_choice_label(Connection& db, std::string_view category,
+                                                          std::string_view code);
+
+}  // namespace tv

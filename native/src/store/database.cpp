@@ -1,0 +1,203 @@
+// The database file's location, its connections and the idempotent initialisation that
+// creates, migrates and seeds it before every operation.
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+#include <utility>
+
+#include "store/live_file_gate.h"
+#include "store/schema.h"
+#include "commands/application.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+constexpr int kBusyTimeoutMs = 5000;
+
+// Returns `text` as valid UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD
+// (the practice Unicode recommends, so the count of replacements is predictable).
+std::string to_utf8_lossy(std::string_view text) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead == 0xE0) {
+      length = 3, low = 0xA0;
+    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+      length = 3;
+    } else if (lead == 0xED) {
+      length = 3, high = 0x9F;  // no surrogates
+    } else if (lead == 0xF0) {
+      length = 4, low = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+      length = 4;
+    } else if (lead == 0xF4) {
+      length = 4, high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end - i < length && end < text.size()) {
+      const auto next = static_cast<unsigned char>(text[end]);
+      if (next < low || next > high) break;
+      ++end;
+      low = 0x80, high = 0xBF;
+    }
+    if (end - i == length) {
+      out.append(text.substr(i, length));
+    } else {
+      out += kReplacement;
+    }
+    i = end;
+  }
+  return out;
+}
+
+// The names of all tables of the file, SQLite's own left out, in byte order.
+std::expected<std::vector<std::string>, DatabaseError> list_tables(Connection& db) {
+  auto statement = db.prepare(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+      "ORDER BY name");
+  if (!statement) return std::unexpected(statement.error());
+  std::vector<std::string> tables;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return tables;
+    auto name = statement->column_text(0);
+    if (!name) return std::unexpected(name.error());
+    tables.push_back(std::move(*name));
+  }
+}
+
+// Brings the schema and the seed rows up to date inside one transaction. An up-to-date
+// file is recognised by one read, without a write transaction: even an empty write
+// transaction must wait at its COMMIT for every reader of the file to finish, which
+// would make every command wait behind a long read (an export, say). Otherwise the
+// transaction takes the write lock at once: a deferred one that has read and then must
+// write fails at once beside another writer instead of waiting out the busy timeout.
+std::expected<void, DatabaseError> bring_up_to_date(Connection& db) {
+  // Any failure of the check (a new file has no tables yet) leaves it to the full path.
+  if (auto current = is_up_to_date(db); current && *current) return {};
+  auto transaction = Transaction::begin(db, Transaction::Mode::Immediate);
+  if (!transaction) return std::unexpected(transaction.error());
+  // Any early return below leaves the transaction to its guard, which rolls it back.
+  if (auto created = create_migrations_table(db); !created) return created;
+  for (const Migration& migration : migrations()) {
+    auto applied = is_migration_applied(db, migration.version);
+    if (!applied) return std::unexpected(applied.error());
+    if (*applied) continue;
+    if (auto done = migration.apply(db); !done) return done;
+    if (auto recorded = record_migration(db, migration); !recorded) return recorded;
+  }
+  if (auto seeded = seed_reference_data(db); !seeded) return seeded;
+  return transaction->commit();
+}
+
+std::filesystem::path database_file(const std::filesystem::path& folder) {
+  return folder / kDatabaseFileName;
+}
+
+}  // namespace
+
+std::expected<Connection, DatabaseError> open_connection(const std::filesystem::path& file) {
+  auto db = Connection::open(file, kOpenFlags);
+  if (!db) return std::unexpected(db.error());
+  if (auto timeout = db->set_busy_timeout(kBusyTimeoutMs); !timeout) {
+    return std::unexpected(timeout.error());
+  }
+  if (auto pragma = db->exec("PRAGMA foreign_keys = ON"); !pragma) {
+    return std::unexpected(pragma.error());
+  }
+  return db;
+}
+
+std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
+    const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return std::unexpected(DatabaseError::io(ec.message()));
+
+  // Waits while a restore exchanges the file; held until the connection below is closed.
+  const LiveFileLease lease = enter_live_file(folder);
+  auto db = open_connection(database_file(folder));
+  if (!db) return std::unexpected(db.error());
+  if (auto current = bring_up_to_date(*db); !current) return std::unexpected(current.error());
+
+  DatabaseStatus status;
+  status.initialized = true;
+  status.database_file_name = std::string(kDatabaseFileName);
+  status.database_folder_label = std::string(kDatabaseFolderLabel);
+  const std::u8string folder_text = folder.u8string();
+  status.database_folder_path = to_utf8_lossy(
+      std::string_view(reinterpret_cast<const char*>(folder_text.data()), folder_text.size()));
+
+  auto tables = list_tables(*db);
+  if (!tables) return std::unexpected(tables.error());
+  status.tables = std::move(*tables);
+  auto staff = count_table_rows(*db, "staff_members");
+  if (!staff) return std::unexpected(staff.error());
+  status.staff_count = *staff;
+  auto choices = count_table_rows(*db, "choice_options");
+  if (!choices) return std::unexpected(choices.error());
+  status.choice_count = *choices;
+  return status;
+}
+
+std::expected<DatabaseStatus, DatabaseError> initialize_database(const Application& app) {
+  auto folder = app.data_folder();
+  if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
+  return initialize_database_at(*folder);
+}
+
+std::expected<Connection, DatabaseError> open_database(const Application& app) {
+  auto folder = app.data_folder();
+  if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
+  if (auto status = initialize_database_at(*folder); !status) {
+    return std::unexpected(status.error());
+  }
+  // The connection keeps its lease on the live file for as long as it is open.
+  LiveFileLease lease = enter_live_file(*folder);
+  auto db = open_connection(database_file(*folder));
+  if (!db) return db;
+  if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
+  return db;
+}
+
+std::expected<std::int64_t, DatabaseError> count_table_rows(Connection& db,
+                                                            std::string_view table) {
+  // The name is pasted into the SQL: only fixed table names of the program come here.
+  std::string sql = "SELECT COUNT(*) FROM ";
+  sql += table;
+  auto statement = db.prepare(sql);
+  if (!statement) return std::unexpected(statement.error());
+  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
+  return statement->column_int64(0);
+}
+
+std::expected<std::string, DatabaseError> get_local_time_text(Connection& db) {
+  auto statement = db.prepare("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+  if (!statement) return std::unexpected(statement.error());
+  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
+  return statement->column_text(0);
+}
+
+}  // namespace tv

@@ -1,0 +1,57 @@
+// The database file: where it lies, how a connection to it is opened, and the
+// idempotent initialisation that creates, migrates and seeds it. Every operation of the
+// record store takes its connection from open_database and closes it before it returns.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/database_error.h"
+#include "store/sqlite.h"
+
+namespace tv {
+
+class Application;
+
+inline constexpr std::string_view kDatabaseFileName = "torva_nelis_quamo.sqlite3";
+inline constexpr std::string_view kDatabaseFolderLabel = "アプリ専用データフォルダ";
+
+// The result of a successful initialisation.
+struct DatabaseStatus {
+  bool initialized = true;
+  std::string database_file_name;
+  std::string database_folder_label;
+  std::string database_folder_path;  // invalid UTF-8 replaced by U+FFFD
+  std::vector<std::string> tables;   // SQLite's own tables left out, in byte order
+  std::int64_t staff_count = 0;
+  std::int64_t choice_count = 0;
+};
+
+// Opens a connection with the settings every live connection uses (read-write, create,
+// URI names, no per-connection mutex, extended codes, busy timeout 5000 ms, foreign keys on).
+std::expected<Connection, DatabaseError> open_connection(const std::filesystem::path& file);
+
+// Creates the folder (Io on failure), opens the file and brings schema and seed rows up
+// to date inside one transaction that takes the write lock at its start (waiting up to
+// the busy timeout); any failure rolls all of it back. Writes nothing when the file is
+// already up to date. Its own connection is closed before it returns.
+std::expected<DatabaseStatus, DatabaseError> initialize_database_at(const std::filesystem::path& folder);
+
+// Resolves the data folder (Path on failure) and initialises it.
+std::expected<DatabaseStatus, DatabaseError> initialize_database(const Application& app);
+
+// Initialises, then hands out a fresh working connection with no transaction open.
+std::expected<Connection, DatabaseError> open_database(const Application& app);
+
+// "SELECT COUNT(*) FROM {table}". The name is put into the SQL text unchanged, so only
+// fixed table names of the program may be passed, never outside input.
+std::expected<std::int64_t, DatabaseError> count_table_rows(Connection& db, std::string_view table);
+
+// Local date and time as YYYY-MM-DD HH:MM:SS, computed by SQLite on the caller's connection.
+std::expected<std::string, DatabaseError> get_local_time_text(Connection& db);
+
+}  // namespace tv

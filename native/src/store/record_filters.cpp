@@ -1,0 +1,64 @@
+// The check of the support-record filters (see record_filters.h).
+#include "store/record_filters.h"
+
+#include <charconv>
+#include <limits>
+
+#include "store/dates.h"
+#include "base/text.h"
+
+namespace tv {
+namespace {
+
+// The trimmed text, or none when nothing is left of it.
+std::optional<std::string> trimmed_filter(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string trimmed = trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+// An optional "+" and one or more ASCII digits, read as an unsigned number not above
+// `max`; none for anything else (an empty piece or a sign alone included).
+std::optional<std::uint64_t> parse_number(std::string_view piece, std::uint64_t max) {
+  if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+  if (piece.empty()) return std::nullopt;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+  if (error != std::errc() || end != piece.data() + piece.size() || value > max) return std::nullopt;
+  return value;
+}
+
+// A month filter: 7 bytes, year and month separated by one "-", a year above 0 that fits
+// a signed 32-bit number and a month from 1 to 12.
+bool is_valid_month(std::string_view month) {
+  if (month.size() != 7) return false;
+  const std::size_t dash = month.find('-');
+  if (dash == std::string_view::npos || month.find('-', dash + 1) != std::string_view::npos) return false;
+  const auto year = parse_number(month.substr(0, dash), std::numeric_limits<std::int32_t>::max());
+  const auto number = parse_number(month.substr(dash + 1), std::numeric_limits<std::uint32_t>::max());
+  return year && *year > 0 && number && *number >= 1 && *number <= 12;
+}
+
+}  // namespace
+
+std::expected<RecordFilters, RecordError> normalize_support_record_filters(const SupportRecordFilters& filters) {
+  RecordFilters out;
+  out.month = trimmed_filter(filters.month);
+  out.record_date = trimmed_filter(filters.record_date);
+  out.attendance_code = trimmed_filter(filters.attendance_code);
+  if (filters.user_id && *filters.user_id > 0) out.user_id = filters.user_id;
+
+  if (out.month && !is_valid_month(*out.month)) {
+    return std::unexpected(RecordError::invalid("対象月を正しい形式で入力してください。"));
+  }
+  if (out.record_date && !is_valid_date(*out.record_date)) {
+    return std::unexpected(RecordError::invalid("記録日を正しい日付で入力してください。"));
+  }
+  return out;
+}
+
+}  // namespace tv

@@ -1,0 +1,176 @@
+// The check, the insertion and the duplicate key of support records (see
+// support_record_input.h).
+#include "store/support_record_input.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "store/choices.h"
+#include "store/dates.h"
+#include "store/staff.h"
+#include "store/users.h"
+#include "base/text.h"
+
+namespace tv {
+namespace {
+
+constexpr std::size_t kLongTextLimit = 1000;
+constexpr char kKeySeparator = '\x1f';
+
+// An optional text column: none for the empty text, so that it is stored as NULL.
+std::optional<std::string> null_if_empty(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// The six long texts, always in this order.
+std::array<const std::string*, 6> long_texts(const SupportRecordInput& input) {
+  return {&input.work_content,  &input.person_words,  &input.achievements,
+          &input.difficulties,  &input.staff_support, &input.next_note};
+}
+
+// Decodes the UTF-8 character at `pos` and stores its byte count in `length`. A byte
+// that starts no valid sequence counts as one character that is not white space.
+char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  length = 1;
+  if (lead < 0x80) return lead;
+  const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  if (extra == 0 || pos + extra >= text.size()) return 0xFFFD;
+  char32_t c = lead & (0x3F >> extra);
+  for (std::size_t i = 1; i <= extra; ++i) {
+    const unsigned char next = byte(pos + i);
+    if ((next & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (next & 0x3F);
+  }
+  // An overlong form is no character; it must not pass for a space.
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[extra]) return 0xFFFD;
+  length = extra + 1;
+  return c;
+}
+
+}  // namespace
+
+std::expected<SupportRecordInput, RecordError> validate_support_record_input(const SupportRecordInput& input) {
+  SupportRecordInput out;
+  out.user_id = input.user_id;
+  out.record_date = trim_white_space(input.record_date);
+  out.attendance_code = trim_white_space(input.attendance_code);
+  out.start_time = trim_white_space(input.start_time);
+  out.end_time = trim_white_space(input.end_time);
+  out.work_content = trim_white_space(input.work_content);
+  out.condition_code = trim_white_space(input.condition_code);
+  out.mood_code = trim_white_space(input.mood_code);
+  out.person_words = trim_white_space(input.person_words);
+  out.achievements = trim_white_space(input.achievements);
+  out.difficulties = trim_white_space(input.difficulties);
+  out.staff_support = trim_white_space(input.staff_support);
+  out.next_note = trim_white_space(input.next_note);
+  out.staff_id = input.staff_id;
+  out.expected_updated_at = input.expected_updated_at;  // the version text, compared untrimmed
+
+  const auto texts = long_texts(out);
+  bool all_empty = true;
+  bool too_long = false;
+  for (const std::string* text : texts) {
+    all_empty = all_empty && text->empty();
+    too_long = too_long || count_characters(*text) > kLongTextLimit;
+  }
+
+  const char* message = nullptr;
+  if (!is_valid_date(out.record_date)) {
+    message = "記録日を正しい日付で入力してください。";
+  } else if (out.user_id <= 0) {
+    message = "利用者を選択してください。";
+  } else if (out.attendance_code.empty()) {
+    message = "出席区分を選択してください。";
+  } else if (out.condition_code.empty()) {
+    message = "体調を選択してください。";
+  } else if (out.mood_code.empty()) {
+    message = "気分を選択してください。";
+  } else if (out.staff_id <= 0) {
+    message = "記録職員名を選択してください。";
+  } else if (!out.start_time.empty() && !is_valid_time(out.start_time)) {
+    message = "開始時刻を正しい時刻で入力してください。";
+  } else if (!out.end_time.empty() && !is_valid_time(out.end_time)) {
+    message = "終了時刻を正しい時刻で入力してください。";
+  } else if (!out.start_time.empty() && !out.end_time.empty() && out.end_time < out.start_time) {
+    // std::string compares by unsigned bytes; an equal end time is accepted.
+    message = "終了時刻は開始時刻より後にしてください。";
+  } else if (all_empty) {
+    message = "記録内容を1項目以上入力してください。";
+  } else if (too_long) {
+    message = "長文入力欄は1000文字以内で入力してください。";
+  }
+  if (message != nullptr) return std::unexpected(RecordError::invalid(message));
+  return out;
+}
+
+std::string collapse_whitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool pending_space = false;  // a run of white space lies between the last piece and here
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t length = 0;
+    const char32_t c = decode_at(text, pos, length);
+    if (is_white_space(c)) {
+      pending_space = !out.empty();
+    } else {
+      if (pending_space) out.push_back(' ');
+      pending_space = false;
+      out.append(text.substr(pos, length));
+    }
+    pos += length;
+  }
+  return out;
+}
+
+std::string build_duplicate_key(const SupportRecordInput& input) {
+  std::string key;
+  bool first = true;
+  for (const std::string* text : long_texts(input)) {
+    if (!first) key.push_back(kKeySeparator);
+    first = false;
+    key += collapse_whitespace(*text);
+  }
+  return key;
+}
+
+std::expected<std::int64_t, RecordError> insert_support_record(Connection& db, const SupportRecordInput& validated,
+                                                               bool is_sample) {
+  auto attendance_label = find_choice_label(db, "attendance", validated.attendance_code);
+  if (!attendance_label) return std::unexpected(attendance_label.error());
+  auto condition_label = find_choice_label(db, "condition", validated.condition_code);
+  if (!condition_label) return std::unexpected(condition_label.error());
+  auto mood_label = find_choice_label(db, "mood", validated.mood_code);
+  if (!mood_label) return std::unexpected(mood_label.error());
+  auto staff_name = find_active_staff_name(db, validated.staff_id);
+  if (!staff_name) return std::unexpected(staff_name.error());
+  if (auto user = ensure_active_user(db, validated.user_id); !user) return std::unexpected(user.error());
+  const std::string duplicate_key = build_duplicate_key(validated);
+
+  auto insert = prepare_bound(
+      db,
+      "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, "
+      "start_time, end_time, work_content, condition_code, condition_label, mood_code, mood_label, "
+      "person_words, achievements, difficulties, staff_support, next_note, staff_id, "
+      "staff_name_snapshot, duplicate_key, is_archived, is_sample, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+      "?19, 0, ?20, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))",
+      validated.user_id, validated.record_date, validated.attendance_code, *attendance_label,
+      null_if_empty(validated.start_time), null_if_empty(validated.end_time),
+      null_if_empty(validated.work_content), validated.condition_code, *condition_label,
+      validated.mood_code, *mood_label, null_if_empty(validated.person_words),
+      null_if_empty(validated.achievements), null_if_empty(validated.difficulties),
+      null_if_empty(validated.staff_support), null_if_empty(validated.next_note), validated.staff_id,
+      *staff_name, duplicate_key, std::int64_t{is_sample ? 1 : 0});
+  if (!insert) return std::unexpected(RecordError::db(insert.error()));
+  if (auto done = insert->run(); !done) return std::unexpected(RecordError::db(done.error()));
+  return db.last_insert_rowid();
+}
+
+}  // namespace tv

@@ -1,0 +1,385 @@
+// The support-record operations (see support_records.h).
+#include "store/support_records.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "store/archive_reason.h"
+#include "store/audit_log.h"
+#include "store/choices.h"
+#include "store/database.h"
+#include "store/record_filters.h"
+#include "store/staff.h"
+#include "store/support_record_input.h"
+#include "store/users.h"
+
+namespace tv {
+namespace {
+
+constexpr std::string_view kSelectActiveRecord =
+    "SELECT id, user_id, record_date, attendance_code, COALESCE(start_time, ''), "
+    "COALESCE(end_time, ''), COALESCE(work_content, ''), condition_code, mood_code, "
+    "COALESCE(person_words, ''), COALESCE(achievements, ''), COALESCE(difficulties, ''), "
+    "COALESCE(staff_support, ''), COALESCE(next_note, ''), staff_id, staff_name_snapshot, "
+    "created_at, updated_at FROM support_records WHERE id = ?1 AND is_archived = 0";
+
+constexpr std::string_view kListColumns =
+    "SELECT records.id, records.record_date, users.user_code, users.display_name, "
+    "records.attendance_label, COALESCE(records.start_time, ''), COALESCE(records.end_time, ''), "
+    "records.condition_label, records.mood_label, records.staff_name_snapshot, records.updated_at";
+
+constexpr std::string_view kListOrder =
+    " ORDER BY records.record_date DESC, records.updated_at DESC, records.id DESC";
+
+constexpr std::string_view kSelectDuplicates =
+    "SELECT records.id, records.record_date, users.user_code, users.display_name, "
+    "records.attendance_label, records.staff_name_snapshot, records.updated_at "
+    "FROM support_records AS records JOIN users ON users.id = records.user_id "
+    "WHERE records.is_archived = 0 AND records.id <> ?1 AND records.user_id = ?2 "
+    "AND records.record_date = ?3 AND records.attendance_code = ?4 "
+    "AND COALESCE(records.start_time, '') = ?5 AND COALESCE(records.end_time, '') = ?6 "
+    "AND records.staff_id = ?7 AND COALESCE(records.duplicate_key, '') = ?8 "
+    "ORDER BY records.updated_at DESC";
+
+constexpr std::string_view kMissingVersionMessage =
+    "編集前の更新日時を確認できませんでした。一覧から開き直してください。";
+
+// An optional text column: none for the empty text, so that it is stored as NULL.
+std::optional<std::string> null_if_empty(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// Reads the text columns [first, first + N) of the current row into the given fields.
+template <std::size_t N>
+std::expected<void, DatabaseError> read_texts(const Statement& row, int first,
+                                              std::string* const (&fields)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    auto value = row.column_text(first + static_cast<int>(i));
+    if (!value) return std::unexpected(value.error());
+    *fields[i] = std::move(*value);
+  }
+  return {};
+}
+
+std::expected<SupportRecordDetail, DatabaseError> read_detail(const Statement& row) {
+  SupportRecordDetail detail;
+  auto id = row.column_int64(0);
+  if (!id) return std::unexpected(id.error());
+  detail.id = *id;
+  auto user_id = row.column_int64(1);
+  if (!user_id) return std::unexpected(user_id.error());
+  detail.user_id = *user_id;
+  std::string* const texts[] = {&detail.record_date,   &detail.attendance_code, &detail.start_time,
+                                &detail.end_time,      &detail.work_content,    &detail.condition_code,
+                                &detail.mood_code,     &detail.person_words,    &detail.achievements,
+                                &detail.difficulties,  &detail.staff_support,   &detail.next_note};
+  if (auto read = read_texts(row, 2, texts); !read) return std::unexpected(read.error());
+  auto staff_id = row.column_int64(14);
+  if (!staff_id) return std::unexpected(staff_id.error());
+  detail.staff_id = *staff_id;
+  std::string* const tail[] = {&detail.staff_name_snapshot, &detail.created_at, &detail.updated_at};
+  if (auto read = read_texts(row, 15, tail); !read) return std::unexpected(read.error());
+  return detail;
+}
+
+std::expected<SupportRecordSummary, DatabaseError> read_summary(const Statement& row) {
+  SupportRecordSummary summary;
+  auto id = row.column_int64(0);
+  if (!id) return std::unexpected(id.error());
+  summary.id = *id;
+  std::string* const texts[] = {&summary.record_date,      &summary.user_code,       &summary.user_display_name,
+                                &summary.attendance_label, &summary.start_time,      &summary.end_time,
+                                &summary.condition_label,  &summary.mood_label,      &summary.staff_name_snapshot,
+                                &summary.updated_at};
+  if (auto read = read_texts(row, 1, texts); !read) return std::unexpected(read.error());
+  return summary;
+}
+
+std::expected<DuplicateCandidate, DatabaseError> read_candidate(const Statement& row) {
+  DuplicateCandidate candidate;
+  auto id = row.column_int64(0);
+  if (!id) return std::unexpected(id.error());
+  candidate.id = *id;
+  std::string* const texts[] = {&candidate.record_date,      &candidate.user_code,
+                                &candidate.user_display_name, &candidate.attendance_label,
+                                &candidate.staff_name_snapshot, &candidate.updated_at};
+  if (auto read = read_texts(row, 1, texts); !read) return std::unexpected(read.error());
+  return candidate;
+}
+
+// Runs `stmt` to the end and turns every row into a T with `read`, in one pass.
+template <class T, class Reader>
+std::expected<std::vector<T>, RecordError> collect_rows(Statement& stmt, Reader read) {
+  std::vector<T> rows;
+  while (true) {
+    auto has_row = stmt.step();
+    if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
+    if (!*has_row) break;
+    auto row = read(stmt);
+    if (!row) return std::unexpected(RecordError::db(row.error()));
+    rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+// The active record that the current transaction must see; its absence is NotFound.
+std::expected<SupportRecordDetail, RecordError> require_active_record(Connection& db, std::int64_t id) {
+  auto found = find_active_support_record(db, id);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
+  return std::move(**found);
+}
+
+// An audit entry for the record, naming its user (archived users too). `summary_tail`
+// follows the user's name and one space; without a user row the default name stands
+// there and the entry names no user.
+std::expected<AuditLogEntry, RecordError> record_entry(Connection& db, std::string event_type,
+                                                       std::string action, const SupportRecordDetail& record,
+                                                       std::string_view summary_tail, std::string_view version) {
+  auto user = find_user_display_name(db, record.user_id);
+  if (!user) return std::unexpected(RecordError::db(user.error()));
+  AuditLogEntry entry;
+  entry.event_type = std::move(event_type);
+  entry.entity_type = "support_record";
+  entry.entity_id = record.id;
+  entry.action = std::move(action);
+  entry.summary = (*user ? (*user)->display_name : default_user_display_name()) + " " + std::string(summary_tail);
+  entry.app_version = std::string(version);
+  entry.record_date = record.record_date;
+  if (*user) {
+    entry.user_id = (*user)->id;
+    entry.user_display_name_snapshot = (*user)->display_name;
+  }
+  return entry;
+}
+
+std::expected<void, RecordError> write_entry(Connection& db, const CurrentOperator& actor,
+                                             const AuditLogEntry& entry) {
+  if (auto logged = insert_audit_log(db, actor, entry); !logged) {
+    return std::unexpected(RecordError::db(logged.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string default_user_display_name() { return "利用者"; }
+
+std::string support_record_audit_snapshot(const SupportRecordDetail& record) {
+  nlohmann::json object = nlohmann::json::object();
+  object["できたこと"] = record.achievements;
+  object["体調"] = record.condition_code;
+  object["作業内容"] = record.work_content;
+  object["出席区分"] = record.attendance_code;
+  object["困難だったこと"] = record.difficulties;
+  object["本人の発言"] = record.person_words;
+  object["次回への申し送り"] = record.next_note;
+  object["気分"] = record.mood_code;
+  object["終了時刻"] = record.end_time;
+  object["職員が行った支援"] = record.staff_support;
+  object["記録日"] = record.record_date;
+  object["記録職員名"] = record.staff_name_snapshot;
+  object["開始時刻"] = record.start_time;
+  return snapshot_text(object);
+}
+
+std::expected<std::optional<SupportRecordDetail>, RecordError> find_active_support_record(Connection& db,
+                                                                                          std::int64_t id) {
+  auto stmt = prepare_bound(db, kSelectActiveRecord, id);
+  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
+  auto has_row = stmt->step();
+  if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
+  if (!*has_row) return std::optional<SupportRecordDetail>();
+  auto detail = read_detail(*stmt);
+  if (!detail) return std::unexpected(RecordError::db(detail.error()));
+  return std::optional<SupportRecordDetail>(std::move(*detail));
+}
+
+std::expected<bool, DatabaseError> support_record_exists(Connection& db, std::int64_t id) {
+  auto stmt = prepare_bound(db, "SELECT id FROM support_records WHERE id = ?1 AND is_archived = 0", id);
+  if (!stmt) return std::unexpected(stmt.error());
+  return stmt->step();
+}
+
+std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& db, std::int64_t record_id,
+                                                                    std::int64_t staff_id) {
+  auto stmt = prepare_bound(
+      db, "SELECT staff_id, staff_name_snapshot FROM support_records WHERE id = ?1 AND is_archived = 0",
+      record_id);
+  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
+  auto has_row = stmt->step();
+  if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
+  if (!*has_row) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
+  auto stored_id = stmt->column_int64(0);
+  if (!stored_id) return std::unexpected(RecordError::db(stored_id.error()));
+  if (*stored_id == staff_id) {
+    auto stored_name = stmt->column_text(1);
+    if (!stored_name) return std::unexpected(RecordError::db(stored_name.error()));
+    return std::move(*stored_name);
+  }
+  return find_active_staff_name(db, staff_id);
+}
+
+std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_records(
+    const Application& app, const SupportRecordFilters& filters) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  auto normalized = normalize_support_record_filters(filters);
+  if (!normalized) return std::unexpected(normalized.error());
+
+  static const std::string sql =
+      std::string(kListColumns) + std::string(kRecordFilterClause) + std::string(kListOrder);
+  auto stmt = db->prepare(sql);
+  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
+  if (auto bound = bind_record_filters(*stmt, *normalized); !bound) {
+    return std::unexpected(RecordError::db(bound.error()));
+  }
+  return collect_rows<SupportRecordSummary>(*stmt, read_summary);
+}
+
+std::expected<SupportRecordDetail, RecordError> db_get_support_record(const Application& app, std::int64_t id) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  return require_active_record(*db, id);
+}
+
+std::expected<SupportRecordDetail, RecordError> db_create_support_record(const Application& app,
+                                                                         const SupportRecordInput& input,
+                                                                         const CurrentOperator& actor,
+                                                                         std::string_view version) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  auto valid = validate_support_record_input(input);
+  if (!valid) return std::unexpected(valid.error());
+  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
+  if (!tx) return std::unexpected(RecordError::db(tx.error()));
+
+  auto id = insert_support_record(*db, *valid, false);
+  if (!id) return std::unexpected(id.error());
+  auto created = require_active_record(*db, *id);
+  if (!created) return created;
+
+  auto entry = record_entry(*db, "support_record.create", "create", *created, "の支援記録を登録しました。", version);
+  if (!entry) return std::unexpected(entry.error());
+  entry->after_data = support_record_audit_snapshot(*created);
+  if (auto logged = write_entry(*db, actor, *entry); !logged) return std::unexpected(logged.error());
+  if (auto committed = tx->commit(); !committed) return std::unexpected(RecordError::db(committed.error()));
+  return created;
+}
+
+std::expected<SupportRecordDetail, RecordError> db_update_support_record(const Application& app, std::int64_t id,
+                                                                         const SupportRecordInput& input,
+                                                                         const CurrentOperator& actor,
+                                                                         std::string_view version) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  auto valid = validate_support_record_input(input);
+  if (!valid) return std::unexpected(valid.error());
+  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
+  if (!tx) return std::unexpected(RecordError::db(tx.error()));
+
+  auto old_row = require_active_record(*db, id);
+  if (!old_row) return old_row;
+  // An empty text is present: it then simply matches no row and answers Stale.
+  if (!valid->expected_updated_at) return std::unexpected(RecordError::invalid(std::string(kMissingVersionMessage)));
+
+  // The labels are read again, so that a label renamed in the choice list is stored.
+  auto attendance_label = find_choice_label(*db, "attendance", valid->attendance_code);
+  if (!attendance_label) return std::unexpected(attendance_label.error());
+  auto condition_label = find_choice_label(*db, "condition", valid->condition_code);
+  if (!condition_label) return std::unexpected(condition_label.error());
+  auto mood_label = find_choice_label(*db, "mood", valid->mood_code);
+  if (!mood_label) return std::unexpected(mood_label.error());
+  auto staff_name = resolve_staff_name_snapshot(*db, id, valid->staff_id);
+  if (!staff_name) return std::unexpected(staff_name.error());
+  if (auto user = ensure_active_user(*db, valid->user_id); !user) return std::unexpected(user.error());
+  const std::string duplicate_key = build_duplicate_key(*valid);
+
+  auto update = prepare_bound(
+      *db,
+      "UPDATE support_records SET user_id = ?1, record_date = ?2, attendance_code = ?3, "
+      "attendance_label = ?4, start_time = ?5, end_time = ?6, work_content = ?7, condition_code = ?8, "
+      "condition_label = ?9, mood_code = ?10, mood_label = ?11, person_words = ?12, achievements = ?13, "
+      "difficulties = ?14, staff_support = ?15, next_note = ?16, staff_id = ?17, "
+      "staff_name_snapshot = ?18, duplicate_key = ?19, updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
+      "WHERE id = ?20 AND is_archived = 0 AND updated_at = ?21",
+      valid->user_id, valid->record_date, valid->attendance_code, *attendance_label,
+      null_if_empty(valid->start_time), null_if_empty(valid->end_time), null_if_empty(valid->work_content),
+      valid->condition_code, *condition_label, valid->mood_code, *mood_label,
+      null_if_empty(valid->person_words), null_if_empty(valid->achievements),
+      null_if_empty(valid->difficulties), null_if_empty(valid->staff_support),
+      null_if_empty(valid->next_note), valid->staff_id, *staff_name, duplicate_key, id,
+      *valid->expected_updated_at);
+  if (!update) return std::unexpected(RecordError::db(update.error()));
+  if (auto done = update->run(); !done) return std::unexpected(RecordError::db(done.error()));
+  if (db->changes() == 0) {
+    auto exists = support_record_exists(*db, id);
+    if (!exists) return std::unexpected(RecordError::db(exists.error()));
+    return std::unexpected(RecordError::of(*exists ? RecordErrorKind::Stale : RecordErrorKind::NotFound));
+  }
+
+  auto new_row = require_active_record(*db, id);
+  if (!new_row) return new_row;
+  std::string before = support_record_audit_snapshot(*old_row);
+  std::string after = support_record_audit_snapshot(*new_row);
+  if (before != after) {
+    auto entry = record_entry(*db, "support_record.update", "update", *new_row, "の支援記録を変更しました。", version);
+    if (!entry) return std::unexpected(entry.error());
+    entry->before_data = std::move(before);
+    entry->after_data = std::move(after);
+    if (auto logged = write_entry(*db, actor, *entry); !logged) return std::unexpected(logged.error());
+  }
+  if (auto committed = tx->commit(); !committed) return std::unexpected(RecordError::db(committed.error()));
+  return new_row;
+}
+
+std::expected<void, RecordError> db_archive_support_record(const Application& app, std::int64_t id,
+                                                           std::string_view reason,
+                                                           const CurrentOperator& actor,
+                                                           std::string_view version) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  auto trimmed_reason = validate_archive_reason(reason);
+  if (!trimmed_reason) return std::unexpected(RecordError::invalid(std::move(trimmed_reason.error())));
+  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
+  if (!tx) return std::unexpected(RecordError::db(tx.error()));
+
+  auto old_row = require_active_record(*db, id);
+  if (!old_row) return std::unexpected(old_row.error());
+  auto archive = prepare_bound(*db,
+                               "UPDATE support_records SET is_archived = 1, archived_at = datetime('now'), "
+                               "updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
+                               "WHERE id = ?1 AND is_archived = 0",
+                               id);
+  if (!archive) return std::unexpected(RecordError::db(archive.error()));
+  if (auto done = archive->run(); !done) return std::unexpected(RecordError::db(done.error()));
+  if (db->changes() == 0) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
+
+  auto entry = record_entry(*db, "support_record.archive", "archive", *old_row, "の支援記録を無効にしました。", version);
+  if (!entry) return std::unexpected(entry.error());
+  entry->before_data = support_record_audit_snapshot(*old_row);
+  entry->reason = std::move(*trimmed_reason);
+  if (auto logged = write_entry(*db, actor, *entry); !logged) return std::unexpected(logged.error());
+  if (auto committed = tx->commit(); !committed) return std::unexpected(RecordError::db(committed.error()));
+  return {};
+}
+
+std::expected<std::vector<DuplicateCandidate>, RecordError> db_check_duplicate_support_record(
+    const Application& app, const SupportRecordInput& input, std::optional<std::int64_t> exclude_id) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  auto valid = validate_support_record_input(input);
+  if (!valid) return std::unexpected(valid.error());
+  const std::string duplicate_key = build_duplicate_key(*valid);
+
+  // The times go in as texts ("" when empty), to meet COALESCE(time, '') of the row.
+  auto stmt = prepare_bound(*db, kSelectDuplicates, exclude_id.value_or(0), valid->user_id, valid->record_date,
+                            valid->attendance_code, valid->start_time, valid->end_time, valid->staff_id,
+                            duplicate_key);
+  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
+  return collect_rows<DuplicateCandidate>(*stmt, read_candidate);
+}
+
+}  // namespace tv
