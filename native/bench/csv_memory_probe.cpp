@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/test_folder.h"
+#include "commands/test_application.h"
 #include "commands/dispatch.h"
 #include "scripted_dialogs.h"
 #include "subprocess.h"

@@ -27,7 +27,7 @@
 #include "store/staff.h"
 #include "store/support_record_input.h"
 #include "store/support_records.h"
-#include "store/test_folder.h"
+#include "commands/test_application.h"
 #include "commands/dispatch.h"
 #include "commands/process_start.h"
 #include "ratio_report.h"

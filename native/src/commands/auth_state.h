@@ -7,13 +7,9 @@
 #include <optional>
 #include <string>
 
-namespace tv {
+#include "base/reply_records.h"
 
-// The staff member recorded as the actor of changes.
-struct CurrentOperator {
-  std::int64_t staff_id = 0;
-  std::string staff_name_snapshot;
-};
+namespace tv {
 
 struct AuthFields {
   std::optional<CurrentOperator> current_operator;

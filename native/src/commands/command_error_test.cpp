@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "store/test_folder.h"
+#include "commands/test_application.h"
 #include "commands/developer_log.h"
 
 namespace tv {
@@ -142,14 +143,9 @@ TEST_F(CommandErrorTest, ErrorObjectsPutCodeBeforeMessage) {
   EXPECT_EQ(async_command_error_to_invoke_error({"Z", "日本"}), R"({"code":"Z","message":"日本"})");
 }
 
-TEST(DeveloperLogTest, LineFormatAndTimesBefore1970) {
+TEST(DeveloperLogTest, LineFormat) {
   EXPECT_EQ(developer_log_line("17", "DB_INIT_FAILED", "startup"),
             "occurred_at=17\terror_code=DB_INIT_FAILED\toperation=startup\n");
-  using std::chrono::seconds;
-  using std::chrono::system_clock;
-  EXPECT_EQ(unix_seconds_text(system_clock::time_point(seconds(1700000000))), "1700000000");
-  EXPECT_EQ(unix_seconds_text(system_clock::time_point(seconds(-5))), "0");
-  EXPECT_EQ(unix_seconds_text(system_clock::time_point(seconds(0))), "0");
 }
 
 TEST_F(CommandErrorTest, LogIsAppendedAndItsFolderCreated) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/test_folder.h"
+#include "commands/test_application.h"
 #include "commands/command_call.h"
 #include "commands/developer_log.h"
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/test_folder.h"
+#include "commands/test_application.h"
 #include "commands/application.h"
 #include "commands/dispatch.h"
 

@@ -19,6 +19,7 @@
 #include "maintenance/backup_test_files.h"
 #include "store/database.h"
 #include "store/test_folder.h"
+#include "commands/test_application.h"
 #include "commands/application.h"
 #include "commands/dispatch.h"
 

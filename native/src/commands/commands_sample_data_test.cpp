@@ -11,6 +11,7 @@
 
 #include "store/database.h"
 #include "store/test_folder.h"
+#include "commands/test_application.h"
 #include "commands/application.h"
 #include "commands/dispatch.h"
 

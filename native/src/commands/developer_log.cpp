@@ -8,16 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/clock.h"
 #include "commands/application.h"
 
 namespace tv {
-
-std::string unix_seconds_text(std::chrono::system_clock::time_point when) {
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-  return seconds > 0 ? std::to_string(seconds) : "0";
-}
-
-std::string get_unix_seconds_text() { return unix_seconds_text(std::chrono::system_clock::now()); }
 
 std::string developer_log_line(std::string_view seconds, std::string_view code, std::string_view operation) {
   std::string line;

@@ -2,7 +2,6 @@
 // folder. Nothing reads it; nothing that goes wrong while writing it reaches the user.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -11,12 +10,6 @@ namespace tv {
 class Application;
 
 inline constexpr std::string_view kDeveloperLogFileName = "developer.log";
-
-// Whole seconds since 1970-01-01 UTC in decimal; "0" for a time before 1970.
-std::string unix_seconds_text(std::chrono::system_clock::time_point when);
-
-// The same for the current system time.
-std::string get_unix_seconds_text();
 
 // The line written for one failure: "occurred_at={seconds}\terror_code={code}\toperation={op}\n".
 std::string developer_log_line(std::string_view seconds, std::string_view code, std::string_view operation);

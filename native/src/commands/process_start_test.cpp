@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "store/test_folder.h"
+#include "commands/test_application.h"
 
 namespace tv {
 namespace {

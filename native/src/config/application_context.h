@@ -12,12 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_identifier.h"
 #include "config/asset_table.h"
 
 namespace tv {
 
-// The application's reverse-domain identifier; the per-user data folder is named after it.
-inline constexpr std::string_view kAppIdentifier = "com.torvanelis.quamo";
 // The version text recorded in audit entries and backups and shown in the title.
 inline constexpr std::string_view kAppVersion = "1.0.0";
 // The product name and window title: the name, one blank, the version.

@@ -37,15 +37,15 @@ std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string
   };
 }
 
-std::expected<AppInfo, DatabaseError> load_app_info(const Application& app, std::string_view version) {
-  auto db = open_database(app);
+std::expected<AppInfo, DatabaseError> load_app_info(const DataFolderSource& data, std::string_view version) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(db.error());
   return build_app_info(*db, version);
 }
 
-std::expected<AppInfo, DatabaseError> save_notice_acknowledgement(const Application& app,
+std::expected<AppInfo, DatabaseError> save_notice_acknowledgement(const DataFolderSource& data,
                                                                   std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(db.error());
   auto upsert = prepare_bound(*db,
                               "INSERT INTO app_settings (key, value, updated_at) "

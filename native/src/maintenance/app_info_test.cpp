@@ -8,7 +8,6 @@
 
 #include "store/database.h"
 #include "store/store_test.h"
-#include "commands/application.h"
 
 namespace tv {
 namespace {
@@ -24,7 +23,7 @@ class AppInfoTest : public test::StoreTest {
   }
 
   bool acknowledged(std::string_view version) {
-    auto info = load_app_info(*app_, version);
+    auto info = load_app_info(data_folder_, version);
     EXPECT_TRUE(info.has_value());
     return info && info->trial_notice_acknowledged;
   }
@@ -32,7 +31,7 @@ class AppInfoTest : public test::StoreTest {
 };
 
 TEST_F(AppInfoTest, ANewStoreGivesTheFixedValues) {
-  auto info = load_app_info(*app_, "1.0.0");
+  auto info = load_app_info(data_folder_, "1.0.0");
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->app_name, "トルバネル");
   EXPECT_EQ(info->version, "1.0.0");
@@ -46,20 +45,20 @@ TEST_F(AppInfoTest, ANewStoreGivesTheFixedValues) {
 
 TEST_F(AppInfoTest, AnyPasswordHashRowTurnsProtectionOn) {
   exec("INSERT INTO security_settings (key, value) VALUES ('password_hash', '')");
-  auto info = load_app_info(*app_, "1.0.0");
+  auto info = load_app_info(data_folder_, "1.0.0");
   ASSERT_TRUE(info.has_value());
   EXPECT_TRUE(info->password_protection);
 }
 
 TEST_F(AppInfoTest, TheAcknowledgementHoldsForExactlyThatVersion) {
-  auto saved = save_notice_acknowledgement(*app_, "1.0.0");
+  auto saved = save_notice_acknowledgement(data_folder_, "1.0.0");
   ASSERT_TRUE(saved.has_value());
   EXPECT_TRUE(saved->trial_notice_acknowledged);
   EXPECT_EQ(saved->version, "1.0.0");
   EXPECT_TRUE(acknowledged("1.0.0"));
   EXPECT_FALSE(acknowledged("1.0.1"));
 
-  auto again = save_notice_acknowledgement(*app_, "1.0.0");
+  auto again = save_notice_acknowledgement(data_folder_, "1.0.0");
   ASSERT_TRUE(again.has_value());
   EXPECT_TRUE(again->trial_notice_acknowledged);
 
@@ -75,7 +74,7 @@ TEST_F(AppInfoTest, AnotherStoredVersionIsNotAcknowledgedUntilReplaced) {
     store_acknowledged(other);
     EXPECT_FALSE(acknowledged("1.0.0")) << "stored \"" << other << "\"";
   }
-  ASSERT_TRUE(save_notice_acknowledgement(*app_, "1.0.0").has_value());
+  ASSERT_TRUE(save_notice_acknowledgement(data_folder_, "1.0.0").has_value());
   EXPECT_TRUE(acknowledged("1.0.0"));
 }
 
@@ -96,11 +95,11 @@ TEST_F(AppInfoTest, AFailedNoticeReadFailsButAFailedHashReadOnlyHidesProtection)
 }
 
 TEST(AppInfoWithoutStore, BothBodiesReportTheStoreFailure) {
-  auto app = test::make_unresolvable_application();
-  auto loaded = load_app_info(*app, "1.0.0");
+  auto data_folder = test::unresolvable_data_folder();
+  auto loaded = load_app_info(data_folder, "1.0.0");
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error().kind, DatabaseError::Kind::Path);
-  auto saved = save_notice_acknowledgement(*app, "1.0.0");
+  auto saved = save_notice_acknowledgement(data_folder, "1.0.0");
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().kind, DatabaseError::Kind::Path);
 }

@@ -3,12 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/data_folder_source.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
 #include "store/audit_log.h"
 #include "store/database.h"
-#include "commands/application.h"
 
 namespace tv {
 
@@ -29,12 +29,12 @@ std::expected<std::string, DatabaseError> read_default_backup_file_name(const st
   return std::move(*name);
 }
 
-std::expected<WrittenBackup, BackupError> create_backup_with_audit(const Application& app,
+std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFolderSource& data,
                                                                    const std::filesystem::path& chosen,
                                                                    std::string_view app_version,
                                                                    const CurrentOperator& actor,
                                                                    FileOperations& files) {
-  auto folder = app.data_folder();
+  auto folder = data.data_folder();
   if (!folder) return std::unexpected(backup_database_error(DatabaseError::path(folder.error())));
   const std::filesystem::path target = force_backup_extension(chosen);
   const bool confirmed = target == chosen;
@@ -43,7 +43,7 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const Applica
                                    confirmed ? ExistingTarget::Replace : ExistingTarget::Keep, files);
   if (!written) return std::unexpected(written.error());
 
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(backup_database_error(db.error()));
   AuditLogEntry entry;
   entry.event_type = "backup.create";

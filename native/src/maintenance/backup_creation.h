@@ -7,16 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "maintenance/backup_writer.h"
 #include "maintenance/file_operations.h"
 #include "store/database_error.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/auth_state.h"
 
 namespace tv {
-
-class Application;
 
 // The name proposed when the local time cannot be read.
 inline constexpr std::string_view kDefaultBackupFileNameFallback = "トルバネル_backup.tvb";
@@ -36,7 +35,7 @@ std::expected<std::string, DatabaseError> read_default_backup_file_name(const st
 // and the write refused, Invalid "バックアップの保存先を確認してください。", before any
 // copy is made (or Io, should such a file appear while the copy is made). A failure of
 // the audit step is Database although the file is in place.
-std::expected<WrittenBackup, BackupError> create_backup_with_audit(const Application& app,
+std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFolderSource& data,
                                                                    const std::filesystem::path& chosen,
                                                                    std::string_view app_version,
                                                                    const CurrentOperator& actor,

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "config/application_context.h"
+#include "base/app_identifier.h"
 #include "store/csv_export.h"
 
 namespace tv {

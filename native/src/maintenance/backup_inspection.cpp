@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "config/application_context.h"
+#include "base/app_identifier.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/reply_records.h"
 #include "maintenance/file_operations.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/records.h"
 
 namespace tv {
 

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/clock.h"
+#include "base/data_folder_source.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
@@ -22,8 +24,6 @@
 #include "store/database.h"
 #include "store/live_file_gate.h"
 #include "store/schema.h"
-#include "commands/application.h"
-#include "commands/developer_log.h"
 
 namespace tv {
 namespace {
@@ -194,11 +194,11 @@ std::expected<std::filesystem::path, BackupError> choose_safety_copy_path(const 
   }
 }
 
-std::expected<RestoreOutcome, BackupError> restore_from_backup(const Application& app,
+std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderSource& data,
                                                                const std::filesystem::path& source,
                                                                std::string_view app_version,
                                                                const CurrentOperator& actor, FileOperations& files) {
-  auto folder = app.data_folder();
+  auto folder = data.data_folder();
   if (!folder) return std::unexpected(backup_database_error(DatabaseError::path(folder.error())));
   if (auto made = files.create_folders(*folder); !made) return std::unexpected(backup_io_error(made.error()));
   if (auto inspected = inspect_backup_file(source, files); !inspected) return std::unexpected(inspected.error());

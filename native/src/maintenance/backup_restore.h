@@ -14,14 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "maintenance/file_operations.h"
 #include "store/errors.h"
-#include "commands/auth_state.h"
-#include "commands/records.h"
 
 namespace tv {
-
-class Application;
 
 // The folder of the safety copies, in the data folder; never emptied.
 inline constexpr std::string_view kSafetyFolderName = "restore-backups";
@@ -39,7 +37,7 @@ struct RestoreOutcome {
 // data has no such member of that name). Failures: the inspections' own, file steps Io,
 // SQLite and the data folder Database; a file that does not hold the current schema
 // after its migration is not-a-backup. On every failure the live file is untouched.
-std::expected<RestoreOutcome, BackupError> restore_from_backup(const Application& app,
+std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderSource& data,
                                                                const std::filesystem::path& source,
                                                                std::string_view app_version,
                                                                const CurrentOperator& actor,

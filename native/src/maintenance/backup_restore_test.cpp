@@ -58,12 +58,12 @@ struct RestoreScene {
   test::TempFolder root;
   fs::path data = root.path() / "data";
   fs::path backup = root.path() / "backup.tvb";
-  std::unique_ptr<Application> app = test::make_application(data);
+  DataFolderSource data_folder = test::data_folder_at(data);
 };
 
 TEST(RestoreTest, TheBackupBecomesTheLiveDataAfterASafetyCopyOfTheCurrentData) {
   RestoreScene scene;
-  auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
   ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
   EXPECT_TRUE(restored->operator_kept);
   EXPECT_TRUE(scene.is_restored(scene.live()));
@@ -99,7 +99,7 @@ TEST(RestoreTest, ABackupOfAnOlderSchemaIsMigratedToTheCurrentOne) {
                 "DELETE FROM schema_migrations WHERE version > 3;"
                 "UPDATE backup_metadata SET value = '3' WHERE key = 'schema_version'");
   ASSERT_EQ(inspect_backup_file(scene.backup).value().schema_version, 3);
-  auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
   ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
   EXPECT_TRUE(scene.is_restored(scene.live()));
   EXPECT_EQ(test::query_text(scene.live(), "SELECT MAX(version) FROM schema_migrations"), "5");
@@ -122,7 +122,7 @@ TEST(RestoreTest, TheOperatorIsNamedByIdOnlyWhereTheRestoredDataKnowsThemAndStay
   for (const Case& c : cases) {
     RestoreScene scene;
     test::run_sql(scene.backup, "UPDATE staff_members SET is_archived = 1 WHERE id = 2");
-    auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", c.actor);
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", c.actor);
     ASSERT_TRUE(restored.has_value()) << c.actor.staff_name_snapshot;
     EXPECT_EQ(restored->operator_kept, c.kept) << c.actor.staff_name_snapshot;
     EXPECT_EQ(test::query_text(scene.live(), "SELECT actor_staff_id FROM audit_logs ORDER BY id DESC LIMIT 1"),
@@ -136,7 +136,7 @@ TEST(RestoreTest, AFileThatLacksACurrentColumnIsRefusedAndTheLiveFileIsUntouched
   RestoreScene scene;
   test::run_sql(scene.backup, "ALTER TABLE users DROP COLUMN kana");
   const std::string before = test::file_bytes(scene.live());
-  auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
   ASSERT_FALSE(restored.has_value());
   EXPECT_EQ(restored.error().kind, BackupError::Kind::Invalid);
   EXPECT_EQ(restored.error().message, kNotABackupMessage);
@@ -146,8 +146,8 @@ TEST(RestoreTest, AFileThatLacksACurrentColumnIsRefusedAndTheLiveFileIsUntouched
 
 TEST(RestoreTest, ASafetyCopyNeverReplacesAnEarlierOne) {
   RestoreScene scene;
-  auto first = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
-  auto second = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  auto first = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+  auto second = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
   ASSERT_TRUE(first.has_value());
   ASSERT_TRUE(second.has_value());
   EXPECT_NE(first->result.auto_backup_file_name, second->result.auto_backup_file_name);
@@ -174,7 +174,7 @@ TEST(RestoreTest, ALeftoverCandidateOfTheSameSecondWithAStaleJournalIsRemovedFir
     std::ofstream(leftover) << "half a copy";
     std::ofstream(leftover.string() + "-journal") << "a journal that must not be applied";
   }
-  auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+  auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
   ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
   EXPECT_TRUE(scene.is_restored(scene.live()));
 }
@@ -215,7 +215,7 @@ TEST(RestoreTest, ABackupWithAWalFileBesideItIsInspectedAndRestoredAsItsMainFile
   EXPECT_EQ(info->staff_count, 2);
   EXPECT_EQ(listing(), before);
 
-  auto restored = restore_from_backup(*scene.app, chosen, "1.0.0", kYamada);
+  auto restored = restore_from_backup(scene.data_folder, chosen, "1.0.0", kYamada);
   ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
   EXPECT_TRUE(scene.is_restored(scene.live()));
   EXPECT_EQ(test::query_text(scene.live(), "PRAGMA journal_mode"), "delete");
@@ -232,7 +232,7 @@ TEST(RestoreTest, AFaultAtAnyFileStepLeavesTheLiveFileUntouchedOrFullyRestored) 
     const std::string before = test::file_bytes(scene.live());
     test::FailingFileOperations files;
     files.fail_at(step);
-    auto restored = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada, files);
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada, files);
     if (!files.fired()) {
       ASSERT_TRUE(restored.has_value());
       EXPECT_TRUE(scene.is_restored(scene.live()));
@@ -246,7 +246,7 @@ TEST(RestoreTest, AFaultAtAnyFileStepLeavesTheLiveFileUntouchedOrFullyRestored) 
     }
     EXPECT_NE(restored.error().kind, BackupError::Kind::Invalid) << failed_step;
     EXPECT_EQ(test::file_bytes(scene.live()), before) << failed_step;
-    auto again = restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada);
+    auto again = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
     ASSERT_TRUE(again.has_value()) << failed_step;
     EXPECT_TRUE(scene.is_restored(scene.live())) << failed_step;
   }
@@ -265,7 +265,7 @@ TEST(RestoreTest, ACrashBeforeAnyFileStepLeavesAWholeLiveFile) {
     fs::copy(scene.data, copy, fs::copy_options::recursive);
     taken.emplace_back(std::to_string(step) + " " + name, copy);
   });
-  ASSERT_TRUE(restore_from_backup(*scene.app, scene.backup, "1.0.0", kYamada, files).has_value());
+  ASSERT_TRUE(restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada, files).has_value());
   bool saw_restored = false;
   for (const auto& [step, copy] : taken) {
     const fs::path live = copy / kDatabaseFileName;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/records.h"
+#include "base/reply_records.h"
 
 namespace tv {
 

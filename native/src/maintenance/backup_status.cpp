@@ -1,16 +1,16 @@
 // The backup status (see backup_status.h).
 #include "maintenance/backup_status.h"
 
+#include "base/data_folder_source.h"
 #include "maintenance/backup_errors.h"
 #include "store/database.h"
-#include "commands/application.h"
 
 namespace tv {
 
-std::expected<BackupStatus, BackupError> read_backup_status(const Application& app) {
-  auto folder = app.data_folder();
+std::expected<BackupStatus, BackupError> read_backup_status(const DataFolderSource& data) {
+  auto folder = data.data_folder();
   if (!folder) return std::unexpected(backup_database_error(DatabaseError::path(folder.error())));
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(backup_database_error(db.error()));
   auto statement = prepare_bound(*db, "SELECT value FROM app_settings WHERE key = ?1", "last_backup_at");
   if (!statement) return std::unexpected(backup_database_error(statement.error()));

@@ -17,7 +17,6 @@
 #include "maintenance/backup_writer.h"
 #include "store/database.h"
 #include "store/test_folder.h"
-#include "commands/application.h"
 
 namespace tv::test {
 
@@ -80,7 +79,7 @@ class BackupFolderTest : public ::testing::Test {
   TempFolder root_;
   std::filesystem::path data_ = root_.path() / "data";
   TempFolder outside_;
-  std::unique_ptr<Application> app_ = make_application(data_);
+  DataFolderSource data_folder_ = data_folder_at(data_);
 };
 
 }  // namespace tv::test

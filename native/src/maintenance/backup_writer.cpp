@@ -9,13 +9,13 @@
 
 #include <sqlite3.h>
 
+#include "base/clock.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_inspection.h"
 #include "maintenance/leftover_files.h"
 #include "store/database.h"
-#include "commands/developer_log.h"
 
 namespace tv {
 namespace {

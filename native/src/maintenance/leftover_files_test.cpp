@@ -12,7 +12,6 @@
 #include "maintenance/backup_restore.h"
 #include "store/database.h"
 #include "store/test_folder.h"
-#include "commands/developer_log.h"
 
 namespace tv {
 namespace {
@@ -33,7 +32,7 @@ TEST(LeftoverFileNameTest, RecognisesOurPatternsOnly) {
       {".backup_tmp_1765000000_トルバネル_before_restore_1.tvb", true},
       {std::string(kDatabaseFileName), false},
       {std::string(kDatabaseFileName) + "-wal", false},
-      {std::string(kDeveloperLogFileName), false},
+      {"developer.log", false},
       {"トルバネル_before_restore_1765000000.tvb", false},
       {"restore_candidate_.sqlite3", false},
       {"restore_candidate_abc.sqlite3", false},
@@ -69,7 +68,7 @@ TEST(RemoveLeftoverFilesTest, RemovesLeftoversInBothFoldersAndNothingElse) {
   const std::vector<fs::path> kept{
       data / std::string(kDatabaseFileName),
       data / (std::string(kDatabaseFileName) + "-wal"),
-      data / std::string(kDeveloperLogFileName),
+      data / "developer.log",
       data / "restore_candidate_1.sqlite3.bak",
       data / "notes.txt",
       safety / "トルバネル_before_restore_1765000000.tvb",

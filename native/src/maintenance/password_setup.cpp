@@ -48,9 +48,9 @@ std::expected<void, SecurityError> verify_password(Connection& db, std::string_v
   return {};
 }
 
-std::expected<SecurityState, SecurityError> configure_password(const Application& app,
+std::expected<SecurityState, SecurityError> configure_password(const DataFolderSource& data,
                                                                const PasswordSetupInput& input) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return database_failure(db.error());
   if (auto valid = validate_new_password(input.password, input.password_confirmation); !valid) {
     return std::unexpected(valid.error());
@@ -76,11 +76,11 @@ std::expected<SecurityState, SecurityError> configure_password(const Application
   return read_security_state(*db);
 }
 
-std::expected<SecurityState, SecurityError> replace_password(const Application& app,
+std::expected<SecurityState, SecurityError> replace_password(const DataFolderSource& data,
                                                              const PasswordChangeInput& input,
                                                              const CurrentOperator& actor,
                                                              std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return database_failure(db.error());
   if (auto current = verify_password(*db, input.current_password); !current) {
     return std::unexpected(current.error());

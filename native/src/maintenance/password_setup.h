@@ -6,15 +6,14 @@
 #include <expected>
 #include <string_view>
 
+#include "base/argument_records.h"
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "maintenance/security_settings.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/arguments.h"
-#include "commands/auth_state.h"
 
 namespace tv {
-
-class Application;
 
 // Checks `password` against the stored `password_hash` on `db`; writes nothing and needs
 // no transaction. Database when the setting cannot be read, NotConfigured when there is
@@ -26,7 +25,7 @@ std::expected<void, SecurityError> verify_password(Connection& db, std::string_v
 // AlreadyConfigured when a hash row exists, else the hash, the algorithm "argon2id", the
 // local time of the change and an automatic lock time of 15. No audit entry. Returns the
 // state read after the commit; should only that read fail, the password stays stored.
-std::expected<SecurityState, SecurityError> configure_password(const Application& app,
+std::expected<SecurityState, SecurityError> configure_password(const DataFolderSource& data,
                                                                const PasswordSetupInput& input);
 
 // Replaces the password: the current one must verify (its error is returned as it is),
@@ -34,7 +33,7 @@ std::expected<SecurityState, SecurityError> configure_password(const Application
 // 設定できません。"); then in one IMMEDIATE transaction the hash, the algorithm and the
 // time are replaced together with the audit entry `security.password_change` by `actor`.
 // The automatic lock time stays. Returns the state read inside the transaction.
-std::expected<SecurityState, SecurityError> replace_password(const Application& app,
+std::expected<SecurityState, SecurityError> replace_password(const DataFolderSource& data,
                                                              const PasswordChangeInput& input,
                                                              const CurrentOperator& actor,
                                                              std::string_view version);

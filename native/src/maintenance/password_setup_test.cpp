@@ -12,7 +12,6 @@
 
 #include "store/database.h"
 #include "store/store_test.h"
-#include "commands/application.h"
 
 namespace tv {
 namespace {
@@ -97,7 +96,7 @@ TEST_F(PasswordSetupTest, VerificationOutcomes) {
 
 TEST_F(PasswordSetupTest, SetupStoresTheHashAndResetsTheAutoLock) {
   set("auto_lock_minutes", "30");
-  auto state = configure_password(*app_, {"  Sunflower-42 ", "  Sunflower-42 "});
+  auto state = configure_password(data_folder_, {"  Sunflower-42 ", "  Sunflower-42 "});
   ASSERT_TRUE(state.has_value());
   EXPECT_TRUE(state->password_configured);
   EXPECT_EQ(state->auto_lock_minutes, 15);
@@ -116,11 +115,11 @@ TEST_F(PasswordSetupTest, SetupRefusesWhenAPasswordIsStoredAndChecksTheRulesFirs
   set("password_hash", "");  // any row counts, whatever its text
   const std::string before = all_settings();
 
-  auto again = configure_password(*app_, {"Sunflower-42", "Sunflower-42"});
+  auto again = configure_password(data_folder_, {"Sunflower-42", "Sunflower-42"});
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().kind, SecurityErrorKind::AlreadyConfigured);
 
-  auto mismatch = configure_password(*app_, {"Sunflower-42", "Sunflower-43"});
+  auto mismatch = configure_password(data_folder_, {"Sunflower-42", "Sunflower-43"});
   ASSERT_FALSE(mismatch.has_value());
   EXPECT_EQ(mismatch.error().kind, SecurityErrorKind::Invalid);
   EXPECT_EQ(mismatch.error().message, "確認用パスワードが一致しません。");
@@ -129,8 +128,8 @@ TEST_F(PasswordSetupTest, SetupRefusesWhenAPasswordIsStoredAndChecksTheRulesFirs
 }
 
 TEST_F(PasswordSetupTest, SetupWithoutAStoreIsADatabaseFailure) {
-  auto app = test::make_unresolvable_application();
-  auto failed = configure_password(*app, {"Sunflower-42", "Sunflower-42"});
+  auto data_folder = test::unresolvable_data_folder();
+  auto failed = configure_password(data_folder, {"Sunflower-42", "Sunflower-42"});
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().kind, SecurityErrorKind::Database);
 }
@@ -142,7 +141,7 @@ TEST_F(PasswordSetupTest, AChangeReplacesThePasswordWithOneAuditEntry) {
       "SELECT value || '@' || updated_at FROM security_settings WHERE key = 'auto_lock_minutes'");
   const CurrentOperator actor = add_operator();
 
-  auto state = replace_password(*app_, {kCurrent, kNew, kNew}, actor, "1.0.0");
+  auto state = replace_password(data_folder_, {kCurrent, kNew, kNew}, actor, "1.0.0");
   ASSERT_TRUE(state.has_value());
   EXPECT_TRUE(state->password_configured);
   EXPECT_EQ(state->auto_lock_minutes, 30);
@@ -173,7 +172,7 @@ TEST_F(PasswordSetupTest, AChangeReplacesThePasswordWithOneAuditEntry) {
 TEST_F(PasswordSetupTest, AChangeWithoutAPreviousTimeRecordsAnEmptyOne) {
   set("password_hash", cheap_hash(kCurrent));
   const CurrentOperator actor = add_operator();
-  ASSERT_TRUE(replace_password(*app_, {kCurrent, kNew, kNew}, actor, "1.0.0").has_value());
+  ASSERT_TRUE(replace_password(data_folder_, {kCurrent, kNew, kNew}, actor, "1.0.0").has_value());
   EXPECT_EQ(text_of("SELECT before_data FROM audit_logs"), "{\"最終変更日時\":\"\"}");
 }
 
@@ -197,7 +196,7 @@ TEST_F(PasswordSetupTest, ChangeRefusalsComeInOrderAndWriteNothing) {
   const CurrentOperator actor = add_operator();
   const std::string before = all_settings();
   for (const Case& c : cases) {
-    auto refused = replace_password(*app_, c.input, actor, "1.0.0");
+    auto refused = replace_password(data_folder_, c.input, actor, "1.0.0");
     ASSERT_FALSE(refused.has_value()) << c.name;
     EXPECT_EQ(refused.error().kind, c.kind) << c.name;
     EXPECT_EQ(refused.error().message, c.message) << c.name;
@@ -208,19 +207,19 @@ TEST_F(PasswordSetupTest, ChangeRefusalsComeInOrderAndWriteNothing) {
 
 TEST_F(PasswordSetupTest, AnUnchangedPasswordThatBreaksARuleGetsTheRuleMessage) {
   set("password_hash", cheap_hash("aaaaaaaa"));  // stored before the rules, say
-  auto refused = replace_password(*app_, {"aaaaaaaa", "aaaaaaaa", "aaaaaaaa"}, add_operator(), "1.0.0");
+  auto refused = replace_password(data_folder_, {"aaaaaaaa", "aaaaaaaa", "aaaaaaaa"}, add_operator(), "1.0.0");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "推測されやすいパスワードは使用できません。");
 }
 
 TEST_F(PasswordSetupTest, ChangeWithoutAStoredPasswordOrWithAGarbledOne) {
   const CurrentOperator actor = add_operator();
-  auto none = replace_password(*app_, {kCurrent, kNew, kNew}, actor, "1.0.0");
+  auto none = replace_password(data_folder_, {kCurrent, kNew, kNew}, actor, "1.0.0");
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error().kind, SecurityErrorKind::NotConfigured);
 
   set("password_hash", "$argon2id$v=19$m=19456,t=2,p=1$");
-  auto garbled = replace_password(*app_, {kCurrent, kNew, kNew}, actor, "1.0.0");
+  auto garbled = replace_password(data_folder_, {kCurrent, kNew, kNew}, actor, "1.0.0");
   ASSERT_FALSE(garbled.has_value());
   EXPECT_EQ(garbled.error().kind, SecurityErrorKind::WrongPassword);
   EXPECT_EQ(audit_count(), "0");
@@ -229,7 +228,7 @@ TEST_F(PasswordSetupTest, ChangeWithoutAStoredPasswordOrWithAGarbledOne) {
 TEST_F(PasswordSetupTest, AFailedAuditEntryRollsTheChangeBack) {
   configure_cheaply();
   const std::string before = all_settings();
-  auto failed = replace_password(*app_, {kCurrent, kNew, kNew}, CurrentOperator{9999, "いない人"}, "1.0.0");
+  auto failed = replace_password(data_folder_, {kCurrent, kNew, kNew}, CurrentOperator{9999, "いない人"}, "1.0.0");
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().kind, SecurityErrorKind::Database);
   EXPECT_EQ(all_settings(), before);

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/argument_records.h"
 #include "maintenance/sample_data_set.h"
 #include "store/audit_log.h"
 #include "store/database.h"
 #include "store/support_record_input.h"
 #include "store/users.h"
-#include "commands/arguments.h"
 
 namespace tv {
 namespace {
@@ -219,10 +219,10 @@ std::expected<SampleDataStatus, RecordError> read_sample_data_status(Connection&
   return status;
 }
 
-std::expected<SampleDataStatus, RecordError> install_sample_set(const Application& app,
+std::expected<SampleDataStatus, RecordError> install_sample_set(const DataFolderSource& data,
                                                                 const CurrentOperator& actor,
                                                                 std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return db_failure(db.error());
   // Declared after the connection, so the guard ends (rolling back whatever is still
   // open) before the connection closes.

@@ -9,14 +9,12 @@
 #include <expected>
 #include <string_view>
 
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/auth_state.h"
-#include "commands/records.h"
 
 namespace tv {
-
-class Application;
 
 // The status on the caller's connection (inside its transaction when it has one): the
 // set code, whether the set is recorded as installed and when, and the numbers of sample
@@ -32,7 +30,7 @@ std::expected<SampleDataStatus, RecordError> read_sample_data_status(Connection&
 // message for the user: a user counter that cannot be drawn from, a sample staff code
 // held only by an archived member, or a record refused by the support-record checks.
 // Opens its own connection and closes it before it returns.
-std::expected<SampleDataStatus, RecordError> install_sample_set(const Application& app,
+std::expected<SampleDataStatus, RecordError> install_sample_set(const DataFolderSource& data,
                                                                 const CurrentOperator& actor,
                                                                 std::string_view version);
 

@@ -71,12 +71,12 @@ class SampleDataTest : public test::StoreTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder_.path().empty());
-    auto member = db_create_staff_member_unaudited(*app_, StaffMemberInput{"", "記録 花子", 1, "", false});
+    auto member = db_create_staff_member_unaudited(data_folder_, StaffMemberInput{"", "記録 花子", 1, "", false});
     ASSERT_TRUE(member.has_value());
     actor_ = CurrentOperator{member->id, "記録 花子"};
   }
 
-  std::expected<SampleDataStatus, RecordError> install() { return install_sample_set(*app_, actor_, "1.0.0"); }
+  std::expected<SampleDataStatus, RecordError> install() { return install_sample_set(data_folder_, actor_, "1.0.0"); }
 
   SampleDataStatus status() {
     Connection db = connect();
@@ -215,7 +215,7 @@ TEST_F(SampleDataTest, TheTwinRecordsAreFoundAsDuplicatesOfEachOther) {
   input.mood_code = "normal";
   input.person_words = input.achievements = input.staff_support = input.next_note = "同じ内容の確認用です。";
   input.staff_id = std::stoll(ids[0][2]);
-  auto found = db_check_duplicate_support_record(*app_, input, std::stoll(ids[0][0]));
+  auto found = db_check_duplicate_support_record(data_folder_, input, std::stoll(ids[0][0]));
   ASSERT_TRUE(found.has_value());
   ASSERT_EQ(found->size(), 1u);
   EXPECT_EQ((*found)[0].id, std::stoll(ids[1][0]));
@@ -256,7 +256,7 @@ TEST_F(SampleDataTest, ASecondInstallationChangesNothingAndWritesNoEntry) {
 TEST_F(SampleDataTest, ArchivedSampleRowsAreNotCountedAndTheSetStaysInstalled) {
   ASSERT_TRUE(install().has_value());
   const std::int64_t record = int_of("SELECT MIN(id) FROM support_records");
-  ASSERT_TRUE(db_archive_support_record(*app_, record, "確認のため", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_support_record(data_folder_, record, "確認のため", actor_, "1.0.0").has_value());
   exec("UPDATE users SET is_archived = 1, archived_at = datetime('now') WHERE user_code = 'U-0003'");
   const SampleDataStatus after = status();
   EXPECT_TRUE(after.installed);
@@ -332,7 +332,7 @@ TEST_P(SampleDataFaultTest, LeavesNothingOfTheAttemptBehind) {
 
   CurrentOperator actor = actor_;
   if (c.unknown_actor) actor.staff_id = actor_.staff_id + 1000;
-  auto result = install_sample_set(*app_, actor, "1.0.0");
+  auto result = install_sample_set(data_folder_, actor, "1.0.0");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind, c.kind);
   EXPECT_EQ(result.error().message, c.message);

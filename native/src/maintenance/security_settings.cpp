@@ -89,13 +89,13 @@ std::expected<SecurityState, SecurityError> read_security_state(Connection& db) 
   return state;
 }
 
-std::expected<SecurityState, SecurityError> update_auto_lock_minutes(const Application& app,
+std::expected<SecurityState, SecurityError> update_auto_lock_minutes(const DataFolderSource& data,
                                                                      std::int64_t minutes,
                                                                      const CurrentOperator& actor,
                                                                      std::string_view version) {
   // The store is opened before the value is checked, so an unusable store answers with
   // its failure whatever the value.
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(SecurityError::db(db.error()));
   if (std::find(kAutoLockChoices.begin(), kAutoLockChoices.end(), minutes) == kAutoLockChoices.end()) {
     return std::unexpected(SecurityError::invalid("自動ロック時間を選択してください。"));

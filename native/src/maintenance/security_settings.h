@@ -10,14 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "store/database_error.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/auth_state.h"
 
 namespace tv {
-
-class Application;
 
 inline constexpr std::string_view kPasswordHashKey = "password_hash";
 inline constexpr std::string_view kPasswordAlgorithmKey = "password_algorithm";
@@ -57,7 +56,7 @@ std::expected<SecurityState, SecurityError> read_security_state(Connection& db);
 // with the audit entry `security.auto_lock_update` by `actor` only when the value read
 // before differs from the one read after. Any failure leaves nothing changed. Returns the
 // state read after the change.
-std::expected<SecurityState, SecurityError> update_auto_lock_minutes(const Application& app,
+std::expected<SecurityState, SecurityError> update_auto_lock_minutes(const DataFolderSource& data,
                                                                      std::int64_t minutes,
                                                                      const CurrentOperator& actor,
                                                                      std::string_view version);

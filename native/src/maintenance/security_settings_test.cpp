@@ -11,7 +11,6 @@
 
 #include "store/database.h"
 #include "store/store_test.h"
-#include "commands/application.h"
 
 namespace tv {
 namespace {
@@ -88,7 +87,7 @@ TEST_F(SecuritySettingsTest, AnUnreadableTableIsADatabaseFailure) {
 
 TEST_F(SecuritySettingsTest, AChangedValueIsStoredWithOneAuditEntry) {
   const CurrentOperator actor = add_operator();
-  auto changed = update_auto_lock_minutes(*app_, 0, actor, "1.0.0");
+  auto changed = update_auto_lock_minutes(data_folder_, 0, actor, "1.0.0");
   ASSERT_TRUE(changed.has_value());
   EXPECT_EQ(changed->auto_lock_minutes, 0);
   EXPECT_EQ(text_of("SELECT value FROM security_settings WHERE key = 'auto_lock_minutes'"), "0");
@@ -112,7 +111,7 @@ TEST_F(SecuritySettingsTest, AChangedValueIsStoredWithOneAuditEntry) {
 
 TEST_F(SecuritySettingsTest, TheSameValueIsRewrittenWithoutAuditEntry) {
   const CurrentOperator actor = add_operator();
-  auto same = update_auto_lock_minutes(*app_, 15, actor, "1.0.0");
+  auto same = update_auto_lock_minutes(data_folder_, 15, actor, "1.0.0");
   ASSERT_TRUE(same.has_value());
   EXPECT_EQ(same->auto_lock_minutes, 15);
   EXPECT_EQ(audit_count(), "0");
@@ -124,12 +123,12 @@ TEST_F(SecuritySettingsTest, TheSameValueIsRewrittenWithoutAuditEntry) {
 TEST_F(SecuritySettingsTest, AnUnparsableStoredValueCountsAsFifteenBeforeTheChange) {
   const CurrentOperator actor = add_operator();
   set("auto_lock_minutes", "ten");
-  ASSERT_TRUE(update_auto_lock_minutes(*app_, 15, actor, "1.0.0").has_value());
+  ASSERT_TRUE(update_auto_lock_minutes(data_folder_, 15, actor, "1.0.0").has_value());
   EXPECT_EQ(text_of("SELECT value FROM security_settings WHERE key = 'auto_lock_minutes'"), "15");
   EXPECT_EQ(audit_count(), "0");
 
   set("auto_lock_minutes", " 30");
-  ASSERT_TRUE(update_auto_lock_minutes(*app_, 30, actor, "1.0.0").has_value());
+  ASSERT_TRUE(update_auto_lock_minutes(data_folder_, 30, actor, "1.0.0").has_value());
   EXPECT_EQ(text_of("SELECT before_data || after_data FROM audit_logs"), "{\"自動ロック\":15}{\"自動ロック\":30}");
 }
 
@@ -137,7 +136,7 @@ TEST_F(SecuritySettingsTest, OnlyTheSixChoicesAreAccepted) {
   const CurrentOperator actor = add_operator();
   const std::string before = text_of("SELECT value || updated_at FROM security_settings WHERE key = 'auto_lock_minutes'");
   for (std::int64_t minutes : {7, -5, 120, 1, -15}) {
-    auto refused = update_auto_lock_minutes(*app_, minutes, actor, "1.0.0");
+    auto refused = update_auto_lock_minutes(data_folder_, minutes, actor, "1.0.0");
     ASSERT_FALSE(refused.has_value()) << minutes;
     EXPECT_EQ(refused.error().kind, SecurityErrorKind::Invalid);
     EXPECT_EQ(refused.error().message, "自動ロック時間を選択してください。");
@@ -145,14 +144,14 @@ TEST_F(SecuritySettingsTest, OnlyTheSixChoicesAreAccepted) {
   EXPECT_EQ(text_of("SELECT value || updated_at FROM security_settings WHERE key = 'auto_lock_minutes'"), before);
   EXPECT_EQ(audit_count(), "0");
   for (std::int64_t minutes : {0, 5, 10, 15, 30, 60}) {
-    EXPECT_TRUE(update_auto_lock_minutes(*app_, minutes, actor, "1.0.0").has_value()) << minutes;
+    EXPECT_TRUE(update_auto_lock_minutes(data_folder_, minutes, actor, "1.0.0").has_value()) << minutes;
   }
   EXPECT_EQ(audit_count(), "6");  // every one differs from the one before it, 15 first
 }
 
 TEST_F(SecuritySettingsTest, AFailedAuditEntryLeavesTheValueUnchanged) {
   const CurrentOperator missing{9999, "いない人"};
-  auto failed = update_auto_lock_minutes(*app_, 30, missing, "1.0.0");
+  auto failed = update_auto_lock_minutes(data_folder_, 30, missing, "1.0.0");
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().kind, SecurityErrorKind::Database);
   EXPECT_EQ(text_of("SELECT value FROM security_settings WHERE key = 'auto_lock_minutes'"), "15");
@@ -160,8 +159,8 @@ TEST_F(SecuritySettingsTest, AFailedAuditEntryLeavesTheValueUnchanged) {
 }
 
 TEST(SecuritySettingsWithoutStore, TheStoreFailureComesBeforeTheValueCheck) {
-  auto app = test::make_unresolvable_application();
-  auto failed = update_auto_lock_minutes(*app, 7, CurrentOperator{1, "山田"}, "1.0.0");
+  auto data_folder = test::unresolvable_data_folder();
+  auto failed = update_auto_lock_minutes(data_folder, 7, CurrentOperator{1, "山田"}, "1.0.0");
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().kind, SecurityErrorKind::Database);
   EXPECT_EQ(failed.error().database.kind, DatabaseError::Kind::Path);

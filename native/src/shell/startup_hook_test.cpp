@@ -10,6 +10,7 @@
 
 #include "store/database.h"
 #include "store/test_folder.h"
+#include "commands/test_application.h"
 #include "commands/developer_log.h"
 
 namespace tv {

@@ -1,7 +1,7 @@
 // The audit-log writer and the snapshot text (see audit_log.h).
 #include "store/audit_log.h"
 
-#include "commands/developer_log.h"
+#include "base/clock.h"
 
 namespace tv {
 

@@ -11,14 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/reply_records.h"
 #include "store/database_error.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/auth_state.h"
 
 namespace tv {
 
-class Application;
 struct AuditLogFilters;
 struct AuditLogSummary;
 struct AuditLogDetail;

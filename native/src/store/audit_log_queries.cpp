@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "base/text.h"
 #include "store/database.h"
 #include "store/dates.h"
 #include "store/sqlite.h"
-#include "base/text.h"
 
 namespace tv {
 
@@ -105,8 +105,8 @@ std::expected<AuditLogSummary, DatabaseError> read_summary(const Statement& row)
 
 }  // namespace
 
-std::expected<AuditLogDetail, AuditError> db_get_audit_log(const Application& app, std::int64_t id) {
-  auto db = open_database(app);
+std::expected<AuditLogDetail, AuditError> db_get_audit_log(const DataFolderSource& data, std::int64_t id) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(AuditError::db(std::move(db.error())));
 
   auto stmt = prepare_bound(*db, kGetSql, id);
@@ -119,9 +119,9 @@ std::expected<AuditLogDetail, AuditError> db_get_audit_log(const Application& ap
   return std::move(*detail);
 }
 
-std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const Application& app,
+std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const DataFolderSource& data,
                                                                           const AuditLogFilters& filters) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(AuditError::db(std::move(db.error())));
 
   const std::optional<std::string> start_date = trimmed_filter(filters.start_date);

@@ -7,17 +7,16 @@
 #include <expected>
 #include <vector>
 
+#include "base/argument_records.h"
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "store/errors.h"
-#include "commands/arguments.h"
-#include "commands/records.h"
 
 namespace tv {
 
-class Application;
-
 // The entry with `id`: NotFound when there is none (0 and negative ids find none), its
 // optional texts as "" when NULL, Database when the store cannot be opened or read.
-std::expected<AuditLogDetail, AuditError> db_get_audit_log(const Application& app, std::int64_t id);
+std::expected<AuditLogDetail, AuditError> db_get_audit_log(const DataFolderSource& data, std::int64_t id);
 
 // The entries that match every given filter, ordered by occurred_at and then id, both
 // descending, at most 300 of them (a search that matches more gives the newest). The store is opened before any filter
@@ -27,7 +26,7 @@ std::expected<AuditLogDetail, AuditError> db_get_audit_log(const Application& ap
 // its own Invalid message. The keyword is matched with LIKE (ASCII letters in either
 // case) in the summary, the actor's name and the user's name; a "%" or "_" in it acts as
 // the LIKE wildcard.
-std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const Application& app,
+std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const DataFolderSource& data,
                                                                           const AuditLogFilters& filters);
 
 }  // namespace tv

@@ -14,7 +14,6 @@
 
 #include "store/database.h"
 #include "store/test_folder.h"
-#include "commands/application.h"
 
 namespace tv {
 namespace {
@@ -39,7 +38,7 @@ struct Row {
 class AuditLogQueriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = open_database(*app_);
+    auto db = open_database(data_folder_);
     ASSERT_TRUE(db.has_value()) << db.error().detail;
     db_.emplace(std::move(*db));
     auto staff = db_->exec(
@@ -68,7 +67,7 @@ class AuditLogQueriesTest : public ::testing::Test {
 
   // The ids that the search answers, in its order; empty (with a failure) on an error.
   std::vector<std::int64_t> ids(const AuditLogFilters& filters) {
-    auto found = db_list_audit_logs(*app_, filters);
+    auto found = db_list_audit_logs(data_folder_, filters);
     EXPECT_TRUE(found.has_value()) << (found ? "" : found.error().message);
     std::vector<std::int64_t> out;
     if (found) {
@@ -78,7 +77,7 @@ class AuditLogQueriesTest : public ::testing::Test {
   }
 
   test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
+  DataFolderSource data_folder_ = test::data_folder_at(folder_.path());
   std::optional<Connection> db_;
 };
 
@@ -99,7 +98,7 @@ TEST_F(AuditLogQueriesTest, GetReturnsTheWholeEntry) {
   row.record_date = "2024-04-30";
   const std::int64_t id = add(row);
 
-  auto detail = db_get_audit_log(*app_, id);
+  auto detail = db_get_audit_log(data_folder_, id);
   ASSERT_TRUE(detail.has_value()) << detail.error().message;
   EXPECT_EQ(detail->id, id);
   EXPECT_EQ(detail->occurred_at, "2024-05-01 09:15:30.125");
@@ -122,7 +121,7 @@ TEST_F(AuditLogQueriesTest, GetOfABareEntryGivesEmptyTextsAndNoEntityId) {
   row.action = "restore";
   const std::int64_t id = add(row);
 
-  auto detail = db_get_audit_log(*app_, id);
+  auto detail = db_get_audit_log(data_folder_, id);
   ASSERT_TRUE(detail.has_value()) << detail.error().message;
   EXPECT_EQ(detail->entity_id, std::nullopt);
   EXPECT_EQ(detail->before_data, "");
@@ -131,7 +130,7 @@ TEST_F(AuditLogQueriesTest, GetOfABareEntryGivesEmptyTextsAndNoEntityId) {
   EXPECT_EQ(detail->record_date, "");
   EXPECT_EQ(detail->user_display_name_snapshot, "");
 
-  auto listed = db_list_audit_logs(*app_, {});
+  auto listed = db_list_audit_logs(data_folder_, {});
   ASSERT_TRUE(listed.has_value());
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ((*listed)[0].entity_id, std::nullopt);
@@ -141,22 +140,22 @@ TEST_F(AuditLogQueriesTest, GetOfABareEntryGivesEmptyTextsAndNoEntityId) {
 TEST_F(AuditLogQueriesTest, GetOfAnUnknownIdIsNotFound) {
   add(Row{});
   for (std::int64_t id : {std::int64_t{999}, std::int64_t{0}, std::int64_t{-1}}) {
-    auto detail = db_get_audit_log(*app_, id);
+    auto detail = db_get_audit_log(data_folder_, id);
     ASSERT_FALSE(detail.has_value()) << id;
     EXPECT_EQ(detail.error().kind, AuditErrorKind::NotFound) << id;
   }
 }
 
 TEST(AuditLogQueriesDatabaseTest, AStoreThatCannotBeOpenedWinsOverAWrongFilter) {
-  auto app = test::make_unresolvable_application();
-  auto detail = db_get_audit_log(*app, 1);
+  auto data_folder = test::unresolvable_data_folder();
+  auto detail = db_get_audit_log(data_folder, 1);
   ASSERT_FALSE(detail.has_value());
   EXPECT_EQ(detail.error().kind, AuditErrorKind::Database);
 
   AuditLogFilters filters;
   filters.start_date = "2024-02-30";
   filters.end_date = "2023-01-01";
-  auto listed = db_list_audit_logs(*app, filters);
+  auto listed = db_list_audit_logs(data_folder, filters);
   ASSERT_FALSE(listed.has_value());
   EXPECT_EQ(listed.error().kind, AuditErrorKind::Database);
 }
@@ -189,7 +188,7 @@ TEST_F(AuditLogQueriesTest, DateChecksComeInOrderAfterTrimming) {
     AuditLogFilters filters;
     filters.start_date = c.start_date;
     filters.end_date = c.end_date;
-    auto listed = db_list_audit_logs(*app_, filters);
+    auto listed = db_list_audit_logs(data_folder_, filters);
     const std::string label = c.start_date.value_or("<none>") + " / " + c.end_date.value_or("<none>");
     if (c.message.empty()) {
       EXPECT_TRUE(listed.has_value()) << label << ": " << (listed ? "" : listed.error().message);
@@ -362,7 +361,7 @@ TEST_F(AuditLogQueriesTest, AKeywordTooLongForSqlitesPatternIsInvalidInput) {
   for (const auto& c : cases) {
     AuditLogFilters filters;
     filters.keyword = c.keyword;
-    auto listed = db_list_audit_logs(*app_, filters);
+    auto listed = db_list_audit_logs(data_folder_, filters);
     if (!c.refused) {
       ASSERT_TRUE(listed.has_value()) << c.label << ": " << listed.error().message;
       EXPECT_EQ(ids(filters), Ids{long_entry}) << c.label;
@@ -418,7 +417,7 @@ TEST_F(AuditLogQueriesTest, EveryGivenFilterMustHold) {
   filters.keyword = "更新";
   EXPECT_EQ(ids(filters), (Ids{expected}));
 
-  auto listed = db_list_audit_logs(*app_, filters);
+  auto listed = db_list_audit_logs(data_folder_, filters);
   ASSERT_TRUE(listed.has_value());
   ASSERT_EQ(listed->size(), 1u);
   const AuditLogSummary& entry = (*listed)[0];

@@ -14,8 +14,7 @@
 #include "store/audit_log_queries.h"
 #include "store/database.h"
 #include "store/test_folder.h"
-#include "commands/application.h"
-#include "commands/developer_log.h"
+#include "base/clock.h"
 
 namespace tv {
 namespace {
@@ -23,7 +22,7 @@ namespace {
 class AuditLogWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = open_database(*app_);
+    auto db = open_database(data_folder_);
     ASSERT_TRUE(db.has_value()) << db.error().detail;
     db_.emplace(std::move(*db));
     auto staff = db_->exec("INSERT INTO staff_members (id, staff_code, display_name) VALUES (5, 'STAFF-005', '佐藤')");
@@ -37,7 +36,7 @@ class AuditLogWriterTest : public ::testing::Test {
   }
 
   test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
+  DataFolderSource data_folder_ = test::data_folder_at(folder_.path());
   std::optional<Connection> db_;
   const CurrentOperator actor_{5, "佐藤（旧姓）"};
 };
@@ -120,7 +119,7 @@ TEST_F(AuditLogWriterTest, AbsentValuesAreStoredAsNull) {
   row->reset();  // an unfinished read would keep the reader's initialisation from committing
 
   // The reader shows the same entry with empty texts and no entity id.
-  auto detail = db_get_audit_log(*app_, id);
+  auto detail = db_get_audit_log(data_folder_, id);
   ASSERT_TRUE(detail.has_value()) << detail.error().database.detail;
   EXPECT_EQ(detail->entity_id, std::nullopt);
   EXPECT_EQ(detail->summary, entry.summary);

@@ -34,9 +34,9 @@ std::expected<ChoiceOption, DatabaseError> read_option(const Statement& row) {
 
 }  // namespace
 
-std::expected<std::vector<ChoiceOption>, RecordError> db_list_choice_options(const Application& app,
+std::expected<std::vector<ChoiceOption>, RecordError> db_list_choice_options(const DataFolderSource& data,
                                                                             std::string_view category) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(std::move(db.error())));
   if (!is_known_category(category)) {
     return std::unexpected(RecordError::invalid(std::string(kCategoryMessage)));

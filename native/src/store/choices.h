@@ -8,18 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/records.h"
 
 namespace tv {
-
-class Application;
 
 // The active options of `category` in ascending sort order. The store is opened first,
 // so a database failure wins; then the category must be exactly "attendance",
 // "condition" or "mood" (byte for byte, untrimmed), otherwise Invalid.
-std::expected<std::vector<ChoiceOption>, RecordError> db_list_choice_options(const Application& app,
+std::expected<std::vector<ChoiceOption>, RecordError> db_list_choice_options(const DataFolderSource& data,
                                                                             std::string_view category);
 
 // The label of the active option (`category`, `code`), compared exactly; Invalid when

@@ -12,7 +12,6 @@
 
 #include "store/database.h"
 #include "store/test_folder.h"
-#include "commands/application.h"
 
 namespace tv {
 namespace {
@@ -22,7 +21,7 @@ using Option = std::tuple<std::string, std::string, std::int64_t>;  // code, lab
 class ChoicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = open_database(*app_);
+    auto db = open_database(data_folder_);
     ASSERT_TRUE(db.has_value()) << db.error().detail;
     db_.emplace(std::move(*db));
     // An inactive option beside the seeded ones: never served nor found.
@@ -33,7 +32,7 @@ class ChoicesTest : public ::testing::Test {
   }
 
   test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
+  DataFolderSource data_folder_ = test::data_folder_at(folder_.path());
   std::optional<Connection> db_;
 };
 
@@ -48,7 +47,7 @@ TEST_F(ChoicesTest, ListsTheActiveOptionsOfACategoryInSortOrder) {
                 {"excited", "興奮", 5}, {"other", "その他", 6}}},
   };
   for (const auto& [category, expected] : cases) {
-    auto listed = db_list_choice_options(*app_, category);
+    auto listed = db_list_choice_options(data_folder_, category);
     ASSERT_TRUE(listed.has_value()) << category << ": " << listed.error().message;
     std::vector<Option> got;
     for (const auto& option : *listed) {
@@ -61,7 +60,7 @@ TEST_F(ChoicesTest, ListsTheActiveOptionsOfACategoryInSortOrder) {
 
 TEST_F(ChoicesTest, RefusesAnyOtherCategoryUntrimmedAndCaseSensitive) {
   for (const char* category : {"Attendance", "attendance ", "", " mood", "condition\u3000", "MOOD", "staff"}) {
-    auto listed = db_list_choice_options(*app_, category);
+    auto listed = db_list_choice_options(data_folder_, category);
     ASSERT_FALSE(listed.has_value()) << '"' << category << '"';
     EXPECT_EQ(listed.error().kind, RecordErrorKind::Invalid);
     EXPECT_EQ(listed.error().message, "選択肢の種類を確認してください。");
@@ -69,9 +68,9 @@ TEST_F(ChoicesTest, RefusesAnyOtherCategoryUntrimmedAndCaseSensitive) {
 }
 
 TEST(ChoicesDatabaseTest, AStoreThatCannotBeOpenedWinsOverAWrongCategory) {
-  auto app = test::make_unresolvable_application();
+  auto data_folder = test::unresolvable_data_folder();
   for (const char* category : {"attendance", "Attendance"}) {
-    auto listed = db_list_choice_options(*app, category);
+    auto listed = db_list_choice_options(data_folder, category);
     ASSERT_FALSE(listed.has_value());
     EXPECT_EQ(listed.error().kind, RecordErrorKind::Database) << category;
   }

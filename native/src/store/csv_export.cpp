@@ -252,9 +252,9 @@ std::string support_record_csv_file_name(std::string_view part) {
   return name;
 }
 
-std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const Application& app,
+std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const DataFolderSource& data,
                                                                              const SupportRecordFilters& filters) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto normalized = normalize_support_record_filters(filters);
   if (!normalized) return std::unexpected(normalized.error());
@@ -270,9 +270,9 @@ std::expected<std::int64_t, RecordError> db_count_support_records_for_export(con
   return *count;
 }
 
-std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const Application& app,
+std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const DataFolderSource& data,
                                                                                const SupportRecordFilters& filters) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   return build_support_records_csv(*db, filters);
 }

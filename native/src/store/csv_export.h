@@ -13,10 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/argument_records.h"
+#include "base/data_folder_source.h"
+#include "base/dialogs.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/application.h"
-#include "commands/arguments.h"
 
 namespace tv {
 
@@ -68,12 +69,12 @@ struct SupportRecordCsvFile {
 // The number of active records the filters select. Opens its own connection first (so an
 // invalid filter still leaves an initialised database) and closes it before returning.
 // An invalid filter is Invalid with the filter's message; any other failure is Database.
-std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const Application& app,
+std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const DataFolderSource& data,
                                                                              const SupportRecordFilters& filters);
 
 // Opens its own connection, builds the export on it and closes it before returning,
 // whatever the outcome.
-std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const Application& app,
+std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const DataFolderSource& data,
                                                                                const SupportRecordFilters& filters);
 
 // Builds the export on the caller's connection: the records of the filters, newest record

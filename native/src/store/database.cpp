@@ -7,9 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "base/data_folder_source.h"
 #include "store/live_file_gate.h"
 #include "store/schema.h"
-#include "commands/application.h"
 
 namespace tv {
 
@@ -162,14 +162,14 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
   return status;
 }
 
-std::expected<DatabaseStatus, DatabaseError> initialize_database(const Application& app) {
-  auto folder = app.data_folder();
+std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolderSource& data) {
+  auto folder = data.data_folder();
   if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
   return initialize_database_at(*folder);
 }
 
-std::expected<Connection, DatabaseError> open_database(const Application& app) {
-  auto folder = app.data_folder();
+std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data) {
+  auto folder = data.data_folder();
   if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
   if (auto status = initialize_database_at(*folder); !status) {
     return std::unexpected(status.error());

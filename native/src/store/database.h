@@ -10,12 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/data_folder_source.h"
 #include "store/database_error.h"
 #include "store/sqlite.h"
 
 namespace tv {
-
-class Application;
 
 inline constexpr std::string_view kDatabaseFileName = "torva_nelis_quamo.sqlite3";
 inline constexpr std::string_view kDatabaseFolderLabel = "アプリ専用データフォルダ";
@@ -42,10 +41,10 @@ std::expected<Connection, DatabaseError> open_connection(const std::filesystem::
 std::expected<DatabaseStatus, DatabaseError> initialize_database_at(const std::filesystem::path& folder);
 
 // Resolves the data folder (Path on failure) and initialises it.
-std::expected<DatabaseStatus, DatabaseError> initialize_database(const Application& app);
+std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolderSource& data);
 
 // Initialises, then hands out a fresh working connection with no transaction open.
-std::expected<Connection, DatabaseError> open_database(const Application& app);
+std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data);
 
 // "SELECT COUNT(*) FROM {table}". The name is put into the SQL text unchanged, so only
 // fixed table names of the program may be passed, never outside input.

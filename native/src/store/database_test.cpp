@@ -11,7 +11,6 @@
 #include <tuple>
 
 #include "store/test_folder.h"
-#include "commands/application.h"
 
 namespace tv {
 namespace {
@@ -150,8 +149,8 @@ TEST(InitializeDatabase, WritesNothingToAnUpToDateFile) {
     EXPECT_EQ(status->tables, kTables);
     EXPECT_EQ(status->choice_count, 15);
   }
-  auto app = test::make_application(temp.path());
-  ASSERT_TRUE(open_database(*app).has_value());
+  auto data_folder = test::data_folder_at(temp.path());
+  ASSERT_TRUE(open_database(data_folder).has_value());
 
   EXPECT_EQ(change_counter(file), counter);
   EXPECT_TRUE(read_bytes(file) == bytes);
@@ -229,21 +228,21 @@ TEST(InitializeDatabase, FailsWithIoWhenTheFolderCannotBeCreated) {
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().kind, DatabaseError::Kind::Io);
 
-  auto app = test::make_application(folder);
-  auto db = open_database(*app);
+  auto data_folder = test::data_folder_at(folder);
+  auto db = open_database(data_folder);
   ASSERT_FALSE(db.has_value());
   EXPECT_EQ(db.error().kind, DatabaseError::Kind::Io);
 }
 
 TEST(InitializeDatabase, FailsWithPathWhenTheDataFolderCannotBeResolved) {
-  auto app = test::make_unresolvable_application("no roaming folder");
+  auto data_folder = test::unresolvable_data_folder("no roaming folder");
 
-  auto status = initialize_database(*app);
+  auto status = initialize_database(data_folder);
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().kind, DatabaseError::Kind::Path);
   EXPECT_EQ(status.error().detail, "no roaming folder");
 
-  auto db = open_database(*app);
+  auto db = open_database(data_folder);
   ASSERT_FALSE(db.has_value());
   EXPECT_EQ(db.error().kind, DatabaseError::Kind::Path);
 }
@@ -262,8 +261,8 @@ TEST(InitializeDatabase, FailsWithSqliteOnAFileThatIsNoDatabase) {
 // Waits out the busy timeout of 5 s once.
 TEST(InitializeDatabase, FailsWithSqliteAndChangesNothingWhileAnotherWriterHoldsTheLock) {
   test::TempFolder temp;
-  auto app = test::make_application(temp.path());
-  ASSERT_TRUE(initialize_database(*app).has_value());
+  auto data_folder = test::data_folder_at(temp.path());
+  ASSERT_TRUE(initialize_database(data_folder).has_value());
   const fs::path file = file_in(temp.path());
   {
     Connection db = connect(file);
@@ -273,7 +272,7 @@ TEST(InitializeDatabase, FailsWithSqliteAndChangesNothingWhileAnotherWriterHolds
 
   Connection writer = connect(file);
   exec(writer, "BEGIN IMMEDIATE; INSERT INTO sample_data_runs (sample_set_code) VALUES ('x')");
-  auto db = open_database(*app);
+  auto db = open_database(data_folder);
   exec(writer, "ROLLBACK");
 
   ASSERT_FALSE(db.has_value());
@@ -285,8 +284,8 @@ TEST(InitializeDatabase, FailsWithSqliteAndChangesNothingWhileAnotherWriterHolds
 
 TEST(InitializeDatabase, AnUpToDateFileOpensBesideAReaderAndAWriter) {
   test::TempFolder temp;
-  auto app = test::make_application(temp.path());
-  ASSERT_TRUE(initialize_database(*app).has_value());
+  auto data_folder = test::data_folder_at(temp.path());
+  ASSERT_TRUE(initialize_database(data_folder).has_value());
   const fs::path file = file_in(temp.path());
 
   // A read in progress (a long export, say) and an open write transaction (a save)
@@ -298,7 +297,7 @@ TEST(InitializeDatabase, AnUpToDateFileOpensBesideAReaderAndAWriter) {
   Connection writer = connect(file);
   exec(writer, "BEGIN IMMEDIATE; INSERT INTO sample_data_runs (sample_set_code) VALUES ('x')");
 
-  auto db = open_database(*app);
+  auto db = open_database(data_folder);
   EXPECT_TRUE(db.has_value()) << db.error().detail;
   exec(writer, "ROLLBACK");
 }
@@ -307,8 +306,8 @@ TEST(InitializeDatabase, AnUpToDateFileOpensBesideAReaderAndAWriter) {
 
 TEST(OpenDatabase, HandsOutAConnectionWithTheStoreSettingsAndNoTransaction) {
   test::TempFolder temp;
-  auto app = test::make_application(temp / "fresh");
-  auto db = open_database(*app);
+  auto data_folder = test::data_folder_at(temp / "fresh");
+  auto db = open_database(data_folder);
   ASSERT_TRUE(db.has_value()) << db.error().detail;
 
   EXPECT_TRUE(db->autocommit());

@@ -19,12 +19,12 @@ using std::chrono::milliseconds;
 class LiveFileGateTest : public ::testing::Test {
  protected:
   test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
+  DataFolderSource data_folder_ = test::data_folder_at(folder_.path());
 };
 
 TEST_F(LiveFileGateTest, AnExchangeWaitsForEveryOpenConnectionOfTheFolder) {
   {
-    auto db = open_database(*app_);
+    auto db = open_database(data_folder_);
     ASSERT_TRUE(db.has_value());
     EXPECT_EQ(open_live_file_leases(folder_.path()), 1);
     // However the folder is written, it is the same folder.
@@ -50,12 +50,12 @@ TEST_F(LiveFileGateTest, TheExchangingThreadMayOpenConnectionsAndOthersWaitUntil
   {
     auto exchange = begin_live_file_exchange(folder_.path(), milliseconds(0));
     ASSERT_TRUE(exchange.has_value());
-    auto own = open_database(*app_);
+    auto own = open_database(data_folder_);
     EXPECT_TRUE(own.has_value());
     own = std::unexpected(DatabaseError{});  // closed before the exchange ends, as the restore does
     other = std::thread([&] {
       started = true;
-      auto db = open_database(*app_);
+      auto db = open_database(data_folder_);
       opened_after_exchange = db.has_value() && exchange_over;
     });
     while (!started) std::this_thread::yield();

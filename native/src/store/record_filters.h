@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/argument_records.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/arguments.h"
 
 namespace tv {
 

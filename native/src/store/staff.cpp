@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text.h"
 #include "store/archive_reason.h"
 #include "store/audit_log.h"
 #include "store/database.h"
-#include "base/text.h"
 
 namespace tv {
 namespace {
@@ -99,10 +99,10 @@ std::expected<StaffMember, StaffError> insert_member(Connection& db, const Staff
 }
 
 // Creation in both forms; `actor` decides whether the entry is written.
-std::expected<StaffMember, StaffError> create_member(const Application& app, const StaffMemberInput& input,
+std::expected<StaffMember, StaffError> create_member(const DataFolderSource& data, const StaffMemberInput& input,
                                                      const CurrentOperator* actor,
                                                      std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   auto checked = validate_staff_member_input(input);
   if (!checked) return std::unexpected(checked.error());
@@ -323,8 +323,8 @@ std::expected<std::string, RecordError> find_active_staff_name(Connection& db, s
   return std::move(*name);
 }
 
-std::expected<std::vector<StaffMember>, StaffError> db_list_staff_members(const Application& app) {
-  auto db = open_database(app);
+std::expected<std::vector<StaffMember>, StaffError> db_list_staff_members(const DataFolderSource& data) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   std::string sql = "SELECT ";
   sql += kMemberColumns;
@@ -343,8 +343,8 @@ std::expected<std::vector<StaffMember>, StaffError> db_list_staff_members(const 
   return members;
 }
 
-std::expected<std::vector<StaffOption>, RecordError> db_list_staff_options(const Application& app) {
-  auto db = open_database(app);
+std::expected<std::vector<StaffOption>, RecordError> db_list_staff_options(const DataFolderSource& data) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto stmt = db->prepare(
       "SELECT id, staff_code, display_name FROM staff_members WHERE is_archived = 0 "
@@ -366,8 +366,8 @@ std::expected<std::vector<StaffOption>, RecordError> db_list_staff_options(const
   return options;
 }
 
-std::expected<StaffMember, StaffError> db_get_staff_member(const Application& app, std::int64_t id) {
-  auto db = open_database(app);
+std::expected<StaffMember, StaffError> db_get_staff_member(const DataFolderSource& data, std::int64_t id) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   auto found = find_staff_member(*db, id);
   if (!found) return std::unexpected(staff_db(found.error()));
@@ -375,23 +375,23 @@ std::expected<StaffMember, StaffError> db_get_staff_member(const Application& ap
   return std::move(**found);
 }
 
-std::expected<StaffMember, StaffError> db_create_staff_member(const Application& app,
+std::expected<StaffMember, StaffError> db_create_staff_member(const DataFolderSource& data,
                                                               const StaffMemberInput& input,
                                                               const CurrentOperator& actor,
                                                               std::string_view version) {
-  return create_member(app, input, &actor, version);
+  return create_member(data, input, &actor, version);
 }
 
-std::expected<StaffMember, StaffError> db_create_staff_member_unaudited(const Application& app,
+std::expected<StaffMember, StaffError> db_create_staff_member_unaudited(const DataFolderSource& data,
                                                                         const StaffMemberInput& input) {
-  return create_member(app, input, nullptr, {});
+  return create_member(data, input, nullptr, {});
 }
 
-std::expected<StaffMember, StaffError> db_update_staff_member(const Application& app, std::int64_t id,
+std::expected<StaffMember, StaffError> db_update_staff_member(const DataFolderSource& data, std::int64_t id,
                                                               const StaffMemberInput& input,
                                                               const CurrentOperator& actor,
                                                               std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   auto checked = validate_staff_member_input(input);
   if (!checked) return std::unexpected(checked.error());
@@ -421,10 +421,10 @@ std::expected<StaffMember, StaffError> db_update_staff_member(const Application&
   return std::move(after);
 }
 
-std::expected<StaffMember, StaffError> db_update_staff_member_unaudited(const Application& app,
+std::expected<StaffMember, StaffError> db_update_staff_member_unaudited(const DataFolderSource& data,
                                                                         std::int64_t id,
                                                                         const StaffMemberInput& input) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   auto checked = validate_staff_member_input(input);
   if (!checked) return std::unexpected(checked.error());
@@ -433,11 +433,11 @@ std::expected<StaffMember, StaffError> db_update_staff_member_unaudited(const Ap
   return std::move(rows->second);
 }
 
-std::expected<void, StaffError> db_archive_staff_member(const Application& app, std::int64_t id,
+std::expected<void, StaffError> db_archive_staff_member(const DataFolderSource& data, std::int64_t id,
                                                         std::string_view reason,
                                                         const CurrentOperator& actor,
                                                         std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   auto trimmed = validate_archive_reason(reason);
   if (!trimmed) return std::unexpected(StaffError::invalid(std::move(trimmed.error())));
@@ -465,21 +465,21 @@ std::expected<void, StaffError> db_archive_staff_member(const Application& app, 
   return {};
 }
 
-std::expected<void, StaffError> db_archive_staff_member_unaudited(const Application& app,
+std::expected<void, StaffError> db_archive_staff_member_unaudited(const DataFolderSource& data,
                                                                   std::int64_t id,
                                                                   std::string_view reason) {
   // Without an operator there is no entry to keep the reason in; it is only checked.
   if (auto trimmed = validate_archive_reason(reason); !trimmed) {
     return std::unexpected(StaffError::invalid(std::move(trimmed.error())));
   }
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   return mark_archived(*db, id);
 }
 
-std::expected<StaffMember, StaffError> db_create_initial_staff_member(const Application& app,
+std::expected<StaffMember, StaffError> db_create_initial_staff_member(const DataFolderSource& data,
                                                                       const StaffMemberInput& input) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
   if (!tx) return std::unexpected(staff_db(tx.error()));
@@ -501,9 +501,9 @@ std::expected<StaffMember, StaffError> db_create_initial_staff_member(const Appl
   return member;
 }
 
-std::expected<CurrentOperator, StaffError> db_resolve_operator(const Application& app,
+std::expected<CurrentOperator, StaffError> db_resolve_operator(const DataFolderSource& data,
                                                               std::int64_t staff_id) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(staff_db(db.error()));
   auto found = find_staff_member(*db, staff_id);
   if (!found) return std::unexpected(staff_db(found.error()));

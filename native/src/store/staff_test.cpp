@@ -12,7 +12,6 @@
 
 #include "store/database.h"
 #include "store/store_test.h"
-#include "commands/application.h"
 
 namespace tv {
 namespace {
@@ -42,13 +41,13 @@ class StaffTest : public test::StoreTest {
 
   // A staff member that acts as the operator; the audit log's actor must be a stored row.
   CurrentOperator make_actor() {
-    auto member = db_create_staff_member_unaudited(*app_, input("OP-1", "操作 太郎"));
+    auto member = db_create_staff_member_unaudited(data_folder_, input("OP-1", "操作 太郎"));
     EXPECT_TRUE(member.has_value());
     return CurrentOperator{member ? member->id : 0, "操作 太郎"};
   }
 
   StaffMember create(const StaffMemberInput& in) {
-    auto member = db_create_staff_member_unaudited(*app_, in);
+    auto member = db_create_staff_member_unaudited(data_folder_, in);
     EXPECT_TRUE(member.has_value()) << (member ? "" : member.error().message);
     return member.value_or(StaffMember{});
   }
@@ -185,7 +184,7 @@ TEST_F(StaffTest, AnUnusableCounterRefusesOnlyGeneratedCodes) {
   for (const char* text : {"0", "-3", "abc", " 5", "5 ", "", "+", "+-5", "++5", "1.5",
                            "99999999999999999999", "9223372036854775807"}) {
     set_counter(text);
-    auto result = db_create_staff_member_unaudited(*app_, input("", std::string("名") + text));
+    auto result = db_create_staff_member_unaudited(data_folder_, input("", std::string("名") + text));
     EXPECT_EQ(message_of(result), kMessage) << "counter '" << text << "'";
     EXPECT_EQ(counter(), text) << "counter '" << text << "'";
     EXPECT_EQ(int_of("SELECT COUNT(*) FROM staff_members"), 0) << "counter '" << text << "'";
@@ -198,14 +197,14 @@ TEST_F(StaffTest, TheCounterStopsBeforeTheLargestNumber) {
   const std::string kMessage = "職員コードの採番設定を確認してください。";
   set_counter("9223372036854775806");
   create(input("STAFF-9223372036854775806", "取得済み"));
-  EXPECT_EQ(message_of(db_create_staff_member_unaudited(*app_, input("", "次"))), kMessage);
+  EXPECT_EQ(message_of(db_create_staff_member_unaudited(data_folder_, input("", "次"))), kMessage);
   EXPECT_EQ(counter(), "9223372036854775806");
   EXPECT_EQ(int_of("SELECT COUNT(*) FROM staff_members"), 1);
 
   exec("UPDATE staff_members SET staff_code = 'OTHER'");
   EXPECT_EQ(create(input("", "最後")).staff_code, "STAFF-9223372036854775806");
   EXPECT_EQ(counter(), "9223372036854775807");
-  EXPECT_EQ(message_of(db_create_staff_member_unaudited(*app_, input("", "その次"))), kMessage);
+  EXPECT_EQ(message_of(db_create_staff_member_unaudited(data_folder_, input("", "その次"))), kMessage);
 }
 
 TEST_F(StaffTest, AMissingCounterIsADatabaseFailure) {
@@ -225,18 +224,18 @@ TEST_F(StaffTest, DisplayNamesAndCodesAreUniqueOverAllRows) {
   create(input("Y-1", "山田", 0, "", true));  // archived
   StaffMember sato = create(input("S-1", "佐藤"));
 
-  EXPECT_EQ(message_of(db_create_staff_member_unaudited(*app_, input("", " 山田 "))), kName);
-  EXPECT_EQ(message_of(db_create_staff_member_unaudited(*app_, input("Y-1", "山田"))), kName);
-  EXPECT_EQ(message_of(db_create_staff_member_unaudited(*app_, input("Y-1", "鈴木"))), kCode);
+  EXPECT_EQ(message_of(db_create_staff_member_unaudited(data_folder_, input("", " 山田 "))), kName);
+  EXPECT_EQ(message_of(db_create_staff_member_unaudited(data_folder_, input("Y-1", "山田"))), kName);
+  EXPECT_EQ(message_of(db_create_staff_member_unaudited(data_folder_, input("Y-1", "鈴木"))), kCode);
   // Byte-wise: another case or width is another text.
   create(input("y-1", "ｻﾄｳ"));
   EXPECT_EQ(counter(), "1");  // the failed creations generated nothing
 
   // An update keeps its own name and code, but cannot take another row's.
-  EXPECT_TRUE(db_update_staff_member_unaudited(*app_, sato.id, input("S-1", "佐藤")).has_value());
-  EXPECT_EQ(message_of(db_update_staff_member_unaudited(*app_, sato.id, input("S-1", "山田"))), kName);
-  EXPECT_EQ(message_of(db_update_staff_member_unaudited(*app_, sato.id, input("Y-1", "佐藤"))), kCode);
-  EXPECT_EQ(message_of(db_update_staff_member_unaudited(*app_, sato.id, input("Y-1", "山田"))), kName);
+  EXPECT_TRUE(db_update_staff_member_unaudited(data_folder_, sato.id, input("S-1", "佐藤")).has_value());
+  EXPECT_EQ(message_of(db_update_staff_member_unaudited(data_folder_, sato.id, input("S-1", "山田"))), kName);
+  EXPECT_EQ(message_of(db_update_staff_member_unaudited(data_folder_, sato.id, input("Y-1", "佐藤"))), kCode);
+  EXPECT_EQ(message_of(db_update_staff_member_unaudited(data_folder_, sato.id, input("Y-1", "山田"))), kName);
 }
 
 // ---- Update ----
@@ -246,7 +245,7 @@ TEST_F(StaffTest, UpdateRewritesTheRowAndKeepsAStoredCodeForAnEmptyOne) {
   ASSERT_EQ(member.staff_code, "STAFF-001");
   exec("UPDATE staff_members SET updated_at = '2000-01-01 00:00:00'");
 
-  auto updated = db_update_staff_member_unaudited(*app_, member.id, input(" ", "山田 花子", 2, ""));
+  auto updated = db_update_staff_member_unaudited(data_folder_, member.id, input(" ", "山田 花子", 2, ""));
   ASSERT_TRUE(updated.has_value());
   EXPECT_EQ(updated->staff_code, "STAFF-001");
   EXPECT_EQ(updated->display_name, "山田 花子");
@@ -257,28 +256,28 @@ TEST_F(StaffTest, UpdateRewritesTheRowAndKeepsAStoredCodeForAnEmptyOne) {
   EXPECT_EQ(text_of("SELECT memo FROM staff_members"), "<null>");
   EXPECT_EQ(counter(), "2");
 
-  auto recoded = db_update_staff_member_unaudited(*app_, member.id, input("NEW-1", "山田 花子", 2));
+  auto recoded = db_update_staff_member_unaudited(data_folder_, member.id, input("NEW-1", "山田 花子", 2));
   ASSERT_TRUE(recoded.has_value());
   EXPECT_EQ(recoded->staff_code, "NEW-1");
 
-  auto missing = db_update_staff_member_unaudited(*app_, 999, input("", "誰か"));
+  auto missing = db_update_staff_member_unaudited(data_folder_, 999, input("", "誰か"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind, StaffErrorKind::NotFound);
 }
 
 TEST_F(StaffTest, UpdateArchivesAndRestoresWithoutAReason) {
   StaffMember member = create(input("S-1", "山田"));
-  auto archived = db_update_staff_member_unaudited(*app_, member.id, input("S-1", "山田", 0, "", true));
+  auto archived = db_update_staff_member_unaudited(data_folder_, member.id, input("S-1", "山田", 0, "", true));
   ASSERT_TRUE(archived.has_value());
   EXPECT_TRUE(archived->is_archived);
   EXPECT_NE(text_of("SELECT archived_at FROM staff_members"), "<null>");
 
   // Saved again as archived, it keeps its first archiving time.
   exec("UPDATE staff_members SET archived_at = '2001-02-03 04:05:06'");
-  ASSERT_TRUE(db_update_staff_member_unaudited(*app_, member.id, input("S-1", "山田", 5, "", true)));
+  ASSERT_TRUE(db_update_staff_member_unaudited(data_folder_, member.id, input("S-1", "山田", 5, "", true)));
   EXPECT_EQ(text_of("SELECT archived_at FROM staff_members"), "2001-02-03 04:05:06");
 
-  auto restored = db_update_staff_member_unaudited(*app_, member.id, input("S-1", "山田"));
+  auto restored = db_update_staff_member_unaudited(data_folder_, member.id, input("S-1", "山田"));
   ASSERT_TRUE(restored.has_value());
   EXPECT_FALSE(restored->is_archived);
   EXPECT_EQ(text_of("SELECT archived_at FROM staff_members"), "<null>");
@@ -289,11 +288,11 @@ TEST_F(StaffTest, UpdateArchivesAndRestoresWithoutAReason) {
 TEST_F(StaffTest, OnlyTheAuditedFormsWriteEntries) {
   const CurrentOperator actor = make_actor();
   StaffMember quiet = create(input("", "無記録"));
-  ASSERT_TRUE(db_update_staff_member_unaudited(*app_, quiet.id, input("", "無記録2")));
-  ASSERT_TRUE(db_archive_staff_member_unaudited(*app_, quiet.id, "退職"));
+  ASSERT_TRUE(db_update_staff_member_unaudited(data_folder_, quiet.id, input("", "無記録2")));
+  ASSERT_TRUE(db_archive_staff_member_unaudited(data_folder_, quiet.id, "退職"));
   EXPECT_TRUE(audit_rows().empty());
 
-  auto made = db_create_staff_member(*app_, input("", "山田", 2, "メモ"), actor, "1.0.0");
+  auto made = db_create_staff_member(data_folder_, input("", "山田", 2, "メモ"), actor, "1.0.0");
   ASSERT_TRUE(made.has_value());
   auto rows = audit_rows();
   ASSERT_EQ(rows.size(), 1u);
@@ -321,12 +320,12 @@ TEST_F(StaffTest, AuditedUpdateWritesAnEntryOnlyWhenTheSnapshotChanges) {
   exec("UPDATE staff_members SET updated_at = '2000-01-01 00:00:00' WHERE id = " + std::to_string(member.id));
 
   // Trimmed to the same values: nothing visible changes, yet the time is rewritten.
-  auto same = db_update_staff_member(*app_, member.id, input(" S-1", "山田 ", 1), actor, "1.0.0");
+  auto same = db_update_staff_member(data_folder_, member.id, input(" S-1", "山田 ", 1), actor, "1.0.0");
   ASSERT_TRUE(same.has_value());
   EXPECT_NE(same->updated_at, "2000-01-01 00:00:00");
   EXPECT_TRUE(audit_rows().empty());
 
-  auto archived = db_update_staff_member(*app_, member.id, input("", "山田 花子", 1, "", true), actor, "1.0.0");
+  auto archived = db_update_staff_member(data_folder_, member.id, input("", "山田 花子", 1, "", true), actor, "1.0.0");
   ASSERT_TRUE(archived.has_value());
   auto rows = audit_rows();
   ASSERT_EQ(rows.size(), 1u);
@@ -344,18 +343,18 @@ TEST_F(StaffTest, AuditedUpdateWritesAnEntryOnlyWhenTheSnapshotChanges) {
 TEST_F(StaffTest, AFailedAuditEntryLeavesNothingOfTheChange) {
   // An actor that is no stored staff row breaks the audit log's foreign key.
   const CurrentOperator ghost{4242, "存在しない"};
-  auto made = db_create_staff_member(*app_, input("", "山田"), ghost, "1.0.0");
+  auto made = db_create_staff_member(data_folder_, input("", "山田"), ghost, "1.0.0");
   ASSERT_FALSE(made.has_value());
   EXPECT_EQ(made.error().kind, StaffErrorKind::Database);
   EXPECT_EQ(int_of("SELECT COUNT(*) FROM staff_members"), 0);
   EXPECT_EQ(counter(), "1");
 
   StaffMember member = create(input("S-1", "山田"));
-  auto updated = db_update_staff_member(*app_, member.id, input("S-1", "佐藤"), ghost, "1.0.0");
+  auto updated = db_update_staff_member(data_folder_, member.id, input("S-1", "佐藤"), ghost, "1.0.0");
   ASSERT_FALSE(updated.has_value());
   EXPECT_EQ(text_of("SELECT display_name FROM staff_members"), "山田");
 
-  auto archived = db_archive_staff_member(*app_, member.id, "退職", ghost, "1.0.0");
+  auto archived = db_archive_staff_member(data_folder_, member.id, "退職", ghost, "1.0.0");
   ASSERT_FALSE(archived.has_value());
   EXPECT_EQ(archived.error().kind, StaffErrorKind::Database);
   EXPECT_EQ(int_of("SELECT is_archived FROM staff_members"), 0);
@@ -366,9 +365,9 @@ TEST_F(StaffTest, AFailedAuditEntryLeavesNothingOfTheChange) {
 TEST_F(StaffTest, AuditedArchivingKeepsTheTrimmedReasonInItsEntry) {
   const CurrentOperator actor = make_actor();
   StaffMember member = create(input("S-1", "山田", 3, "メモ"));
-  ASSERT_TRUE(db_archive_staff_member(*app_, member.id, "\u3000退職のため ", actor, "1.0.0"));
+  ASSERT_TRUE(db_archive_staff_member(data_folder_, member.id, "\u3000退職のため ", actor, "1.0.0"));
 
-  auto stored = db_get_staff_member(*app_, member.id);
+  auto stored = db_get_staff_member(data_folder_, member.id);
   ASSERT_TRUE(stored.has_value());
   EXPECT_TRUE(stored->is_archived);
   EXPECT_NE(text_of("SELECT archived_at FROM staff_members WHERE staff_code = 'S-1'"), "<null>");
@@ -385,10 +384,10 @@ TEST_F(StaffTest, AuditedArchivingKeepsTheTrimmedReasonInItsEntry) {
   EXPECT_EQ(rows[0].reason, "退職のため");
 
   // Twice: the member is no longer active.
-  auto again = db_archive_staff_member(*app_, member.id, "再度", actor, "1.0.0");
+  auto again = db_archive_staff_member(data_folder_, member.id, "再度", actor, "1.0.0");
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().kind, StaffErrorKind::NotFound);
-  auto unknown = db_archive_staff_member(*app_, 999, "理由", actor, "1.0.0");
+  auto unknown = db_archive_staff_member(data_folder_, 999, "理由", actor, "1.0.0");
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().kind, StaffErrorKind::NotFound);
   EXPECT_EQ(audit_rows().size(), 1u);
@@ -396,60 +395,60 @@ TEST_F(StaffTest, AuditedArchivingKeepsTheTrimmedReasonInItsEntry) {
 
 TEST_F(StaffTest, UnauditedArchivingKeepsNoReason) {
   StaffMember member = create(input("S-1", "山田"));
-  ASSERT_TRUE(db_archive_staff_member_unaudited(*app_, member.id, "退職のため"));
+  ASSERT_TRUE(db_archive_staff_member_unaudited(data_folder_, member.id, "退職のため"));
   EXPECT_EQ(int_of("SELECT is_archived FROM staff_members"), 1);
   EXPECT_NE(text_of("SELECT archived_at FROM staff_members"), "<null>");
   EXPECT_EQ(int_of("SELECT COUNT(*) FROM audit_logs"), 0);
 
-  auto again = db_archive_staff_member_unaudited(*app_, member.id, "再度");
+  auto again = db_archive_staff_member_unaudited(data_folder_, member.id, "再度");
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().kind, StaffErrorKind::NotFound);
-  auto unknown = db_archive_staff_member_unaudited(*app_, 999, "理由");
+  auto unknown = db_archive_staff_member_unaudited(data_folder_, 999, "理由");
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().kind, StaffErrorKind::NotFound);
   // The reason is checked first, even for an unknown id.
-  auto empty = db_archive_staff_member_unaudited(*app_, 999, " \u3000");
+  auto empty = db_archive_staff_member_unaudited(data_folder_, 999, " \u3000");
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(empty.error().message, "無効化理由を入力してください。");
-  auto longer = db_archive_staff_member_unaudited(*app_, member.id, repeat("理", 201));
+  auto longer = db_archive_staff_member_unaudited(data_folder_, member.id, repeat("理", 201));
   ASSERT_FALSE(longer.has_value());
   EXPECT_EQ(longer.error().message, "無効化理由は200文字以内で入力してください。");
 }
 
 TEST(StaffWithoutDatabaseTest, OnlyTheUnauditedArchivingChecksItsReasonFirst) {
-  auto app = test::make_unresolvable_application();
+  auto data_folder = test::unresolvable_data_folder();
   const CurrentOperator actor{1, "操作"};
 
-  auto unaudited = db_archive_staff_member_unaudited(*app, 1, "");
+  auto unaudited = db_archive_staff_member_unaudited(data_folder, 1, "");
   ASSERT_FALSE(unaudited.has_value());
   EXPECT_EQ(unaudited.error().kind, StaffErrorKind::Invalid);
   EXPECT_EQ(unaudited.error().message, "無効化理由を入力してください。");
 
-  auto unaudited_valid = db_archive_staff_member_unaudited(*app, 1, "理由");
+  auto unaudited_valid = db_archive_staff_member_unaudited(data_folder, 1, "理由");
   ASSERT_FALSE(unaudited_valid.has_value());
   EXPECT_EQ(unaudited_valid.error().kind, StaffErrorKind::Database);
 
-  auto audited = db_archive_staff_member(*app, 1, "", actor, "1.0.0");
+  auto audited = db_archive_staff_member(data_folder, 1, "", actor, "1.0.0");
   ASSERT_FALSE(audited.has_value());
   EXPECT_EQ(audited.error().kind, StaffErrorKind::Database);
 }
 
 TEST(StaffWithoutDatabaseTest, EveryOtherOperationReportsTheDatabaseFirst) {
-  auto app = test::make_unresolvable_application();
+  auto data_folder = test::unresolvable_data_folder();
   const CurrentOperator actor{1, "操作"};
   const StaffMemberInput bad = input("a b", "", -1);
   auto kind = [](const auto& result) {
     return result ? std::optional<StaffErrorKind>{} : std::optional{result.error().kind};
   };
-  EXPECT_EQ(kind(db_list_staff_members(*app)), StaffErrorKind::Database);
-  EXPECT_EQ(kind(db_get_staff_member(*app, 1)), StaffErrorKind::Database);
-  EXPECT_EQ(kind(db_create_staff_member(*app, bad, actor, "1.0.0")), StaffErrorKind::Database);
-  EXPECT_EQ(kind(db_create_staff_member_unaudited(*app, bad)), StaffErrorKind::Database);
-  EXPECT_EQ(kind(db_update_staff_member(*app, 1, bad, actor, "1.0.0")), StaffErrorKind::Database);
-  EXPECT_EQ(kind(db_update_staff_member_unaudited(*app, 1, bad)), StaffErrorKind::Database);
-  EXPECT_EQ(kind(db_create_initial_staff_member(*app, bad)), StaffErrorKind::Database);
-  EXPECT_EQ(kind(db_resolve_operator(*app, 1)), StaffErrorKind::Database);
-  auto options = db_list_staff_options(*app);
+  EXPECT_EQ(kind(db_list_staff_members(data_folder)), StaffErrorKind::Database);
+  EXPECT_EQ(kind(db_get_staff_member(data_folder, 1)), StaffErrorKind::Database);
+  EXPECT_EQ(kind(db_create_staff_member(data_folder, bad, actor, "1.0.0")), StaffErrorKind::Database);
+  EXPECT_EQ(kind(db_create_staff_member_unaudited(data_folder, bad)), StaffErrorKind::Database);
+  EXPECT_EQ(kind(db_update_staff_member(data_folder, 1, bad, actor, "1.0.0")), StaffErrorKind::Database);
+  EXPECT_EQ(kind(db_update_staff_member_unaudited(data_folder, 1, bad)), StaffErrorKind::Database);
+  EXPECT_EQ(kind(db_create_initial_staff_member(data_folder, bad)), StaffErrorKind::Database);
+  EXPECT_EQ(kind(db_resolve_operator(data_folder, 1)), StaffErrorKind::Database);
+  auto options = db_list_staff_options(data_folder);
   ASSERT_FALSE(options.has_value());
   EXPECT_EQ(options.error().kind, RecordErrorKind::Database);
 }
@@ -464,16 +463,16 @@ TEST_F(StaffTest, ListsShowActiveMembersFirstInTheirOrder) {
   StaffMember first = create(input("C-4", "ん", 1));
   create(input("C-5", "A", 0, "", true));
   StaffMember gone_early = create(input("C-6", "Z", 0));
-  ASSERT_TRUE(db_archive_staff_member_unaudited(*app_, gone_early.id, "退職"));
+  ASSERT_TRUE(db_archive_staff_member_unaudited(data_folder_, gone_early.id, "退職"));
   create(input("C-7", "Y", 9, "", true));
 
-  auto members = db_list_staff_members(*app_);
+  auto members = db_list_staff_members(data_folder_);
   ASSERT_TRUE(members.has_value());
   std::vector<std::string> names;
   for (const StaffMember& m : *members) names.push_back(m.display_name);
   EXPECT_EQ(names, (std::vector<std::string>{"ん", "B", "a", "あ", "A", "Z", "Y"}));
 
-  auto options = db_list_staff_options(*app_);
+  auto options = db_list_staff_options(data_folder_);
   ASSERT_TRUE(options.has_value());
   std::vector<std::int64_t> ids;
   for (const StaffOption& o : *options) ids.push_back(o.id);
@@ -484,11 +483,11 @@ TEST_F(StaffTest, ListsShowActiveMembersFirstInTheirOrder) {
 
 TEST_F(StaffTest, GetFindsArchivedMembersAndEmptyMemosReadAsEmpty) {
   StaffMember member = create(input("S-1", "山田", 0, "", true));
-  auto found = db_get_staff_member(*app_, member.id);
+  auto found = db_get_staff_member(data_folder_, member.id);
   ASSERT_TRUE(found.has_value());
   EXPECT_TRUE(found->is_archived);
   EXPECT_EQ(found->memo, "");
-  auto missing = db_get_staff_member(*app_, 999);
+  auto missing = db_get_staff_member(data_folder_, 999);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind, StaffErrorKind::NotFound);
 }
@@ -510,18 +509,18 @@ TEST_F(StaffTest, ActiveStaffNameIsFoundOnlyForActiveMembers) {
 
 TEST_F(StaffTest, OperatorResolutionTakesOnlyActiveMembersWithTheirCurrentName) {
   StaffMember member = create(input("S-1", "山田"));
-  ASSERT_TRUE(db_update_staff_member_unaudited(*app_, member.id, input("S-1", "山田 花子")));
-  auto resolved = db_resolve_operator(*app_, member.id);
+  ASSERT_TRUE(db_update_staff_member_unaudited(data_folder_, member.id, input("S-1", "山田 花子")));
+  auto resolved = db_resolve_operator(data_folder_, member.id);
   ASSERT_TRUE(resolved.has_value());
   EXPECT_EQ(resolved->staff_id, member.id);
   EXPECT_EQ(resolved->staff_name_snapshot, "山田 花子");
 
-  auto unknown = db_resolve_operator(*app_, 999);
+  auto unknown = db_resolve_operator(data_folder_, 999);
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().kind, StaffErrorKind::NotFound);
 
-  ASSERT_TRUE(db_archive_staff_member_unaudited(*app_, member.id, "退職"));
-  auto archived = db_resolve_operator(*app_, member.id);
+  ASSERT_TRUE(db_archive_staff_member_unaudited(data_folder_, member.id, "退職"));
+  auto archived = db_resolve_operator(data_folder_, member.id);
   ASSERT_FALSE(archived.has_value());
   EXPECT_EQ(archived.error().kind, StaffErrorKind::Invalid);
   EXPECT_EQ(archived.error().message, "有効な操作職員を選択してください。");
@@ -533,11 +532,11 @@ TEST_F(StaffTest, InitialMemberIsCreatedActiveOnlyWhileNoActiveMemberExists) {
   const std::string kRefused = "有効な職員がすでに登録されています。操作職員を選択してください。";
   // Only archived members: allowed, and its name must still be unique.
   create(input("OLD-1", "旧職員", 0, "", true));
-  EXPECT_EQ(message_of(db_create_initial_staff_member(*app_, input("", "旧職員"))),
+  EXPECT_EQ(message_of(db_create_initial_staff_member(data_folder_, input("", "旧職員"))),
             "同じ職員表示名がすでに登録されています。");
-  EXPECT_EQ(message_of(db_create_initial_staff_member(*app_, input("", ""))), "職員表示名を入力してください。");
+  EXPECT_EQ(message_of(db_create_initial_staff_member(data_folder_, input("", ""))), "職員表示名を入力してください。");
 
-  auto first = db_create_initial_staff_member(*app_, input("", " 最初の職員 ", 1, "", true));
+  auto first = db_create_initial_staff_member(data_folder_, input("", " 最初の職員 ", 1, "", true));
   ASSERT_TRUE(first.has_value());
   EXPECT_FALSE(first->is_archived);
   EXPECT_EQ(first->display_name, "最初の職員");
@@ -546,8 +545,8 @@ TEST_F(StaffTest, InitialMemberIsCreatedActiveOnlyWhileNoActiveMemberExists) {
   EXPECT_EQ(int_of("SELECT COUNT(*) FROM audit_logs"), 0);
 
   // Refused before the input is looked at.
-  EXPECT_EQ(message_of(db_create_initial_staff_member(*app_, input("a b", "", -1))), kRefused);
-  EXPECT_EQ(message_of(db_create_initial_staff_member(*app_, input("", "二人目"))), kRefused);
+  EXPECT_EQ(message_of(db_create_initial_staff_member(data_folder_, input("a b", "", -1))), kRefused);
+  EXPECT_EQ(message_of(db_create_initial_staff_member(data_folder_, input("", "二人目"))), kRefused);
   EXPECT_EQ(int_of("SELECT COUNT(*) FROM staff_members"), 2);
   EXPECT_EQ(counter(), "2");
 }

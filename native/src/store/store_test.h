@@ -1,4 +1,4 @@
-// A fixture for tests of the record store: a fresh data folder, an application on it,
+// A fixture for tests of the record store: a fresh data folder, a data folder source on it,
 // and short ways to run SQL on a connection opened the way the store opens them.
 // Header-only; for tests alone.
 #pragma once
@@ -14,7 +14,6 @@
 
 #include "store/database.h"
 #include "store/test_folder.h"
-#include "commands/application.h"
 
 namespace tv::test {
 
@@ -36,7 +35,7 @@ class StoreTest : public ::testing::Test {
  protected:
   // A connection from open_database (so the file is initialised first).
   Connection connect() {
-    auto db = open_database(*app_);
+    auto db = open_database(data_folder_);
     EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
     return std::move(*db);
   }
@@ -98,7 +97,7 @@ class StoreTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  std::unique_ptr<Application> app_ = make_application(folder_.path());
+  DataFolderSource data_folder_ = data_folder_at(folder_.path());
 };
 
 // `piece` written `n` times.

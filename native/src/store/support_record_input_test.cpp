@@ -220,18 +220,18 @@ class InsertSupportRecordTest : public test::StoreTest {
     actor_ = CurrentOperator{staff_, "記録 花子"};
     user_ = create_user("山田さん");
     archived_user_ = create_user("鈴木さん");
-    ASSERT_TRUE(db_archive_staff_member_unaudited(*app_, archived_staff_, "退職").has_value());
-    ASSERT_TRUE(db_archive_user(*app_, archived_user_, "利用終了", actor_, "1.0.0").has_value());
+    ASSERT_TRUE(db_archive_staff_member_unaudited(data_folder_, archived_staff_, "退職").has_value());
+    ASSERT_TRUE(db_archive_user(data_folder_, archived_user_, "利用終了", actor_, "1.0.0").has_value());
   }
 
   std::int64_t create_staff(std::string name) {
-    auto member = db_create_staff_member_unaudited(*app_, StaffMemberInput{"", std::move(name), 0, "", false});
+    auto member = db_create_staff_member_unaudited(data_folder_, StaffMemberInput{"", std::move(name), 0, "", false});
     EXPECT_TRUE(member.has_value());
     return member ? member->id : 0;
   }
 
   std::int64_t create_user(std::string name) {
-    auto user = db_create_user(*app_, UserInput{std::move(name), "", "", "", "active", "", ""}, actor_, "1.0.0");
+    auto user = db_create_user(data_folder_, UserInput{std::move(name), "", "", "", "active", "", ""}, actor_, "1.0.0");
     EXPECT_TRUE(user.has_value());
     return user ? user->id : 0;
   }

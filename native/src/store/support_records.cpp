@@ -223,8 +223,8 @@ std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& 
 }
 
 std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_records(
-    const Application& app, const SupportRecordFilters& filters) {
-  auto db = open_database(app);
+    const DataFolderSource& data, const SupportRecordFilters& filters) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto normalized = normalize_support_record_filters(filters);
   if (!normalized) return std::unexpected(normalized.error());
@@ -239,17 +239,17 @@ std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_re
   return collect_rows<SupportRecordSummary>(*stmt, read_summary);
 }
 
-std::expected<SupportRecordDetail, RecordError> db_get_support_record(const Application& app, std::int64_t id) {
-  auto db = open_database(app);
+std::expected<SupportRecordDetail, RecordError> db_get_support_record(const DataFolderSource& data, std::int64_t id) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   return require_active_record(*db, id);
 }
 
-std::expected<SupportRecordDetail, RecordError> db_create_support_record(const Application& app,
+std::expected<SupportRecordDetail, RecordError> db_create_support_record(const DataFolderSource& data,
                                                                          const SupportRecordInput& input,
                                                                          const CurrentOperator& actor,
                                                                          std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto valid = validate_support_record_input(input);
   if (!valid) return std::unexpected(valid.error());
@@ -269,11 +269,11 @@ std::expected<SupportRecordDetail, RecordError> db_create_support_record(const A
   return created;
 }
 
-std::expected<SupportRecordDetail, RecordError> db_update_support_record(const Application& app, std::int64_t id,
+std::expected<SupportRecordDetail, RecordError> db_update_support_record(const DataFolderSource& data, std::int64_t id,
                                                                          const SupportRecordInput& input,
                                                                          const CurrentOperator& actor,
                                                                          std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto valid = validate_support_record_input(input);
   if (!valid) return std::unexpected(valid.error());
@@ -335,11 +335,11 @@ std::expected<SupportRecordDetail, RecordError> db_update_support_record(const A
   return new_row;
 }
 
-std::expected<void, RecordError> db_archive_support_record(const Application& app, std::int64_t id,
+std::expected<void, RecordError> db_archive_support_record(const DataFolderSource& data, std::int64_t id,
                                                            std::string_view reason,
                                                            const CurrentOperator& actor,
                                                            std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto trimmed_reason = validate_archive_reason(reason);
   if (!trimmed_reason) return std::unexpected(RecordError::invalid(std::move(trimmed_reason.error())));
@@ -367,8 +367,8 @@ std::expected<void, RecordError> db_archive_support_record(const Application& ap
 }
 
 std::expected<std::vector<DuplicateCandidate>, RecordError> db_check_duplicate_support_record(
-    const Application& app, const SupportRecordInput& input, std::optional<std::int64_t> exclude_id) {
-  auto db = open_database(app);
+    const DataFolderSource& data, const SupportRecordInput& input, std::optional<std::int64_t> exclude_id) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto valid = validate_support_record_input(input);
   if (!valid) return std::unexpected(valid.error());

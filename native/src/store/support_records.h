@@ -17,16 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/argument_records.h"
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "store/database_error.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/arguments.h"
-#include "commands/auth_state.h"
-#include "commands/records.h"
 
 namespace tv {
-
-class Application;
 
 // ---- Operations called by the commands. ----
 
@@ -34,14 +32,14 @@ class Application;
 // record date first, then latest update, then highest id. Invalid for a wrong month or
 // date filter.
 std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_records(
-    const Application& app, const SupportRecordFilters& filters);
+    const DataFolderSource& data, const SupportRecordFilters& filters);
 
 // The active record with this id; NotFound for an unknown or archived one.
-std::expected<SupportRecordDetail, RecordError> db_get_support_record(const Application& app, std::int64_t id);
+std::expected<SupportRecordDetail, RecordError> db_get_support_record(const DataFolderSource& data, std::int64_t id);
 
 // Checks and stores a new record with the current labels and staff name, and writes
 // "support_record.create" with `actor`; returns the row as stored.
-std::expected<SupportRecordDetail, RecordError> db_create_support_record(const Application& app,
+std::expected<SupportRecordDetail, RecordError> db_create_support_record(const DataFolderSource& data,
                                                                          const SupportRecordInput& input,
                                                                          const CurrentOperator& actor,
                                                                          std::string_view version);
@@ -52,7 +50,7 @@ std::expected<SupportRecordDetail, RecordError> db_create_support_record(const A
 // read again; the stored staff name stays while the staff id stays. updated_at always
 // moves; "support_record.update" is written only when the snapshot text changed.
 // Returns the row as stored.
-std::expected<SupportRecordDetail, RecordError> db_update_support_record(const Application& app, std::int64_t id,
+std::expected<SupportRecordDetail, RecordError> db_update_support_record(const DataFolderSource& data, std::int64_t id,
                                                                          const SupportRecordInput& input,
                                                                          const CurrentOperator& actor,
                                                                          std::string_view version);
@@ -60,7 +58,7 @@ std::expected<SupportRecordDetail, RecordError> db_update_support_record(const A
 // Archives the active record `id` for good and writes "support_record.archive" with the
 // trimmed reason, which is kept nowhere else. The reason is checked before the
 // transaction; an unknown or already archived record is NotFound.
-std::expected<void, RecordError> db_archive_support_record(const Application& app, std::int64_t id,
+std::expected<void, RecordError> db_archive_support_record(const DataFolderSource& data, std::int64_t id,
                                                            std::string_view reason,
                                                            const CurrentOperator& actor,
                                                            std::string_view version);
@@ -69,7 +67,7 @@ std::expected<void, RecordError> db_archive_support_record(const Application& ap
 // start and end time (NULL equal to ""), staff member and duplicate key as the checked
 // input, latest update first. Advisory only: reads, writes nothing, looks nothing up.
 std::expected<std::vector<DuplicateCandidate>, RecordError> db_check_duplicate_support_record(
-    const Application& app, const SupportRecordInput& input, std::optional<std::int64_t> exclude_id);
+    const DataFolderSource& data, const SupportRecordInput& input, std::optional<std::int64_t> exclude_id);
 
 // ---- Helpers on an open connection, inside the caller's transaction where there is one. ----
 

@@ -43,13 +43,13 @@ class SupportRecordsTest : public test::StoreTest {
   }
 
   std::int64_t create_staff(std::string name) {
-    auto member = db_create_staff_member_unaudited(*app_, StaffMemberInput{"", std::move(name), 0, "", false});
+    auto member = db_create_staff_member_unaudited(data_folder_, StaffMemberInput{"", std::move(name), 0, "", false});
     EXPECT_TRUE(member.has_value());
     return member ? member->id : 0;
   }
 
   std::int64_t create_user(std::string name) {
-    auto user = db_create_user(*app_, UserInput{std::move(name), "", "", "", "active", "", ""}, actor_, "1.0.0");
+    auto user = db_create_user(data_folder_, UserInput{std::move(name), "", "", "", "active", "", ""}, actor_, "1.0.0");
     EXPECT_TRUE(user.has_value());
     return user ? user->id : 0;
   }
@@ -70,7 +70,7 @@ class SupportRecordsTest : public test::StoreTest {
   }
 
   SupportRecordDetail create(const SupportRecordInput& in) {
-    auto created = db_create_support_record(*app_, in, actor_, "1.0.0");
+    auto created = db_create_support_record(data_folder_, in, actor_, "1.0.0");
     EXPECT_TRUE(created.has_value()) << (created ? "" : created.error().message + created.error().database.detail);
     return created.value_or(SupportRecordDetail{});
   }
@@ -168,7 +168,7 @@ TEST_F(SupportRecordsTest, CreateReturnsTheStoredRowAndWritesItsEntry) {
   EXPECT_EQ(created.staff_name_snapshot, "記録 花子");
   EXPECT_EQ(created.created_at, created.updated_at);
 
-  auto fetched = db_get_support_record(*app_, created.id);
+  auto fetched = db_get_support_record(data_folder_, created.id);
   ASSERT_TRUE(fetched.has_value());
   EXPECT_EQ(support_record_audit_snapshot(*fetched), support_record_audit_snapshot(created));
   EXPECT_EQ(fetched->updated_at, created.updated_at);
@@ -195,36 +195,36 @@ TEST_F(SupportRecordsTest, CreateReturnsTheStoredRowAndWritesItsEntry) {
 TEST_F(SupportRecordsTest, FailedCreationLeavesNeitherRowNorEntry) {
   SupportRecordInput no_user = input();
   no_user.user_id = 0;
-  EXPECT_EQ(error_of(db_create_support_record(*app_, no_user, actor_, "1.0.0")), "利用者を選択してください。");
+  EXPECT_EQ(error_of(db_create_support_record(data_folder_, no_user, actor_, "1.0.0")), "利用者を選択してください。");
 
   SupportRecordInput unknown_code = input();
   unknown_code.mood_code = "happy";
-  EXPECT_EQ(error_of(db_create_support_record(*app_, unknown_code, actor_, "1.0.0")), "選択肢を確認してください。");
+  EXPECT_EQ(error_of(db_create_support_record(data_folder_, unknown_code, actor_, "1.0.0")), "選択肢を確認してください。");
 
   // The actor's staff row is missing, so the entry fails after the row was inserted.
-  EXPECT_EQ(error_of(db_create_support_record(*app_, input(), CurrentOperator{999, "誰か"}, "1.0.0")), "<database>");
+  EXPECT_EQ(error_of(db_create_support_record(data_folder_, input(), CurrentOperator{999, "誰か"}, "1.0.0")), "<database>");
 
   EXPECT_EQ(int_of("SELECT COUNT(*) FROM support_records"), 0);
   EXPECT_EQ(entries_of("support_record.create"), 0);
 }
 
 TEST_F(SupportRecordsTest, StoreThatCannotBeOpenedWinsOverInvalidInput) {
-  auto broken = test::make_unresolvable_application();
+  auto broken = test::unresolvable_data_folder();
   SupportRecordInput bad = input();
   bad.record_date = "";
-  EXPECT_EQ(error_of(db_create_support_record(*broken, bad, actor_, "1.0.0")), "<database>");
-  EXPECT_EQ(error_of(db_update_support_record(*broken, 1, bad, actor_, "1.0.0")), "<database>");
-  EXPECT_EQ(error_of(db_archive_support_record(*broken, 1, "", actor_, "1.0.0")), "<database>");
-  EXPECT_EQ(error_of(db_check_duplicate_support_record(*broken, bad, std::nullopt)), "<database>");
-  EXPECT_EQ(error_of(db_list_support_records(*broken, {std::string("bad"), {}, {}, {}})), "<database>");
-  EXPECT_EQ(error_of(db_get_support_record(*broken, 1)), "<database>");
+  EXPECT_EQ(error_of(db_create_support_record(broken, bad, actor_, "1.0.0")), "<database>");
+  EXPECT_EQ(error_of(db_update_support_record(broken, 1, bad, actor_, "1.0.0")), "<database>");
+  EXPECT_EQ(error_of(db_archive_support_record(broken, 1, "", actor_, "1.0.0")), "<database>");
+  EXPECT_EQ(error_of(db_check_duplicate_support_record(broken, bad, std::nullopt)), "<database>");
+  EXPECT_EQ(error_of(db_list_support_records(broken, {std::string("bad"), {}, {}, {}})), "<database>");
+  EXPECT_EQ(error_of(db_get_support_record(broken, 1)), "<database>");
 }
 
 TEST_F(SupportRecordsTest, GetFindsOnlyActiveRecords) {
   SupportRecordDetail created = create(input());
-  EXPECT_EQ(error_of(db_get_support_record(*app_, created.id + 1)), "<not found>");
-  ASSERT_TRUE(db_archive_support_record(*app_, created.id, "誤登録", actor_, "1.0.0").has_value());
-  EXPECT_EQ(error_of(db_get_support_record(*app_, created.id)), "<not found>");
+  EXPECT_EQ(error_of(db_get_support_record(data_folder_, created.id + 1)), "<not found>");
+  ASSERT_TRUE(db_archive_support_record(data_folder_, created.id, "誤登録", actor_, "1.0.0").has_value());
+  EXPECT_EQ(error_of(db_get_support_record(data_folder_, created.id)), "<not found>");
 }
 
 // ---- List ----
@@ -239,7 +239,7 @@ TEST_F(SupportRecordsTest, ListOrdersByDateThenLastUpdateThenIdAndShowsTheStored
   set_text(ids[4], "updated_at", "2024-05-10 09:00:00.001");
   exec("UPDATE support_records SET start_time = NULL WHERE id = " + std::to_string(ids[4]));
 
-  auto list = db_list_support_records(*app_, {});
+  auto list = db_list_support_records(data_folder_, {});
   ASSERT_TRUE(list.has_value());
   EXPECT_EQ(ids_of(*list), (std::vector<std::int64_t>{ids[0], ids[4], ids[3], ids[1], ids[2]}));
   const SupportRecordSummary& row = (*list)[1];
@@ -266,9 +266,9 @@ TEST_F(SupportRecordsTest, ListFiltersByMonthDateUserAndAttendance) {
   const std::int64_t june = create(in).id;
   in.record_date = "2024-05-20";
   const std::int64_t archived = create(in).id;
-  ASSERT_TRUE(db_archive_support_record(*app_, archived, "重複", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_support_record(data_folder_, archived, "重複", actor_, "1.0.0").has_value());
   // Records of an archived user stay listed.
-  ASSERT_TRUE(db_archive_user(*app_, other_user_, "利用終了", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_user(data_folder_, other_user_, "利用終了", actor_, "1.0.0").has_value());
 
   using Ids = std::vector<std::int64_t>;
   struct Case {
@@ -294,14 +294,14 @@ TEST_F(SupportRecordsTest, ListFiltersByMonthDateUserAndAttendance) {
       {"all four", {std::string("2024-05"), std::string("2024-05-31"), user_, std::string("late")}, {may31}},
   };
   for (const Case& c : cases) {
-    auto list = db_list_support_records(*app_, c.filters);
+    auto list = db_list_support_records(data_folder_, c.filters);
     ASSERT_TRUE(list.has_value()) << c.what;
     EXPECT_EQ(ids_of(*list), c.expected) << c.what;
   }
 
-  EXPECT_EQ(error_of(db_list_support_records(*app_, {std::string("2024-5"), std::string("2024-02-30"), {}, {}})),
+  EXPECT_EQ(error_of(db_list_support_records(data_folder_, {std::string("2024-5"), std::string("2024-02-30"), {}, {}})),
             "対象月を正しい形式で入力してください。");
-  EXPECT_EQ(error_of(db_list_support_records(*app_, {{}, std::string("2024-02-30"), {}, {}})),
+  EXPECT_EQ(error_of(db_list_support_records(data_folder_, {{}, std::string("2024-02-30"), {}, {}})),
             "記録日を正しい日付で入力してください。");
 }
 
@@ -318,7 +318,7 @@ TEST_F(SupportRecordsTest, UpdateStoresTheChangeAndLogsBothSnapshots) {
   in.start_time = "";
   in.work_content = " 在宅作業 ";
   in.staff_id = other_staff_;
-  auto updated = db_update_support_record(*app_, created.id, editing(in, created.updated_at), actor_, "1.0.0");
+  auto updated = db_update_support_record(data_folder_, created.id, editing(in, created.updated_at), actor_, "1.0.0");
   ASSERT_TRUE(updated.has_value()) << error_of(updated);
   EXPECT_EQ(updated->id, created.id);
   EXPECT_EQ(updated->user_id, other_user_);
@@ -352,7 +352,7 @@ TEST_F(SupportRecordsTest, UpdateWithoutVisibleChangeMovesTheVersionButWritesNoE
   // A copy made when the label read differently: the update reads the label again.
   set_text(created.id, "attendance_label", "旧出席");
 
-  auto updated = db_update_support_record(*app_, created.id, editing(input(), kOldVersion), actor_, "1.0.0");
+  auto updated = db_update_support_record(data_folder_, created.id, editing(input(), kOldVersion), actor_, "1.0.0");
   ASSERT_TRUE(updated.has_value()) << error_of(updated);
   EXPECT_NE(updated->updated_at, kOldVersion);
   EXPECT_EQ(updated->updated_at, updated_at(created.id));
@@ -360,7 +360,7 @@ TEST_F(SupportRecordsTest, UpdateWithoutVisibleChangeMovesTheVersionButWritesNoE
   EXPECT_EQ(entries_of("support_record.update"), 0);
 
   // A second save of the same loaded version is refused and changes nothing.
-  EXPECT_EQ(error_of(db_update_support_record(*app_, created.id, editing(input(), kOldVersion), actor_, "1.0.0")),
+  EXPECT_EQ(error_of(db_update_support_record(data_folder_, created.id, editing(input(), kOldVersion), actor_, "1.0.0")),
             "<stale>");
   EXPECT_EQ(updated_at(created.id), updated->updated_at);
 }
@@ -369,11 +369,11 @@ TEST_F(SupportRecordsTest, UpdateTellsStaleFromNotFoundFromMissingVersion) {
   const std::string kMissing = "編集前の更新日時を確認できませんでした。一覧から開き直してください。";
   SupportRecordDetail active = create(input());
   SupportRecordDetail archived = create(input());
-  ASSERT_TRUE(db_archive_support_record(*app_, archived.id, "誤登録", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_support_record(data_folder_, archived.id, "誤登録", actor_, "1.0.0").has_value());
   const std::string version = updated_at(active.id);
 
   const auto update = [&](std::int64_t id, std::optional<std::string> expected) {
-    return error_of(db_update_support_record(*app_, id, editing(input(), std::move(expected)), actor_, "1.0.0"));
+    return error_of(db_update_support_record(data_folder_, id, editing(input(), std::move(expected)), actor_, "1.0.0"));
   };
   EXPECT_EQ(update(active.id, ""), "<stale>");  // present, but never a row's version
   EXPECT_EQ(update(active.id, std::nullopt), kMissing);
@@ -386,7 +386,7 @@ TEST_F(SupportRecordsTest, UpdateTellsStaleFromNotFoundFromMissingVersion) {
   // The input is checked before the record is looked for.
   SupportRecordInput bad = editing(input(), std::nullopt);
   bad.end_time = "09:00";
-  EXPECT_EQ(error_of(db_update_support_record(*app_, archived.id, bad, actor_, "1.0.0")),
+  EXPECT_EQ(error_of(db_update_support_record(data_folder_, archived.id, bad, actor_, "1.0.0")),
             "終了時刻は開始時刻より後にしてください。");
 
   EXPECT_EQ(updated_at(active.id), version);
@@ -395,31 +395,31 @@ TEST_F(SupportRecordsTest, UpdateTellsStaleFromNotFoundFromMissingVersion) {
 
 TEST_F(SupportRecordsTest, UpdateKeepsTheStoredStaffNameWhileTheStaffIdStays) {
   SupportRecordDetail created = create(input());
-  ASSERT_TRUE(db_update_staff_member_unaudited(*app_, staff_, StaffMemberInput{"", "改名 花子", 0, "", false})
+  ASSERT_TRUE(db_update_staff_member_unaudited(data_folder_, staff_, StaffMemberInput{"", "改名 花子", 0, "", false})
                   .has_value());
   SupportRecordInput renamed = editing(input(), created.updated_at);
   renamed.next_note = "改名後";
-  auto kept = db_update_support_record(*app_, created.id, renamed, actor_, "1.0.0");
+  auto kept = db_update_support_record(data_folder_, created.id, renamed, actor_, "1.0.0");
   ASSERT_TRUE(kept.has_value()) << error_of(kept);
   EXPECT_EQ(kept->staff_name_snapshot, "記録 花子");
 
-  ASSERT_TRUE(db_archive_staff_member_unaudited(*app_, staff_, "退職").has_value());
+  ASSERT_TRUE(db_archive_staff_member_unaudited(data_folder_, staff_, "退職").has_value());
   SupportRecordInput archived_writer = editing(input(), kept->updated_at);
   archived_writer.next_note = "退職後";
-  auto still = db_update_support_record(*app_, created.id, archived_writer, actor_, "1.0.0");
+  auto still = db_update_support_record(data_folder_, created.id, archived_writer, actor_, "1.0.0");
   ASSERT_TRUE(still.has_value()) << error_of(still);
   EXPECT_EQ(still->staff_name_snapshot, "記録 花子");
 
-  ASSERT_TRUE(db_archive_staff_member_unaudited(*app_, other_staff_, "退職").has_value());
+  ASSERT_TRUE(db_archive_staff_member_unaudited(data_folder_, other_staff_, "退職").has_value());
   SupportRecordInput to_archived = editing(input(), still->updated_at);
   to_archived.staff_id = other_staff_;
-  EXPECT_EQ(error_of(db_update_support_record(*app_, created.id, to_archived, actor_, "1.0.0")),
+  EXPECT_EQ(error_of(db_update_support_record(data_folder_, created.id, to_archived, actor_, "1.0.0")),
             "記録職員名を選択してください。");
 
   const std::int64_t third = create_staff("新人 三郎");
   SupportRecordInput to_active = editing(input(), still->updated_at);
   to_active.staff_id = third;
-  auto moved = db_update_support_record(*app_, created.id, to_active, actor_, "1.0.0");
+  auto moved = db_update_support_record(data_folder_, created.id, to_active, actor_, "1.0.0");
   ASSERT_TRUE(moved.has_value()) << error_of(moved);
   EXPECT_EQ(moved->staff_id, third);
   EXPECT_EQ(moved->staff_name_snapshot, "新人 三郎");
@@ -432,12 +432,12 @@ TEST_F(SupportRecordsTest, FailedUpdateChangesNothing) {
     SupportRecordInput in = editing(input(), version);
     in.work_content = "変更";
     edit(in);
-    return error_of(db_update_support_record(*app_, created.id, in, actor_, "1.0.0"));
+    return error_of(db_update_support_record(data_folder_, created.id, in, actor_, "1.0.0"));
   };
   EXPECT_EQ(fails_with([](auto& in) { in.condition_code = "fine"; }), "選択肢を確認してください。");
   EXPECT_EQ(fails_with([&](auto& in) { in.user_id = 999; }), "利用者を選択してください。");
   EXPECT_EQ(fails_with([&](auto& in) { in.staff_id = 999; in.user_id = 999; }), "記録職員名を選択してください。");
-  auto stored = db_get_support_record(*app_, created.id);
+  auto stored = db_get_support_record(data_folder_, created.id);
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->work_content, "袋詰め作業");
   EXPECT_EQ(stored->updated_at, version);
@@ -448,15 +448,15 @@ TEST_F(SupportRecordsTest, FailedUpdateChangesNothing) {
 
 TEST_F(SupportRecordsTest, ArchiveHidesTheRecordForGoodAndLogsTheTrimmedReason) {
   SupportRecordDetail created = create(input());
-  EXPECT_EQ(error_of(db_archive_support_record(*app_, created.id, " \u3000\t", actor_, "1.0.0")),
+  EXPECT_EQ(error_of(db_archive_support_record(data_folder_, created.id, " \u3000\t", actor_, "1.0.0")),
             "無効化理由を入力してください。");
-  EXPECT_EQ(error_of(db_archive_support_record(*app_, created.id, repeat("理", 201), actor_, "1.0.0")),
+  EXPECT_EQ(error_of(db_archive_support_record(data_folder_, created.id, repeat("理", 201), actor_, "1.0.0")),
             "無効化理由は200文字以内で入力してください。");
-  EXPECT_EQ(error_of(db_archive_support_record(*app_, created.id + 1, "理由", actor_, "1.0.0")), "<not found>");
+  EXPECT_EQ(error_of(db_archive_support_record(data_folder_, created.id + 1, "理由", actor_, "1.0.0")), "<not found>");
 
   const std::string reason = repeat("理", 200);
   set_text(created.id, "updated_at", kOldVersion);
-  ASSERT_TRUE(db_archive_support_record(*app_, created.id, "\u3000" + reason + " \n", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_support_record(data_folder_, created.id, "\u3000" + reason + " \n", actor_, "1.0.0").has_value());
   EXPECT_EQ(int_of("SELECT is_archived FROM support_records"), 1);
   EXPECT_EQ(int_of("SELECT archived_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' "
                    "FROM support_records"),
@@ -477,9 +477,9 @@ TEST_F(SupportRecordsTest, ArchiveHidesTheRecordForGoodAndLogsTheTrimmedReason) 
   EXPECT_EQ(e.user_id, user_);
 
   // Archiving again finds nothing and writes nothing.
-  EXPECT_EQ(error_of(db_archive_support_record(*app_, created.id, "理由", actor_, "1.0.0")), "<not found>");
+  EXPECT_EQ(error_of(db_archive_support_record(data_folder_, created.id, "理由", actor_, "1.0.0")), "<not found>");
   EXPECT_EQ(entries_of("support_record.archive"), 1);
-  auto list = db_list_support_records(*app_, {});
+  auto list = db_list_support_records(data_folder_, {});
   ASSERT_TRUE(list.has_value());
   EXPECT_TRUE(list->empty());
 }
@@ -492,7 +492,7 @@ TEST_F(SupportRecordsTest, EntryOfARecordWithoutUserRowNamesTheDefaultUser) {
       "VALUES (999, '2024-05-10', 'present', '出席', 'good', '良好', 'stable', '安定', " +
       std::to_string(staff_) + ", '記録 花子', NULL, '" + kOldVersion + "')");
   const std::int64_t id = int_of("SELECT id FROM support_records");
-  ASSERT_TRUE(db_archive_support_record(*app_, id, "不明な利用者", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_support_record(data_folder_, id, "不明な利用者", actor_, "1.0.0").has_value());
   auto entries = audit_rows("entity_type = 'support_record'");
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].summary, "利用者 の支援記録を無効にしました。");
@@ -511,7 +511,7 @@ TEST_F(SupportRecordsTest, DuplicateCheckMatchesTheSameContentWhateverItsSpacing
   set_text(original.id, "updated_at", "2024-05-10 09:00:00.000");
   set_text(newer.id, "updated_at", "2024-05-10 10:00:00.000");
   const SupportRecordDetail archived = create(base);
-  ASSERT_TRUE(db_archive_support_record(*app_, archived.id, "重複", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_support_record(data_folder_, archived.id, "重複", actor_, "1.0.0").has_value());
   const SupportRecordDetail keyless = create(base);
   exec("UPDATE support_records SET duplicate_key = NULL WHERE id = " + std::to_string(keyless.id));
 
@@ -546,12 +546,12 @@ TEST_F(SupportRecordsTest, DuplicateCheckMatchesTheSameContentWhateverItsSpacing
   for (const Case& c : cases) {
     SupportRecordInput in = base;
     c.edit(in);
-    auto found = db_check_duplicate_support_record(*app_, in, c.exclude);
+    auto found = db_check_duplicate_support_record(data_folder_, in, c.exclude);
     ASSERT_TRUE(found.has_value()) << c.what << ": " << error_of(found);
     EXPECT_EQ(ids_of(*found), c.expected) << c.what;
   }
 
-  auto found = db_check_duplicate_support_record(*app_, base, std::nullopt);
+  auto found = db_check_duplicate_support_record(data_folder_, base, std::nullopt);
   ASSERT_TRUE(found.has_value() && !found->empty());
   const DuplicateCandidate& hit = found->front();
   EXPECT_EQ(hit.record_date, "2024-05-10");
@@ -564,7 +564,7 @@ TEST_F(SupportRecordsTest, DuplicateCheckMatchesTheSameContentWhateverItsSpacing
   SupportRecordInput invalid = base;
   invalid.work_content = " ";
   invalid.person_words = "\u3000";
-  EXPECT_EQ(error_of(db_check_duplicate_support_record(*app_, invalid, std::nullopt)),
+  EXPECT_EQ(error_of(db_check_duplicate_support_record(data_folder_, invalid, std::nullopt)),
             "記録内容を1項目以上入力してください。");
   EXPECT_EQ(entries_of("support_record.update"), 0);
 }

@@ -1,18 +1,17 @@
 // Helpers for tests that need a data folder: a temporary folder that removes itself,
-// and an application handle whose data folder is a given path (or cannot be resolved)
-// and whose file dialogs are always dismissed. Header-only; for tests alone.
+// and a data folder source that names a given path (or cannot name one). Header-only;
+// for tests alone.
 #pragma once
 
 #include <stdlib.h>
 
 #include <expected>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
-#include "commands/application.h"
+#include "base/data_folder_source.h"
 
 namespace tv::test {
 
@@ -41,41 +40,28 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// A dialog service that dismisses every dialog.
-class DismissingDialogs : public DialogService {
- public:
-  DialogAnswer save_file(const DialogFilter&, const std::optional<std::string>&) override {
-    return DialogAnswer::dismissed();
-  }
-  DialogAnswer open_file(const DialogFilter&) override { return DialogAnswer::dismissed(); }
-};
-
-// The dismissing dialog service shared by the applications made below; it has no state.
-inline DismissingDialogs& dismissing_dialogs() {
-  static DismissingDialogs dialogs;
-  return dialogs;
+// A resolver that always names `data_folder` (which need not exist yet).
+inline DataFolderResolver resolver_of(std::filesystem::path data_folder) {
+  return [folder = std::move(data_folder)]() -> std::expected<std::filesystem::path, std::string> {
+    return folder;
+  };
 }
 
-// An application whose data folder is `data_folder` (which need not exist yet). The
-// dialogs default to the dismissing service; pass your own to script the answers (it
-// must outlive the application).
-inline std::unique_ptr<Application> make_application(std::filesystem::path data_folder,
-                                                     DialogService& dialogs = dismissing_dialogs()) {
-  return std::make_unique<Application>(
-      [folder = std::move(data_folder)]() -> std::expected<std::filesystem::path, std::string> {
-        return folder;
-      },
-      dialogs);
+// A resolver that never names a folder: it fails with `error`.
+inline DataFolderResolver failing_resolver(std::string error) {
+  return [error = std::move(error)]() -> std::expected<std::filesystem::path, std::string> {
+    return std::unexpected(error);
+  };
 }
 
-// An application whose data folder cannot be resolved: data_folder() fails with `error`.
-inline std::unique_ptr<Application> make_unresolvable_application(
-    std::string error = "no data folder", DialogService& dialogs = dismissing_dialogs()) {
-  return std::make_unique<Application>(
-      [error = std::move(error)]() -> std::expected<std::filesystem::path, std::string> {
-        return std::unexpected(error);
-      },
-      dialogs);
+// A data folder source on `data_folder`.
+inline DataFolderSource data_folder_at(std::filesystem::path data_folder) {
+  return DataFolderSource(resolver_of(std::move(data_folder)));
+}
+
+// A data folder source whose data_folder() fails with `error`.
+inline DataFolderSource unresolvable_data_folder(std::string error = "no data folder") {
+  return DataFolderSource(failing_resolver(std::move(error)));
 }
 
 }  // namespace tv::test

@@ -215,8 +215,8 @@ std::expected<std::optional<UserDisplayName>, DatabaseError> find_user_display_n
   return std::optional<UserDisplayName>(std::move(name));
 }
 
-std::expected<std::vector<UserSummary>, UserError> db_list_users(const Application& app) {
-  auto db = open_database(app);
+std::expected<std::vector<UserSummary>, UserError> db_list_users(const DataFolderSource& data) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(UserError::db(db.error()));
   auto stmt = db->prepare(
       "SELECT id, user_code, display_name, status, COALESCE(start_date, ''), COALESCE(end_date, '') "
@@ -234,16 +234,16 @@ std::expected<std::vector<UserSummary>, UserError> db_list_users(const Applicati
   return users;
 }
 
-std::expected<UserProfile, UserError> db_get_user(const Application& app, std::int64_t id) {
-  auto db = open_database(app);
+std::expected<UserProfile, UserError> db_get_user(const DataFolderSource& data, std::int64_t id) {
+  auto db = open_database(data);
   if (!db) return std::unexpected(UserError::db(db.error()));
   return read_back(*db, id);
 }
 
-std::expected<UserProfile, UserError> db_create_user(const Application& app, const UserInput& input,
+std::expected<UserProfile, UserError> db_create_user(const DataFolderSource& data, const UserInput& input,
                                                      const CurrentOperator& actor,
                                                      std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(UserError::db(db.error()));
   auto valid = validate_user_input(input);
   if (!valid) return std::unexpected(valid.error());
@@ -287,11 +287,11 @@ std::expected<UserProfile, UserError> db_create_user(const Application& app, con
   return created;
 }
 
-std::expected<UserProfile, UserError> db_update_user(const Application& app, std::int64_t id,
+std::expected<UserProfile, UserError> db_update_user(const DataFolderSource& data, std::int64_t id,
                                                      const UserInput& input,
                                                      const CurrentOperator& actor,
                                                      std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(UserError::db(db.error()));
   auto valid = validate_user_input(input);
   if (!valid) return std::unexpected(valid.error());
@@ -329,10 +329,10 @@ std::expected<UserProfile, UserError> db_update_user(const Application& app, std
   return new_row;
 }
 
-std::expected<void, UserError> db_archive_user(const Application& app, std::int64_t id,
+std::expected<void, UserError> db_archive_user(const DataFolderSource& data, std::int64_t id,
                                                std::string_view reason, const CurrentOperator& actor,
                                                std::string_view version) {
-  auto db = open_database(app);
+  auto db = open_database(data);
   if (!db) return std::unexpected(UserError::db(db.error()));
   auto trimmed_reason = validate_archive_reason(reason);
   if (!trimmed_reason) return std::unexpected(UserError::invalid(std::move(trimmed_reason.error())));

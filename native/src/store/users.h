@@ -15,16 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/argument_records.h"
+#include "base/data_folder_source.h"
+#include "base/reply_records.h"
 #include "store/database_error.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
-#include "commands/arguments.h"
-#include "commands/auth_state.h"
-#include "commands/records.h"
 
 namespace tv {
-
-class Application;
 
 // A user's id and display name, archived users included.
 struct UserDisplayName {
@@ -34,29 +32,29 @@ struct UserDisplayName {
 
 // The active users (archived ones never), ordered by their code as text, so U-10000
 // comes after U-1000 and before U-1001. Empty dates come as "".
-std::expected<std::vector<UserSummary>, UserError> db_list_users(const Application& app);
+std::expected<std::vector<UserSummary>, UserError> db_list_users(const DataFolderSource& data);
 
 // The active user with this id; NotFound for an unknown or archived one.
-std::expected<UserProfile, UserError> db_get_user(const Application& app, std::int64_t id);
+std::expected<UserProfile, UserError> db_get_user(const DataFolderSource& data, std::int64_t id);
 
 // Stores a new active user under the next code of the counter, advances the counter by
 // one and writes the entry `user.create`, all in one transaction; returns the row as
 // stored. Nothing remains of a failed creation, the counter included.
-std::expected<UserProfile, UserError> db_create_user(const Application& app, const UserInput& input,
+std::expected<UserProfile, UserError> db_create_user(const DataFolderSource& data, const UserInput& input,
                                                      const CurrentOperator& actor,
                                                      std::string_view version);
 
 // Replaces the editable fields of an active user (the code never changes) and moves its
 // updated_at even when nothing changed; writes `user.update` only when the audit
 // snapshot changed. Returns the row as stored.
-std::expected<UserProfile, UserError> db_update_user(const Application& app, std::int64_t id,
+std::expected<UserProfile, UserError> db_update_user(const DataFolderSource& data, std::int64_t id,
                                                      const UserInput& input,
                                                      const CurrentOperator& actor,
                                                      std::string_view version);
 
 // Archives an active user and writes `user.archive` with the trimmed reason, which is
 // kept nowhere else. An unknown or already archived user is NotFound.
-std::expected<void, UserError> db_archive_user(const Application& app, std::int64_t id,
+std::expected<void, UserError> db_archive_user(const DataFolderSource& data, std::int64_t id,
                                                std::string_view reason, const CurrentOperator& actor,
                                                std::string_view version);
 

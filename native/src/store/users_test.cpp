@@ -11,7 +11,6 @@
 
 #include "store/database.h"
 #include "store/store_test.h"
-#include "commands/application.h"
 
 namespace tv {
 namespace {
@@ -36,7 +35,7 @@ class UserStoreTest : public test::StoreTest {
   std::int64_t audit_count() { return int_of("SELECT COUNT(*) FROM audit_logs"); }
 
   UserProfile create(UserInput input = valid_input()) {
-    auto created = db_create_user(*app_, input, actor_, "1.0.0");
+    auto created = db_create_user(data_folder_, input, actor_, "1.0.0");
     EXPECT_TRUE(created.has_value()) << (created ? "" : created.error().message + created.error().database.detail);
     return created.value_or(UserProfile{});
   }
@@ -164,7 +163,7 @@ TEST_F(UserStoreTest, CreateStoresTrimmedValuesUnderTheNextCodeAndAdvancesTheCou
   EXPECT_EQ(counter(), "2");
   EXPECT_EQ(int_of("SELECT is_archived + is_sample FROM users"), 0);
 
-  auto read = db_get_user(*app_, user.id);
+  auto read = db_get_user(data_folder_, user.id);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->display_name, "山田さん");
   EXPECT_EQ(read->user_code, "U-0001");
@@ -175,7 +174,7 @@ TEST_F(UserStoreTest, EmptyOptionalTextsAreStoredAsNullAndReadBackEmpty) {
   EXPECT_EQ(int_of("SELECT COUNT(*) FROM users WHERE real_name IS NULL AND kana IS NULL AND note IS NULL "
                    "AND start_date IS NULL AND end_date IS NULL"),
             1);
-  auto read = db_get_user(*app_, user.id);
+  auto read = db_get_user(data_folder_, user.id);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->real_name, "");
   EXPECT_EQ(read->kana, "");
@@ -183,7 +182,7 @@ TEST_F(UserStoreTest, EmptyOptionalTextsAreStoredAsNullAndReadBackEmpty) {
   EXPECT_EQ(read->start_date, "");
   EXPECT_EQ(read->end_date, "");
 
-  auto list = db_list_users(*app_);
+  auto list = db_list_users(data_folder_);
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ((*list)[0].start_date, "");
@@ -209,7 +208,7 @@ TEST_F(UserStoreTest, CodesGrowPastFourDigitsAndListInTextOrder) {
   exec("UPDATE app_settings SET value = '1000' WHERE key = 'next_user_number'");
   create();
   create();  // U-1001
-  auto list = db_list_users(*app_);
+  auto list = db_list_users(data_folder_);
   ASSERT_TRUE(list.has_value());
   std::vector<std::string> codes;
   for (const UserSummary& user : *list) codes.push_back(user.user_code);
@@ -224,7 +223,7 @@ TEST_F(UserStoreTest, CounterThatCannotBeDrawnFromIsRefusedAndNothingIsStored) {
     ASSERT_TRUE(set.has_value());
     ASSERT_TRUE(set->run().has_value());
 
-    auto created = db_create_user(*app_, valid_input(), actor_, "1.0.0");
+    auto created = db_create_user(data_folder_, valid_input(), actor_, "1.0.0");
     ASSERT_FALSE(created.has_value()) << value;
     EXPECT_EQ(created.error().kind, UserErrorKind::Invalid) << value;
     EXPECT_EQ(created.error().message, "利用者コードの採番設定を確認してください。") << value;
@@ -237,7 +236,7 @@ TEST_F(UserStoreTest, CounterThatCannotBeDrawnFromIsRefusedAndNothingIsStored) {
 TEST_F(UserStoreTest, MissingCounterOrTakenCodeFailsAsDatabaseAndLeavesNoTrace) {
   create();  // U-0001, counter 2
   exec("UPDATE app_settings SET value = '1' WHERE key = 'next_user_number'");
-  auto taken = db_create_user(*app_, valid_input(), actor_, "1.0.0");
+  auto taken = db_create_user(data_folder_, valid_input(), actor_, "1.0.0");
   ASSERT_FALSE(taken.has_value());
   EXPECT_EQ(taken.error().kind, UserErrorKind::Database);
   EXPECT_EQ(user_count(), 1);
@@ -249,7 +248,7 @@ TEST_F(UserStoreTest, MissingCounterOrTakenCodeFailsAsDatabaseAndLeavesNoTrace) 
   exec("CREATE TRIGGER drop_counter AFTER INSERT ON app_settings WHEN NEW.key = 'next_user_number' "
        "BEGIN DELETE FROM app_settings WHERE key = 'next_user_number'; END");
   exec("DELETE FROM app_settings WHERE key = 'next_user_number'");
-  auto missing = db_create_user(*app_, valid_input(), actor_, "1.0.0");
+  auto missing = db_create_user(data_folder_, valid_input(), actor_, "1.0.0");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind, UserErrorKind::Database);
   EXPECT_EQ(user_count(), 1);
@@ -258,7 +257,7 @@ TEST_F(UserStoreTest, MissingCounterOrTakenCodeFailsAsDatabaseAndLeavesNoTrace) 
 
 TEST_F(UserStoreTest, FailedAuditEntryRollsTheWholeCreationBack) {
   CurrentOperator stranger{99, "不明"};  // no staff row: the audit entry's foreign key fails
-  auto created = db_create_user(*app_, valid_input(), stranger, "1.0.0");
+  auto created = db_create_user(data_folder_, valid_input(), stranger, "1.0.0");
   ASSERT_FALSE(created.has_value());
   EXPECT_EQ(created.error().kind, UserErrorKind::Database);
   EXPECT_EQ(user_count(), 0);
@@ -267,13 +266,13 @@ TEST_F(UserStoreTest, FailedAuditEntryRollsTheWholeCreationBack) {
 }
 
 TEST_F(UserStoreTest, StoreThatCannotBeOpenedWinsOverInvalidInput) {
-  auto app = test::make_unresolvable_application();
+  auto data_folder = test::unresolvable_data_folder();
   UserInput bad = valid_input();
   bad.display_name = "";
-  for (auto kind : {db_create_user(*app, bad, actor_, "1.0.0").error().kind,
-                    db_update_user(*app, 1, bad, actor_, "1.0.0").error().kind,
-                    db_archive_user(*app, 1, "", actor_, "1.0.0").error().kind,
-                    db_get_user(*app, 1).error().kind, db_list_users(*app).error().kind}) {
+  for (auto kind : {db_create_user(data_folder, bad, actor_, "1.0.0").error().kind,
+                    db_update_user(data_folder, 1, bad, actor_, "1.0.0").error().kind,
+                    db_archive_user(data_folder, 1, "", actor_, "1.0.0").error().kind,
+                    db_get_user(data_folder, 1).error().kind, db_list_users(data_folder).error().kind}) {
     EXPECT_EQ(kind, UserErrorKind::Database);
   }
 }
@@ -304,7 +303,7 @@ TEST_F(UserStoreTest, CreationWritesTheEntryWithTheExactSnapshotAndNoRealName) {
 TEST_F(UserStoreTest, UpdateStoresTheNewValuesAndLogsBothSnapshots) {
   UserProfile old_user = create();
   UserInput input{" 山田さん(変更) ", "", "ヤマダ", "", "paused", "", "2025-01-31"};
-  auto updated = db_update_user(*app_, old_user.id, input, actor_, "1.0.0");
+  auto updated = db_update_user(data_folder_, old_user.id, input, actor_, "1.0.0");
   ASSERT_TRUE(updated.has_value()) << updated.error().message;
   EXPECT_EQ(updated->user_code, "U-0001");
   EXPECT_EQ(updated->display_name, "山田さん(変更)");
@@ -330,7 +329,7 @@ TEST_F(UserStoreTest, UpdateWithoutVisibleChangeStoresButWritesNoEntry) {
 
   // The same data again: updated_at moves, no entry.
   exec("UPDATE users SET updated_at = '2000-01-01 00:00:00'");
-  ASSERT_TRUE(db_update_user(*app_, user.id, valid_input(), actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_update_user(data_folder_, user.id, valid_input(), actor_, "1.0.0").has_value());
   EXPECT_NE(text_of(stamp), "2000-01-01 00:00:00");
   EXPECT_EQ(audit_count(), 1);
 
@@ -338,7 +337,7 @@ TEST_F(UserStoreTest, UpdateWithoutVisibleChangeStoresButWritesNoEntry) {
   exec("UPDATE users SET updated_at = '2000-01-01 00:00:00'");
   UserInput renamed = valid_input();
   renamed.real_name = "山田次郎";
-  auto updated = db_update_user(*app_, user.id, renamed, actor_, "1.0.0");
+  auto updated = db_update_user(data_folder_, user.id, renamed, actor_, "1.0.0");
   ASSERT_TRUE(updated.has_value());
   EXPECT_EQ(updated->real_name, "山田次郎");
   EXPECT_EQ(text_of("SELECT real_name FROM users WHERE id = " + id), "山田次郎");
@@ -350,12 +349,12 @@ TEST_F(UserStoreTest, UpdateWithoutVisibleChangeStoresButWritesNoEntry) {
 TEST_F(UserStoreTest, UpdateChecksTheInputBeforeTheUser) {
   UserInput bad = valid_input();
   bad.status = "unknown";
-  auto invalid = db_update_user(*app_, 12345, bad, actor_, "1.0.0");
+  auto invalid = db_update_user(data_folder_, 12345, bad, actor_, "1.0.0");
   ASSERT_FALSE(invalid.has_value());
   EXPECT_EQ(invalid.error().kind, UserErrorKind::Invalid);
   EXPECT_EQ(invalid.error().message, "利用状態を選択してください。");
 
-  auto missing = db_update_user(*app_, 12345, valid_input(), actor_, "1.0.0");
+  auto missing = db_update_user(data_folder_, 12345, valid_input(), actor_, "1.0.0");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind, UserErrorKind::NotFound);
 }
@@ -365,7 +364,7 @@ TEST_F(UserStoreTest, UpdateChecksTheInputBeforeTheUser) {
 TEST_F(UserStoreTest, ArchiveHidesTheUserAndLogsTheTrimmedReason) {
   UserProfile user = create();
   UserProfile other = create({"別の人", "", "", "", "active", "", ""});
-  ASSERT_TRUE(db_archive_user(*app_, user.id, "\u3000退所のため ", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_user(data_folder_, user.id, "\u3000退所のため ", actor_, "1.0.0").has_value());
 
   const std::string last = " FROM audit_logs ORDER BY id DESC LIMIT 1";
   EXPECT_EQ(text_of("SELECT event_type || '|' || entity_type || '|' || action || '|' || entity_id" + last),
@@ -379,18 +378,18 @@ TEST_F(UserStoreTest, ArchiveHidesTheUserAndLogsTheTrimmedReason) {
                    std::to_string(user.id)),
             1);
 
-  auto list = db_list_users(*app_);
+  auto list = db_list_users(data_folder_);
   ASSERT_TRUE(list.has_value());
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ((*list)[0].id, other.id);
 
-  EXPECT_EQ(db_get_user(*app_, user.id).error().kind, UserErrorKind::NotFound);
-  EXPECT_EQ(db_update_user(*app_, user.id, valid_input(), actor_, "1.0.0").error().kind,
+  EXPECT_EQ(db_get_user(data_folder_, user.id).error().kind, UserErrorKind::NotFound);
+  EXPECT_EQ(db_update_user(data_folder_, user.id, valid_input(), actor_, "1.0.0").error().kind,
             UserErrorKind::NotFound);
 
   // Archiving is one-way: a second attempt finds no active user and logs nothing.
   const std::int64_t entries = audit_count();
-  auto again = db_archive_user(*app_, user.id, "再度", actor_, "1.0.0");
+  auto again = db_archive_user(data_folder_, user.id, "再度", actor_, "1.0.0");
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().kind, UserErrorKind::NotFound);
   EXPECT_EQ(audit_count(), entries);
@@ -398,14 +397,14 @@ TEST_F(UserStoreTest, ArchiveHidesTheUserAndLogsTheTrimmedReason) {
 
 TEST_F(UserStoreTest, ArchiveRefusesAnEmptyReasonBeforeLookingForTheUser) {
   UserProfile user = create();
-  auto refused = db_archive_user(*app_, 12345, " \u3000", actor_, "1.0.0");
+  auto refused = db_archive_user(data_folder_, 12345, " \u3000", actor_, "1.0.0");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, UserErrorKind::Invalid);
   EXPECT_EQ(refused.error().message, "無効化理由を入力してください。");
 
-  EXPECT_EQ(db_archive_user(*app_, user.id, repeat("理", 201), actor_, "1.0.0").error().message,
+  EXPECT_EQ(db_archive_user(data_folder_, user.id, repeat("理", 201), actor_, "1.0.0").error().message,
             "無効化理由は200文字以内で入力してください。");
-  EXPECT_EQ(db_archive_user(*app_, 12345, "理由", actor_, "1.0.0").error().kind, UserErrorKind::NotFound);
+  EXPECT_EQ(db_archive_user(data_folder_, 12345, "理由", actor_, "1.0.0").error().kind, UserErrorKind::NotFound);
   EXPECT_EQ(int_of("SELECT is_archived FROM users"), 0);
   EXPECT_EQ(audit_count(), 1);
 }
@@ -414,7 +413,7 @@ TEST_F(UserStoreTest, ArchiveRefusesAnEmptyReasonBeforeLookingForTheUser) {
 
 TEST_F(UserStoreTest, LookupsTellActiveFromArchivedUsers) {
   UserProfile user = create();
-  ASSERT_TRUE(db_archive_user(*app_, user.id, "退所", actor_, "1.0.0").has_value());
+  ASSERT_TRUE(db_archive_user(data_folder_, user.id, "退所", actor_, "1.0.0").has_value());
   UserProfile active = create({"活動中", "", "", "", "active", "", ""});
 
   Connection db = connect();
@@ -437,7 +436,7 @@ TEST_F(UserStoreTest, LookupsTellActiveFromArchivedUsers) {
   auto archived_profile = find_active_user(db, user.id);
   ASSERT_TRUE(archived_profile.has_value());
   EXPECT_FALSE(archived_profile->has_value());
-  EXPECT_EQ(db_get_user(*app_, 12345).error().kind, UserErrorKind::NotFound);
+  EXPECT_EQ(db_get_user(data_folder_, 12345).error().kind, UserErrorKind::NotFound);
 }
 
 }  // namespace

@@ -1,0 +1,375 @@
+// The CSV export end to end through the dispatcher: the exact bytes of the file, the
+// save dialog and its answers (dismissed, a path, file URLs good and bad), the failures
+// and their developer-log lines, and the count that matches what is written.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "store/csv_export.h"
+#include "store/database.h"
+#include "store/test_folder.h"
+#include "commands/dispatch.h"
+#include "commands/test_application.h"
+
+namespace tv {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kFailedMessage = "CSVを出力できませんでした。保存先を確認してください。";
+
+// A save dialog that hands out the answers queued in it (dismissed once they run out)
+// and remembers what it was asked.
+class ScriptedDialogs : public DialogService {
+ public:
+  struct Call {
+    DialogFilter filter;
+    std::optional<std::string> default_name;
+  };
+
+  DialogAnswer save_file(const DialogFilter& filter, const std::optional<std::string>& default_name) override {
+    calls.push_back({filter, default_name});
+    if (while_open) while_open();
+    if (answers.empty()) return DialogAnswer::dismissed();
+    DialogAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  DialogAnswer open_file(const DialogFilter&) override {
+    ADD_FAILURE() << "the export never opens a file";
+    return DialogAnswer::dismissed();
+  }
+
+  std::deque<DialogAnswer> answers;
+  std::vector<Call> calls;
+  std::function<void()> while_open;  // what happens in the app while the dialog waits
+};
+
+// One support-record row as stored; the optional texts are NULL when absent.
+struct StoredRecord {
+  std::int64_t user_id;
+  std::string record_date;
+  std::string attendance_code;
+  std::string attendance_label;
+  std::optional<std::string> start_time, end_time, work_content;
+  std::string condition_label, mood_label;
+  std::optional<std::string> person_words, achievements, difficulties, staff_support, next_note;
+  std::string created_at, updated_at;
+  int is_archived = 0;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The CR LF line ends outside quoted cells: the lines a CSV reader sees.
+std::size_t count_csv_lines(std::string_view text) {
+  std::size_t lines = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (!quoted && text.substr(i, 2) == "\r\n") ++lines;
+  }
+  return lines;
+}
+
+class CsvExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_->auth().with([](AuthFields& fields) { fields.unlocked = true; });
+    auto db = open_database(*app_);
+    ASSERT_TRUE(db.has_value());
+    db_ = std::make_unique<Connection>(std::move(*db));
+    exec("INSERT INTO staff_members (staff_code, display_name) VALUES ('STAFF-901', '山田 花子')");
+    sakura_ = add_user("U-0001", "さくら", 0);
+    tanaka_ = add_user("U-0002", "田中, 太郎", 1);
+  }
+
+  void exec(const std::string& sql) { ASSERT_TRUE(db_->exec(sql).has_value()) << sql; }
+
+  std::int64_t add_user(const std::string& code, const std::string& name, int archived) {
+    auto stmt = prepare_bound(*db_,
+                              "INSERT INTO users (user_code, display_name, status, is_archived)"
+                              " VALUES (?1, ?2, 'active', ?3)",
+                              code, name, archived);
+    EXPECT_TRUE(stmt.has_value() && stmt->run().has_value());
+    return db_->last_insert_rowid();
+  }
+
+  void add_record(const StoredRecord& r) {
+    auto stmt = prepare_bound(
+        *db_,
+        "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, start_time,"
+        " end_time, work_content, condition_code, condition_label, mood_code, mood_label, person_words,"
+        " achievements, difficulties, staff_support, next_note, staff_id, staff_name_snapshot, is_archived,"
+        " created_at, updated_at)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'c', ?8, 'm', ?9, ?10, ?11, ?12, ?13, ?14,"
+        " (SELECT id FROM staff_members WHERE staff_code = 'STAFF-901'), '山田 花子', ?15, ?16, ?17)",
+        r.user_id, r.record_date, r.attendance_code, r.attendance_label, r.start_time, r.end_time,
+        r.work_content, r.condition_label, r.mood_label, r.person_words, r.achievements, r.difficulties,
+        r.staff_support, r.next_note, r.is_archived, r.created_at, r.updated_at);
+    ASSERT_TRUE(stmt.has_value());
+    ASSERT_TRUE(stmt->run().has_value());
+  }
+
+  // Three July records to export, an archived one that must stay out, one in June.
+  void add_sample_records() {
+    add_record({sakura_, "2026-07-15", "present", "出席", "09:30", "15:00", "袋詰め, 検品", "良好", "普通",
+                "「楽しい」と話した", {}, {}, {}, {}, "2026-07-15 01:00:00.000", "2026-07-15 02:00:00.000"});
+    add_record({sakura_, "2026-07-15", "present", "出席", {}, "12:00", "  軽作業", "普通", "良い",
+                "He said \"ok\"", "一行目\r\n二行目", "改行\nのみ", "", "次回\r確認", "2026-07-15 01:30:00.000",
+                "2026-07-15 03:00:00.000"});
+    add_record({tanaka_, "2026-07-14", "absent", "欠席", {}, {}, {}, "-", "-", {}, {}, {}, {}, {},
+                "2026-07-14 08:00:00.000", "2026-07-14 08:00:00.000"});
+    add_record({sakura_, "2026-07-16", "present", "出席", {}, {}, "無効化済み", "良好", "普通", {}, {}, {}, {}, {},
+                "2026-07-16 01:00:00.000", "2026-07-16 01:00:00.000", 1});
+    add_record({sakura_, "2026-06-30", "present", "出席", {}, {}, "六月", "良好", "普通", {}, {}, {}, {}, {},
+                "2026-06-30 01:00:00.000", "2026-06-30 01:00:00.000"});
+  }
+
+  CommandOutcome call(std::string_view name, const json& args) {
+    auto outcome = dispatch_command(*app_, name, args.dump());
+    EXPECT_TRUE(outcome.has_value()) << name;
+    return outcome.value_or(CommandOutcome{});
+  }
+  json value(std::string_view name, const json& args) {
+    CommandOutcome outcome = call(name, args);
+    EXPECT_TRUE(outcome.ok) << name << ": " << outcome.json;
+    return json::parse(outcome.json);
+  }
+  json error(std::string_view name, const json& args) {
+    CommandOutcome outcome = call(name, args);
+    EXPECT_FALSE(outcome.ok) << name << ": " << outcome.json;
+    return json::parse(outcome.json);
+  }
+  json export_csv(const json& filters) { return value("export_support_records_csv", {{"filters", filters}}); }
+  std::int64_t count(const json& filters) {
+    return value("count_support_records_for_export", {{"filters", filters}}).get<std::int64_t>();
+  }
+
+  std::string developer_log() const { return read_file(folder_ / "developer.log"); }
+  static std::string log_line_pattern(std::string_view operation) {
+    return "^occurred_at=[0-9]+\terror_code=CSV_EXPORT_FAILED\toperation=" + std::string(operation) + "\n$";
+  }
+
+  test::TempFolder folder_;
+  test::TempFolder target_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<Application> app_ = test::make_application(folder_.path(), dialogs_);
+  std::unique_ptr<Connection> db_;
+  std::int64_t sakura_ = 0;
+  std::int64_t tanaka_ = 0;
+};
+
+const json kNoFilters = json::object();
+
+TEST_F(CsvExportTest, WritesTheExactBytesOfTheSelectedRecords) {
+  add_sample_records();
+  const std::filesystem::path path = target_ / "七月.csv";
+  dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+
+  EXPECT_EQ(export_csv({{"month", " 2026-07 "}}),
+            json::parse(R"({"status":"exported","exportedCount":3,"fileName":"七月.csv"})"));
+
+  const std::string expected =
+      "\xEF\xBB\xBF"
+      "記録日,利用者コード,表示名,出席区分,開始時刻,終了時刻,作業内容,体調,気分,本人の発言,できたこと,"
+      "困難だったこと,職員が行った支援,次回への申し送り,記録職員名,登録日時,更新日時\r\n"
+      "2026-07-15,U-0001,さくら,出席,,12:00,  軽作業,普通,良い,\"He said \"\"ok\"\"\",\"一行目\r\n二行目\","
+      "\"改行\nのみ\",,\"次回\r確認\",山田 花子,2026-07-15 01:30:00.000,2026-07-15 03:00:00.000\r\n"
+      "2026-07-15,U-0001,さくら,出席,09:30,15:00,\"袋詰め, 検品\",良好,普通,「楽しい」と話した,,,,,"
+      "山田 花子,2026-07-15 01:00:00.000,2026-07-15 02:00:00.000\r\n"
+      "2026-07-14,U-0002,\"田中, 太郎\",欠席,,,,-,-,,,,,,山田 花子,2026-07-14 08:00:00.000,"
+      "2026-07-14 08:00:00.000\r\n";
+  EXPECT_EQ(read_file(path), expected);
+
+  ASSERT_EQ(dialogs_.calls.size(), 1u);
+  EXPECT_EQ(dialogs_.calls[0].filter.name, "CSV");
+  EXPECT_EQ(dialogs_.calls[0].filter.extensions, std::vector<std::string>{"csv"});
+  EXPECT_EQ(dialogs_.calls[0].default_name, "支援記録_2026-07.csv");
+}
+
+TEST_F(CsvExportTest, DefaultNameWithoutAMonthIsTheLocalTime) {
+  add_sample_records();
+  for (const json& filters : {kNoFilters, json{{"recordDate", "2026-07-15"}}}) {
+    dialogs_.calls.clear();
+    EXPECT_EQ(export_csv(filters)["status"], "cancelled");
+    ASSERT_EQ(dialogs_.calls.size(), 1u);
+    const std::string name = dialogs_.calls[0].default_name.value_or("");
+    const std::string prefix = "支援記録_";
+    ASSERT_TRUE(name.starts_with(prefix)) << name;
+    EXPECT_TRUE(std::regex_match(name.substr(prefix.size()), std::regex("[0-9]{8}_[0-9]{6}\\.csv"))) << name;
+  }
+}
+
+TEST_F(CsvExportTest, CountMatchesTheRowsWritten) {
+  add_sample_records();
+  const std::vector<json> filters = {
+      kNoFilters,
+      {{"month", "2026-07"}},
+      {{"month", "2026-06"}},
+      {{"recordDate", "2026-07-15"}},
+      {{"userId", tanaka_}},
+      {{"userId", 0}},
+      {{"attendanceCode", "absent"}},
+      {{"month", "2026-07"}, {"attendanceCode", "present"}},
+  };
+  const std::vector<std::int64_t> expected_counts = {4, 3, 1, 2, 1, 4, 1, 2};
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    SCOPED_TRACE(filters[i].dump());
+    const std::filesystem::path path = target_ / ("export" + std::to_string(i) + ".csv");
+    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+    EXPECT_EQ(count(filters[i]), expected_counts[i]);
+    EXPECT_EQ(export_csv(filters[i])["exportedCount"], expected_counts[i]);
+    // Header plus one line per record, each ending in CR LF.
+    const std::string text = read_file(path);
+    EXPECT_EQ(count_csv_lines(text), static_cast<std::size_t>(expected_counts[i]) + 1);
+    EXPECT_TRUE(text.ends_with("\r\n"));
+  }
+}
+
+TEST_F(CsvExportTest, LargeExportsKeepEveryByte) {
+  // A cell far larger than the first block, and enough rows to grow the buffer often.
+  std::string big;
+  std::string big_cell = "\"";
+  for (int i = 0; i < 100000; ++i) big += "a\"", big_cell += "a\"\"";
+  big_cell += "\"";
+  add_record({sakura_, "2026-08-01", "present", "出席", {}, {}, big, "良好", "普通", {}, {}, {}, {}, {},
+              "2026-08-01 00:00:00.000", "2026-08-01 00:00:00.000"});
+  exec("BEGIN");
+  for (int i = 0; i < 3000; ++i) {
+    add_record({sakura_, "2026-07-01", "present", "出席", {}, {}, "作業 " + std::to_string(i), "良好", "普通", {}, {},
+                {}, {}, {}, "2026-07-01 00:00:00.000", "2026-07-01 00:00:00.000"});
+  }
+  exec("COMMIT");
+  auto file = build_support_records_csv(*db_, SupportRecordFilters{});
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->row_count, 3001u);
+  const std::string_view text = file->content.view();
+  EXPECT_EQ(count_csv_lines(text), 3002u);
+  EXPECT_NE(text.find(",," + big_cell + ",良好,"), std::string_view::npos);
+  // Same dates and times: the later id comes first.
+  EXPECT_TRUE(text.ends_with(",作業 0,良好,普通,,,,,,山田 花子,2026-07-01 00:00:00.000,2026-07-01 00:00:00.000\r\n"));
+}
+
+TEST_F(CsvExportTest, NothingToExportOpensNoDialog) {
+  add_sample_records();
+  const json filters = {{"month", "2025-01"}};
+  EXPECT_EQ(count(filters), 0);
+  EXPECT_EQ(export_csv(filters), json::parse(R"({"status":"empty","exportedCount":0,"fileName":null})"));
+  EXPECT_TRUE(dialogs_.calls.empty());
+}
+
+TEST_F(CsvExportTest, DismissedDialogWritesNothing) {
+  add_sample_records();
+  EXPECT_EQ(export_csv(kNoFilters), json::parse(R"({"status":"cancelled","exportedCount":0,"fileName":null})"));
+  EXPECT_EQ(dialogs_.calls.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(target_.path()));
+  EXPECT_EQ(developer_log(), "");
+}
+
+TEST_F(CsvExportTest, NameTypedWithoutExtensionIsKeptAndAnExistingFileReplaced) {
+  add_sample_records();
+  const std::filesystem::path path = target_ / "記録";
+  { std::ofstream(path) << std::string(100000, 'x'); }
+  dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+  EXPECT_EQ(export_csv({{"attendanceCode", "absent"}})["fileName"], "記録");
+  const std::string text = read_file(path);
+  EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_TRUE(text.ends_with("2026-07-14 08:00:00.000\r\n"));
+  EXPECT_LT(text.size(), 1000u);
+}
+
+TEST_F(CsvExportTest, LocalFileUrlsAreWrittenAndOthersRefused) {
+  add_sample_records();
+  // 支援 percent-encoded, in a file URL with the host "localhost".
+  const std::string folder = target_.path().string();
+  dialogs_.answers.push_back(DialogAnswer::uri("file://localhost" + folder + "/%E6%94%AF%E6%8F%B4%20a.csv"));
+  EXPECT_EQ(export_csv(kNoFilters)["fileName"], "支援 a.csv");
+  EXPECT_TRUE(read_file(target_ / "支援 a.csv").starts_with("\xEF\xBB\xBF"));
+
+  // Answers that name no local file: URLs of another host or scheme, an empty path, and a
+  // path holding a NUL byte (the system would cut it short there and write another file).
+  const std::vector<DialogAnswer> refused_answers{
+      DialogAnswer::uri("file://fileserver" + folder + "/b.csv"),
+      DialogAnswer::uri("https://localhost" + folder + "/b.csv"),
+      DialogAnswer::path(""),
+      DialogAnswer::path(folder + "/b.csv" + std::string("\0.txt", 5)),
+  };
+  for (const DialogAnswer& answer : refused_answers) {
+    SCOPED_TRACE(answer.text);
+    std::filesystem::remove(folder_ / "developer.log");
+    dialogs_.answers.push_back(answer);
+    const json refused = error("export_support_records_csv", {{"filters", kNoFilters}});
+    EXPECT_EQ(refused, json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
+    EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_path"))))
+        << developer_log();
+    EXPECT_FALSE(std::filesystem::exists(target_ / "b.csv"));
+  }
+}
+
+// The gate is applied again once the dialog is answered: an app locked meanwhile writes
+// nothing and logs nothing.
+TEST_F(CsvExportTest, AnAppLockedWhileTheDialogWasOpenWritesNothing) {
+  add_sample_records();
+  dialogs_.while_open = [&] { app_->auth().with([](AuthFields& fields) { fields.unlocked = false; }); };
+  dialogs_.answers.push_back(DialogAnswer::path((target_ / "a.csv").string()));
+  EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}})["code"], "AUTH_REQUIRED");
+  EXPECT_EQ(dialogs_.calls.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(target_ / "a.csv"));
+  EXPECT_EQ(developer_log(), "");
+}
+
+TEST_F(CsvExportTest, PathInAMissingFolderIsAWriteFailure) {
+  add_sample_records();
+  dialogs_.answers.push_back(DialogAnswer::path((target_ / "missing" / "a.csv").string()));
+  EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
+            json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
+  EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_write"))))
+      << developer_log();
+}
+
+TEST_F(CsvExportTest, UnreadableCellFailsTheWholeExportBeforeAnyDialog) {
+  add_sample_records();
+  exec("UPDATE support_records SET work_content = X'00FF' WHERE record_date = '2026-06-30'");
+  EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
+            json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
+  EXPECT_TRUE(dialogs_.calls.empty());
+  EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv"))))
+      << developer_log();
+}
+
+TEST_F(CsvExportTest, InvalidFiltersAndTheLockAreRefusedBeforeAnyDialog) {
+  add_sample_records();
+  struct Case {
+    json filters;
+    std::string code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{"month", "2026-7"}}, "CSV_CONDITION_INVALID", "対象月を正しい形式で入力してください。"},
+      {{{"month", "2026-13"}, {"recordDate", "x"}}, "CSV_CONDITION_INVALID", "対象月を正しい形式で入力してください。"},
+      {{{"recordDate", "2026-02-30"}}, "CSV_CONDITION_INVALID", "記録日を正しい日付で入力してください。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filters.dump());
+    const json expected = {{"code", c.code}, {"message", c.message}};
+    EXPECT_EQ(error("count_support_records_for_export", {{"filters", c.filters}}), expected);
+    EXPECT_EQ(error("export_support_records_csv", {{"filters", c.filters}}), expected);
+  }
+  app_->auth().with([](AuthFields& fields) { fields.unlocked = false; });
+  EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}})["code"], "AUTH_REQUIRED");
+  EXPECT_EQ(error("count_support_records_for_export", {{"filters", kNoFilters}})["code"], "AUTH_REQUIRED");
+  EXPECT_TRUE(dialogs_.calls.empty());
+  EXPECT_EQ(developer_log(), "");
+}
+
+}  // namespace
+}  // namespace tv
