@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "base/clock.h"
-#include "commands/application.h"
 
 namespace tv {
 
@@ -23,8 +22,8 @@ std::string developer_log_line(std::string_view seconds, std::string_view code, 
   return line;
 }
 
-void write_developer_log(const Application& app, std::string_view code, std::string_view operation) {
-  auto folder = app.data_folder();
+void write_developer_log(const DataFolderSource& data, std::string_view code, std::string_view operation) {
+  auto folder = data.data_folder();
   if (!folder) return;
   std::error_code ec;
   std::filesystem::create_directories(*folder, ec);

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace tv {
+#include "base/data_folder_source.h"
 
-class Application;
+namespace tv {
 
 inline constexpr std::string_view kDeveloperLogFileName = "developer.log";
 
@@ -17,6 +17,6 @@ std::string developer_log_line(std::string_view seconds, std::string_view code, 
 // Appends one line for `code` and `operation`, creating the folder and the file when
 // missing. Never fails towards its caller: every failure is ignored. The line goes out in
 // one append-mode write, so concurrent writers never mix their lines.
-void write_developer_log(const Application& app, std::string_view code, std::string_view operation);
+void write_developer_log(const DataFolderSource& data, std::string_view code, std::string_view operation);
 
 }  // namespace tv
