@@ -15,6 +15,8 @@
 #include "commands/application.h"
 #include "commands/arguments.h"
 #include "commands/command_error.h"
+#include "commands/error_mappings.h"
+#include "commands/error_messages.h"
 #include "commands/dispatch.h"
 #include "commands/records.h"
 

@@ -78,8 +78,6 @@ bool add_field(ByteBuffer& out, std::string_view cell, std::string_view separato
   return true;
 }
 
-DatabaseError out_of_memory() { return DatabaseError::io("not enough memory for the CSV file"); }
-
 // A well-formed UTF-8 sequence: its scalar value and its length in bytes.
 struct Utf8Char {
   char32_t value;
@@ -293,11 +291,11 @@ std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Conne
   // The byte-order mark, then the header, then each row as it is read.
   constexpr int kLastColumn = static_cast<int>(kSupportRecordCsvColumnCount) - 1;
   ByteBuffer content;
-  if (!content.reserve_more(kByteOrderMark.size())) return std::unexpected(RecordError::db(out_of_memory()));
+  if (!content.reserve_more(kByteOrderMark.size())) return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
   content.append(kByteOrderMark);
   for (int column = 0; column <= kLastColumn; ++column) {
     if (!add_field(content, kSupportRecordCsvHeaders[column], column == kLastColumn ? kLineEnd : ",")) {
-      return std::unexpected(RecordError::db(out_of_memory()));
+      return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
     }
   }
   std::uint64_t rows = 0;
@@ -309,7 +307,7 @@ std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Conne
       auto cell = statement->column_text(column);
       if (!cell) return std::unexpected(RecordError::db(cell.error()));
       if (!add_field(content, *cell, column == kLastColumn ? kLineEnd : ",")) {
-        return std::unexpected(RecordError::db(out_of_memory()));
+        return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
       }
     }
     ++rows;
