@@ -5,8 +5,8 @@
 #include <charconv>
 #include <string>
 
+#include "base/file_name.h"
 #include "config/application_context.h"
-#include "store/csv_export.h"
 
 namespace tv {
 
