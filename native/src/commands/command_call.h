@@ -35,9 +35,6 @@ CommandOutcome fail(const CommandError& error);
 // A successful reply: the value as compact JSON.
 CommandOutcome reply(const nlohmann::ordered_json& value);
 
-// The temporary answer of a command whose work is not in the program yet.
-CommandOutcome not_available();
-
 class CommandCall {
  public:
   CommandCall(Application& app, std::string_view name, const nlohmann::json& args)

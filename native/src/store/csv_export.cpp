@@ -43,6 +43,14 @@ constexpr std::string_view kExportOrder =
 // The local time of this moment as it goes into a default file name.
 constexpr std::string_view kFileNameTimeQuery = "SELECT strftime('%Y%m%d_%H%M%S', 'now', 'localtime')";
 
+// "支援記録_" + the sanitised part + ".csv".
+std::string support_record_csv_file_name(std::string_view part) {
+  std::string name(kFileNamePrefix);
+  sanitize_file_name(part, name);
+  name.append(kFileNameSuffix);
+  return name;
+}
+
 // The default file name: the month filter when there is one, else the local time now.
 std::expected<std::string, DatabaseError> default_file_name(Connection& db, const RecordFilters& filters) {
   if (filters.month) return support_record_csv_file_name(*filters.month);
@@ -54,40 +62,11 @@ std::expected<std::string, DatabaseError> default_file_name(Connection& db, cons
   return support_record_csv_file_name(*time);
 }
 
-}  // namespace
-
-std::string support_record_csv_file_name(std::string_view part) {
-  std::string name(kFileNamePrefix);
-  sanitize_file_name(part, name);
-  name.append(kFileNameSuffix);
-  return name;
-}
-
-std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const Application& app,
-                                                                             const SupportRecordFilters& filters) {
-  auto db = open_database(app);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto normalized = normalize_support_record_filters(filters);
-  if (!normalized) return std::unexpected(normalized.error());
-
-  auto statement = db->prepare(std::string("SELECT COUNT(*)").append(kRecordFilterClause));
-  if (!statement) return std::unexpected(RecordError::db(statement.error()));
-  if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
-    return std::unexpected(RecordError::db(bound.error()));
-  }
-  if (auto row = statement->step_row(); !row) return std::unexpected(RecordError::db(row.error()));
-  auto count = statement->column_int64(0);
-  if (!count) return std::unexpected(RecordError::db(count.error()));
-  return *count;
-}
-
-std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const Application& app,
-                                                                               const SupportRecordFilters& filters) {
-  auto db = open_database(app);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  return build_support_records_csv(*db, filters);
-}
-
+// Builds the export on the caller's connection: the records of the filters, newest record
+// date first, every cell read as text; any row that cannot be read fails the whole build,
+// and so does a file too large for the memory (OutOfMemory). The default name carries
+// the month filter, or else the local time of this moment as read from SQLite (a
+// failure of that read fails the build).
 std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Connection& db,
                                                                            const SupportRecordFilters& filters) {
   auto normalized = normalize_support_record_filters(filters);
@@ -129,6 +108,33 @@ std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Conne
   auto name = default_file_name(db, *normalized);
   if (!name) return std::unexpected(RecordError::db(name.error()));
   return SupportRecordCsvFile{std::move(*name), std::move(content), rows};
+}
+
+}  // namespace
+
+std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const Application& app,
+                                                                             const SupportRecordFilters& filters) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  auto normalized = normalize_support_record_filters(filters);
+  if (!normalized) return std::unexpected(normalized.error());
+
+  auto statement = db->prepare(std::string("SELECT COUNT(*)").append(kRecordFilterClause));
+  if (!statement) return std::unexpected(RecordError::db(statement.error()));
+  if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
+    return std::unexpected(RecordError::db(bound.error()));
+  }
+  if (auto row = statement->step_row(); !row) return std::unexpected(RecordError::db(row.error()));
+  auto count = statement->column_int64(0);
+  if (!count) return std::unexpected(RecordError::db(count.error()));
+  return *count;
+}
+
+std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const Application& app,
+                                                                               const SupportRecordFilters& filters) {
+  auto db = open_database(app);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  return build_support_records_csv(*db, filters);
 }
 
 }  // namespace tv

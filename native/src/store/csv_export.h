@@ -10,7 +10,6 @@
 
 #include "base/byte_buffer.h"
 #include "store/errors.h"
-#include "store/sqlite.h"
 #include "commands/application.h"
 #include "commands/arguments.h"
 
@@ -32,19 +31,12 @@ std::expected<std::int64_t, RecordError> db_count_support_records_for_export(con
                                                                              const SupportRecordFilters& filters);
 
 // Opens its own connection, builds the export on it and closes it before returning,
-// whatever the outcome.
+// whatever the outcome: the records of the filters, newest record date first, every cell
+// read as text; any row that cannot be read fails the whole build, and so does a file
+// too large for the memory (OutOfMemory). The default name carries the month filter, or
+// else the local time of this moment as read from SQLite (a failure of that read fails
+// the build).
 std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const Application& app,
                                                                                const SupportRecordFilters& filters);
-
-// Builds the export on the caller's connection: the records of the filters, newest record
-// date first, every cell read as text; any row that cannot be read fails the whole build,
-// and so does a file too large for the memory (OutOfMemory).
-// The default name carries the month filter, or else the local time of this moment as
-// read from SQLite (a failure of that read fails the build).
-std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Connection& db,
-                                                                           const SupportRecordFilters& filters);
-
-// "支援記録_" + the sanitised part + ".csv".
-std::string support_record_csv_file_name(std::string_view part);
 
 }  // namespace tv

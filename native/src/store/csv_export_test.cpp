@@ -250,7 +250,8 @@ TEST_F(CsvExportTest, LargeExportsKeepEveryByte) {
                 {}, {}, {}, "2026-07-01 00:00:00.000", "2026-07-01 00:00:00.000"});
   }
   exec("COMMIT");
-  auto file = build_support_records_csv(*db_, SupportRecordFilters{});
+  db_.reset();  // the export opens its own connection
+  auto file = db_export_support_records_csv(*app_, SupportRecordFilters{});
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->row_count, 3001u);
   const std::string_view text = file->content.view();
@@ -372,8 +373,11 @@ TEST_F(CsvExportTest, InvalidFiltersAndTheLockAreRefusedBeforeAnyDialog) {
   EXPECT_EQ(developer_log(), "");
 }
 
-TEST(CsvFormatTest, DefaultNameIsThePrefixTheSanitisedPartAndTheExtension) {
-  EXPECT_EQ(support_record_csv_file_name("2026-07"), "支援記録_2026-07.csv");
+TEST_F(CsvExportTest, DefaultNameIsThePrefixTheMonthAndTheExtension) {
+  add_sample_records();
+  EXPECT_EQ(export_csv({{"month", "2026-06"}})["status"], "cancelled");
+  ASSERT_EQ(dialogs_.calls.size(), 1u);
+  EXPECT_EQ(dialogs_.calls[0].default_name, "支援記録_2026-06.csv");
 }
 
 }  // namespace

@@ -15,6 +15,12 @@
 namespace tv {
 namespace {
 
+std::expected<void, StaffError> ensure_unique_staff_display_name(Connection& db, std::string_view display_name,
+                                                                 std::optional<std::int64_t> exclude_id);
+std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::string_view staff_code,
+                                                         std::optional<std::int64_t> exclude_id);
+std::expected<std::optional<StaffMember>, DatabaseError> find_staff_member(Connection& db, std::int64_t id);
+
 constexpr std::string_view kMemberColumns =
     "id, staff_code, display_name, sort_order, COALESCE(memo, ''), is_archived, created_at, updated_at";
 
@@ -211,6 +217,10 @@ std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const St
   return checked;
 }
 
+namespace {
+
+// Invalid when any row other than `exclude_id` (archived ones included) has exactly this
+// display name; every row counts when there is no id to exclude.
 std::expected<void, StaffError> ensure_unique_staff_display_name(Connection& db,
                                                                  std::string_view display_name,
                                                                  std::optional<std::int64_t> exclude_id) {
@@ -219,12 +229,15 @@ std::expected<void, StaffError> ensure_unique_staff_display_name(Connection& db,
                        display_name, exclude_id, "同じ職員表示名がすでに登録されています。");
 }
 
+// The same for the staff code.
 std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::string_view staff_code,
                                                          std::optional<std::int64_t> exclude_id) {
   return ensure_unique(db,
                        "SELECT 1 FROM staff_members WHERE staff_code = ?1 AND (?2 IS NULL OR id <> ?2) LIMIT 1",
                        staff_code, exclude_id, "同じ職員コードがすでに登録されています。");
 }
+
+}  // namespace
 
 std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
   auto read = db.prepare("SELECT value FROM app_settings WHERE key = 'next_staff_number'");
@@ -258,6 +271,10 @@ std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
   return candidate;
 }
 
+namespace {
+
+// A member from the current row of a statement whose columns are id, staff_code,
+// display_name, sort_order, COALESCE(memo, ''), is_archived, created_at, updated_at.
 std::expected<StaffMember, DatabaseError> read_staff_member_row(const Statement& row) {
   StaffMember member;
   auto id = row.column_int64(0);
@@ -287,6 +304,7 @@ std::expected<StaffMember, DatabaseError> read_staff_member_row(const Statement&
   return member;
 }
 
+// The member with `id` whatever its state, or none.
 std::expected<std::optional<StaffMember>, DatabaseError> find_staff_member(Connection& db, std::int64_t id) {
   std::string sql = "SELECT ";
   sql += kMemberColumns;
@@ -300,6 +318,8 @@ std::expected<std::optional<StaffMember>, DatabaseError> find_staff_member(Conne
   if (!member) return std::unexpected(member.error());
   return std::optional<StaffMember>{std::move(*member)};
 }
+
+}  // namespace
 
 std::string staff_audit_snapshot(const StaffMember& member) {
   nlohmann::json snapshot = nlohmann::json::object();
