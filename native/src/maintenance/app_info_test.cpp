@@ -11,6 +11,10 @@
 #include "commands/application.h"
 
 namespace tv {
+
+// Steps of app_info.cpp that no other file uses, declared here for their tests.
+std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version);
+
 namespace {
 
 class AppInfoTest : public test::StoreTest {

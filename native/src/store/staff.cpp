@@ -13,6 +13,11 @@
 #include "base/text.h"
 
 namespace tv {
+
+// Steps defined further down, used above them.
+std::expected<std::string, StaffError> allocate_staff_code(Connection& db);
+std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input);
+
 namespace {
 
 std::expected<void, StaffError> ensure_unique_staff_display_name(Connection& db, std::string_view display_name,
@@ -191,6 +196,9 @@ std::expected<void, StaffError> ensure_unique(Connection& db, std::string_view s
 
 }  // namespace
 
+// The input with its three texts trimmed of White_Space, or Invalid with the message of
+// the first failing check (display name, display-name length, code length, code
+// characters, memo length, sort order).
 std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input) {
   StaffMemberInput checked = input;
   checked.staff_code = trim_white_space(input.staff_code);
@@ -239,6 +247,11 @@ std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::st
 
 }  // namespace
 
+// The next free generated code "STAFF-" + a number of at least three digits, starting at
+// the counter next_staff_number and skipping codes any row has; the counter is left one
+// past the number used. Must run inside the caller's write transaction. Invalid when the
+// counter is no number of at least 1, or when no number is left below the largest
+// 64-bit value to store as the next counter; a missing counter row is a database failure.
 std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
   auto read = db.prepare("SELECT value FROM app_settings WHERE key = 'next_staff_number'");
   if (!read) return std::unexpected(staff_db(read.error()));

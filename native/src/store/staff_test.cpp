@@ -15,6 +15,11 @@
 #include "commands/application.h"
 
 namespace tv {
+
+// Steps of staff.cpp that no other file uses, declared here for their tests.
+std::expected<std::string, StaffError> allocate_staff_code(Connection& db);
+std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input);
+
 namespace {
 
 using test::AuditRow;
