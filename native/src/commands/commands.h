@@ -7,6 +7,10 @@
 
 namespace tv::commands {
 
+// The lock-state view as the reply, which every command that changes the lock state
+// ends with (commands_auth.cpp).
+CommandOutcome answer_view(Application& app);
+
 // Application information and the database (commands_app.cpp).
 CommandOutcome get_app_info(CommandCall& call);
 CommandOutcome get_database_status(CommandCall& call);

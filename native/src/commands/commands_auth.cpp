@@ -15,6 +15,10 @@ namespace {
 constexpr std::uint32_t kAttemptsBeforeLockOut = 5;
 constexpr std::uint64_t kLockOutSeconds = 30;
 
+CommandError auth_wait(std::string message) { return {"AUTH_WAIT", std::move(message)}; }
+
+}  // namespace
+
 // Every lock-state command ends with the view; its failure is the command's failure,
 // although the command's own change stays made.
 CommandOutcome answer_view(Application& app) {
@@ -22,10 +26,6 @@ CommandOutcome answer_view(Application& app) {
   if (!view) return fail(view.error());
   return reply(to_json(*view));
 }
-
-CommandError auth_wait(std::string message) { return {"AUTH_WAIT", std::move(message)}; }
-
-}  // namespace
 
 CommandOutcome get_auth_state(CommandCall& call) { return answer_view(call.app()); }
 
