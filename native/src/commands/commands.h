@@ -26,7 +26,6 @@ CommandOutcome clear_current_operator(CommandCall& call);
 CommandOutcome get_current_operator(CommandCall& call);
 CommandOutcome change_password(CommandCall& call);
 CommandOutcome set_auto_lock_minutes(CommandCall& call);
-CommandOutcome create_initial_staff_member(CommandCall& call);
 
 // Audit log (commands_audit.cpp).
 CommandOutcome get_audit_log(CommandCall& call);
@@ -45,6 +44,7 @@ CommandOutcome get_staff_member(CommandCall& call);
 CommandOutcome create_staff_member(CommandCall& call);
 CommandOutcome update_staff_member(CommandCall& call);
 CommandOutcome archive_staff_member(CommandCall& call);
+CommandOutcome create_initial_staff_member(CommandCall& call);
 
 // Support records and their options (commands_records.cpp); the CSV count and export
 // (commands_csv.cpp).

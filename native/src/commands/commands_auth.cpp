@@ -149,17 +149,4 @@ CommandOutcome set_auto_lock_minutes(CommandCall& call) {
   return answer_view(call.app());
 }
 
-// Needs no operator: the new member becomes the operator.
-CommandOutcome create_initial_staff_member(CommandCall& call) {
-  TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
-  TV_GATE(require_unlocked(call.auth()));
-  auto member = db_create_initial_staff_member(call.app(), input);
-  if (!member) return fail(map_staff_error(call.app(), member.error(), call.name()));
-  const bool done = call.auth().with([&](AuthFields& f) {
-    f.current_operator = CurrentOperator{member->id, member->display_name};
-  });
-  if (!done) return fail(auth_state_failed());
-  return answer_view(call.app());
-}
-
 }  // namespace tv::commands
