@@ -45,8 +45,9 @@ CommandOutcome create_staff_member(CommandCall& call);
 CommandOutcome update_staff_member(CommandCall& call);
 CommandOutcome archive_staff_member(CommandCall& call);
 CommandOutcome create_initial_staff_member(CommandCall& call);
+CommandOutcome list_staff_options(CommandCall& call);
 
-// Support records and their options (commands_records.cpp); the CSV count and export
+// Support records and their choice options (commands_records.cpp); the CSV count and export
 // (commands_csv.cpp).
 CommandOutcome count_support_records_for_export(CommandCall& call);
 CommandOutcome list_support_records(CommandCall& call);
@@ -54,7 +55,6 @@ CommandOutcome get_support_record(CommandCall& call);
 CommandOutcome create_support_record(CommandCall& call);
 CommandOutcome update_support_record(CommandCall& call);
 CommandOutcome archive_support_record(CommandCall& call);
-CommandOutcome list_staff_options(CommandCall& call);
 CommandOutcome list_choice_options(CommandCall& call);
 CommandOutcome check_duplicate_support_record(CommandCall& call);
 CommandOutcome export_support_records_csv(CommandCall& call);

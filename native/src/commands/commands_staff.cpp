@@ -1,6 +1,7 @@
 // Commands of the staff register. Changes take the current operator when one is chosen
 // and are then audited; without one they are stored unaudited. The first member of an
-// empty register becomes the current operator.
+// empty register becomes the current operator. The active members also serve as the
+// staff options of the record form.
 #include "store/staff.h"
 #include "commands/commands.h"
 #include "commands/gates.h"
@@ -52,6 +53,11 @@ CommandOutcome create_initial_staff_member(CommandCall& call) {
   });
   if (!done) return fail(auth_state_failed());
   return answer_view(call.app());
+}
+
+CommandOutcome list_staff_options(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_result(call, db_list_staff_options(call.app()), map_record_error);
 }
 
 }  // namespace tv::commands
