@@ -9,7 +9,7 @@ Every pixel is opaque.
 
 Writes, beside this script: 32x32.png, 128x128.png, 128x128@2x.png (256 x 256) and
 icon.ico (PNG images of 32, 16, 24, 48, 64 and 256 pixels, in that order), and replaces
-the pixel block of APP_WINDOW_ICON in ../src/config/application_context.cpp with the
+the pixel block of APP_WINDOW_ICON in ../src/config/window_icon.cpp with the
 32 x 32 image. Run by hand after changing the drawing: python3 native/icons/make_icons.py
 Uses the standard library only.
 """
@@ -21,7 +21,7 @@ import sys
 import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
-CONTEXT_CPP = HERE.parent / "src" / "config" / "application_context.cpp"
+ICON_CPP = HERE.parent / "src" / "config" / "window_icon.cpp"
 BEGIN_MARK = "// BEGIN APP_WINDOW_ICON pixels"
 END_MARK = "// END APP_WINDOW_ICON pixels"
 
@@ -152,16 +152,16 @@ def cpp_pixel_block(size):
 
 
 def splice_window_icon():
-    text = CONTEXT_CPP.read_text(encoding="utf-8")
+    text = ICON_CPP.read_text(encoding="utf-8")
     begin = text.find(BEGIN_MARK)
     end = text.find(END_MARK)
     if begin < 0 or end < begin:
-        sys.exit("make_icons: %s has no %r ... %r block" % (CONTEXT_CPP, BEGIN_MARK, END_MARK))
+        sys.exit("make_icons: %s has no %r ... %r block" % (ICON_CPP, BEGIN_MARK, END_MARK))
     start = text.index("\n", begin) + 1
     line_start = text.rfind("\n", 0, end) + 1
     new_text = text[:start] + cpp_pixel_block(32) + text[line_start:]
     if new_text != text:
-        CONTEXT_CPP.write_text(new_text, encoding="utf-8")
+        ICON_CPP.write_text(new_text, encoding="utf-8")
 
 
 def main():

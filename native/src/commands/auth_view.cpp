@@ -5,6 +5,7 @@
 #include "maintenance/security_settings.h"
 #include "store/database.h"
 #include "commands/application.h"
+#include "commands/error_mappings.h"
 #include "commands/gates.h"
 
 namespace tv {

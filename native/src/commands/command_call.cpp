@@ -11,10 +11,6 @@ CommandOutcome fail(const CommandError& error) { return {false, command_error_to
 
 CommandOutcome reply(const nlohmann::ordered_json& value) { return {true, reply_text(value)}; }
 
-CommandOutcome not_available() {
-  return fail({"NOT_AVAILABLE", "この機能はまだ利用できません。"});
-}
-
 std::expected<std::string, CommandOutcome> CommandCall::text(std::string_view key) const {
   auto value = read_text_arg(name_, key, args_);
   if (!value) return std::unexpected(fail_text(value.error()));

@@ -15,6 +15,8 @@
 #include "commands/application.h"
 #include "commands/arguments.h"
 #include "commands/command_error.h"
+#include "commands/error_mappings.h"
+#include "commands/error_messages.h"
 #include "commands/dispatch.h"
 #include "commands/records.h"
 
@@ -32,9 +34,6 @@ CommandOutcome fail(const CommandError& error);
 
 // A successful reply: the value as compact JSON.
 CommandOutcome reply(const nlohmann::ordered_json& value);
-
-// The temporary answer of a command whose work is not in the program yet.
-CommandOutcome not_available();
 
 class CommandCall {
  public:

@@ -7,6 +7,10 @@
 
 namespace tv::commands {
 
+// The lock-state view as the reply, which every command that changes the lock state
+// ends with (commands_auth.cpp).
+CommandOutcome answer_view(Application& app);
+
 // Application information and the database (commands_app.cpp).
 CommandOutcome get_app_info(CommandCall& call);
 CommandOutcome get_database_status(CommandCall& call);
@@ -22,7 +26,6 @@ CommandOutcome clear_current_operator(CommandCall& call);
 CommandOutcome get_current_operator(CommandCall& call);
 CommandOutcome change_password(CommandCall& call);
 CommandOutcome set_auto_lock_minutes(CommandCall& call);
-CommandOutcome create_initial_staff_member(CommandCall& call);
 
 // Audit log (commands_audit.cpp).
 CommandOutcome get_audit_log(CommandCall& call);
@@ -41,8 +44,10 @@ CommandOutcome get_staff_member(CommandCall& call);
 CommandOutcome create_staff_member(CommandCall& call);
 CommandOutcome update_staff_member(CommandCall& call);
 CommandOutcome archive_staff_member(CommandCall& call);
+CommandOutcome create_initial_staff_member(CommandCall& call);
+CommandOutcome list_staff_options(CommandCall& call);
 
-// Support records and their options (commands_records.cpp); the CSV count and export
+// Support records and their choice options (commands_records.cpp); the CSV count and export
 // (commands_csv.cpp).
 CommandOutcome count_support_records_for_export(CommandCall& call);
 CommandOutcome list_support_records(CommandCall& call);
@@ -50,7 +55,6 @@ CommandOutcome get_support_record(CommandCall& call);
 CommandOutcome create_support_record(CommandCall& call);
 CommandOutcome update_support_record(CommandCall& call);
 CommandOutcome archive_support_record(CommandCall& call);
-CommandOutcome list_staff_options(CommandCall& call);
 CommandOutcome list_choice_options(CommandCall& call);
 CommandOutcome check_duplicate_support_record(CommandCall& call);
 CommandOutcome export_support_records_csv(CommandCall& call);

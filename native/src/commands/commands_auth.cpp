@@ -15,6 +15,10 @@ namespace {
 constexpr std::uint32_t kAttemptsBeforeLockOut = 5;
 constexpr std::uint64_t kLockOutSeconds = 30;
 
+CommandError auth_wait(std::string message) { return {"AUTH_WAIT", std::move(message)}; }
+
+}  // namespace
+
 // Every lock-state command ends with the view; its failure is the command's failure,
 // although the command's own change stays made.
 CommandOutcome answer_view(Application& app) {
@@ -22,10 +26,6 @@ CommandOutcome answer_view(Application& app) {
   if (!view) return fail(view.error());
   return reply(to_json(*view));
 }
-
-CommandError auth_wait(std::string message) { return {"AUTH_WAIT", std::move(message)}; }
-
-}  // namespace
 
 CommandOutcome get_auth_state(CommandCall& call) { return answer_view(call.app()); }
 
@@ -146,19 +146,6 @@ CommandOutcome set_auto_lock_minutes(CommandCall& call) {
   if (auto changed = update_auto_lock_minutes(call.app(), minutes, actor, kVersion); !changed) {
     return fail(map_security_error(call.app(), changed.error(), call.name()));
   }
-  return answer_view(call.app());
-}
-
-// Needs no operator: the new member becomes the operator.
-CommandOutcome create_initial_staff_member(CommandCall& call) {
-  TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
-  TV_GATE(require_unlocked(call.auth()));
-  auto member = db_create_initial_staff_member(call.app(), input);
-  if (!member) return fail(map_staff_error(call.app(), member.error(), call.name()));
-  const bool done = call.auth().with([&](AuthFields& f) {
-    f.current_operator = CurrentOperator{member->id, member->display_name};
-  });
-  if (!done) return fail(auth_state_failed());
   return answer_view(call.app());
 }
 

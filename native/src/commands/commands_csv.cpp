@@ -1,7 +1,9 @@
 // The two commands of the CSV export: the count of the records an export would write,
 // and the export itself, which builds the whole file, asks where to save it in the
 // native save dialog and writes it there.
+#include "base/file_name.h"
 #include "store/csv_export.h"
+#include "commands/chosen_file.h"
 #include "commands/commands.h"
 #include "commands/gates.h"
 

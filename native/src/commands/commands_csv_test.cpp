@@ -1,6 +1,7 @@
 // The CSV export end to end through the dispatcher: the exact bytes of the file, the
 // save dialog and its answers (dismissed, a path, file URLs good and bad), the failures
-// and their developer-log lines, and the count that matches what is written.
+// and their developer-log lines, and the count that matches what is written. Plus the
+// default file name on its own.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -249,7 +250,8 @@ TEST_F(CsvExportTest, LargeExportsKeepEveryByte) {
                 {}, {}, {}, "2026-07-01 00:00:00.000", "2026-07-01 00:00:00.000"});
   }
   exec("COMMIT");
-  auto file = build_support_records_csv(*db_, SupportRecordFilters{});
+  db_.reset();  // the export opens its own connection
+  auto file = db_export_support_records_csv(*app_, SupportRecordFilters{});
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->row_count, 3001u);
   const std::string_view text = file->content.view();
@@ -369,6 +371,14 @@ TEST_F(CsvExportTest, InvalidFiltersAndTheLockAreRefusedBeforeAnyDialog) {
   EXPECT_EQ(error("count_support_records_for_export", {{"filters", kNoFilters}})["code"], "AUTH_REQUIRED");
   EXPECT_TRUE(dialogs_.calls.empty());
   EXPECT_EQ(developer_log(), "");
+}
+
+
+TEST_F(CsvExportTest, DefaultNameIsThePrefixTheMonthAndTheExtension) {
+  add_sample_records();
+  EXPECT_EQ(export_csv({{"month", "2026-06"}})["status"], "cancelled");
+  ASSERT_EQ(dialogs_.calls.size(), 1u);
+  EXPECT_EQ(dialogs_.calls[0].default_name, "支援記録_2026-06.csv");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "maintenance/backup_restore.h"
 #include "maintenance/backup_selection.h"
 #include "maintenance/backup_status.h"
-#include "store/csv_export.h"
+#include "commands/chosen_file.h"
 
 namespace tv::commands {
 namespace {

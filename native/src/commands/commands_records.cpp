@@ -1,6 +1,5 @@
-// Commands of the support records and their choice and staff options.
+// Commands of the support records and their choice options.
 #include "store/choices.h"
-#include "store/staff.h"
 #include "store/support_records.h"
 #include "commands/commands.h"
 #include "commands/gates.h"
@@ -37,11 +36,6 @@ CommandOutcome archive_support_record(CommandCall& call) {
   TV_TRY(reason, call.text("reason"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   return answer_result(call, db_archive_support_record(call.app(), id, reason, actor, kVersion), map_record_error);
-}
-
-CommandOutcome list_staff_options(CommandCall& call) {
-  TV_GATE(require_unlocked(call.auth()));
-  return answer_result(call, db_list_staff_options(call.app()), map_record_error);
 }
 
 CommandOutcome list_choice_options(CommandCall& call) {

@@ -1,5 +1,7 @@
 // Commands of the staff register. Changes take the current operator when one is chosen
-// and are then audited; without one they are stored unaudited.
+// and are then audited; without one they are stored unaudited. The first member of an
+// empty register becomes the current operator. The active members also serve as the
+// staff options of the record form.
 #include "store/staff.h"
 #include "commands/commands.h"
 #include "commands/gates.h"
@@ -38,6 +40,24 @@ CommandOutcome archive_staff_member(CommandCall& call) {
   TV_GATE_VALUE(actor, get_optional_operator(call.auth()));
   if (!actor) return answer_result(call, db_archive_staff_member_unaudited(call.app(), id, reason), map_staff_error);
   return answer_result(call, db_archive_staff_member(call.app(), id, reason, *actor, kVersion), map_staff_error);
+}
+
+// Needs no operator: the new member becomes the operator.
+CommandOutcome create_initial_staff_member(CommandCall& call) {
+  TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
+  TV_GATE(require_unlocked(call.auth()));
+  auto member = db_create_initial_staff_member(call.app(), input);
+  if (!member) return fail(map_staff_error(call.app(), member.error(), call.name()));
+  const bool done = call.auth().with([&](AuthFields& f) {
+    f.current_operator = CurrentOperator{member->id, member->display_name};
+  });
+  if (!done) return fail(auth_state_failed());
+  return answer_view(call.app());
+}
+
+CommandOutcome list_staff_options(CommandCall& call) {
+  TV_GATE(require_unlocked(call.auth()));
+  return answer_result(call, db_list_staff_options(call.app()), map_record_error);
 }
 
 }  // namespace tv::commands

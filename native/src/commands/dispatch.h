@@ -44,11 +44,4 @@ CommandOutcome not_found_error(std::string_view name);
 // not be shown). Any other name: the same as a command that threw.
 CommandOutcome dialog_task_failure(const Application& app, std::string_view name);
 
-// Runs one command function with its parsed arguments. A command that throws (none
-// should) is answered "COMMAND_FAILED" with the save-failure text and recorded in the
-// developer log with the command's name, so that a fault never takes the process down
-// unseen.
-CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
-                                   CommandOutcome (*run)(CommandCall&));
-
 }  // namespace tv

@@ -18,6 +18,11 @@
 #include "commands/developer_log.h"
 
 namespace tv {
+
+// Steps of dispatch.cpp that no other file uses, declared here for their tests.
+CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
+                                   CommandOutcome (*run)(CommandCall&));
+
 namespace {
 
 constexpr const char* kUserInput =

@@ -1,6 +1,8 @@
 // The access gates (see gates.h).
 #include "commands/gates.h"
 
+#include "commands/error_messages.h"
+
 namespace tv {
 
 CommandError auth_state_failed() {

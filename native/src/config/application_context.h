@@ -4,7 +4,6 @@
 // page files. Nothing of it is read from disk and nothing of it changes after start-up.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +13,7 @@
 
 #include "base/app_identifier.h"
 #include "config/asset_table.h"
+#include "config/window_icon.h"
 
 namespace tv {
 
@@ -22,10 +22,6 @@ inline constexpr std::string_view kAppVersion = "1.0.0";
 // The product name and window title: the name, one blank, the version.
 inline constexpr std::string_view kWindowTitle = "トルバネル 1.0.0";
 
-// The default window icon: 32 x 32 pixels, RGBA with 8 bits per channel, rows from the
-// top, every pixel opaque.
-inline constexpr int kAppWindowIconSize = 32;
-extern const std::array<unsigned char, 4096> APP_WINDOW_ICON;
 
 // A semantic version without pre-release part or build metadata.
 struct SemanticVersion {

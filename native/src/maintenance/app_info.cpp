@@ -9,6 +9,10 @@
 
 namespace tv {
 
+// Builds the information for `version` on `db`: the notice counts as acknowledged only
+// when the stored version has exactly the bytes of `version`; password protection is
+// on when a `password_hash` row exists (an unreadable one counts as none). Fails only
+// when the acknowledgement cannot be read.
 std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version) {
   auto select = prepare_bound(db, "SELECT value FROM app_settings WHERE key = ?1", kNoticeAckKey);
   if (!select) return std::unexpected(select.error());

@@ -17,12 +17,6 @@ inline constexpr std::string_view kAppName = "トルバネル";
 inline constexpr std::string_view kStorageLabel = "PC内のアプリ専用データフォルダ";
 inline constexpr std::string_view kNoticeAckKey = "trial_notice_ack_version";
 
-// Builds the information for `version` on `db`: the notice counts as acknowledged only
-// when the stored version has exactly the bytes of `version`; password protection is
-// on when a `password_hash` row exists (an unreadable one counts as none). Fails only
-// when the acknowledgement cannot be read.
-std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version);
-
 // Opens the store and builds the information on its own connection.
 std::expected<AppInfo, DatabaseError> load_app_info(const DataFolderSource& data, std::string_view version);
 

@@ -10,6 +10,10 @@
 #include "store/store_test.h"
 
 namespace tv {
+
+// Steps of app_info.cpp that no other file uses, declared here for their tests.
+std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version);
+
 namespace {
 
 class AppInfoTest : public test::StoreTest {

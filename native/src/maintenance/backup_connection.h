@@ -30,9 +30,6 @@ std::expected<Connection, DatabaseError> open_guarded_file(const std::filesystem
 // byte that could mean something in it percent-encoded.
 std::expected<Connection, DatabaseError> open_file_read_only(const std::filesystem::path& file);
 
-// The "file:" name with "?immutable=1" that open_file_read_only hands to SQLite.
-std::string immutable_file_uri(const std::filesystem::path& file);
-
 // Opens the live database file of `folder` directly, without the initialisation, with the
 // read-write flags, guarded as above and with foreign keys on; the connection holds the
 // live-file gate until it is closed, so it waits while a restore exchanges the file.

@@ -9,6 +9,10 @@
 #include "store/live_file_gate.h"
 
 namespace tv {
+
+// Steps of backup_connection.cpp that no other file uses, declared here for their tests.
+std::string immutable_file_uri(const std::filesystem::path& file);
+
 namespace {
 
 int setting(Connection& db, int option) {

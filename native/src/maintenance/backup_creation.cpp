@@ -12,6 +12,9 @@
 
 namespace tv {
 
+namespace {
+
+// "トルバネル_backup_" + the local time as YYYYMMDD_HHMMSS + ".tvb", or the SQLite failure.
 std::expected<std::string, DatabaseError> make_default_backup_file_name(Connection& db) {
   auto statement = db.prepare("SELECT strftime('%Y%m%d_%H%M%S', 'now', 'localtime')");
   if (!statement) return std::unexpected(statement.error());
@@ -20,6 +23,8 @@ std::expected<std::string, DatabaseError> make_default_backup_file_name(Connecti
   if (!time) return std::unexpected(time.error());
   return "トルバネル_backup_" + *time + ".tvb";
 }
+
+}  // namespace
 
 std::expected<std::string, DatabaseError> read_default_backup_file_name(const std::filesystem::path& folder) {
   auto db = open_live_file(folder);

@@ -20,9 +20,6 @@ namespace tv {
 // The name proposed when the local time cannot be read.
 inline constexpr std::string_view kDefaultBackupFileNameFallback = "トルバネル_backup.tvb";
 
-// "トルバネル_backup_" + the local time as YYYYMMDD_HHMMSS + ".tvb", or the SQLite failure.
-std::expected<std::string, DatabaseError> make_default_backup_file_name(Connection& db);
-
 // Opens a short connection to the live file of `folder` (without the initialisation) and
 // answers the default name, or the fallback name when the time cannot be read. Fails only
 // when the connection cannot be opened.

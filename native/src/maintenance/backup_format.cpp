@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/app_identifier.h"
-#include "store/csv_export.h"
+#include "base/file_name.h"
 
 namespace tv {
 

@@ -88,6 +88,10 @@ std::expected<void, BackupError> require_backup_tables(Connection& file) {
   return {};
 }
 
+namespace {
+
+// The metadata value of `key`: none is not-a-backup; a value that is not valid UTF-8
+// text, or a failing query, is Database.
 std::expected<std::string, BackupError> read_backup_metadata_value(Connection& file, std::string_view key) {
   auto statement = prepare_bound(file, "SELECT value FROM backup_metadata WHERE key = ?1", key);
   if (!statement) return database_failure(statement.error());
@@ -100,6 +104,7 @@ std::expected<std::string, BackupError> read_backup_metadata_value(Connection& f
   return std::move(*value);
 }
 
+// True when `sample_data_runs` holds a row for the sample set "initial_v1".
 std::expected<bool, BackupError> contains_sample_set(Connection& file) {
   auto statement = prepare_bound(file, "SELECT COUNT(*) FROM sample_data_runs WHERE sample_set_code = ?1",
                                  kSampleSetCode);
@@ -109,6 +114,8 @@ std::expected<bool, BackupError> contains_sample_set(Connection& file) {
   if (!count) return database_failure(count.error());
   return *count > 0;
 }
+
+}  // namespace
 
 std::expected<BackupInfo, BackupError> inspect_backup_file(const std::filesystem::path& path,
                                                            FileOperations& files) {

@@ -37,11 +37,4 @@ std::expected<BackupInfo, BackupError> inspect_backup_file(const std::filesystem
 // first missing one is not-a-backup.
 std::expected<void, BackupError> require_backup_tables(Connection& file);
 
-// The metadata value of `key`: none is not-a-backup; a value that is not valid UTF-8
-// text, or a failing query, is Database.
-std::expected<std::string, BackupError> read_backup_metadata_value(Connection& file, std::string_view key);
-
-// True when `sample_data_runs` holds a row for the sample set "initial_v1".
-std::expected<bool, BackupError> contains_sample_set(Connection& file);
-
 }  // namespace tv

@@ -43,11 +43,4 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
                                                                const CurrentOperator& actor,
                                                                FileOperations& files = system_file_operations());
 
-// The path of a new safety copy in `safety_folder`: "トルバネル_before_restore_" + `seconds`
-// + ".tvb", or with "_2", "_3", ... before the extension while a file of that name exists,
-// so that a safety copy never replaces an earlier one.
-std::expected<std::filesystem::path, BackupError> choose_safety_copy_path(const std::filesystem::path& safety_folder,
-                                                                          std::string_view seconds,
-                                                                          FileOperations& files);
-
 }  // namespace tv

@@ -17,6 +17,12 @@
 #include "maintenance/failing_file_operations.h"
 
 namespace tv {
+
+// Steps of backup_restore.cpp that no other file uses, declared here for their tests.
+std::expected<std::filesystem::path, BackupError> choose_safety_copy_path(const std::filesystem::path& safety_folder,
+                                                                          std::string_view seconds,
+                                                                          FileOperations& files);
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -18,6 +18,10 @@
 #include "store/database.h"
 
 namespace tv {
+
+// Steps defined further down, used above them.
+std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target);
+
 namespace {
 
 // How many fresh temporary names a write tries before it gives up: only leftovers of
@@ -78,6 +82,10 @@ std::filesystem::path force_backup_extension(const std::filesystem::path& path) 
   return changed;
 }
 
+// A new temporary name beside `target`: ".backup_tmp_" + Unix seconds + "_" + the
+// process id + "_" + a number that no earlier call of this process got + "_" + the
+// target's file name. Invalid for a target that is not absolute or has no folder or file
+// name.
 std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target) {
   // An absolute path also keeps SQLite from reading the name as a "file:" URI.
   if (!target.is_absolute() || !target.has_parent_path() || !is_plain_file_name(target.filename())) {
@@ -89,6 +97,11 @@ std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const st
   return target.parent_path() / name;
 }
 
+// VACUUM INTO `temp_path` (which must be missing or empty) on the live connection, then
+// the metadata rows written into the new file through a second connection that opens
+// the file without the create flag, so a file that vanished meanwhile is a failure, not
+// a new empty database; last, that connection checks that the file holds every table a
+// backup must hold. Database on any failure.
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
                                                     std::int64_t schema_version) {

@@ -44,24 +44,9 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
                                                             ExistingTarget existing = ExistingTarget::Replace,
                                                             FileOperations& files = system_file_operations());
 
-// A new temporary name beside `target`: ".backup_tmp_" + Unix seconds + "_" + the
-// process id + "_" + a number that no earlier call of this process got + "_" + the
-// target's file name. Invalid for a target that is not absolute or has no folder or file
-// name.
-std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target);
-
 // `path` with the extension "tvb": kept when it is already "tvb" in any letter case,
 // otherwise replaced, or appended when there is none. A path without a file name comes
 // back unchanged.
 std::filesystem::path force_backup_extension(const std::filesystem::path& path);
-
-// VACUUM INTO `temp_path` (which must be missing or empty) on the live connection, then
-// the metadata rows written into the new file through a second connection that opens
-// the file without the create flag, so a file that vanished meanwhile is a failure, not
-// a new empty database; last, that connection checks that the file holds every table a
-// backup must hold. Database on any failure.
-std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
-                                                    std::string_view app_version, std::string_view created_at,
-                                                    std::int64_t schema_version);
 
 }  // namespace tv

@@ -16,6 +16,13 @@
 #include "maintenance/failing_file_operations.h"
 
 namespace tv {
+
+// Steps of backup_writer.cpp that no other file uses, declared here for their tests.
+std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target);
+std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
+                                                    std::string_view app_version, std::string_view created_at,
+                                                    std::int64_t schema_version);
+
 namespace {
 
 namespace fs = std::filesystem;

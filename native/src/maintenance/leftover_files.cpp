@@ -7,6 +7,10 @@
 #include "maintenance/backup_restore.h"
 
 namespace tv {
+
+// Steps defined further down, used above them.
+bool is_leftover_file_name(std::string_view name);
+
 namespace {
 
 // Removes `prefix` from the front of `text`; false when `text` does not start with it.
@@ -58,6 +62,9 @@ void remove_leftovers_in(const std::filesystem::path& folder) {
 
 }  // namespace
 
+// True for the file names above: a restore candidate or one of its "-journal", "-wal"
+// and "-shm" files, or a backup temporary (".backup_tmp_" digits "_" and at least one
+// more character), in either of the forms this program has used for them.
 bool is_leftover_file_name(std::string_view name) {
   return is_restore_candidate_name(name) || is_backup_temp_name(name);
 }

@@ -16,11 +16,6 @@ inline constexpr std::string_view kBackupTempPrefix = ".backup_tmp_";
 inline constexpr std::string_view kRestoreCandidatePrefix = "restore_candidate_";
 inline constexpr std::string_view kRestoreCandidateExtension = ".sqlite3";
 
-// True for the file names above: a restore candidate or one of its "-journal", "-wal"
-// and "-shm" files, or a backup temporary (".backup_tmp_" digits "_" and at least one
-// more character), in either of the forms this program has used for them.
-bool is_leftover_file_name(std::string_view name);
-
 // Removes every plain file with a leftover name from `data_folder` and from its safety
 // copy folder. Links are never followed (a link itself is left alone, and a link in place
 // of the safety copy folder is not entered), nothing else is touched, and every failure

@@ -14,6 +14,10 @@
 #include "store/test_folder.h"
 
 namespace tv {
+
+// Steps of leftover_files.cpp that no other file uses, declared here for their tests.
+bool is_leftover_file_name(std::string_view name);
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -3,18 +3,25 @@
 // export costs about the file's size in memory and no copy of it.
 #include "store/csv_export.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <limits>
+#include <array>
 #include <utility>
 
+#include "base/file_name.h"
+#include "store/csv_text.h"
 #include "store/database.h"
 #include "store/record_filters.h"
 
 namespace tv {
 namespace {
+
+constexpr std::size_t kSupportRecordCsvColumnCount = 17;
+
+// The header labels of the CSV file, in column order.
+constexpr std::array<std::string_view, kSupportRecordCsvColumnCount> kSupportRecordCsvHeaders = {
+    "記録日",     "利用者コード",   "表示名",           "出席区分",         "開始時刻",   "終了時刻",
+    "作業内容",   "体調",           "気分",             "本人の発言",       "できたこと", "困難だったこと",
+    "職員が行った支援", "次回への申し送り", "記録職員名", "登録日時", "更新日時",
+};
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
@@ -36,124 +43,12 @@ constexpr std::string_view kExportOrder =
 // The local time of this moment as it goes into a default file name.
 constexpr std::string_view kFileNameTimeQuery = "SELECT strftime('%Y%m%d_%H%M%S', 'now', 'localtime')";
 
-// The first block of an export; it then grows by half of itself at a time.
-constexpr std::size_t kInitialCapacity = 64 * 1024;
-
-bool needs_quotes(std::string_view text) {
-  for (const char c : text) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  }
-  return false;
-}
-
-// The most bytes a cell of `text` can take: every byte a doubled quote, plus the two
-// enclosing quotes.
-std::size_t worst_field_size(std::string_view text) { return 2 * text.size() + 2; }
-
-// Writes one cell (see escape_csv_field) through `out.append(std::string_view)`, for the
-// std::string helpers and the export's buffer alike.
-template <class Out>
-void write_csv_field(Out& out, std::string_view text) {
-  constexpr std::string_view kQuote = "\"";
-  if (!needs_quotes(text)) {
-    out.append(text);
-    return;
-  }
-  out.append(kQuote);
-  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
-    out.append(text.substr(0, quote + 1));
-    out.append(kQuote);
-    text.remove_prefix(quote + 1);
-  }
-  out.append(text);
-  out.append(kQuote);
-}
-
-// Appends one cell and its separator (a comma, or CR LF after the last cell); false
-// when the buffer cannot grow.
-bool add_field(ByteBuffer& out, std::string_view cell, std::string_view separator) {
-  if (!out.reserve_more(worst_field_size(cell) + separator.size())) return false;
-  write_csv_field(out, cell);
-  out.append(separator);
-  return true;
-}
-
-DatabaseError out_of_memory() { return DatabaseError::io("not enough memory for the CSV file"); }
-
-// A well-formed UTF-8 sequence: its scalar value and its length in bytes.
-struct Utf8Char {
-  char32_t value;
-  std::size_t length;
-};
-
-// Decodes the sequence that starts at text[pos]; none for an ill-formed one (a stray or
-// missing continuation byte, an overlong form, a surrogate, a value above U+10FFFF).
-std::optional<Utf8Char> decode_utf8(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return Utf8Char{lead, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t smallest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, smallest = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - pos < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  return Utf8Char{value, length};
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto c = decode_utf8(text, pos);
-    if (!c) return false;
-    pos += c->length;
-  }
-  return true;
-}
-
-bool is_unsafe_in_file_name(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-  return c < 0x80 && std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// %XX becomes its byte; a '%' not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
+// "支援記録_" + the sanitised part + ".csv".
+std::string support_record_csv_file_name(std::string_view part) {
+  std::string name(kFileNamePrefix);
+  sanitize_file_name(part, name);
+  name.append(kFileNameSuffix);
+  return name;
 }
 
 // The default file name: the month filter when there is one, else the local time now.
@@ -167,90 +62,55 @@ std::expected<std::string, DatabaseError> default_file_name(Connection& db, cons
   return support_record_csv_file_name(*time);
 }
 
-// A path from UTF-8 text, and back: the dialog hands out UTF-8, and so does the reply.
-std::filesystem::path utf8_path(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
+// Builds the export on the caller's connection: the records of the filters, newest record
+// date first, every cell read as text; any row that cannot be read fails the whole build,
+// and so does a file too large for the memory (OutOfMemory). The default name carries
+// the month filter, or else the local time of this moment as read from SQLite (a
+// failure of that read fails the build).
+std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Connection& db,
+                                                                           const SupportRecordFilters& filters) {
+  auto normalized = normalize_support_record_filters(filters);
+  if (!normalized) return std::unexpected(normalized.error());
 
-std::string path_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
+  std::string sql(kExportColumns);
+  sql.append(kRecordFilterClause).append(kExportOrder);
+  auto statement = db.prepare(sql);
+  if (!statement) return std::unexpected(RecordError::db(statement.error()));
+  if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
+    return std::unexpected(RecordError::db(bound.error()));
+  }
+
+  // The byte-order mark, then the header, then each row as it is read.
+  constexpr int kLastColumn = static_cast<int>(kSupportRecordCsvColumnCount) - 1;
+  ByteBuffer content;
+  if (!content.reserve_more(kByteOrderMark.size())) return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
+  content.append(kByteOrderMark);
+  for (int column = 0; column <= kLastColumn; ++column) {
+    if (!append_csv_field(content, kSupportRecordCsvHeaders[column], column == kLastColumn ? kLineEnd : ",")) {
+      return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
+    }
+  }
+  std::uint64_t rows = 0;
+  for (;;) {
+    auto more = statement->step();
+    if (!more) return std::unexpected(RecordError::db(more.error()));
+    if (!*more) break;
+    for (int column = 0; column <= kLastColumn; ++column) {
+      auto cell = statement->column_text(column);
+      if (!cell) return std::unexpected(RecordError::db(cell.error()));
+      if (!append_csv_field(content, *cell, column == kLastColumn ? kLineEnd : ",")) {
+        return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
+      }
+    }
+    ++rows;
+  }
+
+  auto name = default_file_name(db, *normalized);
+  if (!name) return std::unexpected(RecordError::db(name.error()));
+  return SupportRecordCsvFile{std::move(*name), std::move(content), rows};
 }
 
 }  // namespace
-
-ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
-
-ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
-  if (this != &other) {
-    std::free(data_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-  }
-  return *this;
-}
-
-ByteBuffer::~ByteBuffer() { std::free(data_); }
-
-bool ByteBuffer::reserve_more(std::size_t extra) {
-  if (extra <= capacity_ - size_) return true;
-  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-  if (extra > kMax - size_) return false;
-  const std::size_t half = capacity_ / 2;
-  const std::size_t by_half = capacity_ > kMax - half ? kMax : capacity_ + half;
-  const std::size_t capacity = std::max({size_ + extra, by_half, kInitialCapacity});
-  void* grown = std::realloc(data_, capacity);
-  if (grown == nullptr) return false;
-  data_ = static_cast<char*>(grown);
-  capacity_ = capacity;
-  return true;
-}
-
-void ByteBuffer::append(std::string_view bytes) {
-  if (bytes.empty()) return;
-  std::memcpy(data_ + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
-}
-
-std::string escape_csv_field(std::string_view text) {
-  std::string out;
-  write_csv_field(out, text);
-  return out;
-}
-
-std::string format_csv_line(const std::array<std::string_view, kSupportRecordCsvColumnCount>& cells) {
-  std::string line;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) line.push_back(',');
-    write_csv_field(line, cells[i]);
-  }
-  line.append(kLineEnd);
-  return line;
-}
-
-void sanitize_file_name(std::string_view text, std::string& out) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto c = decode_utf8(text, pos);
-    const std::size_t length = c ? c->length : 1;
-    if (c && is_unsafe_in_file_name(c->value)) {
-      out.push_back('_');
-    } else {
-      out.append(text.substr(pos, length));
-    }
-    pos += length;
-  }
-}
-
-std::string support_record_csv_file_name(std::string_view part) {
-  std::string name(kFileNamePrefix);
-  sanitize_file_name(part, name);
-  name.append(kFileNameSuffix);
-  return name;
-}
 
 std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const DataFolderSource& data,
                                                                              const SupportRecordFilters& filters) {
@@ -275,96 +135,6 @@ std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(c
   auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   return build_support_records_csv(*db, filters);
-}
-
-std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Connection& db,
-                                                                           const SupportRecordFilters& filters) {
-  auto normalized = normalize_support_record_filters(filters);
-  if (!normalized) return std::unexpected(normalized.error());
-
-  std::string sql(kExportColumns);
-  sql.append(kRecordFilterClause).append(kExportOrder);
-  auto statement = db.prepare(sql);
-  if (!statement) return std::unexpected(RecordError::db(statement.error()));
-  if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
-    return std::unexpected(RecordError::db(bound.error()));
-  }
-
-  // The byte-order mark, then the header, then each row as it is read.
-  constexpr int kLastColumn = static_cast<int>(kSupportRecordCsvColumnCount) - 1;
-  ByteBuffer content;
-  if (!content.reserve_more(kByteOrderMark.size())) return std::unexpected(RecordError::db(out_of_memory()));
-  content.append(kByteOrderMark);
-  for (int column = 0; column <= kLastColumn; ++column) {
-    if (!add_field(content, kSupportRecordCsvHeaders[column], column == kLastColumn ? kLineEnd : ",")) {
-      return std::unexpected(RecordError::db(out_of_memory()));
-    }
-  }
-  std::uint64_t rows = 0;
-  for (;;) {
-    auto more = statement->step();
-    if (!more) return std::unexpected(RecordError::db(more.error()));
-    if (!*more) break;
-    for (int column = 0; column <= kLastColumn; ++column) {
-      auto cell = statement->column_text(column);
-      if (!cell) return std::unexpected(RecordError::db(cell.error()));
-      if (!add_field(content, *cell, column == kLastColumn ? kLineEnd : ",")) {
-        return std::unexpected(RecordError::db(out_of_memory()));
-      }
-    }
-    ++rows;
-  }
-
-  auto name = default_file_name(db, *normalized);
-  if (!name) return std::unexpected(RecordError::db(name.error()));
-  return SupportRecordCsvFile{std::move(*name), std::move(content), rows};
-}
-
-std::optional<std::filesystem::path> file_url_to_path(std::string_view url) {
-  const auto colon = url.find(':');
-  if (colon == std::string_view::npos || !equals_ignoring_ascii_case(url.substr(0, colon), "file")) {
-    return std::nullopt;
-  }
-  std::string_view rest = url.substr(colon + 1);
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  if (rest.starts_with("//")) {
-    rest.remove_prefix(2);
-    const auto slash = rest.find('/');
-    const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !equals_ignoring_ascii_case(host, "localhost")) return std::nullopt;
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
-  }
-  if (!rest.starts_with('/')) return std::nullopt;
-  std::string decoded = percent_decode(rest);
-  if (decoded.find('\0') != std::string::npos) return std::nullopt;
-  return utf8_path(decoded);
-}
-
-std::optional<std::filesystem::path> dialog_answer_path(const DialogAnswer& answer) {
-  switch (answer.kind) {
-    case DialogAnswer::Kind::Dismissed: return std::nullopt;
-    case DialogAnswer::Kind::Path:
-      // An empty text names no file, and one with a NUL byte would be cut short at it
-      // by the system and name another file.
-      if (answer.text.empty() || answer.text.find('\0') != std::string::npos) return std::nullopt;
-      return utf8_path(answer.text);
-    case DialogAnswer::Kind::Uri: return file_url_to_path(answer.text);
-  }
-  return std::nullopt;
-}
-
-bool write_file_contents(const std::filesystem::path& path, std::string_view content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  file.close();
-  return !file.fail();
-}
-
-std::string written_file_name(const std::filesystem::path& path, std::string_view fallback) {
-  const std::string text = path_text(path.filename());
-  if (text.empty() || text == "." || text == ".." || !is_valid_utf8(text)) return std::string(fallback);
-  return text;
 }
 
 }  // namespace tv

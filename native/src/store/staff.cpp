@@ -13,7 +13,18 @@
 #include "store/database.h"
 
 namespace tv {
+
+// Steps defined further down, used above them.
+std::expected<std::string, StaffError> allocate_staff_code(Connection& db);
+std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input);
+
 namespace {
+
+std::expected<void, StaffError> ensure_unique_staff_display_name(Connection& db, std::string_view display_name,
+                                                                 std::optional<std::int64_t> exclude_id);
+std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::string_view staff_code,
+                                                         std::optional<std::int64_t> exclude_id);
+std::expected<std::optional<StaffMember>, DatabaseError> find_staff_member(Connection& db, std::int64_t id);
 
 constexpr std::string_view kMemberColumns =
     "id, staff_code, display_name, sort_order, COALESCE(memo, ''), is_archived, created_at, updated_at";
@@ -185,6 +196,9 @@ std::expected<void, StaffError> ensure_unique(Connection& db, std::string_view s
 
 }  // namespace
 
+// The input with its three texts trimmed of White_Space, or Invalid with the message of
+// the first failing check (display name, display-name length, code length, code
+// characters, memo length, sort order).
 std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input) {
   StaffMemberInput checked = input;
   checked.staff_code = trim_white_space(input.staff_code);
@@ -211,6 +225,10 @@ std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const St
   return checked;
 }
 
+namespace {
+
+// Invalid when any row other than `exclude_id` (archived ones included) has exactly this
+// display name; every row counts when there is no id to exclude.
 std::expected<void, StaffError> ensure_unique_staff_display_name(Connection& db,
                                                                  std::string_view display_name,
                                                                  std::optional<std::int64_t> exclude_id) {
@@ -219,6 +237,7 @@ std::expected<void, StaffError> ensure_unique_staff_display_name(Connection& db,
                        display_name, exclude_id, "同じ職員表示名がすでに登録されています。");
 }
 
+// The same for the staff code.
 std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::string_view staff_code,
                                                          std::optional<std::int64_t> exclude_id) {
   return ensure_unique(db,
@@ -226,6 +245,13 @@ std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::st
                        staff_code, exclude_id, "同じ職員コードがすでに登録されています。");
 }
 
+}  // namespace
+
+// The next free generated code "STAFF-" + a number of at least three digits, starting at
+// the counter next_staff_number and skipping codes any row has; the counter is left one
+// past the number used. Must run inside the caller's write transaction. Invalid when the
+// counter is no number of at least 1, or when no number is left below the largest
+// 64-bit value to store as the next counter; a missing counter row is a database failure.
 std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
   auto read = db.prepare("SELECT value FROM app_settings WHERE key = 'next_staff_number'");
   if (!read) return std::unexpected(staff_db(read.error()));
@@ -258,6 +284,10 @@ std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
   return candidate;
 }
 
+namespace {
+
+// A member from the current row of a statement whose columns are id, staff_code,
+// display_name, sort_order, COALESCE(memo, ''), is_archived, created_at, updated_at.
 std::expected<StaffMember, DatabaseError> read_staff_member_row(const Statement& row) {
   StaffMember member;
   auto id = row.column_int64(0);
@@ -287,6 +317,7 @@ std::expected<StaffMember, DatabaseError> read_staff_member_row(const Statement&
   return member;
 }
 
+// The member with `id` whatever its state, or none.
 std::expected<std::optional<StaffMember>, DatabaseError> find_staff_member(Connection& db, std::int64_t id) {
   std::string sql = "SELECT ";
   sql += kMemberColumns;
@@ -300,6 +331,8 @@ std::expected<std::optional<StaffMember>, DatabaseError> find_staff_member(Conne
   if (!member) return std::unexpected(member.error());
   return std::optional<StaffMember>{std::move(*member)};
 }
+
+}  // namespace
 
 std::string staff_audit_snapshot(const StaffMember& member) {
   nlohmann::json snapshot = nlohmann::json::object();

@@ -91,36 +91,6 @@ std::expected<CurrentOperator, StaffError> db_resolve_operator(const DataFolderS
 
 // ---- Helpers on an open connection, shared with the support records and the tests. ----
 
-// The input with its three texts trimmed of White_Space, or Invalid with the message of
-// the first failing check (display name, display-name length, code length, code
-// characters, memo length, sort order).
-std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input);
-
-// Invalid when any row other than `exclude_id` (archived ones included) has exactly this
-// display name; every row counts when there is no id to exclude.
-std::expected<void, StaffError> ensure_unique_staff_display_name(Connection& db,
-                                                                 std::string_view display_name,
-                                                                 std::optional<std::int64_t> exclude_id);
-
-// The same for the staff code.
-std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::string_view staff_code,
-                                                         std::optional<std::int64_t> exclude_id);
-
-// The next free generated code "STAFF-" + a number of at least three digits, starting at
-// the counter next_staff_number and skipping codes any row has; the counter is left one
-// past the number used. Must run inside the caller's write transaction. Invalid when the
-// counter is no number of at least 1, or when no number is left below the largest
-// 64-bit value to store as the next counter; a missing counter row is a database failure.
-std::expected<std::string, StaffError> allocate_staff_code(Connection& db);
-
-// The member with `id` whatever its state, or none.
-std::expected<std::optional<StaffMember>, DatabaseError> find_staff_member(Connection& db,
-                                                                           std::int64_t id);
-
-// A member from the current row of a statement whose columns are id, staff_code,
-// display_name, sort_order, COALESCE(memo, ''), is_archived, created_at, updated_at.
-std::expected<StaffMember, DatabaseError> read_staff_member_row(const Statement& row);
-
 // The audit snapshot of a member: compact JSON with メモ, 状態 (有効/無効), 職員コード,
 // 職員表示名 and 表示順, in UTF-8 byte order of the keys.
 std::string staff_audit_snapshot(const StaffMember& member);

@@ -14,6 +14,11 @@
 #include "store/store_test.h"
 
 namespace tv {
+
+// Steps of staff.cpp that no other file uses, declared here for their tests.
+std::expected<std::string, StaffError> allocate_staff_code(Connection& db);
+std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input);
+
 namespace {
 
 using test::AuditRow;

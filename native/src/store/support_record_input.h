@@ -36,10 +36,6 @@ std::expected<SupportRecordInput, RecordError> validate_support_record_input(con
 std::expected<std::int64_t, RecordError> insert_support_record(Connection& db, const SupportRecordInput& validated,
                                                                bool is_sample);
 
-// The text split at every run of White_Space, empty pieces dropped, joined by one space.
-// Letters, case and widths stay; white space only gives "".
-std::string collapse_whitespace(std::string_view text);
-
 // The six long texts, each collapsed, in the order work content, person's words,
 // achievements, difficulties, staff support, next note, joined by U+001F: always five
 // separators, so the same words in different fields give different keys.

@@ -15,6 +15,10 @@
 #include "store/users.h"
 
 namespace tv {
+
+// Steps of support_record_input.cpp that no other file uses, declared here for their tests.
+std::string collapse_whitespace(std::string_view text);
+
 namespace {
 
 using test::repeat;

@@ -17,6 +17,8 @@
 namespace tv {
 namespace {
 
+std::string default_user_display_name();
+
 constexpr std::string_view kSelectActiveRecord =
     "SELECT id, user_id, record_date, attendance_code, COALESCE(start_time, ''), "
     "COALESCE(end_time, ''), COALESCE(work_content, ''), condition_code, mood_code, "
@@ -163,9 +165,10 @@ std::expected<void, RecordError> write_entry(Connection& db, const CurrentOperat
   return {};
 }
 
-}  // namespace
-
+// The name written in an audit summary when the record's user row cannot be found.
 std::string default_user_display_name() { return "利用者"; }
+
+}  // namespace
 
 std::string support_record_audit_snapshot(const SupportRecordDetail& record) {
   nlohmann::json object = nlohmann::json::object();
@@ -197,12 +200,18 @@ std::expected<std::optional<SupportRecordDetail>, RecordError> find_active_suppo
   return std::optional<SupportRecordDetail>(std::move(*detail));
 }
 
+namespace {
+
+// True when an active record has this id.
 std::expected<bool, DatabaseError> support_record_exists(Connection& db, std::int64_t id) {
   auto stmt = prepare_bound(db, "SELECT id FROM support_records WHERE id = ?1 AND is_archived = 0", id);
   if (!stmt) return std::unexpected(stmt.error());
   return stmt->step();
 }
 
+// The staff name an update stores: the record's own snapshot, unchanged, while the staff
+// id stays the same (even for a member since archived or renamed); otherwise the current
+// name of the active member `staff_id`. NotFound when the record is not active.
 std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& db, std::int64_t record_id,
                                                                     std::int64_t staff_id) {
   auto stmt = prepare_bound(
@@ -221,6 +230,8 @@ std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& 
   }
   return find_active_staff_name(db, staff_id);
 }
+
+}  // namespace
 
 std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_records(
     const DataFolderSource& data, const SupportRecordFilters& filters) {

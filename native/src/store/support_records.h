@@ -75,20 +75,8 @@ std::expected<std::vector<DuplicateCandidate>, RecordError> db_check_duplicate_s
 std::expected<std::optional<SupportRecordDetail>, RecordError> find_active_support_record(Connection& db,
                                                                                           std::int64_t id);
 
-// True when an active record has this id.
-std::expected<bool, DatabaseError> support_record_exists(Connection& db, std::int64_t id);
-
-// The staff name an update stores: the record's own snapshot, unchanged, while the staff
-// id stays the same (even for a member since archived or renamed); otherwise the current
-// name of the active member `staff_id`. NotFound when the record is not active.
-std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& db, std::int64_t record_id,
-                                                                    std::int64_t staff_id);
-
 // The audit snapshot of a record: compact JSON of thirteen strings (codes, not labels;
 // no ids, no timestamps) keyed by Japanese labels in UTF-8 byte order.
 std::string support_record_audit_snapshot(const SupportRecordDetail& record);
-
-// The name written in an audit summary when the record's user row cannot be found.
-std::string default_user_display_name();
 
 }  // namespace tv

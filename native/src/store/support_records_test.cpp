@@ -109,6 +109,7 @@ std::string error_of(const std::expected<T, RecordError>& result) {
     case RecordErrorKind::Database: return "<database>";
     case RecordErrorKind::NotFound: return "<not found>";
     case RecordErrorKind::Stale: return "<stale>";
+    case RecordErrorKind::OutOfMemory: return "<out of memory>";
     case RecordErrorKind::Invalid: return result.error().message;
   }
   return "<?>";

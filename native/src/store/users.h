@@ -58,12 +58,6 @@ std::expected<void, UserError> db_archive_user(const DataFolderSource& data, std
                                                std::string_view reason, const CurrentOperator& actor,
                                                std::string_view version);
 
-// The input with display name, real name, kana, note and both dates trimmed of
-// White_Space and the status exactly as given; or Invalid with the message of the first
-// failing check, in a fixed order (display name, its length, real name, kana, note,
-// status, start date, end date, the order of the two dates).
-std::expected<UserInput, UserError> validate_user_input(const UserInput& input);
-
 // The audit snapshot of a user: compact JSON of seven strings keyed by Japanese labels
 // in UTF-8 byte order. The real name is never part of it.
 std::string user_audit_snapshot(const UserProfile& profile);
@@ -76,11 +70,6 @@ std::optional<std::int64_t> parse_next_user_number(std::string_view text);
 
 // "U-" and the number, zero-padded to at least four digits: 1 gives U-0001, 10000 U-10000.
 std::string format_user_code(std::int64_t number);
-
-// The active user with this id on the caller's connection; none for an unknown or
-// archived one. Writes nothing.
-std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connection& db,
-                                                                          std::int64_t id);
 
 // Succeeds when an active user has this id; otherwise the support records' Invalid
 // "利用者を選択してください。" (or their Database case for a failed query).

@@ -13,6 +13,12 @@
 #include "store/store_test.h"
 
 namespace tv {
+
+// Steps of users.cpp that no other file uses, declared here for their tests.
+std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connection& db,
+                                                                          std::int64_t id);
+std::expected<UserInput, UserError> validate_user_input(const UserInput& input);
+
 namespace {
 
 using test::repeat;
