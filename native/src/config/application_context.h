@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/decimal.h"
 #include "config/asset_table.h"
 
 namespace tv {
@@ -47,17 +48,11 @@ constexpr std::optional<SemanticVersion> parse_semantic_version(std::string_view
       if (pos >= text.size() || text[pos] != '.') return std::nullopt;
       ++pos;
     }
-    std::size_t start = pos;
-    std::uint64_t value = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      std::uint64_t digit = static_cast<std::uint64_t>(text[pos] - '0');
-      if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-      value = value * 10 + digit;
-      ++pos;
-    }
-    if (pos == start) return std::nullopt;
-    if (text[start] == '0' && pos - start > 1) return std::nullopt;
-    *parts[i] = value;
+    const DecimalDigits digits = read_decimal_digits(text.substr(pos));
+    if (digits.length == 0 || digits.overflow) return std::nullopt;
+    if (text[pos] == '0' && digits.length > 1) return std::nullopt;
+    pos += digits.length;
+    *parts[i] = digits.value;
   }
   if (pos != text.size()) return std::nullopt;
   return version;

@@ -2,11 +2,11 @@
 #include "maintenance/backup_format.h"
 
 #include <array>
-#include <charconv>
 #include <string>
 
 #include "config/application_context.h"
 #include "store/csv_export.h"
+#include "base/decimal.h"
 
 namespace tv {
 
@@ -48,21 +48,7 @@ std::string backup_file_name(const std::filesystem::path& path) {
 }
 
 std::optional<std::int64_t> parse_schema_version(std::string_view text) {
-  std::string digits;
-  std::string_view rest = text;
-  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
-    if (rest.front() == '-') digits += '-';
-    rest.remove_prefix(1);
-  }
-  if (rest.empty()) return std::nullopt;
-  for (const char c : rest) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  digits.append(rest);
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+  return parse_decimal_int64(text, DecimalSign::PlusOrMinus);
 }
 
 }  // namespace tv

@@ -1,7 +1,6 @@
 // The staff register (see staff.h).
 #include "store/staff.h"
 
-#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "store/archive_reason.h"
 #include "store/audit_log.h"
 #include "store/database.h"
+#include "base/decimal.h"
 #include "base/text.h"
 
 namespace tv {
@@ -35,16 +35,7 @@ bool is_staff_code_character(char c) {
 
 // A signed 64-bit decimal: an optional sign, then one or more ASCII digits, nothing else.
 std::optional<std::int64_t> parse_counter(std::string_view text) {
-  std::string_view digits = text;
-  // from_chars takes a '-' itself but no '+'; a second sign must not slip through.
-  if (!digits.empty() && digits.front() == '+') {
-    digits.remove_prefix(1);
-    if (digits.empty() || digits.front() == '-') return std::nullopt;
-  }
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+  return parse_decimal_int64(text, DecimalSign::PlusOrMinus);
 }
 
 std::string generated_code(std::int64_t number) {

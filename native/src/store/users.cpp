@@ -1,7 +1,6 @@
 // The user register (see users.h).
 #include "store/users.h"
 
-#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "store/audit_log.h"
 #include "store/database.h"
 #include "store/dates.h"
+#include "base/decimal.h"
 #include "base/text.h"
 
 namespace tv {
@@ -153,21 +153,8 @@ std::string user_audit_snapshot(const UserProfile& profile) {
 }
 
 std::optional<std::int64_t> parse_next_user_number(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  // Every negative number and zero is below 1; only the magnitude of the others matters.
-  if (negative) return std::nullopt;
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < 1 || value == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  const auto value = parse_decimal_int64(text, DecimalSign::PlusOrMinus);
+  if (!value || *value < 1 || *value == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
   return value;
 }
 
