@@ -49,15 +49,7 @@ std::expected<void, DatabaseError> bring_up_to_date(Connection& db) {
   auto transaction = Transaction::begin(db, Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   // Any early return below leaves the transaction to its guard, which rolls it back.
-  if (auto created = create_migrations_table(db); !created) return created;
-  for (const Migration& migration : migrations()) {
-    auto applied = is_migration_applied(db, migration.version);
-    if (!applied) return std::unexpected(applied.error());
-    if (*applied) continue;
-    if (auto done = migration.apply(db); !done) return done;
-    if (auto recorded = record_migration(db, migration); !recorded) return recorded;
-  }
-  if (auto seeded = seed_reference_data(db); !seeded) return seeded;
+  if (auto migrated = apply_migrations_and_seed(db); !migrated) return migrated;
   return transaction->commit();
 }
 
