@@ -21,6 +21,7 @@
 #include "store/support_record_input.h"
 #include "store/support_records.h"
 #include "store/users.h"
+#include "base/text.h"
 #include "record_texts.h"
 
 namespace tv::bench {
@@ -190,11 +191,6 @@ std::expected<void, std::string> set_counters(Connection& db) {
     if (auto done = stmt->run(); !done) return std::unexpected(fail_text("counter", done.error()));
   }
   return {};
-}
-
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
 }
 
 // The records, day by day: on day k the records [k*N/D, (k+1)*N/D), users taken in turn

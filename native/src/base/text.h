@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ bool is_white_space(char32_t c);
 
 // `text` without White_Space characters at either end; characters inside stay.
 std::string trim_white_space(std::string_view text);
+
+// An optional text column's value: none for the empty text, so that it is stored as NULL.
+std::optional<std::string> null_if_empty(const std::string& text);
 
 // The number of characters in UTF-8 `text` (each byte that does not continue a sequence
 // counts once, so invalid bytes count as one character each).

@@ -30,6 +30,13 @@ TEST(TextTest, TrimsEveryWhiteSpaceCharacterAtBothEndsOnly) {
   for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
 }
 
+TEST(TextTest, OnlyTheEmptyTextBecomesNull) {
+  EXPECT_EQ(null_if_empty(""), std::nullopt);
+  EXPECT_EQ(null_if_empty(" "), std::optional<std::string>(" "));
+  EXPECT_EQ(null_if_empty(std::string(1, '\0')), std::optional<std::string>(std::string(1, '\0')));
+  EXPECT_EQ(null_if_empty("メモ"), std::optional<std::string>("メモ"));
+}
+
 TEST(TextTest, CountsCharactersNotBytes) {
   EXPECT_EQ(count_characters(""), 0u);
   EXPECT_EQ(count_characters("abc"), 3u);

@@ -22,12 +22,6 @@ constexpr std::string_view kCounterInvalid = "職員コードの採番設定を�
 
 StaffError staff_db(DatabaseError e) { return StaffError::db(std::move(e)); }
 
-// An empty text is stored as NULL.
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 bool is_staff_code_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_';

@@ -19,12 +19,6 @@ namespace {
 constexpr std::size_t kLongTextLimit = 1000;
 constexpr char kKeySeparator = '\x1f';
 
-// An optional text column: none for the empty text, so that it is stored as NULL.
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 // The six long texts, always in this order.
 std::array<const std::string*, 6> long_texts(const SupportRecordInput& input) {
   return {&input.work_content,  &input.person_words,  &input.achievements,

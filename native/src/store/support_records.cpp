@@ -13,6 +13,7 @@
 #include "store/staff.h"
 #include "store/support_record_input.h"
 #include "store/users.h"
+#include "base/text.h"
 
 namespace tv {
 namespace {
@@ -44,12 +45,6 @@ constexpr std::string_view kSelectDuplicates =
 
 constexpr std::string_view kMissingVersionMessage =
     "編集前の更新日時を確認できませんでした。一覧から開き直してください。";
-
-// An optional text column: none for the empty text, so that it is stored as NULL.
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
 
 // Reads the text columns [first, first + N) of the current row into the given fields.
 template <std::size_t N>

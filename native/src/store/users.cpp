@@ -23,12 +23,6 @@ constexpr std::string_view kSelectProfile =
     "COALESCE(note, ''), status, COALESCE(start_date, ''), COALESCE(end_date, '') "
     "FROM users WHERE id = ?1 AND is_archived = 0";
 
-// An optional text column: none for the empty text, so that it is stored as NULL.
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 bool is_known_status(std::string_view status) {
   return status == "active" || status == "paused" || status == "ended";
 }
