@@ -13,17 +13,13 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/version.h"
 #include "config/asset_table.h"
 
 namespace tv {
 
 // The application's reverse-domain identifier; the per-user data folder is named after it.
 inline constexpr std::string_view kAppIdentifier = "com.torvanelis.quamo";
-// The version text recorded in audit entries and backups and shown in the title.
-inline constexpr std::string_view kAppVersion = "1.0.0";
-// The product name and window title: the name, one blank, the version.
-inline constexpr std::string_view kWindowTitle = "トルバネル 1.0.0";
-
 // The default window icon: 32 x 32 pixels, RGBA with 8 bits per channel, rows from the
 // top, every pixel opaque.
 inline constexpr int kAppWindowIconSize = 32;
