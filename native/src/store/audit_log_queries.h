@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <string_view>
 #include <vector>
 
 #include "store/errors.h"
@@ -29,5 +30,9 @@ std::expected<AuditLogDetail, AuditError> db_get_audit_log(const Application& ap
 // the LIKE wildcard.
 std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const Application& app,
                                                                           const AuditLogFilters& filters);
+
+// The audit-log list with its seven filters bound as ?1..?7, NULL when absent; exported
+// so that the benchmark's bare-SQL floor runs exactly what the store runs.
+extern const std::string_view kListAuditLogsSql;
 
 }  // namespace tv

@@ -12,6 +12,7 @@
 
 #include "store/database.h"
 #include "store/record_filters.h"
+#include "base/joined_text.h"
 #include "base/utf8.h"
 
 namespace tv {
@@ -33,6 +34,7 @@ constexpr std::string_view kExportColumns =
     " records.updated_at";
 constexpr std::string_view kExportOrder =
     " ORDER BY records.record_date DESC, records.updated_at DESC, records.id DESC";
+constexpr std::string_view kCountSelect = "SELECT COUNT(*)";
 
 // The local time of this moment as it goes into a default file name.
 constexpr std::string_view kFileNameTimeQuery = "SELECT strftime('%Y%m%d_%H%M%S', 'now', 'localtime')";
@@ -138,6 +140,9 @@ std::string path_text(const std::filesystem::path& path) {
 
 }  // namespace
 
+constexpr std::string_view kCountSupportRecordsForExportSql = kJoinedText<kCountSelect, kRecordFilterClause>;
+constexpr std::string_view kExportSupportRecordsSql = kJoinedText<kExportColumns, kRecordFilterClause, kExportOrder>;
+
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
@@ -217,7 +222,7 @@ std::expected<std::int64_t, RecordError> db_count_support_records_for_export(con
   auto normalized = normalize_support_record_filters(filters);
   if (!normalized) return std::unexpected(normalized.error());
 
-  auto statement = db->prepare(std::string("SELECT COUNT(*)").append(kRecordFilterClause));
+  auto statement = db->prepare(kCountSupportRecordsForExportSql);
   if (!statement) return std::unexpected(RecordError::db(statement.error()));
   if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
     return std::unexpected(RecordError::db(bound.error()));
@@ -240,9 +245,7 @@ std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Conne
   auto normalized = normalize_support_record_filters(filters);
   if (!normalized) return std::unexpected(normalized.error());
 
-  std::string sql(kExportColumns);
-  sql.append(kRecordFilterClause).append(kExportOrder);
-  auto statement = db.prepare(sql);
+  auto statement = db.prepare(kExportSupportRecordsSql);
   if (!statement) return std::unexpected(RecordError::db(statement.error()));
   if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
     return std::unexpected(RecordError::db(bound.error()));

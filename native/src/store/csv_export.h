@@ -119,4 +119,10 @@ bool write_file_contents(const std::filesystem::path& path, std::string_view con
 // otherwise.
 std::string written_file_name(const std::filesystem::path& path, std::string_view fallback);
 
+// The count and the rows of an export with the four filters of kRecordFilterClause,
+// exported so that the benchmark's floors (bare SQL and the sqlite3 tool) run exactly
+// what the store runs.
+extern const std::string_view kCountSupportRecordsForExportSql;
+extern const std::string_view kExportSupportRecordsSql;
+
 }  // namespace tv

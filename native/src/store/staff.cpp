@@ -296,8 +296,12 @@ std::string staff_audit_snapshot(const StaffMember& member) {
   return snapshot_text(snapshot);
 }
 
+// The name of an active staff member (see staff.h).
+constexpr std::string_view kSelectActiveStaffNameSql =
+    "SELECT display_name FROM staff_members WHERE id = ?1 AND is_archived = 0";
+
 std::expected<std::string, RecordError> find_active_staff_name(Connection& db, std::int64_t staff_id) {
-  auto stmt = prepare_bound(db, "SELECT display_name FROM staff_members WHERE id = ?1 AND is_archived = 0",
+  auto stmt = prepare_bound(db, kSelectActiveStaffNameSql,
                             staff_id);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
   auto row = stmt->step();

@@ -112,6 +112,15 @@ std::string build_duplicate_key(const SupportRecordInput& input) {
   return key;
 }
 
+// The insertion of one support record (see support_record_input.h).
+constexpr std::string_view kInsertSupportRecordSql =
+    "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, "
+    "start_time, end_time, work_content, condition_code, condition_label, mood_code, mood_label, "
+    "person_words, achievements, difficulties, staff_support, next_note, staff_id, "
+    "staff_name_snapshot, duplicate_key, is_archived, is_sample, created_at, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+    "?19, 0, ?20, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))";
+
 std::expected<std::int64_t, RecordError> insert_support_record(Connection& db, const SupportRecordInput& validated,
                                                                bool is_sample) {
   auto attendance_label = find_choice_label(db, "attendance", validated.attendance_code);
@@ -127,12 +136,7 @@ std::expected<std::int64_t, RecordError> insert_support_record(Connection& db, c
 
   auto insert = prepare_bound(
       db,
-      "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, "
-      "start_time, end_time, work_content, condition_code, condition_label, mood_code, mood_label, "
-      "person_words, achievements, difficulties, staff_support, next_note, staff_id, "
-      "staff_name_snapshot, duplicate_key, is_archived, is_sample, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
-      "?19, 0, ?20, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))",
+      kInsertSupportRecordSql,
       validated.user_id, validated.record_date, validated.attendance_code, *attendance_label,
       null_if_empty(validated.start_time), null_if_empty(validated.end_time),
       null_if_empty(validated.work_content), validated.condition_code, *condition_label,

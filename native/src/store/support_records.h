@@ -93,4 +93,16 @@ std::string support_record_audit_snapshot(const SupportRecordDetail& record);
 // The name written in an audit summary when the record's user row cannot be found.
 std::string default_user_display_name();
 
+// The statement texts of the record operations, exported so that the benchmark's bare-SQL
+// floor runs exactly what the store runs. The read of one active record by id (?1); the
+// list with the four filters of kRecordFilterClause, newest first; the active records
+// that look like a duplicate (?1 the record left out, ?2..?8 the compared fields); the
+// staff member stored with an active record (?1); the update (?1..?19 the fields, ?20
+// the id, ?21 the updated_at the editor loaded).
+extern const std::string_view kSelectActiveSupportRecordSql;
+extern const std::string_view kListSupportRecordsSql;
+extern const std::string_view kSelectDuplicateSupportRecordsSql;
+extern const std::string_view kSelectStoredStaffSql;
+extern const std::string_view kUpdateSupportRecordSql;
+
 }  // namespace tv

@@ -170,8 +170,12 @@ std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connec
   return std::optional<UserProfile>(std::move(*profile));
 }
 
+// Whether a user is active (see users.h).
+constexpr std::string_view kSelectActiveUserSql =
+    "SELECT id FROM users WHERE id = ?1 AND is_archived = 0";
+
 std::expected<void, RecordError> ensure_active_user(Connection& db, std::int64_t id) {
-  auto stmt = prepare_bound(db, "SELECT id FROM users WHERE id = ?1 AND is_archived = 0", id);
+  auto stmt = prepare_bound(db, kSelectActiveUserSql, id);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
   auto has_row = stmt->step();
   if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
@@ -179,9 +183,13 @@ std::expected<void, RecordError> ensure_active_user(Connection& db, std::int64_t
   return {};
 }
 
+// A user's display name (see users.h).
+constexpr std::string_view kSelectUserDisplayNameSql =
+    "SELECT id, display_name FROM users WHERE id = ?1";
+
 std::expected<std::optional<UserDisplayName>, DatabaseError> find_user_display_name(Connection& db,
                                                                                    std::int64_t id) {
-  auto stmt = prepare_bound(db, "SELECT id, display_name FROM users WHERE id = ?1", id);
+  auto stmt = prepare_bound(db, kSelectUserDisplayNameSql, id);
   if (!stmt) return std::unexpected(stmt.error());
   auto has_row = stmt->step();
   if (!has_row) return std::unexpected(has_row.error());
