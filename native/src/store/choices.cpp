@@ -66,9 +66,7 @@ constexpr std::string_view kSelectActiveChoiceLabelSql =
 
 std::expected<std::string, RecordError> find_choice_label(Connection& db, std::string_view category,
                                                           std::string_view code) {
-  auto stmt = prepare_bound(db,
-                            kSelectActiveChoiceLabelSql,
-                            category, code);
+  auto stmt = prepare_bound(db, kSelectActiveChoiceLabelSql, category, code);
   if (!stmt) return std::unexpected(RecordError::db(std::move(stmt.error())));
   auto row = stmt->step();
   if (!row) return std::unexpected(RecordError::db(std::move(row.error())));

@@ -301,8 +301,7 @@ constexpr std::string_view kSelectActiveStaffNameSql =
     "SELECT display_name FROM staff_members WHERE id = ?1 AND is_archived = 0";
 
 std::expected<std::string, RecordError> find_active_staff_name(Connection& db, std::int64_t staff_id) {
-  auto stmt = prepare_bound(db, kSelectActiveStaffNameSql,
-                            staff_id);
+  auto stmt = prepare_bound(db, kSelectActiveStaffNameSql, staff_id);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
   auto row = stmt->step();
   if (!row) return std::unexpected(RecordError::db(row.error()));
