@@ -5,44 +5,21 @@
 
 #include <utility>
 
-#include "store/record_filters.h"
+#include "base/version.h"
+#include "store/audit_log.h"
+#include "store/audit_log_queries.h"
+#include "store/choices.h"
+#include "store/csv_export.h"
+#include "store/staff.h"
+#include "store/support_record_input.h"
+#include "store/support_records.h"
+#include "store/users.h"
 
 namespace tv::bench {
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
                            SQLITE_OPEN_EXRESCODE;
-
-constexpr std::string_view kRecordOrder = " ORDER BY records.record_date DESC, records.updated_at DESC, records.id DESC";
-
-constexpr const char* kLabelSql = "SELECT label FROM choice_options WHERE category = ?1 AND code = ?2 AND is_active = 1";
-constexpr const char* kStaffNameSql = "SELECT display_name FROM staff_members WHERE id = ?1 AND is_archived = 0";
-constexpr const char* kActiveUserSql = "SELECT id FROM users WHERE id = ?1 AND is_archived = 0";
-constexpr const char* kUserNameSql = "SELECT id, display_name FROM users WHERE id = ?1";
-constexpr const char* kStoredStaffSql =
-    "SELECT staff_id, staff_name_snapshot FROM support_records WHERE id = ?1 AND is_archived = 0";
-
-constexpr const char* kInsertRecordSql =
-    "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, "
-    "start_time, end_time, work_content, condition_code, condition_label, mood_code, mood_label, "
-    "person_words, achievements, difficulties, staff_support, next_note, staff_id, "
-    "staff_name_snapshot, duplicate_key, is_archived, is_sample, created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
-    "?19, 0, ?20, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))";
-
-constexpr const char* kUpdateRecordSql =
-    "UPDATE support_records SET user_id = ?1, record_date = ?2, attendance_code = ?3, "
-    "attendance_label = ?4, start_time = ?5, end_time = ?6, work_content = ?7, condition_code = ?8, "
-    "condition_label = ?9, mood_code = ?10, mood_label = ?11, person_words = ?12, achievements = ?13, "
-    "difficulties = ?14, staff_support = ?15, next_note = ?16, staff_id = ?17, "
-    "staff_name_snapshot = ?18, duplicate_key = ?19, updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
-    "WHERE id = ?20 AND is_archived = 0 AND updated_at = ?21";
-
-constexpr const char* kInsertAuditSql =
-    "INSERT INTO audit_logs (event_type, entity_type, entity_id, action, actor_staff_id, "
-    "actor_staff_name_snapshot, occurred_at, summary, before_data, after_data, reason, app_version, "
-    "record_date, user_id, user_display_name_snapshot, request_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-    "strftime('%Y-%m-%d %H:%M:%f', 'now'), ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 
 BareValue optional_text(const std::string& text) {
   if (text.empty()) return nullptr;
@@ -60,7 +37,7 @@ std::expected<void, std::string> look_up(BareConnection& db, const BareRecord& r
       {"attendance", &r.attendance_code}, {"condition", &r.condition_code}, {"mood", &r.mood_code}};
   labels.clear();
   for (const auto& [category, code] : codes) {
-    auto rows = db.query(kLabelSql, {std::string(category), *code}, true);
+    auto rows = db.query(kSelectActiveChoiceLabelSql, {std::string(category), *code}, true);
     if (!rows) return std::unexpected(rows.error());
     if (*rows == 0) return std::unexpected("no label");
     labels.push_back(db.first_row()[0]);
@@ -103,54 +80,12 @@ auto in_transaction(BareConnection& db, Work work) -> decltype(work()) {
 
 }  // namespace
 
-const std::string kGetRecordSql =
-    "SELECT id, user_id, record_date, attendance_code, COALESCE(start_time, ''), "
-    "COALESCE(end_time, ''), COALESCE(work_content, ''), condition_code, mood_code, "
-    "COALESCE(person_words, ''), COALESCE(achievements, ''), COALESCE(difficulties, ''), "
-    "COALESCE(staff_support, ''), COALESCE(next_note, ''), staff_id, staff_name_snapshot, "
-    "created_at, updated_at FROM support_records WHERE id = ?1 AND is_archived = 0";
-
-const std::string kListRecordsSql =
-    "SELECT records.id, records.record_date, users.user_code, users.display_name, "
-    "records.attendance_label, COALESCE(records.start_time, ''), COALESCE(records.end_time, ''), "
-    "records.condition_label, records.mood_label, records.staff_name_snapshot, records.updated_at" +
-    std::string(kRecordFilterClause) + std::string(kRecordOrder);
-
-const std::string kCountRecordsSql = "SELECT COUNT(*)" + std::string(kRecordFilterClause);
-
-const std::string kExportRecordsSql =
-    "SELECT records.record_date, users.user_code, users.display_name, records.attendance_label,"
-    " COALESCE(records.start_time, ''), COALESCE(records.end_time, ''),"
-    " COALESCE(records.work_content, ''), records.condition_label, records.mood_label,"
-    " COALESCE(records.person_words, ''), COALESCE(records.achievements, ''),"
-    " COALESCE(records.difficulties, ''), COALESCE(records.staff_support, ''),"
-    " COALESCE(records.next_note, ''), records.staff_name_snapshot, records.created_at,"
-    " records.updated_at" +
-    std::string(kRecordFilterClause) + std::string(kRecordOrder);
-
-const std::string kDuplicateSql =
-    "SELECT records.id, records.record_date, users.user_code, users.display_name, "
-    "records.attendance_label, records.staff_name_snapshot, records.updated_at "
-    "FROM support_records AS records JOIN users ON users.id = records.user_id "
-    "WHERE records.is_archived = 0 AND records.id <> ?1 AND records.user_id = ?2 "
-    "AND records.record_date = ?3 AND records.attendance_code = ?4 "
-    "AND COALESCE(records.start_time, '') = ?5 AND COALESCE(records.end_time, '') = ?6 "
-    "AND records.staff_id = ?7 AND COALESCE(records.duplicate_key, '') = ?8 "
-    "ORDER BY records.updated_at DESC";
-
-const std::string kAuditListSql =
-    "SELECT id, occurred_at, actor_staff_name_snapshot, entity_type, entity_id, action, summary, "
-    "COALESCE(user_display_name_snapshot, '') "
-    "FROM audit_logs "
-    "WHERE (?1 IS NULL OR substr(occurred_at, 1, 10) >= ?1) "
-    "AND (?2 IS NULL OR substr(occurred_at, 1, 10) <= ?2) "
-    "AND (?3 IS NULL OR actor_staff_id = ?3) "
-    "AND (?4 IS NULL OR entity_type = ?4) "
-    "AND (?5 IS NULL OR action = ?5) "
-    "AND (?6 IS NULL OR user_id = ?6) "
-    "AND (?7 IS NULL OR summary LIKE ?7 OR actor_staff_name_snapshot LIKE ?7 "
-    "OR COALESCE(user_display_name_snapshot, '') LIKE ?7) "
-    "ORDER BY occurred_at DESC, id DESC LIMIT 300";
+const std::string kGetRecordSql(kSelectActiveSupportRecordSql);
+const std::string kListRecordsSql(kListSupportRecordsSql);
+const std::string kCountRecordsSql(kCountSupportRecordsForExportSql);
+const std::string kExportRecordsSql(kExportSupportRecordsSql);
+const std::string kDuplicateSql(kSelectDuplicateSupportRecordsSql);
+const std::string kAuditListSql(kListAuditLogsSql);
 
 std::expected<BareConnection, std::string> BareConnection::open(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
@@ -232,22 +167,22 @@ std::expected<void, std::string> bare_create_record(BareConnection& db, const Ba
   return in_transaction(db, [&]() -> std::expected<void, std::string> {
     std::vector<std::string> labels;
     if (auto found = look_up(db, record, labels); !found) return found;
-    auto staff = db.query(kStaffNameSql, {record.staff_id}, true);
+    auto staff = db.query(kSelectActiveStaffNameSql, {record.staff_id}, true);
     if (!staff || *staff == 0) return std::unexpected("staff");
     const std::string staff_name = db.first_row()[0];
-    if (auto user = db.query(kActiveUserSql, {record.user_id}); !user || *user == 0) return std::unexpected("user");
+    if (auto user = db.query(kSelectActiveUserSql, {record.user_id}); !user || *user == 0) return std::unexpected("user");
     std::vector<BareValue> binds = record_binds(record, labels, staff_name);
     binds.push_back(std::int64_t{0});
-    if (auto inserted = db.query(kInsertRecordSql, binds); !inserted) return std::unexpected(inserted.error());
+    if (auto inserted = db.query(kInsertSupportRecordSql, binds); !inserted) return std::unexpected(inserted.error());
     const std::int64_t id = db.last_insert_rowid();
     if (auto row = db.query(kGetRecordSql, {id}); !row || *row == 0) return std::unexpected("read back");
-    auto name = db.query(kUserNameSql, {record.user_id}, true);
+    auto name = db.query(kSelectUserDisplayNameSql, {record.user_id}, true);
     if (!name || *name == 0) return std::unexpected("user name");
     const std::string user_name = db.first_row()[1];
-    auto logged = db.query(kInsertAuditSql,
+    auto logged = db.query(kInsertAuditLogSql,
                            {std::string("support_record.create"), std::string("support_record"), id,
                             std::string("create"), actor_id, actor_name, record.summary, nullptr, record.snapshot,
-                            nullptr, std::string("1.0.0"), record.record_date, record.user_id, user_name,
+                            nullptr, std::string(kAppVersion), record.record_date, record.user_id, user_name,
                             std::string("audit-0")});
     if (!logged) return std::unexpected(logged.error());
     return {};
@@ -262,26 +197,26 @@ std::expected<std::string, std::string> bare_update_record(BareConnection& db, s
     if (auto old_row = db.query(kGetRecordSql, {id}); !old_row || *old_row == 0) return std::unexpected("old row");
     std::vector<std::string> labels;
     if (auto found = look_up(db, record, labels); !found) return std::unexpected(found.error());
-    auto stored = db.query(kStoredStaffSql, {id}, true);
+    auto stored = db.query(kSelectStoredStaffSql, {id}, true);
     if (!stored || *stored == 0) return std::unexpected("stored staff");
     if (db.first_row()[0] != std::to_string(record.staff_id)) return std::unexpected("the floor keeps the staff member");
     const std::string staff_name = db.first_row()[1];
-    if (auto user = db.query(kActiveUserSql, {record.user_id}); !user || *user == 0) return std::unexpected("user");
+    if (auto user = db.query(kSelectActiveUserSql, {record.user_id}); !user || *user == 0) return std::unexpected("user");
     std::vector<BareValue> binds = record_binds(record, labels, staff_name);
     binds.push_back(id);
     binds.push_back(expected_updated_at);
-    if (auto updated = db.query(kUpdateRecordSql, binds); !updated) return std::unexpected(updated.error());
+    if (auto updated = db.query(kUpdateSupportRecordSql, binds); !updated) return std::unexpected(updated.error());
     if (db.changes() == 0) return std::unexpected("stale");
     auto new_row = db.query(kGetRecordSql, {id}, true);
     if (!new_row || *new_row == 0) return std::unexpected("new row");
     std::string updated_at = db.first_row()[17];
-    auto name = db.query(kUserNameSql, {record.user_id}, true);
+    auto name = db.query(kSelectUserDisplayNameSql, {record.user_id}, true);
     if (!name || *name == 0) return std::unexpected("user name");
     const std::string user_name = db.first_row()[1];
-    auto logged = db.query(kInsertAuditSql,
+    auto logged = db.query(kInsertAuditLogSql,
                            {std::string("support_record.update"), std::string("support_record"), id,
                             std::string("update"), actor_id, actor_name, record.summary, before_snapshot,
-                            record.snapshot, nullptr, std::string("1.0.0"), record.record_date, record.user_id,
+                            record.snapshot, nullptr, std::string(kAppVersion), record.record_date, record.user_id,
                             user_name, std::string("audit-0")});
     if (!logged) return std::unexpected(logged.error());
     return updated_at;

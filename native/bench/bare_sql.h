@@ -3,8 +3,8 @@
 // every column, finalise), with nothing of the command around it: no dispatch, no
 // argument parsing, no initialisation, no result records, no JSON.
 //
-// The statement texts here are copies of the store's own; they must be changed with
-// them, or the floor measures something else.
+// The statement texts are the store's own constants, so that the floor always runs what
+// the store runs.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,7 @@ struct BareValue {
   BareValue(const char* value) : BareValue(std::string(value)) {}
 };
 
-// The statements the floors run (copies of the store's texts).
+// The statements the floors run: the store's texts.
 extern const std::string kGetRecordSql;
 extern const std::string kListRecordsSql;
 extern const std::string kCountRecordsSql;

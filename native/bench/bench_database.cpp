@@ -21,6 +21,8 @@
 #include "store/support_record_input.h"
 #include "store/support_records.h"
 #include "store/users.h"
+#include "base/text.h"
+#include "base/version.h"
 #include "record_texts.h"
 
 namespace tv::bench {
@@ -28,7 +30,6 @@ namespace {
 
 // Raised whenever the builder writes different rows, so that an old cache is not reused.
 constexpr int kBuilderVersion = 2;
-constexpr std::string_view kVersionText = "1.0.0";
 constexpr std::string_view kRegisteredAt = "2022-03-22 00:30:00";
 constexpr std::string_view kUserStartDate = "2022-04-01";
 constexpr std::string_view kBenchMonth = "2025-06";
@@ -108,7 +109,7 @@ class AuditWriter {
                                                 const std::string& request) {
     stmt_.reset();
     auto bound = bind_all(stmt_, event_type, entity_type, entity_id, std::string_view("create"), actor_id, actor_name,
-                          occurred_at, summary, after, kVersionText, record_date, user_id, user_name, request);
+                          occurred_at, summary, after, kAppVersion, record_date, user_id, user_name, request);
     if (!bound) return std::unexpected(fail_text("audit bind", bound.error()));
     if (auto done = stmt_.run(); !done) return std::unexpected(fail_text("audit insert", done.error()));
     return {};
@@ -190,11 +191,6 @@ std::expected<void, std::string> set_counters(Connection& db) {
     if (auto done = stmt->run(); !done) return std::unexpected(fail_text("counter", done.error()));
   }
   return {};
-}
-
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
 }
 
 // The records, day by day: on day k the records [k*N/D, (k+1)*N/D), users taken in turn

@@ -1,26 +1,17 @@
 // Trimming and character counting (see text.h).
 #include "base/text.h"
 
+#include "base/utf8.h"
+
 namespace tv {
 namespace {
 
-// Decodes the character that starts at `pos`; `length` receives its byte count. Invalid
-// or truncated sequences decode as one byte of value U+FFFD, which is no white space.
+// Reads the character that starts at `pos`; `length` receives its byte count. Ill-formed
+// bytes (an overlong form of a space included) read as U+FFFD, which is no white space.
 char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  length = 1;
-  if (lead < 0x80) return lead;
-  std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  if (extra == 0 || pos + extra >= text.size()) return 0xFFFD;
-  char32_t c = lead & (0x3F >> extra);
-  for (std::size_t i = 1; i <= extra; ++i) {
-    const unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (next & 0x3F);
-  }
-  length = extra + 1;
-  return c;
+  const Utf8Char c = read_utf8(text, pos);
+  length = c.length;
+  return c.value;
 }
 
 // The start of the last character of text[0, end).
@@ -54,6 +45,11 @@ std::string trim_white_space(std::string_view text) {
     end = start;
   }
   return std::string(text.substr(begin, end - begin));
+}
+
+std::optional<std::string> null_if_empty(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 std::size_t count_characters(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,13 @@ namespace tv {
 // U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
 bool is_white_space(char32_t c);
 
-// `text` without White_Space characters at either end; characters inside stay.
+// `text` without White_Space characters at either end; characters inside stay. Characters
+// are read by the strict rule of base/utf8.h: ill-formed bytes (an overlong form of a
+// space among them) are no white space and are kept.
 std::string trim_white_space(std::string_view text);
+
+// An optional text column's value: none for the empty text, so that it is stored as NULL.
+std::optional<std::string> null_if_empty(const std::string& text);
 
 // The number of characters in UTF-8 `text` (each byte that does not continue a sequence
 // counts once, so invalid bytes count as one character each).

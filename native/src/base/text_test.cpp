@@ -21,8 +21,20 @@ TEST(TextTest, TrimsEveryWhiteSpaceCharacterAtBothEndsOnly) {
       {"", ""},
       {"日本", "日本"},
       {"\xff a \xff", "\xff a \xff"},  // invalid bytes are kept, never split
+      // Overlong forms of a space, a tab and U+0085 are no white space.
+      {"\xC0\xA0" "a" "\xE0\x80\xA0", "\xC0\xA0" "a" "\xE0\x80\xA0"},
+      {"\xC0\x89" "a" "\xF0\x80\x80\xA0", "\xC0\x89" "a" "\xF0\x80\x80\xA0"},
+      {" \xE0\x82\x85 ", "\xE0\x82\x85"},
+      {" \xE3\x81", "\xE3\x81"},  // a sequence cut off at the end is kept whole
   };
   for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
+}
+
+TEST(TextTest, OnlyTheEmptyTextBecomesNull) {
+  EXPECT_EQ(null_if_empty(""), std::nullopt);
+  EXPECT_EQ(null_if_empty(" "), std::optional<std::string>(" "));
+  EXPECT_EQ(null_if_empty(std::string(1, '\0')), std::optional<std::string>(std::string(1, '\0')));
+  EXPECT_EQ(null_if_empty("メモ"), std::optional<std::string>("メモ"));
 }
 
 TEST(TextTest, CountsCharactersNotBytes) {

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/version.h"
 #include "commands/application.h"
 #include "commands/arguments.h"
 #include "commands/command_error.h"
@@ -23,7 +24,7 @@
 namespace tv {
 
 // The application version handed to every audited change and stored in backups.
-inline constexpr std::string_view kVersion = "1.0.0";
+inline constexpr std::string_view kVersion = kAppVersion;
 
 // A failure answered with a bare text (a refused argument, an unknown name, the failure
 // of get_app_info) as a JSON string.

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "base/app_identifier.h"
+#include "base/decimal.h"
+#include "base/version.h"
 #include "config/asset_table.h"
 #include "config/window_icon.h"
 
 namespace tv {
-
-// The version text recorded in audit entries and backups and shown in the title.
-inline constexpr std::string_view kAppVersion = "1.0.0";
-// The product name and window title: the name, one blank, the version.
-inline constexpr std::string_view kWindowTitle = "トルバネル 1.0.0";
 
 
 // A semantic version without pre-release part or build metadata.
@@ -42,17 +39,11 @@ constexpr std::optional<SemanticVersion> parse_semantic_version(std::string_view
       if (pos >= text.size() || text[pos] != '.') return std::nullopt;
       ++pos;
     }
-    std::size_t start = pos;
-    std::uint64_t value = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      std::uint64_t digit = static_cast<std::uint64_t>(text[pos] - '0');
-      if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-      value = value * 10 + digit;
-      ++pos;
-    }
-    if (pos == start) return std::nullopt;
-    if (text[start] == '0' && pos - start > 1) return std::nullopt;
-    *parts[i] = value;
+    const DecimalDigits digits = read_decimal_digits(text.substr(pos));
+    if (digits.length == 0 || digits.overflow) return std::nullopt;
+    if (text[pos] == '0' && digits.length > 1) return std::nullopt;
+    pos += digits.length;
+    *parts[i] = digits.value;
   }
   if (pos != text.size()) return std::nullopt;
   return version;

@@ -57,7 +57,4 @@ std::string backup_file_name(const std::filesystem::path& path);
 // and nothing else, within range. None for any other text.
 std::optional<std::int64_t> parse_schema_version(std::string_view text);
 
-// True when `text` is well-formed UTF-8.
-bool is_well_formed_utf8(std::string_view text);
-
 }  // namespace tv

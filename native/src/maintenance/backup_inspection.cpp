@@ -13,6 +13,7 @@
 #include "maintenance/password_hash.h"
 #include "store/database.h"
 #include "store/schema.h"
+#include "base/utf8.h"
 
 namespace tv {
 namespace {

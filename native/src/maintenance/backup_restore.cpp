@@ -58,19 +58,6 @@ void discard_candidate(const std::filesystem::path& candidate, FileOperations& f
   (void)remove_side_files(candidate, files);
 }
 
-// Applies the missing migrations and the seed rows, as the store's initialisation does.
-std::expected<void, DatabaseError> migrate(Connection& db) {
-  if (auto created = create_migrations_table(db); !created) return created;
-  for (const Migration& migration : migrations()) {
-    auto applied = is_migration_applied(db, migration.version);
-    if (!applied) return std::unexpected(applied.error());
-    if (*applied) continue;
-    if (auto done = migration.apply(db); !done) return done;
-    if (auto recorded = record_migration(db, migration); !recorded) return recorded;
-  }
-  return seed_reference_data(db);
-}
-
 // How the restored data knows the operator: whether it has a staff row of that id and
 // name (so the audit entry may name the id), and whether that member is active.
 struct OperatorInRestoredData {
@@ -132,7 +119,7 @@ std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::files
   }
   auto transaction = Transaction::begin(*db, Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(backup_database_error(transaction.error()));
-  if (auto done = migrate(*db); !done) return std::unexpected(backup_database_error(done.error()));
+  if (auto done = apply_migrations_and_seed(*db); !done) return std::unexpected(backup_database_error(done.error()));
   if (auto checked = require_current_columns(*db); !checked) return std::unexpected(checked.error());
   if (auto dropped = db->exec("DROP TABLE IF EXISTS backup_metadata"); !dropped) {
     return std::unexpected(backup_database_error(dropped.error()));

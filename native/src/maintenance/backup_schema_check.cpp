@@ -76,10 +76,7 @@ std::expected<std::vector<std::string>, DatabaseError> stored_columns(Connection
 std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
   if (!db) return std::unexpected(db.error());
-  if (auto done = create_migrations_table(*db); !done) return std::unexpected(done.error());
-  for (const Migration& migration : migrations()) {
-    if (auto done = migration.apply(*db); !done) return std::unexpected(done.error());
-  }
+  if (auto done = apply_migrations_and_seed(*db); !done) return std::unexpected(done.error());
   ReferenceSchema reference;
   auto objects = read_objects(*db);
   if (!objects) return std::unexpected(objects.error());

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "maintenance/backup_restore.h"
+#include "base/decimal.h"
 
 namespace tv {
 
@@ -22,8 +23,7 @@ bool consume(std::string_view& text, std::string_view prefix) {
 
 // Removes one or more ASCII digits from the front of `text`; false when there is none.
 bool consume_digits(std::string_view& text) {
-  std::size_t count = 0;
-  while (count < text.size() && text[count] >= '0' && text[count] <= '9') ++count;
+  const std::size_t count = read_decimal_digits(text).length;
   text.remove_prefix(count);
   return count > 0;
 }

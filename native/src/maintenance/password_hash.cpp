@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 
+#include "base/decimal.h"
+
 namespace tv {
 namespace {
 
@@ -49,16 +51,10 @@ bool consume(std::string_view& text, std::string_view prefix) {
 // Reads one or more ASCII digits from the front of `text`, saturating at the largest
 // 64-bit value (the hasher refuses such a number; here it is simply above every limit).
 std::optional<std::uint64_t> consume_number(std::string_view& text) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t value = 0;
-  std::size_t count = 0;
-  for (; count < text.size() && text[count] >= '0' && text[count] <= '9'; ++count) {
-    const auto digit = static_cast<std::uint64_t>(text[count] - '0');
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  if (count == 0) return std::nullopt;
-  text.remove_prefix(count);
-  return value;
+  const DecimalDigits digits = read_decimal_digits(text);
+  if (digits.length == 0) return std::nullopt;
+  text.remove_prefix(digits.length);
+  return digits.overflow ? std::numeric_limits<std::uint64_t>::max() : digits.value;
 }
 
 }  // namespace

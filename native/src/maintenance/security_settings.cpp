@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "store/audit_log.h"
 #include "store/database.h"
+#include "base/decimal.h"
 
 namespace tv {
 namespace {
@@ -40,15 +40,7 @@ std::expected<std::optional<std::string>, DatabaseError> read_with(Statement& se
 // A whole text of an optional sign and one or more ASCII digits, within the signed
 // 64-bit range; nullopt for anything else.
 std::optional<std::int64_t> parse_minutes(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
-  // from_chars takes a minus sign but no plus sign.
-  std::string_view number = text.front() == '+' ? digits : text;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return value;
+  return parse_decimal_int64(text, DecimalSign::PlusOrMinus);
 }
 
 }  // namespace

@@ -68,13 +68,6 @@ std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text) 
   return BridgeCall{std::move(*command), std::move(args_json)};
 }
 
-std::string envelope_text(const CommandOutcome& outcome) {
-  std::string out = outcome.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-  out += outcome.json;
-  out += '}';
-  return out;
-}
-
 std::string refusal_envelope_text(std::string_view text) {
   CommandOutcome outcome;
   outcome.ok = false;

@@ -1,6 +1,6 @@
 // The text that crosses the bridge between the page and the command core: the call the
 // page posts, {"command": NAME, "args": VALUE}, and the envelope the page gets back,
-// {"ok":true,"value":REPLY} or {"ok":false,"error":ERROR}.
+// {"ok":true,"value":REPLY} or {"ok":false,"error":ERROR}, written as the test host writes it.
 #pragma once
 
 #include <expected>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
+#include "commands/reply_envelope.h"
 
 namespace tv {
 
@@ -30,9 +31,6 @@ inline constexpr std::string_view kForeignCallerText =
 // optionally a member "args" of any JSON kind; other members are ignored and, as in
 // JSON.parse, the last of repeated members counts. Anything else gives kMalformedCallText.
 std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text);
-
-// The envelope for an answer of the core, whose JSON text is put in unchanged.
-std::string envelope_text(const CommandOutcome& outcome);
 
 // The envelope of a refusal by the bridge itself: the text as a bare JSON string error.
 std::string refusal_envelope_text(std::string_view text);

@@ -67,15 +67,6 @@ TEST(BridgeMessage, RefusesTextsThatAreNoCall) {
   }
 }
 
-TEST(BridgeMessage, WrapsAnswersInEnvelopes) {
-  EXPECT_EQ(envelope_text({true, R"({"version":"1.0.0"})"}), R"({"ok":true,"value":{"version":"1.0.0"}})");
-  EXPECT_EQ(envelope_text({true, "null"}), R"({"ok":true,"value":null})");
-  EXPECT_EQ(envelope_text({false, R"({"code":"AUTH_REQUIRED","message":"m"})"}),
-            R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"m"}})");
-  EXPECT_EQ(envelope_text({false, R"("Command nope not found")"}),
-            R"({"ok":false,"error":"Command nope not found"})");
-}
-
 TEST(BridgeMessage, RefusalsAreBareTextErrors) {
   const std::string envelope = refusal_envelope_text("a \"quoted\" \\ text\n");
   const nlohmann::json parsed = nlohmann::json::parse(envelope);

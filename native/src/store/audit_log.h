@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "base/reply_records.h"
 #include "store/database_error.h"
@@ -48,5 +49,9 @@ std::string snapshot_text(const nlohmann::json& object);
 // request_id "audit-" and the Unix seconds.
 std::expected<void, DatabaseError> insert_audit_log(Connection& db, const CurrentOperator& actor,
                                                     const AuditLogEntry& entry);
+
+// The insertion of one audit entry (?1..?15); exported so that the benchmark's bare-SQL
+// floor runs exactly what the store runs.
+extern const std::string_view kInsertAuditLogSql;
 
 }  // namespace tv

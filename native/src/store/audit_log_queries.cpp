@@ -27,21 +27,6 @@ constexpr std::string_view kGetSql =
     "COALESCE(record_date, ''), COALESCE(user_display_name_snapshot, ''), app_version "
     "FROM audit_logs WHERE id = ?1";
 
-// Every filter is bound, NULL when absent, so one statement serves every combination.
-constexpr std::string_view kListSql =
-    "SELECT id, occurred_at, actor_staff_name_snapshot, entity_type, entity_id, action, summary, "
-    "COALESCE(user_display_name_snapshot, '') "
-    "FROM audit_logs "
-    "WHERE (?1 IS NULL OR substr(occurred_at, 1, 10) >= ?1) "
-    "AND (?2 IS NULL OR substr(occurred_at, 1, 10) <= ?2) "
-    "AND (?3 IS NULL OR actor_staff_id = ?3) "
-    "AND (?4 IS NULL OR entity_type = ?4) "
-    "AND (?5 IS NULL OR action = ?5) "
-    "AND (?6 IS NULL OR user_id = ?6) "
-    "AND (?7 IS NULL OR summary LIKE ?7 OR actor_staff_name_snapshot LIKE ?7 "
-    "OR COALESCE(user_display_name_snapshot, '') LIKE ?7) "
-    "ORDER BY occurred_at DESC, id DESC LIMIT 300";
-
 // The text trimmed of White_Space, or none when it was absent or trims to nothing.
 std::optional<std::string> trimmed_filter(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -81,7 +66,7 @@ std::expected<AuditLogDetail, DatabaseError> read_detail(const Statement& row) {
   return detail;
 }
 
-// Reads the current row of kListSql.
+// Reads the current row of kListAuditLogsSql.
 std::expected<AuditLogSummary, DatabaseError> read_summary(const Statement& row) {
   AuditLogSummary summary;
   auto id = row.column_int64(0);
@@ -104,6 +89,21 @@ std::expected<AuditLogSummary, DatabaseError> read_summary(const Statement& row)
 }
 
 }  // namespace
+
+// Every filter is bound, NULL when absent, so one statement serves every combination.
+constexpr std::string_view kListAuditLogsSql =
+    "SELECT id, occurred_at, actor_staff_name_snapshot, entity_type, entity_id, action, summary, "
+    "COALESCE(user_display_name_snapshot, '') "
+    "FROM audit_logs "
+    "WHERE (?1 IS NULL OR substr(occurred_at, 1, 10) >= ?1) "
+    "AND (?2 IS NULL OR substr(occurred_at, 1, 10) <= ?2) "
+    "AND (?3 IS NULL OR actor_staff_id = ?3) "
+    "AND (?4 IS NULL OR entity_type = ?4) "
+    "AND (?5 IS NULL OR action = ?5) "
+    "AND (?6 IS NULL OR user_id = ?6) "
+    "AND (?7 IS NULL OR summary LIKE ?7 OR actor_staff_name_snapshot LIKE ?7 "
+    "OR COALESCE(user_display_name_snapshot, '') LIKE ?7) "
+    "ORDER BY occurred_at DESC, id DESC LIMIT 300";
 
 std::expected<AuditLogDetail, AuditError> db_get_audit_log(const DataFolderSource& data, std::int64_t id) {
   auto db = open_database(data);
@@ -150,7 +150,7 @@ std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const
     return std::unexpected(AuditError::invalid(std::string(kKeywordTooLongMessage)));
   }
 
-  auto stmt = prepare_bound(*db, kListSql, start_date, end_date, actor_staff_id, entity_type, action,
+  auto stmt = prepare_bound(*db, kListAuditLogsSql, start_date, end_date, actor_staff_id, entity_type, action,
                             user_id, pattern);
   if (!stmt) return std::unexpected(AuditError::db(std::move(stmt.error())));
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <string_view>
 #include <vector>
 
 #include "base/argument_records.h"
@@ -28,5 +29,9 @@ std::expected<AuditLogDetail, AuditError> db_get_audit_log(const DataFolderSourc
 // the LIKE wildcard.
 std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const DataFolderSource& data,
                                                                           const AuditLogFilters& filters);
+
+// The audit-log list with its seven filters bound as ?1..?7, NULL when absent; exported
+// so that the benchmark's bare-SQL floor runs exactly what the store runs.
+extern const std::string_view kListAuditLogsSql;
 
 }  // namespace tv

@@ -59,12 +59,14 @@ std::expected<std::vector<ChoiceOption>, RecordError> db_list_choice_options(con
   return options;
 }
 
+// The label of an active option (see choices.h).
+constexpr std::string_view kSelectActiveChoiceLabelSql =
+    "SELECT label FROM choice_options "
+    "WHERE category = ?1 AND code = ?2 AND is_active = 1";
+
 std::expected<std::string, RecordError> find_choice_label(Connection& db, std::string_view category,
                                                           std::string_view code) {
-  auto stmt = prepare_bound(db,
-                            "SELECT label FROM choice_options "
-                            "WHERE category = ?1 AND code = ?2 AND is_active = 1",
-                            category, code);
+  auto stmt = prepare_bound(db, kSelectActiveChoiceLabelSql, category, code);
   if (!stmt) return std::unexpected(RecordError::db(std::move(stmt.error())));
   auto row = stmt->step();
   if (!row) return std::unexpected(RecordError::db(std::move(row.error())));

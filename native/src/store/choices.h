@@ -26,4 +26,8 @@ std::expected<std::vector<ChoiceOption>, RecordError> db_list_choice_options(con
 std::expected<std::string, RecordError> find_choice_label(Connection& db, std::string_view category,
                                                           std::string_view code);
 
+// The label of an active option (?1 the category, ?2 the code); exported so that the
+// benchmark's bare-SQL floor runs exactly what the store runs.
+extern const std::string_view kSelectActiveChoiceLabelSql;
+
 }  // namespace tv

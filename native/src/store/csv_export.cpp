@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/file_name.h"
+#include "base/joined_text.h"
 #include "store/csv_text.h"
 #include "store/database.h"
 #include "store/record_filters.h"
@@ -39,6 +40,7 @@ constexpr std::string_view kExportColumns =
     " records.updated_at";
 constexpr std::string_view kExportOrder =
     " ORDER BY records.record_date DESC, records.updated_at DESC, records.id DESC";
+constexpr std::string_view kCountSelect = "SELECT COUNT(*)";
 
 // The local time of this moment as it goes into a default file name.
 constexpr std::string_view kFileNameTimeQuery = "SELECT strftime('%Y%m%d_%H%M%S', 'now', 'localtime')";
@@ -72,9 +74,7 @@ std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Conne
   auto normalized = normalize_support_record_filters(filters);
   if (!normalized) return std::unexpected(normalized.error());
 
-  std::string sql(kExportColumns);
-  sql.append(kRecordFilterClause).append(kExportOrder);
-  auto statement = db.prepare(sql);
+  auto statement = db.prepare(kExportSupportRecordsSql);
   if (!statement) return std::unexpected(RecordError::db(statement.error()));
   if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
     return std::unexpected(RecordError::db(bound.error()));
@@ -112,6 +112,9 @@ std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Conne
 
 }  // namespace
 
+constexpr std::string_view kCountSupportRecordsForExportSql = kJoinedText<kCountSelect, kRecordFilterClause>;
+constexpr std::string_view kExportSupportRecordsSql = kJoinedText<kExportColumns, kRecordFilterClause, kExportOrder>;
+
 std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const DataFolderSource& data,
                                                                              const SupportRecordFilters& filters) {
   auto db = open_database(data);
@@ -119,7 +122,7 @@ std::expected<std::int64_t, RecordError> db_count_support_records_for_export(con
   auto normalized = normalize_support_record_filters(filters);
   if (!normalized) return std::unexpected(normalized.error());
 
-  auto statement = db->prepare(std::string("SELECT COUNT(*)").append(kRecordFilterClause));
+  auto statement = db->prepare(kCountSupportRecordsForExportSql);
   if (!statement) return std::unexpected(RecordError::db(statement.error()));
   if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
     return std::unexpected(RecordError::db(bound.error()));

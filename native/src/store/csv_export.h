@@ -40,4 +40,10 @@ std::expected<std::int64_t, RecordError> db_count_support_records_for_export(con
 std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const DataFolderSource& data,
                                                                                const SupportRecordFilters& filters);
 
+// The count and the rows of an export with the four filters of kRecordFilterClause,
+// exported so that the benchmark's floors (bare SQL and the sqlite3 tool) run exactly
+// what the store runs.
+extern const std::string_view kCountSupportRecordsForExportSql;
+extern const std::string_view kExportSupportRecordsSql;
+
 }  // namespace tv

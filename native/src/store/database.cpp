@@ -10,6 +10,7 @@
 #include "base/data_folder_source.h"
 #include "store/live_file_gate.h"
 #include "store/schema.h"
+#include "base/utf8.h"
 
 namespace tv {
 
@@ -18,58 +19,6 @@ namespace {
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                            SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
 constexpr int kBusyTimeoutMs = 5000;
-
-// Returns `text` as valid UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD
-// (the practice Unicode recommends, so the count of replacements is predictable).
-std::string to_utf8_lossy(std::string_view text) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead == 0xE0) {
-      length = 3, low = 0xA0;
-    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-      length = 3;
-    } else if (lead == 0xED) {
-      length = 3, high = 0x9F;  // no surrogates
-    } else if (lead == 0xF0) {
-      length = 4, low = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-      length = 4;
-    } else if (lead == 0xF4) {
-      length = 4, high = 0x8F;  // nothing above U+10FFFF
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end - i < length && end < text.size()) {
-      const auto next = static_cast<unsigned char>(text[end]);
-      if (next < low || next > high) break;
-      ++end;
-      low = 0x80, high = 0xBF;
-    }
-    if (end - i == length) {
-      out.append(text.substr(i, length));
-    } else {
-      out += kReplacement;
-    }
-    i = end;
-  }
-  return out;
-}
 
 // The names of all tables of the file, SQLite's own left out, in byte order.
 std::expected<std::vector<std::string>, DatabaseError> list_tables(Connection& db) {
@@ -100,15 +49,7 @@ std::expected<void, DatabaseError> bring_up_to_date(Connection& db) {
   auto transaction = Transaction::begin(db, Transaction::Mode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   // Any early return below leaves the transaction to its guard, which rolls it back.
-  if (auto created = create_migrations_table(db); !created) return created;
-  for (const Migration& migration : migrations()) {
-    auto applied = is_migration_applied(db, migration.version);
-    if (!applied) return std::unexpected(applied.error());
-    if (*applied) continue;
-    if (auto done = migration.apply(db); !done) return done;
-    if (auto recorded = record_migration(db, migration); !recorded) return recorded;
-  }
-  if (auto seeded = seed_reference_data(db); !seeded) return seeded;
+  if (auto migrated = apply_migrations_and_seed(db); !migrated) return migrated;
   return transaction->commit();
 }
 
@@ -147,7 +88,7 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
   status.database_file_name = std::string(kDatabaseFileName);
   status.database_folder_label = std::string(kDatabaseFolderLabel);
   const std::u8string folder_text = folder.u8string();
-  status.database_folder_path = to_utf8_lossy(
+  status.database_folder_path = replace_ill_formed_utf8(
       std::string_view(reinterpret_cast<const char*>(folder_text.data()), folder_text.size()));
 
   auto tables = list_tables(*db);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/decimal.h"
+
 namespace tv {
 namespace {
 
@@ -20,16 +22,9 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-// An optional "+", then one or more ASCII digits. Within 10 bytes the value always fits.
+// An optional "+", then one or more ASCII digits.
 std::optional<std::int64_t> read_number(std::string_view piece) {
-  if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-  if (piece.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : piece) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  return parse_decimal_int64(piece, DecimalSign::Plus);
 }
 
 bool is_leap_year(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }

@@ -1,10 +1,10 @@
 // The check of the support-record filters (see record_filters.h).
 #include "store/record_filters.h"
 
-#include <charconv>
 #include <limits>
 
 #include "store/dates.h"
+#include "base/decimal.h"
 #include "base/text.h"
 
 namespace tv {
@@ -21,15 +21,7 @@ std::optional<std::string> trimmed_filter(const std::optional<std::string>& text
 // An optional "+" and one or more ASCII digits, read as an unsigned number not above
 // `max`; none for anything else (an empty piece or a sign alone included).
 std::optional<std::uint64_t> parse_number(std::string_view piece, std::uint64_t max) {
-  if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-  if (piece.empty()) return std::nullopt;
-  for (char c : piece) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-  if (error != std::errc() || end != piece.data() + piece.size() || value > max) return std::nullopt;
-  return value;
+  return parse_decimal_uint64(piece, DecimalSign::Plus, max);
 }
 
 // A month filter: 7 bytes, year and month separated by one "-", a year above 0 that fits

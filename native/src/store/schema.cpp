@@ -230,6 +230,18 @@ std::expected<void, DatabaseError> record_migration(Connection& db, const Migrat
   return statement->run();
 }
 
+std::expected<void, DatabaseError> apply_migrations_and_seed(Connection& db) {
+  if (auto created = create_migrations_table(db); !created) return created;
+  for (const Migration& migration : migrations()) {
+    auto applied = is_migration_applied(db, migration.version);
+    if (!applied) return std::unexpected(applied.error());
+    if (*applied) continue;
+    if (auto done = migration.apply(db); !done) return done;
+    if (auto recorded = record_migration(db, migration); !recorded) return recorded;
+  }
+  return seed_reference_data(db);
+}
+
 std::expected<void, DatabaseError> migrate_initial_schema(Connection& db) {
   for (std::string_view table : kInitialTables) {
     if (auto created = run_statement(db, table); !created) return created;

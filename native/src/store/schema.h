@@ -38,6 +38,13 @@ std::expected<bool, DatabaseError> is_migration_applied(Connection& db, int vers
 // Records a migration as applied; applied_at takes its default, the current UTC time.
 std::expected<void, DatabaseError> record_migration(Connection& db, const Migration& migration);
 
+// Brings a file's schema and seed rows up to date: creates schema_migrations when it is
+// missing, applies and records each migration not recorded there, in order, then puts
+// the seed rows back (seed_reference_data). The store's initialisation, a restore's
+// candidate and the reference schema all go through it. It opens no transaction of its
+// own: a failure part-way leaves the caller's transaction to roll back.
+std::expected<void, DatabaseError> apply_migrations_and_seed(Connection& db);
+
 // Migration 1: creates the eight tables of the record store (no index), then seeds.
 std::expected<void, DatabaseError> migrate_initial_schema(Connection& db);
 

@@ -284,6 +284,38 @@ TEST(AddColumnIfMissing, LooksOnlyAtTheThreeTablesByTheirExactNames) {
   EXPECT_EQ(failed.error().kind, DatabaseError::Kind::Sqlite);
 }
 
+TEST(ApplyMigrationsAndSeed, AppliesOnlyTheMissingMigrationsAndRecordsEach) {
+  test::TempFolder temp;
+  Connection db = connect(temp.path() / "x.sqlite3");
+  // A file on which migrations 1 and 2 ran: only 3 to 5 are applied and recorded.
+  ASSERT_TRUE(create_migrations_table(db).has_value());
+  for (const Migration& migration : migrations().first(2)) {
+    ASSERT_TRUE(migration.apply(db).has_value());
+    ASSERT_TRUE(record_migration(db, migration).has_value());
+  }
+  ASSERT_FALSE(is_up_to_date(db).value_or(true));
+  exec(db, "CREATE TEMP TABLE before_run AS SELECT version, applied_at FROM schema_migrations");
+
+  auto done = apply_migrations_and_seed(db);
+  ASSERT_TRUE(done.has_value()) << done.error().detail;
+  EXPECT_TRUE(is_up_to_date(db).value_or(false));
+  for (int version = 1; version <= kSchemaVersion; ++version) {
+    EXPECT_TRUE(is_migration_applied(db, version).value_or(false)) << version;
+  }
+  auto kept = db.prepare(
+      "SELECT COUNT(*) FROM schema_migrations JOIN temp.before_run USING (version, applied_at)");
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_TRUE(kept->step_row().has_value());
+  EXPECT_EQ(kept->column_int64(0).value_or(-1), 2);  // the rows of 1 and 2 are the ones already there
+
+  // On an up-to-date file a second run adds no row.
+  ASSERT_TRUE(apply_migrations_and_seed(db).has_value());
+  auto rows = db.prepare("SELECT COUNT(*) FROM schema_migrations");
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_TRUE(rows->step_row().has_value());
+  EXPECT_EQ(rows->column_int64(0).value_or(-1), kSchemaVersion);
+}
+
 TEST(IsMigrationApplied, AnswersFromTheBookkeepingTable) {
   test::TempFolder temp;
   Connection db = connect(temp.path() / "x.sqlite3");

@@ -1,7 +1,6 @@
 // The staff register (see staff.h).
 #include "store/staff.h"
 
-#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -11,6 +10,8 @@
 #include "store/archive_reason.h"
 #include "store/audit_log.h"
 #include "store/database.h"
+#include "base/decimal.h"
+#include "base/text.h"
 
 namespace tv {
 
@@ -33,12 +34,6 @@ constexpr std::string_view kCounterInvalid = "職員コードの採番設定を�
 
 StaffError staff_db(DatabaseError e) { return StaffError::db(std::move(e)); }
 
-// An empty text is stored as NULL.
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 bool is_staff_code_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_';
@@ -46,16 +41,7 @@ bool is_staff_code_character(char c) {
 
 // A signed 64-bit decimal: an optional sign, then one or more ASCII digits, nothing else.
 std::optional<std::int64_t> parse_counter(std::string_view text) {
-  std::string_view digits = text;
-  // from_chars takes a '-' itself but no '+'; a second sign must not slip through.
-  if (!digits.empty() && digits.front() == '+') {
-    digits.remove_prefix(1);
-    if (digits.empty() || digits.front() == '-') return std::nullopt;
-  }
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+  return parse_decimal_int64(text, DecimalSign::PlusOrMinus);
 }
 
 std::string generated_code(std::int64_t number) {
@@ -344,9 +330,12 @@ std::string staff_audit_snapshot(const StaffMember& member) {
   return snapshot_text(snapshot);
 }
 
+// The name of an active staff member (see staff.h).
+constexpr std::string_view kSelectActiveStaffNameSql =
+    "SELECT display_name FROM staff_members WHERE id = ?1 AND is_archived = 0";
+
 std::expected<std::string, RecordError> find_active_staff_name(Connection& db, std::int64_t staff_id) {
-  auto stmt = prepare_bound(db, "SELECT display_name FROM staff_members WHERE id = ?1 AND is_archived = 0",
-                            staff_id);
+  auto stmt = prepare_bound(db, kSelectActiveStaffNameSql, staff_id);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
   auto row = stmt->step();
   if (!row) return std::unexpected(RecordError::db(row.error()));

@@ -99,4 +99,8 @@ std::string staff_audit_snapshot(const StaffMember& member);
 // when there is no such active member.
 std::expected<std::string, RecordError> find_active_staff_name(Connection& db, std::int64_t staff_id);
 
+// The name of an active staff member (?1 the id); exported so that the benchmark's
+// bare-SQL floor runs exactly what the store runs.
+extern const std::string_view kSelectActiveStaffNameSql;
+
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include "store/staff.h"
 #include "store/users.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace tv {
 namespace {
@@ -18,38 +19,10 @@ namespace {
 constexpr std::size_t kLongTextLimit = 1000;
 constexpr char kKeySeparator = '\x1f';
 
-// An optional text column: none for the empty text, so that it is stored as NULL.
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 // The six long texts, always in this order.
 std::array<const std::string*, 6> long_texts(const SupportRecordInput& input) {
   return {&input.work_content,  &input.person_words,  &input.achievements,
           &input.difficulties,  &input.staff_support, &input.next_note};
-}
-
-// Decodes the UTF-8 character at `pos` and stores its byte count in `length`. A byte
-// that starts no valid sequence counts as one character that is not white space.
-char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  length = 1;
-  if (lead < 0x80) return lead;
-  const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  if (extra == 0 || pos + extra >= text.size()) return 0xFFFD;
-  char32_t c = lead & (0x3F >> extra);
-  for (std::size_t i = 1; i <= extra; ++i) {
-    const unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (next & 0x3F);
-  }
-  // An overlong form is no character; it must not pass for a space.
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[extra]) return 0xFFFD;
-  length = extra + 1;
-  return c;
 }
 
 }  // namespace
@@ -117,16 +90,15 @@ std::string collapse_whitespace(std::string_view text) {
   bool pending_space = false;  // a run of white space lies between the last piece and here
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t length = 0;
-    const char32_t c = decode_at(text, pos, length);
-    if (is_white_space(c)) {
+    const Utf8Char c = read_utf8(text, pos);
+    if (is_white_space(c.value)) {
       pending_space = !out.empty();
     } else {
       if (pending_space) out.push_back(' ');
       pending_space = false;
-      out.append(text.substr(pos, length));
+      out.append(text.substr(pos, c.length));
     }
-    pos += length;
+    pos += c.length;
   }
   return out;
 }
@@ -141,6 +113,15 @@ std::string build_duplicate_key(const SupportRecordInput& input) {
   }
   return key;
 }
+
+// The insertion of one support record (see support_record_input.h).
+constexpr std::string_view kInsertSupportRecordSql =
+    "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, "
+    "start_time, end_time, work_content, condition_code, condition_label, mood_code, mood_label, "
+    "person_words, achievements, difficulties, staff_support, next_note, staff_id, "
+    "staff_name_snapshot, duplicate_key, is_archived, is_sample, created_at, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+    "?19, 0, ?20, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))";
 
 std::expected<std::int64_t, RecordError> insert_support_record(Connection& db, const SupportRecordInput& validated,
                                                                bool is_sample) {
@@ -157,12 +138,7 @@ std::expected<std::int64_t, RecordError> insert_support_record(Connection& db, c
 
   auto insert = prepare_bound(
       db,
-      "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, "
-      "start_time, end_time, work_content, condition_code, condition_label, mood_code, mood_label, "
-      "person_words, achievements, difficulties, staff_support, next_note, staff_id, "
-      "staff_name_snapshot, duplicate_key, is_archived, is_sample, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
-      "?19, 0, ?20, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))",
+      kInsertSupportRecordSql,
       validated.user_id, validated.record_date, validated.attendance_code, *attendance_label,
       null_if_empty(validated.start_time), null_if_empty(validated.end_time),
       null_if_empty(validated.work_content), validated.condition_code, *condition_label,

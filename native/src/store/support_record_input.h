@@ -41,4 +41,8 @@ std::expected<std::int64_t, RecordError> insert_support_record(Connection& db, c
 // separators, so the same words in different fields give different keys.
 std::string build_duplicate_key(const SupportRecordInput& input);
 
+// The insertion of one support record (?1..?19 the fields, ?20 the sample flag), exported
+// so that the benchmark's bare-SQL floor runs exactly what the store runs.
+extern const std::string_view kInsertSupportRecordSql;
+
 }  // namespace tv

@@ -13,18 +13,13 @@
 #include "store/staff.h"
 #include "store/support_record_input.h"
 #include "store/users.h"
+#include "base/joined_text.h"
+#include "base/text.h"
 
 namespace tv {
 namespace {
 
 std::string default_user_display_name();
-
-constexpr std::string_view kSelectActiveRecord =
-    "SELECT id, user_id, record_date, attendance_code, COALESCE(start_time, ''), "
-    "COALESCE(end_time, ''), COALESCE(work_content, ''), condition_code, mood_code, "
-    "COALESCE(person_words, ''), COALESCE(achievements, ''), COALESCE(difficulties, ''), "
-    "COALESCE(staff_support, ''), COALESCE(next_note, ''), staff_id, staff_name_snapshot, "
-    "created_at, updated_at FROM support_records WHERE id = ?1 AND is_archived = 0";
 
 constexpr std::string_view kListColumns =
     "SELECT records.id, records.record_date, users.user_code, users.display_name, "
@@ -34,7 +29,18 @@ constexpr std::string_view kListColumns =
 constexpr std::string_view kListOrder =
     " ORDER BY records.record_date DESC, records.updated_at DESC, records.id DESC";
 
-constexpr std::string_view kSelectDuplicates =
+}  // namespace
+
+constexpr std::string_view kSelectActiveSupportRecordSql =
+    "SELECT id, user_id, record_date, attendance_code, COALESCE(start_time, ''), "
+    "COALESCE(end_time, ''), COALESCE(work_content, ''), condition_code, mood_code, "
+    "COALESCE(person_words, ''), COALESCE(achievements, ''), COALESCE(difficulties, ''), "
+    "COALESCE(staff_support, ''), COALESCE(next_note, ''), staff_id, staff_name_snapshot, "
+    "created_at, updated_at FROM support_records WHERE id = ?1 AND is_archived = 0";
+
+constexpr std::string_view kListSupportRecordsSql = kJoinedText<kListColumns, kRecordFilterClause, kListOrder>;
+
+constexpr std::string_view kSelectDuplicateSupportRecordsSql =
     "SELECT records.id, records.record_date, users.user_code, users.display_name, "
     "records.attendance_label, records.staff_name_snapshot, records.updated_at "
     "FROM support_records AS records JOIN users ON users.id = records.user_id "
@@ -44,14 +50,10 @@ constexpr std::string_view kSelectDuplicates =
     "AND records.staff_id = ?7 AND COALESCE(records.duplicate_key, '') = ?8 "
     "ORDER BY records.updated_at DESC";
 
+namespace {
+
 constexpr std::string_view kMissingVersionMessage =
     "編集前の更新日時を確認できませんでした。一覧から開き直してください。";
-
-// An optional text column: none for the empty text, so that it is stored as NULL.
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
 
 // Reads the text columns [first, first + N) of the current row into the given fields.
 template <std::size_t N>
@@ -190,7 +192,7 @@ std::string support_record_audit_snapshot(const SupportRecordDetail& record) {
 
 std::expected<std::optional<SupportRecordDetail>, RecordError> find_active_support_record(Connection& db,
                                                                                           std::int64_t id) {
-  auto stmt = prepare_bound(db, kSelectActiveRecord, id);
+  auto stmt = prepare_bound(db, kSelectActiveSupportRecordSql, id);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
   auto has_row = stmt->step();
   if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
@@ -199,6 +201,10 @@ std::expected<std::optional<SupportRecordDetail>, RecordError> find_active_suppo
   if (!detail) return std::unexpected(RecordError::db(detail.error()));
   return std::optional<SupportRecordDetail>(std::move(*detail));
 }
+
+// The staff member stored with an active record (see support_records.h).
+constexpr std::string_view kSelectStoredStaffSql =
+    "SELECT staff_id, staff_name_snapshot FROM support_records WHERE id = ?1 AND is_archived = 0";
 
 namespace {
 
@@ -214,9 +220,7 @@ std::expected<bool, DatabaseError> support_record_exists(Connection& db, std::in
 // name of the active member `staff_id`. NotFound when the record is not active.
 std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& db, std::int64_t record_id,
                                                                     std::int64_t staff_id) {
-  auto stmt = prepare_bound(
-      db, "SELECT staff_id, staff_name_snapshot FROM support_records WHERE id = ?1 AND is_archived = 0",
-      record_id);
+  auto stmt = prepare_bound(db, kSelectStoredStaffSql, record_id);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
   auto has_row = stmt->step();
   if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
@@ -240,9 +244,7 @@ std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_re
   auto normalized = normalize_support_record_filters(filters);
   if (!normalized) return std::unexpected(normalized.error());
 
-  static const std::string sql =
-      std::string(kListColumns) + std::string(kRecordFilterClause) + std::string(kListOrder);
-  auto stmt = db->prepare(sql);
+  auto stmt = db->prepare(kListSupportRecordsSql);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
   if (auto bound = bind_record_filters(*stmt, *normalized); !bound) {
     return std::unexpected(RecordError::db(bound.error()));
@@ -280,6 +282,15 @@ std::expected<SupportRecordDetail, RecordError> db_create_support_record(const D
   return created;
 }
 
+// The update of an active record checked on its updated_at (see support_records.h).
+constexpr std::string_view kUpdateSupportRecordSql =
+    "UPDATE support_records SET user_id = ?1, record_date = ?2, attendance_code = ?3, "
+    "attendance_label = ?4, start_time = ?5, end_time = ?6, work_content = ?7, condition_code = ?8, "
+    "condition_label = ?9, mood_code = ?10, mood_label = ?11, person_words = ?12, achievements = ?13, "
+    "difficulties = ?14, staff_support = ?15, next_note = ?16, staff_id = ?17, "
+    "staff_name_snapshot = ?18, duplicate_key = ?19, updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
+    "WHERE id = ?20 AND is_archived = 0 AND updated_at = ?21";
+
 std::expected<SupportRecordDetail, RecordError> db_update_support_record(const DataFolderSource& data, std::int64_t id,
                                                                          const SupportRecordInput& input,
                                                                          const CurrentOperator& actor,
@@ -310,12 +321,7 @@ std::expected<SupportRecordDetail, RecordError> db_update_support_record(const D
 
   auto update = prepare_bound(
       *db,
-      "UPDATE support_records SET user_id = ?1, record_date = ?2, attendance_code = ?3, "
-      "attendance_label = ?4, start_time = ?5, end_time = ?6, work_content = ?7, condition_code = ?8, "
-      "condition_label = ?9, mood_code = ?10, mood_label = ?11, person_words = ?12, achievements = ?13, "
-      "difficulties = ?14, staff_support = ?15, next_note = ?16, staff_id = ?17, "
-      "staff_name_snapshot = ?18, duplicate_key = ?19, updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
-      "WHERE id = ?20 AND is_archived = 0 AND updated_at = ?21",
+      kUpdateSupportRecordSql,
       valid->user_id, valid->record_date, valid->attendance_code, *attendance_label,
       null_if_empty(valid->start_time), null_if_empty(valid->end_time), null_if_empty(valid->work_content),
       valid->condition_code, *condition_label, valid->mood_code, *mood_label,
@@ -386,7 +392,7 @@ std::expected<std::vector<DuplicateCandidate>, RecordError> db_check_duplicate_s
   const std::string duplicate_key = build_duplicate_key(*valid);
 
   // The times go in as texts ("" when empty), to meet COALESCE(time, '') of the row.
-  auto stmt = prepare_bound(*db, kSelectDuplicates, exclude_id.value_or(0), valid->user_id, valid->record_date,
+  auto stmt = prepare_bound(*db, kSelectDuplicateSupportRecordsSql, exclude_id.value_or(0), valid->user_id, valid->record_date,
                             valid->attendance_code, valid->start_time, valid->end_time, valid->staff_id,
                             duplicate_key);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));

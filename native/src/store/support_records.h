@@ -79,4 +79,16 @@ std::expected<std::optional<SupportRecordDetail>, RecordError> find_active_suppo
 // no ids, no timestamps) keyed by Japanese labels in UTF-8 byte order.
 std::string support_record_audit_snapshot(const SupportRecordDetail& record);
 
+// The statement texts of the record operations, exported so that the benchmark's bare-SQL
+// floor runs exactly what the store runs. The read of one active record by id (?1); the
+// list with the four filters of kRecordFilterClause, newest first; the active records
+// that look like a duplicate (?1 the record left out, ?2..?8 the compared fields); the
+// staff member stored with an active record (?1); the update (?1..?19 the fields, ?20
+// the id, ?21 the updated_at the editor loaded).
+extern const std::string_view kSelectActiveSupportRecordSql;
+extern const std::string_view kListSupportRecordsSql;
+extern const std::string_view kSelectDuplicateSupportRecordsSql;
+extern const std::string_view kSelectStoredStaffSql;
+extern const std::string_view kUpdateSupportRecordSql;
+
 }  // namespace tv

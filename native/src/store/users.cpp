@@ -1,7 +1,6 @@
 // The user register (see users.h).
 #include "store/users.h"
 
-#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "store/audit_log.h"
 #include "store/database.h"
 #include "store/dates.h"
+#include "base/decimal.h"
 #include "base/text.h"
 
 namespace tv {
@@ -26,12 +26,6 @@ constexpr std::string_view kSelectProfile =
     "SELECT id, user_code, display_name, COALESCE(real_name, ''), COALESCE(kana, ''), "
     "COALESCE(note, ''), status, COALESCE(start_date, ''), COALESCE(end_date, '') "
     "FROM users WHERE id = ?1 AND is_archived = 0";
-
-// An optional text column: none for the empty text, so that it is stored as NULL.
-std::optional<std::string> null_if_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
 
 bool is_known_status(std::string_view status) {
   return status == "active" || status == "paused" || status == "ended";
@@ -161,21 +155,8 @@ std::string user_audit_snapshot(const UserProfile& profile) {
 }
 
 std::optional<std::int64_t> parse_next_user_number(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  // Every negative number and zero is below 1; only the magnitude of the others matters.
-  if (negative) return std::nullopt;
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < 1 || value == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  const auto value = parse_decimal_int64(text, DecimalSign::PlusOrMinus);
+  if (!value || *value < 1 || *value == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
   return value;
 }
 
@@ -199,8 +180,12 @@ std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connec
   return std::optional<UserProfile>(std::move(*profile));
 }
 
+// Whether a user is active (see users.h).
+constexpr std::string_view kSelectActiveUserSql =
+    "SELECT id FROM users WHERE id = ?1 AND is_archived = 0";
+
 std::expected<void, RecordError> ensure_active_user(Connection& db, std::int64_t id) {
-  auto stmt = prepare_bound(db, "SELECT id FROM users WHERE id = ?1 AND is_archived = 0", id);
+  auto stmt = prepare_bound(db, kSelectActiveUserSql, id);
   if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
   auto has_row = stmt->step();
   if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
@@ -208,9 +193,13 @@ std::expected<void, RecordError> ensure_active_user(Connection& db, std::int64_t
   return {};
 }
 
+// A user's display name (see users.h).
+constexpr std::string_view kSelectUserDisplayNameSql =
+    "SELECT id, display_name FROM users WHERE id = ?1";
+
 std::expected<std::optional<UserDisplayName>, DatabaseError> find_user_display_name(Connection& db,
                                                                                    std::int64_t id) {
-  auto stmt = prepare_bound(db, "SELECT id, display_name FROM users WHERE id = ?1", id);
+  auto stmt = prepare_bound(db, kSelectUserDisplayNameSql, id);
   if (!stmt) return std::unexpected(stmt.error());
   auto has_row = stmt->step();
   if (!has_row) return std::unexpected(has_row.error());

@@ -80,4 +80,9 @@ std::expected<void, RecordError> ensure_active_user(Connection& db, std::int64_t
 std::expected<std::optional<UserDisplayName>, DatabaseError> find_user_display_name(Connection& db,
                                                                                    std::int64_t id);
 
+// Whether a user is active, and a user's display name (?1 the id); exported so that the
+// benchmark's bare-SQL floor runs exactly what the store runs.
+extern const std::string_view kSelectActiveUserSql;
+extern const std::string_view kSelectUserDisplayNameSql;
+
 }  // namespace tv

@@ -4,20 +4,18 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/decimal.h"
+
 namespace tv::test_host {
 
 namespace {
 
 // A port number 0..65535 written in decimal digits only.
 std::expected<int, std::string> parse_port(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::unexpected("--port needs a number 0..65535");
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::unexpected("--port needs a number 0..65535");
-    value = value * 10 + (c - '0');
-  }
-  if (value > 65535) return std::unexpected("--port needs a number 0..65535");
-  return value;
+  if (text.size() > 5) return std::unexpected("--port needs a number 0..65535");
+  const auto value = parse_decimal_uint64(text, DecimalSign::None, 65535);
+  if (!value) return std::unexpected("--port needs a number 0..65535");
+  return static_cast<int>(*value);
 }
 
 }  // namespace

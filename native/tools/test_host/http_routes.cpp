@@ -10,6 +10,7 @@
 
 #include "config/bridge_script.h"
 #include "commands/dispatch.h"
+#include "commands/reply_envelope.h"
 #include "page_with_bridge.h"
 
 namespace tv::test_host {
@@ -18,14 +19,6 @@ namespace {
 
 constexpr const char* kJson = "application/json";
 constexpr const char* kText = "text/plain; charset=utf-8";
-
-// The envelope around the dispatcher's JSON text, which is spliced in unchanged.
-std::string envelope(const CommandOutcome& outcome) {
-  std::string text = outcome.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
-  text += outcome.json;
-  text += '}';
-  return text;
-}
 
 // Runs one call through the runner and blocks until its `done` has been called.
 CommandOutcome run_call(CommandRunner& runner, std::string name, std::string args_json) {
@@ -42,7 +35,7 @@ void install_routes(httplib::Server& server, CommandRunner& runner,
                     ScriptedDialogService& dialogs, std::span<const EmbeddedAsset> assets) {
   server.Post(R"(/invoke/(.*))", [&runner](const httplib::Request& req, httplib::Response& res) {
     CommandOutcome outcome = run_call(runner, req.matches[1].str(), req.body);
-    res.set_content(envelope(outcome), kJson);
+    res.set_content(envelope_text(outcome), kJson);
   });
 
   server.Post("/dialog/answers", [&dialogs](const httplib::Request& req, httplib::Response& res) {
