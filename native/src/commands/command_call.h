@@ -23,9 +23,6 @@
 
 namespace tv {
 
-// The application version handed to every audited change and stored in backups.
-inline constexpr std::string_view kVersion = kAppVersion;
-
 // A failure answered with a bare text (a refused argument, an unknown name, the failure
 // of get_app_info) as a JSON string.
 CommandOutcome fail_text(const std::string& text);

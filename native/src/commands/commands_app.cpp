@@ -7,7 +7,7 @@
 namespace tv::commands {
 // No gate. Its one failure is a bare text, not an error object.
 CommandOutcome get_app_info(CommandCall& call) {
-  auto info = load_app_info(call.app(), kVersion);
+  auto info = load_app_info(call.app(), kAppVersion);
   if (!info) {
     logged_error(call.app(), "APP_INFO_FAILED", messages::kAppInfoFailed, call.name());
     return fail_text(std::string(messages::kAppInfoFailed));
@@ -26,7 +26,7 @@ CommandOutcome get_database_status(CommandCall& call) {
 
 CommandOutcome acknowledge_trial_notice(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
-  auto info = save_notice_acknowledgement(call.app(), kVersion);
+  auto info = save_notice_acknowledgement(call.app(), kAppVersion);
   if (!info) {
     return fail(logged_error(call.app(), "TRIAL_NOTICE_ACK_FAILED", messages::kTrialNoticeAckFailed, call.name()));
   }

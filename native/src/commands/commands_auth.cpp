@@ -134,7 +134,7 @@ CommandOutcome clear_current_operator(CommandCall& call) {
 CommandOutcome change_password(CommandCall& call) {
   TV_TRY(input, call.record(extract_password_change_input_arg, "input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  if (auto changed = replace_password(call.app(), input, actor, kVersion); !changed) {
+  if (auto changed = replace_password(call.app(), input, actor, kAppVersion); !changed) {
     return fail(map_security_error(call.app(), changed.error(), call.name()));
   }
   return answer_view(call.app());
@@ -143,7 +143,7 @@ CommandOutcome change_password(CommandCall& call) {
 CommandOutcome set_auto_lock_minutes(CommandCall& call) {
   TV_TRY(minutes, call.integer("minutes"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  if (auto changed = update_auto_lock_minutes(call.app(), minutes, actor, kVersion); !changed) {
+  if (auto changed = update_auto_lock_minutes(call.app(), minutes, actor, kAppVersion); !changed) {
     return fail(map_security_error(call.app(), changed.error(), call.name()));
   }
   return answer_view(call.app());

@@ -42,7 +42,7 @@ CommandOutcome restore_backup(CommandCall& call) {
   if (!taken.selection || taken.selection->token != token) {
     return fail({"BACKUP_SELECTION_NOT_FOUND", std::string(messages::kBackupSelectionNotFound)});
   }
-  auto restored = restore_from_backup(call.app(), taken.selection->path, kVersion, actor);
+  auto restored = restore_from_backup(call.app(), taken.selection->path, kAppVersion, actor);
   if (!restored) return fail(map_backup_error(call.app(), restored.error(), call.name()));
   if (!restored->operator_kept) {
     // A broken lock state refuses every later gate anyway; the restore stays reported.
@@ -76,7 +76,7 @@ CommandOutcome create_backup(CommandCall& call) {
   }
   const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "create_backup_path"));
-  auto written = create_backup_with_audit(call.app(), *path, kVersion, actor);
+  auto written = create_backup_with_audit(call.app(), *path, kAppVersion, actor);
   if (!written) return fail(map_backup_error(call.app(), written.error(), call.name()));
   return reply(to_json(BackupCreateResult{"created", written->file_name, written->created_at}));
 }
@@ -113,7 +113,7 @@ CommandOutcome get_sample_data_status(CommandCall& call) {
 
 CommandOutcome install_sample_data(CommandCall& call) {
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  return answer_result(call, install_sample_set(call.app(), actor, kVersion), map_sample_data_error);
+  return answer_result(call, install_sample_set(call.app(), actor, kAppVersion), map_sample_data_error);
 }
 
 }  // namespace tv::commands

@@ -21,21 +21,21 @@ CommandOutcome get_support_record(CommandCall& call) {
 CommandOutcome create_support_record(CommandCall& call) {
   TV_TRY(input, call.record(extract_support_record_input_arg, "input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  return answer_result(call, db_create_support_record(call.app(), input, actor, kVersion), map_record_error);
+  return answer_result(call, db_create_support_record(call.app(), input, actor, kAppVersion), map_record_error);
 }
 
 CommandOutcome update_support_record(CommandCall& call) {
   TV_TRY(id, call.integer("id"));
   TV_TRY(input, call.record(extract_support_record_input_arg, "input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  return answer_result(call, db_update_support_record(call.app(), id, input, actor, kVersion), map_record_error);
+  return answer_result(call, db_update_support_record(call.app(), id, input, actor, kAppVersion), map_record_error);
 }
 
 CommandOutcome archive_support_record(CommandCall& call) {
   TV_TRY(id, call.integer("id"));
   TV_TRY(reason, call.text("reason"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  return answer_result(call, db_archive_support_record(call.app(), id, reason, actor, kVersion), map_record_error);
+  return answer_result(call, db_archive_support_record(call.app(), id, reason, actor, kAppVersion), map_record_error);
 }
 
 CommandOutcome list_choice_options(CommandCall& call) {

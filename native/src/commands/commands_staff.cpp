@@ -23,7 +23,7 @@ CommandOutcome create_staff_member(CommandCall& call) {
   TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
   TV_GATE_VALUE(actor, get_optional_operator(call.auth()));
   if (!actor) return answer_result(call, db_create_staff_member_unaudited(call.app(), input), map_staff_error);
-  return answer_result(call, db_create_staff_member(call.app(), input, *actor, kVersion), map_staff_error);
+  return answer_result(call, db_create_staff_member(call.app(), input, *actor, kAppVersion), map_staff_error);
 }
 
 CommandOutcome update_staff_member(CommandCall& call) {
@@ -31,7 +31,7 @@ CommandOutcome update_staff_member(CommandCall& call) {
   TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
   TV_GATE_VALUE(actor, get_optional_operator(call.auth()));
   if (!actor) return answer_result(call, db_update_staff_member_unaudited(call.app(), id, input), map_staff_error);
-  return answer_result(call, db_update_staff_member(call.app(), id, input, *actor, kVersion), map_staff_error);
+  return answer_result(call, db_update_staff_member(call.app(), id, input, *actor, kAppVersion), map_staff_error);
 }
 
 CommandOutcome archive_staff_member(CommandCall& call) {
@@ -39,7 +39,7 @@ CommandOutcome archive_staff_member(CommandCall& call) {
   TV_TRY(reason, call.text("reason"));
   TV_GATE_VALUE(actor, get_optional_operator(call.auth()));
   if (!actor) return answer_result(call, db_archive_staff_member_unaudited(call.app(), id, reason), map_staff_error);
-  return answer_result(call, db_archive_staff_member(call.app(), id, reason, *actor, kVersion), map_staff_error);
+  return answer_result(call, db_archive_staff_member(call.app(), id, reason, *actor, kAppVersion), map_staff_error);
 }
 
 // Needs no operator: the new member becomes the operator.

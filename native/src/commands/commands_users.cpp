@@ -18,21 +18,21 @@ CommandOutcome get_user(CommandCall& call) {
 CommandOutcome create_user(CommandCall& call) {
   TV_TRY(input, call.record(extract_user_input_arg, "input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  return answer_result(call, db_create_user(call.app(), input, actor, kVersion), map_user_error);
+  return answer_result(call, db_create_user(call.app(), input, actor, kAppVersion), map_user_error);
 }
 
 CommandOutcome update_user(CommandCall& call) {
   TV_TRY(id, call.integer("id"));
   TV_TRY(input, call.record(extract_user_input_arg, "input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  return answer_result(call, db_update_user(call.app(), id, input, actor, kVersion), map_user_error);
+  return answer_result(call, db_update_user(call.app(), id, input, actor, kAppVersion), map_user_error);
 }
 
 CommandOutcome archive_user(CommandCall& call) {
   TV_TRY(id, call.integer("id"));
   TV_TRY(reason, call.text("reason"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
-  return answer_result(call, db_archive_user(call.app(), id, reason, actor, kVersion), map_user_error);
+  return answer_result(call, db_archive_user(call.app(), id, reason, actor, kAppVersion), map_user_error);
 }
 
 }  // namespace tv::commands
