@@ -9,8 +9,6 @@ CommandOutcome fail_text(const std::string& text) {
 
 CommandOutcome fail(const CommandError& error) { return {false, command_error_to_invoke_error(error)}; }
 
-CommandOutcome reply(const nlohmann::ordered_json& value) { return {true, reply_text(value)}; }
-
 CommandOutcome not_available() {
   return fail({"NOT_AVAILABLE", "この機能はまだ利用できません。"});
 }

@@ -20,7 +20,7 @@ constexpr std::uint64_t kLockOutSeconds = 30;
 CommandOutcome answer_view(Application& app) {
   auto view = build_auth_state_view(app);
   if (!view) return fail(view.error());
-  return reply(to_json(*view));
+  return reply(*view);
 }
 
 CommandError auth_wait(std::string message) { return {"AUTH_WAIT", std::move(message)}; }
