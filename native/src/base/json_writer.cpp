@@ -2,6 +2,7 @@
 #include "base/json_writer.h"
 
 #include <charconv>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -33,30 +34,51 @@ std::size_t sequence_length(std::string_view text, std::size_t pos) {
   return 0;
 }
 
-// The escape of an ASCII byte that JSON does not allow bare in a string.
-void append_escape(std::string& out, unsigned char c) {
-  switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\f': out += "\\f"; return;
-    case '\r': out += "\\r"; return;
-    default: {
-      static constexpr char kHex[] = "0123456789abcdef";
-      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      out.append(escape, sizeof escape);
-    }
-  }
+// True when none of the eight bytes at `in` needs a look of its own: each is ASCII from
+// 0x20 up and neither '"' nor '\\'.
+bool eight_plain_bytes(const char* in) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t x;
+  std::memcpy(&x, in, 8);
+  const auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+  // A byte's high bit is set in x from 0x80 up, in x - 0x20 below 0x20 (a borrow starts
+  // only at such a byte), and in zero_byte of x ^ '"' or x ^ '\\' at those bytes.
+  const std::uint64_t stop = x | (x - kOnes * 0x20) | zero_byte(x ^ (kOnes * '"')) | zero_byte(x ^ (kOnes * '\\'));
+  return (stop & kHighs) == 0;
 }
 
-template <class Integer>
-void append_integer(std::string& out, Integer value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
+// Writes the escape of an ASCII byte that JSON does not allow bare in a string (at most
+// six bytes) and returns its end.
+char* write_escape(char* p, unsigned char c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  char short_form = 0;
+  switch (c) {
+    case '"': short_form = '"'; break;
+    case '\\': short_form = '\\'; break;
+    case '\b': short_form = 'b'; break;
+    case '\t': short_form = 't'; break;
+    case '\n': short_form = 'n'; break;
+    case '\f': short_form = 'f'; break;
+    case '\r': short_form = 'r'; break;
+    default: break;
+  }
+  *p++ = '\\';
+  if (short_form != 0) {
+    *p++ = short_form;
+    return p;
+  }
+  *p++ = 'u';
+  *p++ = '0';
+  *p++ = '0';
+  *p++ = kHex[c >> 4];
+  *p++ = kHex[c & 0xF];
+  return p;
 }
+
+// A string's bytes are looked at in pieces of this many, so that the room made for the
+// longest possible text of a piece (six bytes for each) stays small.
+constexpr std::size_t kPieceBytes = 4096;
 
 }  // namespace
 
@@ -82,14 +104,6 @@ void JsonWriter::end_array() {
   after_value_ = true;
 }
 
-void JsonWriter::key(JsonKey name) {
-  separate();
-  out_.push_back('"');
-  out_.append(name.name());
-  out_.append("\":", 2);
-  after_value_ = false;
-}
-
 void JsonWriter::null() {
   separate();
   out_.append("null", 4);
@@ -107,47 +121,66 @@ void JsonWriter::boolean(bool value) {
 }
 
 void JsonWriter::number(std::int64_t value) {
-  separate();
-  append_integer(out_, value);
-  after_value_ = true;
+  write_integer(value);
 }
 
 void JsonWriter::number(std::uint64_t value) {
-  separate();
-  append_integer(out_, value);
-  after_value_ = true;
+  write_integer(value);
 }
 
-// One pass copies the runs of bytes that need no escape and checks each multi-byte
-// sequence on the way. A string found invalid is written again from its start by nlohmann,
-// whose replacement of invalid sequences the replies have always had.
+// One pass copies the bytes that need no escape, eight at a time where it can, and checks
+// each multi-byte sequence on the way. A string found invalid is written again from its
+// start by nlohmann, whose replacement of invalid sequences the replies have always had.
 void JsonWriter::string(std::string_view text) {
-  separate();
-  after_value_ = true;
   const std::size_t start = out_.size();
-  out_.push_back('"');
-  std::size_t run = 0;
+  const char* const in = text.data();
+  const std::size_t size = text.size();
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (c >= 0x80) {
-      const std::size_t length = sequence_length(text, pos);
-      if (length == 0) {
-        out_.resize(start);
-        out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        return;
+  bool valid = true;
+  do {
+    const std::size_t piece_end = std::min(size, pos + kPieceBytes);
+    // A sequence or an eight-byte step may reach past the piece's end by up to seven
+    // bytes; the comma and the two quotes come on top.
+    append_with((piece_end - pos + 8) * 6 + 3, [&](char* p) {
+      if (pos == 0) {
+        if (after_value_) *p++ = ',';
+        *p++ = '"';
       }
-      pos += length;
-    } else if (c < 0x20 || c == '"' || c == '\\') {
-      out_.append(text.data() + run, pos - run);
-      append_escape(out_, c);
-      run = ++pos;
-    } else {
-      ++pos;
-    }
+      while (pos < piece_end) {
+        if (size - pos >= 8 && eight_plain_bytes(in + pos)) {
+          std::memcpy(p, in + pos, 8);
+          p += 8;
+          pos += 8;
+          continue;
+        }
+        const auto c = static_cast<unsigned char>(in[pos]);
+        if (c >= 0x80) {
+          const std::size_t length = sequence_length(text, pos);
+          if (length == 0) {
+            valid = false;
+            break;
+          }
+          std::memcpy(p, in + pos, length);
+          p += length;
+          pos += length;
+        } else if (c < 0x20 || c == '"' || c == '\\') {
+          p = write_escape(p, c);
+          ++pos;
+        } else {
+          *p++ = static_cast<char>(c);
+          ++pos;
+        }
+      }
+      if (valid && pos >= size) *p++ = '"';
+      return p;
+    });
+  } while (valid && pos < size);
+  if (!valid) {
+    out_.resize(start);
+    separate();
+    out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
-  out_.append(text.data() + run, text.size() - run);
-  out_.push_back('"');
+  after_value_ = true;
 }
 
 std::string JsonWriter::take() {

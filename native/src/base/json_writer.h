@@ -14,8 +14,11 @@
 // - integers in plain decimal, and true, false, null.
 #pragma once
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -46,13 +49,28 @@ class JsonWriter {
   void end_object();
   void begin_array();
   void end_array();
-  void key(JsonKey name);
+  void key(JsonKey name) {
+    const std::string_view text = name.name();
+    append_with(text.size() + 4, [&](char* p) {
+      if (after_value_) *p++ = ',';
+      *p++ = '"';
+      std::memcpy(p, text.data(), text.size());
+      p += text.size();
+      *p++ = '"';
+      *p++ = ':';
+      return p;
+    });
+    after_value_ = false;
+  }
 
   void null();
   void boolean(bool value);
   void number(std::int64_t value);
   void number(std::uint64_t value);
   void string(std::string_view text);
+
+  // Room for `bytes` more bytes of text, so that a long text need not grow step by step.
+  void reserve_more(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
 
   // The text written so far; take() hands it over and leaves the writer empty.
   const std::string& text() const { return out_; }
@@ -62,6 +80,27 @@ class JsonWriter {
   // A comma before a value that follows another one at the same level.
   void separate() {
     if (after_value_) out_.push_back(',');
+  }
+
+  // Lets `write` put at most `most` bytes at the end of the text through a pointer; it
+  // returns the end of what it wrote. The buffer grows by doubling, as a string's would.
+  template <class Write>
+  void append_with(std::size_t most, Write write) {
+    const std::size_t used = out_.size();
+    if (out_.capacity() - used < most) out_.reserve(std::max(used + most, 2 * out_.capacity()));
+    out_.resize_and_overwrite(used + most, [&](char* data, std::size_t) {
+      return static_cast<std::size_t>(write(data + used) - data);
+    });
+  }
+
+  // An integer in decimal: at most a comma, a sign and 20 digits.
+  template <class Integer>
+  void write_integer(Integer value) {
+    append_with(22, [&](char* p) {
+      if (after_value_) *p++ = ',';
+      return std::to_chars(p, p + 21, value).ptr;
+    });
+    after_value_ = true;
   }
 
   std::string out_;

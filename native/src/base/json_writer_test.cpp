@@ -143,6 +143,26 @@ TEST(JsonWriterString, TextsRecordsHoldAsNlohmannWritesThem) {
   }
 }
 
+// Texts longer than the pieces the writer takes them in: sequences and escapes across
+// every place of a piece's end, a text of nothing but escapes, invalid bytes far in.
+TEST(JsonWriterString, LongTextsAsNlohmannWritesThem) {
+  const std::string pattern = "日本語\"\\\n😀a\x01" "bc";
+  Comparison comparison;
+  for (std::size_t length : {4090u, 4095u, 4096u, 4097u, 4103u, 8192u, 12290u}) {
+    for (std::size_t shift = 0; shift < pattern.size(); ++shift) {
+      std::string text;
+      while (text.size() < length + shift) text += pattern;
+      text = text.substr(shift, length);
+      comparison.check(text);
+      comparison.check(text + "\xe3\x81");
+      comparison.check(text.substr(0, length / 2) + "\xc0\xaf" + text.substr(length / 2));
+    }
+  }
+  comparison.check(std::string(10000, '\x1f'));
+  comparison.check(std::string(10000, '"'));
+  comparison.check(std::string(9999, 'x') + "😀" + std::string(3, '\x00'));
+}
+
 TEST(JsonWriter, WritesNumbersAtTheirLimitsAndTheLiterals) {
   const std::int64_t min = std::numeric_limits<std::int64_t>::min();
   const std::int64_t max = std::numeric_limits<std::int64_t>::max();

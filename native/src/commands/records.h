@@ -263,11 +263,24 @@ void write_json(JsonWriter& out, const std::optional<T>& value) {
   }
 }
 
-// A list: the rows in the order given; an empty list is [].
+// A list: the rows in the order given; an empty list is []. Once the first row is
+// written, room is made for the others at a quarter more than its size each (up to
+// 256 MiB, in case the first row is an outlier), so that the text of a long list is not
+// copied each time it outgrows its buffer.
 template <class T>
 void write_json(JsonWriter& out, const std::vector<T>& rows) {
+  constexpr std::size_t kMostRoomAhead = std::size_t{256} << 20;
   out.begin_array();
-  for (const T& row : rows) write_json(out, row);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t before = out.text().size();
+    write_json(out, rows[i]);
+    if (i == 0 && rows.size() > 1) {
+      const std::size_t row_bytes = out.text().size() - before + 1;
+      const std::size_t rows_left = rows.size() - 1;
+      const std::size_t per_row = row_bytes + row_bytes / 4;
+      out.reserve_more(per_row > kMostRoomAhead / rows_left ? kMostRoomAhead : rows_left * per_row + 1);
+    }
+  }
   out.end_array();
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -427,6 +428,20 @@ TEST(ReplyBytes, EveryRecordKindIsWrittenAsItsOrderedJsonTreeWasDumped) {
   expect_tree_bytes<BackupInspectResult>("BackupInspectResult");
   expect_tree_bytes<BackupRestoreResult>("BackupRestoreResult");
   expect_tree_bytes<SampleDataStatus>("SampleDataStatus");
+}
+
+// Room for a list is made by the size of its first row; rows far longer than it, and
+// far shorter, must still come out whole and in order.
+TEST(ReplyBytes, AListWhoseRowsOutgrowTheFirstIsWrittenWhole) {
+  std::vector<AuditLogSummary> rows;
+  for (std::size_t i = 0; i < 40; ++i) {
+    const std::size_t length = i % 3 == 0 ? 1 : 5000 * i;
+    rows.push_back({static_cast<std::int64_t>(i), "2024-05-01 09:00:00", std::string(length, 'x'), "user",
+                    std::nullopt, "user.update", std::string(length / 2, '\n'), "山田"});
+  }
+  EXPECT_EQ(reply_text(rows), reference_text(rows));
+  std::reverse(rows.begin(), rows.end());
+  EXPECT_EQ(reply_text(rows), reference_text(rows));
 }
 
 // The bare replies: a count (count_support_records_for_export) and null (the commands
