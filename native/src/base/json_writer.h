@@ -10,7 +10,8 @@
 // - a string that is not valid UTF-8 (overlong forms, encoded surrogates, values above
 //   U+10FFFF, stray or missing continuation bytes: text from a foreign database) is
 //   handed to nlohmann's own serialiser, so each invalid sequence becomes U+FFFD by
-//   nlohmann's rule exactly, and the writer never throws;
+//   nlohmann's rule exactly; no text is refused and none makes the writer throw (only a
+//   failed allocation can);
 // - integers in plain decimal, and true, false, null.
 #pragma once
 
