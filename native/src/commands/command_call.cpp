@@ -9,7 +9,6 @@ CommandOutcome fail_text(const std::string& text) {
 
 CommandOutcome fail(const CommandError& error) { return {false, command_error_to_invoke_error(error)}; }
 
-CommandOutcome reply(const nlohmann::ordered_json& value) { return {true, reply_text(value)}; }
 
 std::expected<std::string, CommandOutcome> CommandCall::text(std::string_view key) const {
   auto value = read_text_arg(name_, key, args_);

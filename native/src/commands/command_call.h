@@ -30,8 +30,11 @@ CommandOutcome fail_text(const std::string& text);
 // A failed command: the {code, message} object.
 CommandOutcome fail(const CommandError& error);
 
-// A successful reply: the value as compact JSON.
-CommandOutcome reply(const nlohmann::ordered_json& value);
+// A successful reply: a record, a list, a count or null, as compact JSON.
+template <class T>
+CommandOutcome reply(const T& value) {
+  return {true, reply_text(value)};
+}
 
 class CommandCall {
  public:
@@ -70,7 +73,7 @@ CommandOutcome answer_result(const CommandCall& call, const std::expected<T, E>&
   if constexpr (std::is_void_v<T>) {
     return reply(nullptr);
   } else {
-    return reply(to_json(*result));
+    return reply(*result);
   }
 }
 

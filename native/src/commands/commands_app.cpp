@@ -12,7 +12,7 @@ CommandOutcome get_app_info(CommandCall& call) {
     logged_error(call.app(), "APP_INFO_FAILED", messages::kAppInfoFailed, call.name());
     return fail_text(std::string(messages::kAppInfoFailed));
   }
-  return reply(to_json(*info));
+  return reply(*info);
 }
 
 CommandOutcome get_database_status(CommandCall& call) {
@@ -21,7 +21,7 @@ CommandOutcome get_database_status(CommandCall& call) {
   if (!status) {
     return fail(logged_error(call.app(), "DB_INIT_FAILED", messages::kDbInitFailed, call.name()));
   }
-  return reply(to_json(*status));
+  return reply(*status);
 }
 
 CommandOutcome acknowledge_trial_notice(CommandCall& call) {
@@ -30,7 +30,7 @@ CommandOutcome acknowledge_trial_notice(CommandCall& call) {
   if (!info) {
     return fail(logged_error(call.app(), "TRIAL_NOTICE_ACK_FAILED", messages::kTrialNoticeAckFailed, call.name()));
   }
-  return reply(to_json(*info));
+  return reply(*info);
 }
 
 }  // namespace tv::commands

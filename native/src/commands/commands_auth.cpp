@@ -24,7 +24,7 @@ CommandError auth_wait(std::string message) { return {"AUTH_WAIT", std::move(mes
 CommandOutcome answer_view(Application& app) {
   auto view = build_auth_state_view(app);
   if (!view) return fail(view.error());
-  return reply(to_json(*view));
+  return reply(*view);
 }
 
 CommandOutcome get_auth_state(CommandCall& call) { return answer_view(call.app()); }

@@ -19,7 +19,7 @@ CommandOutcome export_failed(const CommandCall& call, std::string_view operation
 }
 
 CommandOutcome export_reply(std::string_view status, std::uint64_t count, std::optional<std::string> file_name) {
-  return reply(to_json(CsvExportResult{std::string(status), count, std::move(file_name)}));
+  return reply(CsvExportResult{std::string(status), count, std::move(file_name)});
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ CommandOutcome restore_backup(CommandCall& call) {
       }
     });
   }
-  return reply(to_json(restored->result));
+  return reply(restored->result);
 }
 
 // Runs on a worker of its own: the gate first, then the save dialog, then the gate
@@ -72,13 +72,13 @@ CommandOutcome create_backup(CommandCall& call) {
   // then nothing is written. The entry still names the operator who asked for it.
   TV_GATE(require_operator(call.auth()));
   if (answer.kind == DialogAnswer::Kind::Dismissed) {
-    return reply(to_json(BackupCreateResult{"cancelled", std::nullopt, std::nullopt}));
+    return reply(BackupCreateResult{"cancelled", std::nullopt, std::nullopt});
   }
   const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "create_backup_path"));
   auto written = create_backup_with_audit(call.app(), *path, kAppVersion, actor);
   if (!written) return fail(map_backup_error(call.app(), written.error(), call.name()));
-  return reply(to_json(BackupCreateResult{"created", written->file_name, written->created_at}));
+  return reply(BackupCreateResult{"created", written->file_name, written->created_at});
 }
 
 // Runs on a worker of its own: the gate first, then the open dialog. Only a file that
@@ -88,7 +88,7 @@ CommandOutcome inspect_backup(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
   const DialogAnswer answer = call.app().dialogs().open_file(backup_filter());
   if (answer.kind == DialogAnswer::Kind::Dismissed) {
-    return reply(to_json(BackupInspectResult{"cancelled", std::nullopt, std::nullopt}));
+    return reply(BackupInspectResult{"cancelled", std::nullopt, std::nullopt});
   }
   const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "inspect_backup_path"));
@@ -97,7 +97,7 @@ CommandOutcome inspect_backup(CommandCall& call) {
   std::string token = make_backup_token(std::chrono::system_clock::now());
   // A broken slot stores nothing; the reply is the same, and the restore will say so.
   (void)pending_backup_selection().replace(PendingBackupSelection{token, *path, *info});
-  return reply(to_json(BackupInspectResult{"selected", std::move(token), std::move(*info)}));
+  return reply(BackupInspectResult{"selected", std::move(token), std::move(*info)});
 }
 
 // Reads the status on a connection of its own, closed before the reply.

@@ -9,7 +9,14 @@ namespace tv::commands {
 CommandOutcome list_support_records(CommandCall& call) {
   TV_TRY(filters, call.record(extract_support_record_filters_arg, "filters"));
   TV_GATE(require_unlocked(call.auth()));
-  return answer_result(call, db_list_support_records(call.app(), filters), map_record_error);
+  // The rows go into the reply's text as they are read; the full list is never held twice.
+  JsonWriter out;
+  out.begin_array();
+  auto listed = db_each_support_record_summary(call.app(), filters,
+                                               [&out](SupportRecordSummary&& row) { write_json(out, row); });
+  if (!listed) return fail(map_record_error(call.app(), listed.error(), call.name()));
+  out.end_array();
+  return {true, out.take()};
 }
 
 CommandOutcome get_support_record(CommandCall& call) {

@@ -7,10 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/support_records.h"
 #include "store/test_folder.h"
 #include "commands/test_application.h"
 #include "commands/application.h"
 #include "commands/dispatch.h"
+#include "commands/records.h"
 
 namespace tv {
 namespace {
@@ -151,6 +153,51 @@ TEST_F(RegisterCommandsTest, SupportRecordsAreSavedListedAndUpdatedUnderTheOptim
   ASSERT_TRUE(ok("archive_support_record", {{"id", created["id"]}, {"reason", "重複"}}));
   EXPECT_EQ(error("get_support_record", {{"id", created["id"]}})["code"], "RECORD_NOT_FOUND");
   EXPECT_EQ(value("list_audit_logs", {{"filters", {{"entityType", "support_record"}}}}).size(), 3u);
+}
+
+// The list is written into its reply as the rows are read; its text is the text of the
+// collected list, for every filter, for no match, and for a bad filter's refusal.
+TEST_F(RegisterCommandsTest, TheRecordListReplyIsTheTextOfTheCollectedList) {
+  const std::int64_t sakura = value("create_user", {{"input", user_input("さくら \"桜\" 😀")}})["id"].get<std::int64_t>();
+  const std::int64_t kaede = value("create_user", {{"input", user_input("楓\\かえで")}})["id"].get<std::int64_t>();
+  const struct {
+    std::int64_t user;
+    const char* date;
+    const char* attendance;
+  } saved[] = {{sakura, "2026-01-05", "present"}, {kaede, "2026-01-05", "absent"},
+               {sakura, "2026-02-10", "remote"},  {kaede, "2025-12-24", "present"}};
+  for (const auto& r : saved) {
+    const bool absent = std::string_view(r.attendance) == "absent";
+    json input = {{"userId", r.user},         {"recordDate", r.date},   {"attendanceCode", r.attendance},
+                  {"startTime", absent ? "" : "09:30"}, {"endTime", absent ? "" : "15:00"},
+                  {"workContent", "軽作業"},  {"conditionCode", "good"}, {"moodCode", "stable"},
+                  {"personWords", "休みます"}, {"achievements", ""},      {"difficulties", ""},
+                  {"staffSupport", ""},        {"nextNote", ""},         {"staffId", operator_id_}};
+    ASSERT_TRUE(ok("create_support_record", {{"input", input}})) << call("create_support_record", {{"input", input}}).json;
+  }
+  const struct {
+    json args;
+    SupportRecordFilters filters;
+    std::size_t rows;
+  } cases[] = {
+      {json::object(), {}, 4},
+      {{{"month", "2026-01"}}, {std::string("2026-01"), {}, {}, {}}, 2},
+      {{{"userId", kaede}}, {{}, {}, kaede, {}}, 2},
+      {{{"attendanceCode", "remote"}}, {{}, {}, {}, std::string("remote")}, 1},
+      {{{"month", "2024-01"}}, {std::string("2024-01"), {}, {}, {}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    const CommandOutcome listed = call("list_support_records", {{"filters", c.args}});
+    ASSERT_TRUE(listed.ok) << listed.json;
+    auto collected = db_list_support_records(*app_, c.filters);
+    ASSERT_TRUE(collected.has_value());
+    EXPECT_EQ(collected->size(), c.rows);
+    EXPECT_EQ(listed.json, reply_text(*collected));
+  }
+  const CommandOutcome refused = call("list_support_records", {{"filters", {{"month", "2026-13"}}}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(json::parse(refused.json)["code"], "RECORD_INPUT_INVALID");
 }
 
 }  // namespace

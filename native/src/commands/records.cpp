@@ -1,272 +1,262 @@
-// The JSON form of the result records. Each object is built with ordered_json so that its
-// keys come out in the order they are inserted here, which is the record's field order.
+// The JSON form of the result records, written straight into the reply's text. Each
+// function writes its record's keys in the record's field order.
 #include "commands/records.h"
 
 namespace tv {
 namespace {
 
-using nlohmann::ordered_json;
-
-// An optional value: the value itself, or null when absent.
+// One member of an object: its key, then its value.
 template <class T>
-ordered_json or_null(const std::optional<T>& value) {
-  if (!value) return nullptr;
-  return *value;
+void put(JsonWriter& out, JsonKey key, const T& value) {
+  out.key(key);
+  write_json(out, value);
 }
 
 }  // namespace
 
-ordered_json to_json(const CurrentOperator& value) {
-  ordered_json j = ordered_json::object();
-  j["staffId"] = value.staff_id;
-  j["staffNameSnapshot"] = value.staff_name_snapshot;
-  return j;
+void write_json(JsonWriter& out, const CurrentOperator& value) {
+  out.begin_object();
+  put(out, "staffId", value.staff_id);
+  put(out, "staffNameSnapshot", value.staff_name_snapshot);
+  out.end_object();
 }
 
-ordered_json to_json(const AuthStateView& value) {
-  ordered_json j = ordered_json::object();
-  j["passwordConfigured"] = value.password_configured;
-  j["authenticated"] = value.authenticated;
-  j["waitSeconds"] = value.wait_seconds;
-  j["autoLockMinutes"] = value.auto_lock_minutes;
-  j["passwordUpdatedAt"] = value.password_updated_at;
-  j["dbEncryption"] = value.db_encryption;
-  j["backupEncryption"] = value.backup_encryption;
-  j["externalNetwork"] = value.external_network;
-  j["currentOperator"] = value.current_operator ? to_json(*value.current_operator) : nullptr;
-  return j;
+void write_json(JsonWriter& out, const AuthStateView& value) {
+  out.begin_object();
+  put(out, "passwordConfigured", value.password_configured);
+  put(out, "authenticated", value.authenticated);
+  put(out, "waitSeconds", value.wait_seconds);
+  put(out, "autoLockMinutes", value.auto_lock_minutes);
+  put(out, "passwordUpdatedAt", value.password_updated_at);
+  put(out, "dbEncryption", value.db_encryption);
+  put(out, "backupEncryption", value.backup_encryption);
+  put(out, "externalNetwork", value.external_network);
+  put(out, "currentOperator", value.current_operator);
+  out.end_object();
 }
 
-ordered_json to_json(const AppInfo& value) {
-  ordered_json j = ordered_json::object();
-  j["appName"] = value.app_name;
-  j["version"] = value.version;
-  j["trial"] = value.trial;
-  j["externalNetwork"] = value.external_network;
-  j["storageLabel"] = value.storage_label;
-  j["passwordProtection"] = value.password_protection;
-  j["encryption"] = value.encryption;
-  j["trialNoticeAcknowledged"] = value.trial_notice_acknowledged;
-  return j;
+void write_json(JsonWriter& out, const AppInfo& value) {
+  out.begin_object();
+  put(out, "appName", value.app_name);
+  put(out, "version", value.version);
+  put(out, "trial", value.trial);
+  put(out, "externalNetwork", value.external_network);
+  put(out, "storageLabel", value.storage_label);
+  put(out, "passwordProtection", value.password_protection);
+  put(out, "encryption", value.encryption);
+  put(out, "trialNoticeAcknowledged", value.trial_notice_acknowledged);
+  out.end_object();
 }
 
-ordered_json to_json(const DatabaseStatus& value) {
-  ordered_json j = ordered_json::object();
-  j["initialized"] = value.initialized;
-  j["databaseFileName"] = value.database_file_name;
-  j["databaseFolderLabel"] = value.database_folder_label;
-  j["databaseFolderPath"] = value.database_folder_path;
-  ordered_json tables = ordered_json::array();
-  for (const std::string& name : value.tables) tables.push_back(name);
-  j["tables"] = std::move(tables);
-  j["staffCount"] = value.staff_count;
-  j["choiceCount"] = value.choice_count;
-  return j;
+void write_json(JsonWriter& out, const DatabaseStatus& value) {
+  out.begin_object();
+  put(out, "initialized", value.initialized);
+  put(out, "databaseFileName", value.database_file_name);
+  put(out, "databaseFolderLabel", value.database_folder_label);
+  put(out, "databaseFolderPath", value.database_folder_path);
+  put(out, "tables", value.tables);
+  put(out, "staffCount", value.staff_count);
+  put(out, "choiceCount", value.choice_count);
+  out.end_object();
 }
 
-ordered_json to_json(const UserSummary& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["userCode"] = value.user_code;
-  j["displayName"] = value.display_name;
-  j["status"] = value.status;
-  j["startDate"] = value.start_date;
-  j["endDate"] = value.end_date;
-  return j;
+void write_json(JsonWriter& out, const UserSummary& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "userCode", value.user_code);
+  put(out, "displayName", value.display_name);
+  put(out, "status", value.status);
+  put(out, "startDate", value.start_date);
+  put(out, "endDate", value.end_date);
+  out.end_object();
 }
 
-ordered_json to_json(const UserProfile& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["userCode"] = value.user_code;
-  j["displayName"] = value.display_name;
-  j["realName"] = value.real_name;
-  j["kana"] = value.kana;
-  j["note"] = value.note;
-  j["status"] = value.status;
-  j["startDate"] = value.start_date;
-  j["endDate"] = value.end_date;
-  return j;
+void write_json(JsonWriter& out, const UserProfile& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "userCode", value.user_code);
+  put(out, "displayName", value.display_name);
+  put(out, "realName", value.real_name);
+  put(out, "kana", value.kana);
+  put(out, "note", value.note);
+  put(out, "status", value.status);
+  put(out, "startDate", value.start_date);
+  put(out, "endDate", value.end_date);
+  out.end_object();
 }
 
-ordered_json to_json(const StaffMember& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["staffCode"] = value.staff_code;
-  j["displayName"] = value.display_name;
-  j["sortOrder"] = value.sort_order;
-  j["memo"] = value.memo;
-  j["isArchived"] = value.is_archived;
-  j["createdAt"] = value.created_at;
-  j["updatedAt"] = value.updated_at;
-  return j;
+void write_json(JsonWriter& out, const StaffMember& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "staffCode", value.staff_code);
+  put(out, "displayName", value.display_name);
+  put(out, "sortOrder", value.sort_order);
+  put(out, "memo", value.memo);
+  put(out, "isArchived", value.is_archived);
+  put(out, "createdAt", value.created_at);
+  put(out, "updatedAt", value.updated_at);
+  out.end_object();
 }
 
-ordered_json to_json(const StaffOption& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["staffCode"] = value.staff_code;
-  j["displayName"] = value.display_name;
-  return j;
+void write_json(JsonWriter& out, const StaffOption& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "staffCode", value.staff_code);
+  put(out, "displayName", value.display_name);
+  out.end_object();
 }
 
-ordered_json to_json(const ChoiceOption& value) {
-  ordered_json j = ordered_json::object();
-  j["category"] = value.category;
-  j["code"] = value.code;
-  j["label"] = value.label;
-  j["sortOrder"] = value.sort_order;
-  return j;
+void write_json(JsonWriter& out, const ChoiceOption& value) {
+  out.begin_object();
+  put(out, "category", value.category);
+  put(out, "code", value.code);
+  put(out, "label", value.label);
+  put(out, "sortOrder", value.sort_order);
+  out.end_object();
 }
 
-ordered_json to_json(const SupportRecordSummary& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["recordDate"] = value.record_date;
-  j["userCode"] = value.user_code;
-  j["userDisplayName"] = value.user_display_name;
-  j["attendanceLabel"] = value.attendance_label;
-  j["startTime"] = value.start_time;
-  j["endTime"] = value.end_time;
-  j["conditionLabel"] = value.condition_label;
-  j["moodLabel"] = value.mood_label;
-  j["staffNameSnapshot"] = value.staff_name_snapshot;
-  j["updatedAt"] = value.updated_at;
-  return j;
+void write_json(JsonWriter& out, const SupportRecordSummary& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "recordDate", value.record_date);
+  put(out, "userCode", value.user_code);
+  put(out, "userDisplayName", value.user_display_name);
+  put(out, "attendanceLabel", value.attendance_label);
+  put(out, "startTime", value.start_time);
+  put(out, "endTime", value.end_time);
+  put(out, "conditionLabel", value.condition_label);
+  put(out, "moodLabel", value.mood_label);
+  put(out, "staffNameSnapshot", value.staff_name_snapshot);
+  put(out, "updatedAt", value.updated_at);
+  out.end_object();
 }
 
-ordered_json to_json(const SupportRecordDetail& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["userId"] = value.user_id;
-  j["recordDate"] = value.record_date;
-  j["attendanceCode"] = value.attendance_code;
-  j["startTime"] = value.start_time;
-  j["endTime"] = value.end_time;
-  j["workContent"] = value.work_content;
-  j["conditionCode"] = value.condition_code;
-  j["moodCode"] = value.mood_code;
-  j["personWords"] = value.person_words;
-  j["achievements"] = value.achievements;
-  j["difficulties"] = value.difficulties;
-  j["staffSupport"] = value.staff_support;
-  j["nextNote"] = value.next_note;
-  j["staffId"] = value.staff_id;
-  j["staffNameSnapshot"] = value.staff_name_snapshot;
-  j["createdAt"] = value.created_at;
-  j["updatedAt"] = value.updated_at;
-  return j;
+void write_json(JsonWriter& out, const SupportRecordDetail& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "userId", value.user_id);
+  put(out, "recordDate", value.record_date);
+  put(out, "attendanceCode", value.attendance_code);
+  put(out, "startTime", value.start_time);
+  put(out, "endTime", value.end_time);
+  put(out, "workContent", value.work_content);
+  put(out, "conditionCode", value.condition_code);
+  put(out, "moodCode", value.mood_code);
+  put(out, "personWords", value.person_words);
+  put(out, "achievements", value.achievements);
+  put(out, "difficulties", value.difficulties);
+  put(out, "staffSupport", value.staff_support);
+  put(out, "nextNote", value.next_note);
+  put(out, "staffId", value.staff_id);
+  put(out, "staffNameSnapshot", value.staff_name_snapshot);
+  put(out, "createdAt", value.created_at);
+  put(out, "updatedAt", value.updated_at);
+  out.end_object();
 }
 
-ordered_json to_json(const DuplicateCandidate& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["recordDate"] = value.record_date;
-  j["userCode"] = value.user_code;
-  j["userDisplayName"] = value.user_display_name;
-  j["attendanceLabel"] = value.attendance_label;
-  j["staffNameSnapshot"] = value.staff_name_snapshot;
-  j["updatedAt"] = value.updated_at;
-  return j;
+void write_json(JsonWriter& out, const DuplicateCandidate& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "recordDate", value.record_date);
+  put(out, "userCode", value.user_code);
+  put(out, "userDisplayName", value.user_display_name);
+  put(out, "attendanceLabel", value.attendance_label);
+  put(out, "staffNameSnapshot", value.staff_name_snapshot);
+  put(out, "updatedAt", value.updated_at);
+  out.end_object();
 }
 
-ordered_json to_json(const CsvExportResult& value) {
-  ordered_json j = ordered_json::object();
-  j["status"] = value.status;
-  j["exportedCount"] = value.exported_count;
-  j["fileName"] = or_null(value.file_name);
-  return j;
+void write_json(JsonWriter& out, const CsvExportResult& value) {
+  out.begin_object();
+  put(out, "status", value.status);
+  put(out, "exportedCount", value.exported_count);
+  put(out, "fileName", value.file_name);
+  out.end_object();
 }
 
-ordered_json to_json(const AuditLogSummary& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["occurredAt"] = value.occurred_at;
-  j["actorStaffNameSnapshot"] = value.actor_staff_name_snapshot;
-  j["entityType"] = value.entity_type;
-  j["entityId"] = or_null(value.entity_id);
-  j["action"] = value.action;
-  j["summary"] = value.summary;
-  j["userDisplayNameSnapshot"] = value.user_display_name_snapshot;
-  return j;
+void write_json(JsonWriter& out, const AuditLogSummary& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "occurredAt", value.occurred_at);
+  put(out, "actorStaffNameSnapshot", value.actor_staff_name_snapshot);
+  put(out, "entityType", value.entity_type);
+  put(out, "entityId", value.entity_id);
+  put(out, "action", value.action);
+  put(out, "summary", value.summary);
+  put(out, "userDisplayNameSnapshot", value.user_display_name_snapshot);
+  out.end_object();
 }
 
-ordered_json to_json(const AuditLogDetail& value) {
-  ordered_json j = ordered_json::object();
-  j["id"] = value.id;
-  j["occurredAt"] = value.occurred_at;
-  j["actorStaffNameSnapshot"] = value.actor_staff_name_snapshot;
-  j["entityType"] = value.entity_type;
-  j["entityId"] = or_null(value.entity_id);
-  j["action"] = value.action;
-  j["summary"] = value.summary;
-  j["beforeData"] = value.before_data;
-  j["afterData"] = value.after_data;
-  j["reason"] = value.reason;
-  j["recordDate"] = value.record_date;
-  j["userDisplayNameSnapshot"] = value.user_display_name_snapshot;
-  j["appVersion"] = value.app_version;
-  return j;
+void write_json(JsonWriter& out, const AuditLogDetail& value) {
+  out.begin_object();
+  put(out, "id", value.id);
+  put(out, "occurredAt", value.occurred_at);
+  put(out, "actorStaffNameSnapshot", value.actor_staff_name_snapshot);
+  put(out, "entityType", value.entity_type);
+  put(out, "entityId", value.entity_id);
+  put(out, "action", value.action);
+  put(out, "summary", value.summary);
+  put(out, "beforeData", value.before_data);
+  put(out, "afterData", value.after_data);
+  put(out, "reason", value.reason);
+  put(out, "recordDate", value.record_date);
+  put(out, "userDisplayNameSnapshot", value.user_display_name_snapshot);
+  put(out, "appVersion", value.app_version);
+  out.end_object();
 }
 
-ordered_json to_json(const BackupStatus& value) {
-  ordered_json j = ordered_json::object();
-  j["databaseFolderLabel"] = value.database_folder_label;
-  j["databaseFolderPath"] = value.database_folder_path;
-  j["lastBackupAt"] = value.last_backup_at;
-  return j;
+void write_json(JsonWriter& out, const BackupStatus& value) {
+  out.begin_object();
+  put(out, "databaseFolderLabel", value.database_folder_label);
+  put(out, "databaseFolderPath", value.database_folder_path);
+  put(out, "lastBackupAt", value.last_backup_at);
+  out.end_object();
 }
 
-ordered_json to_json(const BackupInfo& value) {
-  ordered_json j = ordered_json::object();
-  j["fileName"] = value.file_name;
-  j["createdAt"] = value.created_at;
-  j["appVersion"] = value.app_version;
-  j["schemaVersion"] = value.schema_version;
-  j["userCount"] = value.user_count;
-  j["supportRecordCount"] = value.support_record_count;
-  j["staffCount"] = value.staff_count;
-  j["containsSampleData"] = value.contains_sample_data;
-  return j;
+void write_json(JsonWriter& out, const BackupInfo& value) {
+  out.begin_object();
+  put(out, "fileName", value.file_name);
+  put(out, "createdAt", value.created_at);
+  put(out, "appVersion", value.app_version);
+  put(out, "schemaVersion", value.schema_version);
+  put(out, "userCount", value.user_count);
+  put(out, "supportRecordCount", value.support_record_count);
+  put(out, "staffCount", value.staff_count);
+  put(out, "containsSampleData", value.contains_sample_data);
+  out.end_object();
 }
 
-ordered_json to_json(const BackupCreateResult& value) {
-  ordered_json j = ordered_json::object();
-  j["status"] = value.status;
-  j["fileName"] = or_null(value.file_name);
-  j["createdAt"] = or_null(value.created_at);
-  return j;
+void write_json(JsonWriter& out, const BackupCreateResult& value) {
+  out.begin_object();
+  put(out, "status", value.status);
+  put(out, "fileName", value.file_name);
+  put(out, "createdAt", value.created_at);
+  out.end_object();
 }
 
-ordered_json to_json(const BackupInspectResult& value) {
-  ordered_json j = ordered_json::object();
-  j["status"] = value.status;
-  j["token"] = or_null(value.token);
-  j["info"] = value.info ? to_json(*value.info) : nullptr;
-  return j;
+void write_json(JsonWriter& out, const BackupInspectResult& value) {
+  out.begin_object();
+  put(out, "status", value.status);
+  put(out, "token", value.token);
+  put(out, "info", value.info);
+  out.end_object();
 }
 
-ordered_json to_json(const BackupRestoreResult& value) {
-  ordered_json j = ordered_json::object();
-  j["restoredAt"] = value.restored_at;
-  j["autoBackupFileName"] = value.auto_backup_file_name;
-  return j;
+void write_json(JsonWriter& out, const BackupRestoreResult& value) {
+  out.begin_object();
+  put(out, "restoredAt", value.restored_at);
+  put(out, "autoBackupFileName", value.auto_backup_file_name);
+  out.end_object();
 }
 
-ordered_json to_json(const SampleDataStatus& value) {
-  ordered_json j = ordered_json::object();
-  j["sampleSetCode"] = value.sample_set_code;
-  j["installed"] = value.installed;
-  j["sampleUserCount"] = value.sample_user_count;
-  j["sampleRecordCount"] = value.sample_record_count;
-  j["insertedAt"] = or_null(value.inserted_at);
-  return j;
-}
-
-// error_handler_t::replace writes any invalid UTF-8 sequence as U+FFFD instead of throwing,
-// so no text read from a database can make serialisation fail.
-std::string reply_text(const ordered_json& value) {
-  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+void write_json(JsonWriter& out, const SampleDataStatus& value) {
+  out.begin_object();
+  put(out, "sampleSetCode", value.sample_set_code);
+  put(out, "installed", value.installed);
+  put(out, "sampleUserCount", value.sample_user_count);
+  put(out, "sampleRecordCount", value.sample_record_count);
+  put(out, "insertedAt", value.inserted_at);
+  out.end_object();
 }
 
 }  // namespace tv

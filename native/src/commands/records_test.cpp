@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace tv {
 namespace {
 
 using nlohmann::ordered_json;
 
-std::string keys_of(const ordered_json& object) {
+// The keys of the object that a reply's text holds, in the order they are written.
+std::string keys_of(const std::string& reply) {
+  const ordered_json object = ordered_json::parse(reply);
   std::string keys;
   for (auto it = object.begin(); it != object.end(); ++it) {
     if (!keys.empty()) keys += ',';
@@ -26,55 +30,55 @@ std::string keys_of(const ordered_json& object) {
 TEST(ResultRecords, WriteEveryKeyInRecordOrder) {
   const struct {
     const char* record;
-    ordered_json json;
+    std::string reply;
     const char* keys;
   } cases[] = {
-      {"CurrentOperator", to_json(CurrentOperator{}), "staffId,staffNameSnapshot"},
-      {"AuthStateView", to_json(AuthStateView{}),
+      {"CurrentOperator", reply_text(CurrentOperator{}), "staffId,staffNameSnapshot"},
+      {"AuthStateView", reply_text(AuthStateView{}),
        "passwordConfigured,authenticated,waitSeconds,autoLockMinutes,passwordUpdatedAt,"
        "dbEncryption,backupEncryption,externalNetwork,currentOperator"},
-      {"AppInfo", to_json(AppInfo{}),
+      {"AppInfo", reply_text(AppInfo{}),
        "appName,version,trial,externalNetwork,storageLabel,passwordProtection,encryption,"
        "trialNoticeAcknowledged"},
-      {"DatabaseStatus", to_json(DatabaseStatus{}),
+      {"DatabaseStatus", reply_text(DatabaseStatus{}),
        "initialized,databaseFileName,databaseFolderLabel,databaseFolderPath,tables,staffCount,"
        "choiceCount"},
-      {"UserSummary", to_json(UserSummary{}), "id,userCode,displayName,status,startDate,endDate"},
-      {"UserProfile", to_json(UserProfile{}),
+      {"UserSummary", reply_text(UserSummary{}), "id,userCode,displayName,status,startDate,endDate"},
+      {"UserProfile", reply_text(UserProfile{}),
        "id,userCode,displayName,realName,kana,note,status,startDate,endDate"},
-      {"StaffMember", to_json(StaffMember{}),
+      {"StaffMember", reply_text(StaffMember{}),
        "id,staffCode,displayName,sortOrder,memo,isArchived,createdAt,updatedAt"},
-      {"StaffOption", to_json(StaffOption{}), "id,staffCode,displayName"},
-      {"ChoiceOption", to_json(ChoiceOption{}), "category,code,label,sortOrder"},
-      {"SupportRecordSummary", to_json(SupportRecordSummary{}),
+      {"StaffOption", reply_text(StaffOption{}), "id,staffCode,displayName"},
+      {"ChoiceOption", reply_text(ChoiceOption{}), "category,code,label,sortOrder"},
+      {"SupportRecordSummary", reply_text(SupportRecordSummary{}),
        "id,recordDate,userCode,userDisplayName,attendanceLabel,startTime,endTime,conditionLabel,"
        "moodLabel,staffNameSnapshot,updatedAt"},
-      {"SupportRecordDetail", to_json(SupportRecordDetail{}),
+      {"SupportRecordDetail", reply_text(SupportRecordDetail{}),
        "id,userId,recordDate,attendanceCode,startTime,endTime,workContent,conditionCode,moodCode,"
        "personWords,achievements,difficulties,staffSupport,nextNote,staffId,staffNameSnapshot,"
        "createdAt,updatedAt"},
-      {"DuplicateCandidate", to_json(DuplicateCandidate{}),
+      {"DuplicateCandidate", reply_text(DuplicateCandidate{}),
        "id,recordDate,userCode,userDisplayName,attendanceLabel,staffNameSnapshot,updatedAt"},
-      {"CsvExportResult", to_json(CsvExportResult{}), "status,exportedCount,fileName"},
-      {"AuditLogSummary", to_json(AuditLogSummary{}),
+      {"CsvExportResult", reply_text(CsvExportResult{}), "status,exportedCount,fileName"},
+      {"AuditLogSummary", reply_text(AuditLogSummary{}),
        "id,occurredAt,actorStaffNameSnapshot,entityType,entityId,action,summary,"
        "userDisplayNameSnapshot"},
-      {"AuditLogDetail", to_json(AuditLogDetail{}),
+      {"AuditLogDetail", reply_text(AuditLogDetail{}),
        "id,occurredAt,actorStaffNameSnapshot,entityType,entityId,action,summary,beforeData,"
        "afterData,reason,recordDate,userDisplayNameSnapshot,appVersion"},
-      {"BackupStatus", to_json(BackupStatus{}), "databaseFolderLabel,databaseFolderPath,lastBackupAt"},
-      {"BackupInfo", to_json(BackupInfo{}),
+      {"BackupStatus", reply_text(BackupStatus{}), "databaseFolderLabel,databaseFolderPath,lastBackupAt"},
+      {"BackupInfo", reply_text(BackupInfo{}),
        "fileName,createdAt,appVersion,schemaVersion,userCount,supportRecordCount,staffCount,"
        "containsSampleData"},
-      {"BackupCreateResult", to_json(BackupCreateResult{}), "status,fileName,createdAt"},
-      {"BackupInspectResult", to_json(BackupInspectResult{}), "status,token,info"},
-      {"BackupRestoreResult", to_json(BackupRestoreResult{}), "restoredAt,autoBackupFileName"},
-      {"SampleDataStatus", to_json(SampleDataStatus{}),
+      {"BackupCreateResult", reply_text(BackupCreateResult{}), "status,fileName,createdAt"},
+      {"BackupInspectResult", reply_text(BackupInspectResult{}), "status,token,info"},
+      {"BackupRestoreResult", reply_text(BackupRestoreResult{}), "restoredAt,autoBackupFileName"},
+      {"SampleDataStatus", reply_text(SampleDataStatus{}),
        "sampleSetCode,installed,sampleUserCount,sampleRecordCount,insertedAt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
-    EXPECT_EQ(keys_of(c.json), c.keys);
+    EXPECT_EQ(keys_of(c.reply), c.keys);
   }
 }
 
@@ -97,53 +101,53 @@ TEST(ReplyText, IsCompactWithNullsEmptyTextsAndNestedRecords) {
 
   const struct {
     const char* label;
-    ordered_json json;
+    std::string reply;
     std::string text;
   } cases[] = {
-      {"no current operator", to_json(locked),
+      {"no current operator", reply_text(locked),
        R"({"passwordConfigured":true,"authenticated":false,"waitSeconds":18446744073709551615,)"
        R"("autoLockMinutes":15,"passwordUpdatedAt":"","dbEncryption":false,"backupEncryption":false,)"
        R"("externalNetwork":false,"currentOperator":null})"},
-      {"with current operator", to_json(chosen),
+      {"with current operator", reply_text(chosen),
        R"({"passwordConfigured":true,"authenticated":true,"waitSeconds":0,"autoLockMinutes":15,)"
        R"("passwordUpdatedAt":"2024-05-01 09:00:00","dbEncryption":false,"backupEncryption":false,)"
        R"("externalNetwork":false,"currentOperator":{"staffId":3,"staffNameSnapshot":"佐藤 花子"}})"},
-      {"user without dates", to_json(user),
+      {"user without dates", reply_text(user),
        R"({"id":-1,"userCode":"U-0001","displayName":"山田","status":"active","startDate":"","endDate":""})"},
-      {"empty list", to_json(std::vector<UserSummary>{}), "[]"},
-      {"list of options", to_json(std::vector<StaffOption>{{1, "STAFF-001", "佐藤"}, {2, "", "鈴木"}}),
+      {"empty list", reply_text(std::vector<UserSummary>{}), "[]"},
+      {"list of options", reply_text(std::vector<StaffOption>{{1, "STAFF-001", "佐藤"}, {2, "", "鈴木"}}),
        R"([{"id":1,"staffCode":"STAFF-001","displayName":"佐藤"},{"id":2,"staffCode":"","displayName":"鈴木"}])"},
-      {"database status tables", to_json(DatabaseStatus{true, "db.sqlite3", "アプリ専用データフォルダ",
+      {"database status tables", reply_text(DatabaseStatus{true, "db.sqlite3", "アプリ専用データフォルダ",
                                                        "/tmp/d", {"app_settings", "users"}, 1, 12}),
        R"({"initialized":true,"databaseFileName":"db.sqlite3","databaseFolderLabel":"アプリ専用データフォルダ",)"
        R"("databaseFolderPath":"/tmp/d","tables":["app_settings","users"],"staffCount":1,"choiceCount":12})"},
-      {"database status no tables", to_json(DatabaseStatus{true, "", "", "", {}, 0, 0}),
+      {"database status no tables", reply_text(DatabaseStatus{true, "", "", "", {}, 0, 0}),
        R"({"initialized":true,"databaseFileName":"","databaseFolderLabel":"","databaseFolderPath":"",)"
        R"("tables":[],"staffCount":0,"choiceCount":0})"},
-      {"empty export", to_json(CsvExportResult{"empty", 0, std::nullopt}),
+      {"empty export", reply_text(CsvExportResult{"empty", 0, std::nullopt}),
        R"({"status":"empty","exportedCount":0,"fileName":null})"},
-      {"export", to_json(CsvExportResult{"exported", 2, "記録.csv"}),
+      {"export", reply_text(CsvExportResult{"exported", 2, "記録.csv"}),
        R"({"status":"exported","exportedCount":2,"fileName":"記録.csv"})"},
-      {"cancelled backup", to_json(BackupCreateResult{"cancelled", std::nullopt, std::nullopt}),
+      {"cancelled backup", reply_text(BackupCreateResult{"cancelled", std::nullopt, std::nullopt}),
        R"({"status":"cancelled","fileName":null,"createdAt":null})"},
-      {"cancelled inspection", to_json(BackupInspectResult{"cancelled", std::nullopt, std::nullopt}),
+      {"cancelled inspection", reply_text(BackupInspectResult{"cancelled", std::nullopt, std::nullopt}),
        R"({"status":"cancelled","token":null,"info":null})"},
-      {"selected backup", to_json(selected),
+      {"selected backup", reply_text(selected),
        R"({"status":"selected","token":"tok","info":{"fileName":"backup.tvb","createdAt":"2024-05-01 09:00:00",)"
        R"("appVersion":"1.0.0","schemaVersion":4,"userCount":10,"supportRecordCount":200,"staffCount":3,)"
        R"("containsSampleData":true}})"},
-      {"audit entry without entity", to_json(AuditLogSummary{5, "t", "佐藤", "backup", std::nullopt,
+      {"audit entry without entity", reply_text(AuditLogSummary{5, "t", "佐藤", "backup", std::nullopt,
                                                              "backup.restore", "s", ""}),
        R"({"id":5,"occurredAt":"t","actorStaffNameSnapshot":"佐藤","entityType":"backup","entityId":null,)"
        R"("action":"backup.restore","summary":"s","userDisplayNameSnapshot":""})"},
-      {"sample data not installed", to_json(SampleDataStatus{"initial_v1", false, 0, 0, std::nullopt}),
+      {"sample data not installed", reply_text(SampleDataStatus{"initial_v1", false, 0, 0, std::nullopt}),
        R"({"sampleSetCode":"initial_v1","installed":false,"sampleUserCount":0,"sampleRecordCount":0,"insertedAt":null})"},
-      {"restore", to_json(BackupRestoreResult{"2024-05-01 10:00:00", "auto.tvb"}),
+      {"restore", reply_text(BackupRestoreResult{"2024-05-01 10:00:00", "auto.tvb"}),
        R"({"restoredAt":"2024-05-01 10:00:00","autoBackupFileName":"auto.tvb"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(reply_text(c.json), c.text);
+    EXPECT_EQ(c.reply, c.text);
   }
 }
 
@@ -163,7 +167,7 @@ TEST(ReplyText, EscapesOnlyWhatJsonRequires) {
     SCOPED_TRACE(c.written);
     AuditLogDetail entry;
     entry.summary = c.text;
-    const std::string reply = reply_text(to_json(entry));
+    const std::string reply = reply_text(entry);
     EXPECT_NE(reply.find("\"summary\":" + c.written + ","), std::string::npos) << reply;
   }
 }
@@ -171,7 +175,7 @@ TEST(ReplyText, EscapesOnlyWhatJsonRequires) {
 TEST(ReplyText, InvalidUtf8FromAForeignDatabaseIsReplacedNotThrown) {
   StaffOption option{1, "\xff\xfe", std::string("a\xc3", 2)};
   std::string reply;
-  ASSERT_NO_THROW(reply = reply_text(to_json(option)));
+  ASSERT_NO_THROW(reply = reply_text(option));
   EXPECT_EQ(reply, "{\"id\":1,\"staffCode\":\"\xef\xbf\xbd\xef\xbf\xbd\",\"displayName\":\"a\xef\xbf\xbd\"}");
 }
 

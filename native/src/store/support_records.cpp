@@ -239,6 +239,16 @@ std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& 
 
 std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_records(
     const DataFolderSource& data, const SupportRecordFilters& filters) {
+  std::vector<SupportRecordSummary> rows;
+  auto listed = db_each_support_record_summary(
+      data, filters, [&rows](SupportRecordSummary&& row) { rows.push_back(std::move(row)); });
+  if (!listed) return std::unexpected(listed.error());
+  return rows;
+}
+
+std::expected<void, RecordError> db_each_support_record_summary(
+    const DataFolderSource& data, const SupportRecordFilters& filters,
+    const std::function<void(SupportRecordSummary&&)>& each) {
   auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto normalized = normalize_support_record_filters(filters);
@@ -249,7 +259,14 @@ std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_re
   if (auto bound = bind_record_filters(*stmt, *normalized); !bound) {
     return std::unexpected(RecordError::db(bound.error()));
   }
-  return collect_rows<SupportRecordSummary>(*stmt, read_summary);
+  while (true) {
+    auto has_row = stmt->step();
+    if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
+    if (!*has_row) return {};
+    auto row = read_summary(*stmt);
+    if (!row) return std::unexpected(RecordError::db(row.error()));
+    each(std::move(*row));
+  }
 }
 
 std::expected<SupportRecordDetail, RecordError> db_get_support_record(const DataFolderSource& data, std::int64_t id) {
