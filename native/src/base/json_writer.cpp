@@ -6,33 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.h"
+
 namespace tv {
 namespace {
-
-// The length of the well-formed UTF-8 sequence that starts at text[pos] (a byte from 0x80
-// up), or 0 when there is none: the byte ranges of the Unicode standard's table of
-// well-formed sequences, so overlong forms, encoded surrogates and values above U+10FFFF
-// are refused, as nlohmann's own check refuses them.
-std::size_t sequence_length(std::string_view text, std::size_t pos) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const auto within = [](unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; };
-  const std::size_t left = text.size() - pos;
-  const unsigned char lead = at(0);
-  if (within(lead, 0xC2, 0xDF)) return left >= 2 && within(at(1), 0x80, 0xBF) ? 2 : 0;
-  if (within(lead, 0xE0, 0xEF)) {
-    if (left < 3) return 0;
-    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-    return within(at(1), low, high) && within(at(2), 0x80, 0xBF) ? 3 : 0;
-  }
-  if (within(lead, 0xF0, 0xF4)) {
-    if (left < 4) return 0;
-    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-    return within(at(1), low, high) && within(at(2), 0x80, 0xBF) && within(at(3), 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
-}
 
 // True when none of the eight bytes at `in` needs a look of its own: each is ASCII from
 // 0x20 up and neither '"' nor '\\'.
@@ -155,14 +132,14 @@ void JsonWriter::string(std::string_view text) {
         }
         const auto c = static_cast<unsigned char>(in[pos]);
         if (c >= 0x80) {
-          const std::size_t length = sequence_length(text, pos);
-          if (length == 0) {
+          const Utf8Char ch = read_utf8(text, pos);
+          if (!ch.well_formed) {
             valid = false;
             break;
           }
-          std::memcpy(p, in + pos, length);
-          p += length;
-          pos += length;
+          std::memcpy(p, in + pos, ch.length);
+          p += ch.length;
+          pos += ch.length;
         } else if (c < 0x20 || c == '"' || c == '\\') {
           p = write_escape(p, c);
           ++pos;
