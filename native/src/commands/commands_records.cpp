@@ -13,7 +13,7 @@ CommandOutcome list_support_records(CommandCall& call) {
   JsonWriter out;
   out.begin_array();
   auto listed = db_each_support_record_summary(call.app(), filters,
-                                               [&out](SupportRecordSummary&& row) { write_json(out, row); });
+                                               [&out](const SupportRecordSummary& row) { write_json(out, row); });
   if (!listed) return fail(map_record_error(call.app(), listed.error(), call.name()));
   out.end_array();
   return {true, out.take()};

@@ -213,14 +213,20 @@ std::expected<std::int64_t, DatabaseError> Statement::column_int64(int column) c
   return sqlite3_column_int64(stmt_, column);
 }
 
-std::expected<std::string, DatabaseError> Statement::column_text(int column) const {
+std::expected<std::string_view, DatabaseError> Statement::column_text_view(int column) const {
   auto type = column_type(column);
   if (!type) return std::unexpected(type.error());
   if (*type != SQLITE_TEXT) return std::unexpected(type_mismatch(column, *type, "text"));
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   const int size = sqlite3_column_bytes(stmt_, column);
   if (text == nullptr) return std::unexpected(error());  // out of memory while converting
-  return std::string(text, static_cast<std::size_t>(size));
+  return std::string_view(text, static_cast<std::size_t>(size));
+}
+
+std::expected<std::string, DatabaseError> Statement::column_text(int column) const {
+  auto text = column_text_view(column);
+  if (!text) return std::unexpected(text.error());
+  return std::string(*text);
 }
 
 std::expected<std::optional<std::int64_t>, DatabaseError> Statement::column_optional_int64(

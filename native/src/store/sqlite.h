@@ -101,6 +101,10 @@ class Statement {
   // other (a NULL included, except for the optional readers, which map NULL to nullopt).
   std::expected<std::int64_t, DatabaseError> column_int64(int column) const;
   std::expected<std::string, DatabaseError> column_text(int column) const;
+  // The same text as a view into SQLite's own buffer, valid until the next step, reset or
+  // read of another type from this column; for rows read one after another into fields
+  // that keep their capacity.
+  std::expected<std::string_view, DatabaseError> column_text_view(int column) const;
   std::expected<std::optional<std::int64_t>, DatabaseError> column_optional_int64(int column) const;
   std::expected<std::optional<std::string>, DatabaseError> column_optional_text(int column) const;
   // True when the column of the current row holds NULL.

@@ -60,9 +60,9 @@ template <std::size_t N>
 std::expected<void, DatabaseError> read_texts(const Statement& row, int first,
                                               std::string* const (&fields)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
-    auto value = row.column_text(first + static_cast<int>(i));
+    auto value = row.column_text_view(first + static_cast<int>(i));
     if (!value) return std::unexpected(value.error());
-    *fields[i] = std::move(*value);
+    fields[i]->assign(*value);  // keeps the field's capacity when a record object is reused
   }
   return {};
 }
@@ -88,8 +88,8 @@ std::expected<SupportRecordDetail, DatabaseError> read_detail(const Statement& r
   return detail;
 }
 
-std::expected<SupportRecordSummary, DatabaseError> read_summary(const Statement& row) {
-  SupportRecordSummary summary;
+// Reads the current row into `summary`, reusing its texts' capacity.
+std::expected<void, DatabaseError> read_summary_into(const Statement& row, SupportRecordSummary& summary) {
   auto id = row.column_int64(0);
   if (!id) return std::unexpected(id.error());
   summary.id = *id;
@@ -97,8 +97,7 @@ std::expected<SupportRecordSummary, DatabaseError> read_summary(const Statement&
                                 &summary.attendance_label, &summary.start_time,      &summary.end_time,
                                 &summary.condition_label,  &summary.mood_label,      &summary.staff_name_snapshot,
                                 &summary.updated_at};
-  if (auto read = read_texts(row, 1, texts); !read) return std::unexpected(read.error());
-  return summary;
+  return read_texts(row, 1, texts);
 }
 
 std::expected<DuplicateCandidate, DatabaseError> read_candidate(const Statement& row) {
@@ -241,14 +240,14 @@ std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_re
     const DataFolderSource& data, const SupportRecordFilters& filters) {
   std::vector<SupportRecordSummary> rows;
   auto listed = db_each_support_record_summary(
-      data, filters, [&rows](SupportRecordSummary&& row) { rows.push_back(std::move(row)); });
+      data, filters, [&rows](const SupportRecordSummary& row) { rows.push_back(row); });
   if (!listed) return std::unexpected(listed.error());
   return rows;
 }
 
 std::expected<void, RecordError> db_each_support_record_summary(
     const DataFolderSource& data, const SupportRecordFilters& filters,
-    const std::function<void(SupportRecordSummary&&)>& each) {
+    const std::function<void(const SupportRecordSummary&)>& each) {
   auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
   auto normalized = normalize_support_record_filters(filters);
@@ -259,13 +258,15 @@ std::expected<void, RecordError> db_each_support_record_summary(
   if (auto bound = bind_record_filters(*stmt, *normalized); !bound) {
     return std::unexpected(RecordError::db(bound.error()));
   }
+  // One record object serves every row: its texts keep their capacity from row to row,
+  // so a long list costs no allocation per text.
+  SupportRecordSummary row;
   while (true) {
     auto has_row = stmt->step();
     if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
     if (!*has_row) return {};
-    auto row = read_summary(*stmt);
-    if (!row) return std::unexpected(RecordError::db(row.error()));
-    each(std::move(*row));
+    if (auto read = read_summary_into(*stmt, row); !read) return std::unexpected(RecordError::db(read.error()));
+    each(row);
   }
 }
 

@@ -36,10 +36,11 @@ std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_re
     const DataFolderSource& data, const SupportRecordFilters& filters);
 
 // The same records in the same order, handed to `each` one at a time as they are read,
-// so that a long list need never be held whole. On an error no further row is handed.
+// so that a long list need never be held whole. The record handed is valid only during
+// the call (the next row is read into it). On an error no further row is handed.
 std::expected<void, RecordError> db_each_support_record_summary(
     const DataFolderSource& data, const SupportRecordFilters& filters,
-    const std::function<void(SupportRecordSummary&&)>& each);
+    const std::function<void(const SupportRecordSummary&)>& each);
 
 // The active record with this id; NotFound for an unknown or archived one.
 std::expected<SupportRecordDetail, RecordError> db_get_support_record(const DataFolderSource& data, std::int64_t id);
