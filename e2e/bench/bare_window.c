@@ -1,7 +1,8 @@
 /* The floor of the window-start benchmark: a bare GTK 3 window of 960x720 holding one
  * WebKitGTK view that loads a trivial page from a string, with the default web context
- * and no settings of its own. It does nothing else and runs until its window is closed
- * or it is told to end. The benchmark compiles it into a temporary folder with
+ * and no settings of its own; given a file, it loads that file's text as the page instead
+ * (the benchmark's static copy of a screen). It does nothing else and runs until its
+ * window is closed or it is told to end. The benchmark compiles it into a temporary folder with
  * `pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0`; it is no part of the product. */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -13,14 +14,17 @@ static const char kPage[] =
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  gchar* page = NULL;
+  if (argc > 1 && !g_file_get_contents(argv[1], &page, NULL, NULL)) return 2;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare");
   gtk_window_set_default_size(GTK_WINDOW(window), 960, 720);
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, NULL);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page ? page : kPage, NULL);
   gtk_widget_show_all(window);
   gtk_main();
+  g_free(page);
   return 0;
 }

@@ -9,12 +9,22 @@
 // each case first waits until the screen has been still for a while and keeps that
 // picture; in the timed runs the benchmark reads the screen file over and over from the
 // moment it starts the program, and the time is that of the first picture that differs
-// from the kept one in at most a few hundred pixels (a blinking caret). Three cases:
+// from the kept one in at most a few hundred pixels (a blinking caret). Five cases:
 //
 //   bare          the bare window (e2e/bench/bare_window.c, compiled here into a temporary
-//                 folder with pkg-config webkit2gtk-4.1 gtk+-3.0);
+//                 folder with pkg-config webkit2gtk-4.1 gtk+-3.0), trivial page;
+//   bare setup    the same bare window loading one static page: the password setup
+//                 screen's markup, made by the page's own templates, and the page's style
+//                 sheet, with no script (what this screen costs any window of the stack);
+//   bare unlock   the same with the unlock screen;
 //   first start   the application on an empty data folder: the password setup screen;
 //   unlock        the application on a data folder with a password: the unlock screen.
+//
+// Each case runs twice per round: with a fresh cache folder (XDG_CACHE_HOME) every time,
+// as on the very first start of a user, and with a cache folder of its own that the
+// case's untimed first run filled, as on every later start. The cache matters here: under
+// Xvfb the GL driver is Mesa's llvmpipe, whose shader programs are compiled on first use
+// and kept in its disk cache (mesa_shader_cache in that folder).
 //
 // Run: node e2e/bench/window_start.bench.js   (TV_BUILD_DIR picks the build; RUNS=n)
 import { execFileSync, spawn } from "node:child_process";
@@ -25,6 +35,7 @@ import {
   mkdirSync,
   mkdtempSync,
   openSync,
+  readFileSync,
   readSync,
   rmSync,
   statSync,
@@ -37,6 +48,8 @@ import { fileURLToPath } from "node:url";
 import { deflateSync } from "node:zlib";
 import { test_host_path } from "../harness.js";
 import { TEST_PASSWORD } from "../steps.js";
+import { render_screen } from "../../src/render.js";
+import { make_ui_state } from "../../src/ui_state.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.RUNS ?? 7);
@@ -119,8 +132,9 @@ function differing(a, b, limit = Infinity) {
   return count;
 }
 
-// Fresh HOME and XDG folders under `work`, as an environment for one run.
-function fresh_env(work, display) {
+// Fresh HOME and XDG folders under `work`, as an environment for one run; with `cache`,
+// that folder is the cache folder instead of a fresh one.
+function fresh_env(work, display, cache = null) {
   const root = mkdtempSync(path.join(work, "run-"));
   const env = { ...process.env, DISPLAY: display, NO_AT_BRIDGE: "1", GTK_USE_PORTAL: "0", GSETTINGS_BACKEND: "memory" };
   delete env.WAYLAND_DISPLAY;
@@ -136,6 +150,7 @@ function fresh_env(work, display) {
     mkdirSync(where, { mode: 0o700 });
     env[name] = where;
   }
+  if (cache) env.XDG_CACHE_HOME = cache;
   return { root, env };
 }
 
@@ -166,13 +181,13 @@ async function stop(child) {
   clearTimeout(late);
 }
 
-// Starts one case's program in a fresh environment; resolves with the process and its
-// start time.
-function launch(kase, work, display) {
-  const { env } = fresh_env(work, display);
+// Starts one case's program in a fresh environment (with `cache`: that cache folder);
+// resolves with the process and its start time.
+function launch(kase, work, display, cache = null) {
+  const { env } = fresh_env(work, display, cache);
   if (kase.data) cpSync(kase.data, env.XDG_DATA_HOME, { recursive: true });
   const started = performance.now();
-  const child = spawn(kase.binary, [], { env, stdio: ["ignore", "ignore", "ignore"] });
+  const child = spawn(kase.binary, kase.args ?? [], { env, stdio: ["ignore", "ignore", "ignore"] });
   return { child, started };
 }
 
@@ -281,6 +296,18 @@ function summarize(values) {
   return { median: sorted[Math.floor(sorted.length / 2)], min: sorted[0], max: sorted.at(-1) };
 }
 
+// A static page of one lock screen as the application draws it at start-up (the
+// application information already read, the lock state as given), made by the page's own
+// templates, with the page's style sheet inline and no script.
+function static_screen_page(password_configured) {
+  const state = make_ui_state();
+  state.appInfo = { loading: false, errorMessage: "", value: null };
+  Object.assign(state.auth, { loading: false, passwordConfigured: password_configured });
+  const { html } = render_screen(state);
+  const style = readFileSync(path.join(here, "..", "..", "src", "style.css"), "utf8");
+  return `<!doctype html><html lang="ja"><head><meta charset="UTF-8"><title>bare</title><style>${style}</style></head><body><main id="app">${html}</main></body></html>`;
+}
+
 async function main() {
   const app_binary = path.join(path.dirname(path.dirname(test_host_path())), "bin", "torvanelis");
   if (!existsSync(app_binary)) throw new Error(`${app_binary} is missing: run scripts/build`);
@@ -294,6 +321,10 @@ async function main() {
     execFileSync("cc", ["-O2", "-o", bare_binary, path.join(here, "bare_window.c"), ...flags]);
     const locked = path.join(work, "locked-data");
     await make_locked_data(locked);
+    const setup_page = path.join(work, "setup-screen.html");
+    writeFileSync(setup_page, static_screen_page(false));
+    const unlock_page = path.join(work, "unlock-screen.html");
+    writeFileSync(unlock_page, static_screen_page(true));
 
     xvfb = await start_xvfb(work);
     await sleep(500);
@@ -301,45 +332,63 @@ async function main() {
     const empty = reader.copy();
     const cases = [
       { name: "bare GTK + WebKitGTK window, trivial page", binary: bare_binary, data: null },
+      { name: "bare window, setup screen page", binary: bare_binary, args: [setup_page], data: null },
+      { name: "bare window, unlock screen page", binary: bare_binary, args: [unlock_page], data: null },
       { name: "application, first start (password setup)", binary: app_binary, data: null },
       { name: "application, unlock screen", binary: app_binary, data: locked },
     ];
-    for (const kase of cases) {
-      const { child } = launch(kase, work, xvfb.display);
+    // The untimed first run of each case gives its settled picture and fills its own
+    // cache folder for the warm runs.
+    for (const [index, kase] of cases.entries()) {
+      kase.cache = path.join(work, `cache-${index}`);
+      mkdirSync(kase.cache, { mode: 0o700 });
+      const { child } = launch(kase, work, xvfb.display, kase.cache);
       kase.settled = await settled_picture(reader, empty);
-      if (process.env.SHOTS) write_png(path.join(process.env.SHOTS, `${cases.indexOf(kase)}-settled.png`), kase.settled);
+      if (process.env.SHOTS) write_png(path.join(process.env.SHOTS, `${index}-settled.png`), kase.settled);
+      await sleep(1000);
       await stop(child);
       await back_to_empty(reader, empty);
-      kase.times = [];
+      kase.times = { cold: [], warm: [] };
     }
     for (let run = 0; run < RUNS; run += 1) {
       for (const kase of cases) {
-        const { child, started } = launch(kase, work, xvfb.display);
-        // SHOTS: the first run of each case also keeps every picture on the way.
-        const trace = process.env.SHOTS && run === 0 ? [] : null;
-        kase.times.push(await time_to(reader, kase.settled, started, trace));
-        for (const [index, step] of (trace ?? []).entries()) {
-          write_png(path.join(process.env.SHOTS, `${cases.indexOf(kase)}-step${index}-${step.ms.toFixed(0)}ms.png`), step.picture);
+        for (const mode of ["cold", "warm"]) {
+          const { child, started } = launch(kase, work, xvfb.display, mode === "warm" ? kase.cache : null);
+          // SHOTS: the first run of each case also keeps every picture on the way.
+          const trace = process.env.SHOTS && run === 0 ? [] : null;
+          kase.times[mode].push(await time_to(reader, kase.settled, started, trace));
+          for (const [index, step] of (trace ?? []).entries()) {
+            const name = `${cases.indexOf(kase)}-${mode}-step${index}-${step.ms.toFixed(0)}ms.png`;
+            write_png(path.join(process.env.SHOTS, name), step.picture);
+          }
+          await sleep(1000);
+          await stop(child);
+          await back_to_empty(reader, empty);
+          await sleep(300);
         }
-        await sleep(1000);
-        await stop(child);
-        await back_to_empty(reader, empty);
-        await sleep(300);
       }
     }
     reader.close();
-    const floor = summarize(cases[0].times.map((time) => time.screen)).median;
     const column = (times, key) => {
       const { median, min, max } = summarize(times.map((time) => time[key]));
       return `${median.toFixed(0)} (${min.toFixed(0)}-${max.toFixed(0)})`.padEnd(18);
     };
+    const screen_median = (times) => summarize(times.map((time) => time.screen)).median;
     console.log(`start to first screen under Xvfb ${SCREEN.width}x${SCREEN.height}, ${RUNS} runs each, ms: median (smallest-largest)`);
-    console.log(`${"".padEnd(44)} ${"window shown".padEnd(18)} ${"first picture".padEnd(18)} ${"first screen".padEnd(18)}`);
-    for (const kase of cases) {
-      const ratio = summarize(kase.times.map((time) => time.screen)).median / floor;
-      console.log(
-        `${kase.name.padEnd(44)} ${column(kase.times, "shown")} ${column(kase.times, "first_picture")} ${column(kase.times, "screen")} ${ratio.toFixed(2)}x the bare window`,
-      );
+    for (const mode of ["cold", "warm"]) {
+      const floor = screen_median(cases[0].times[mode]);
+      console.log(mode === "cold" ? "fresh cache folder every run:" : "the case's own cache folder, filled by its first run:");
+      console.log(`${"".padEnd(44)} ${"window shown".padEnd(18)} ${"first picture".padEnd(18)} ${"first screen".padEnd(18)}`);
+      for (const kase of cases) {
+        const times = kase.times[mode];
+        const ratio = screen_median(times) / floor;
+        // The application beside the bare window showing the same screen.
+        const same = { "application, first start (password setup)": 1, "application, unlock screen": 2 }[kase.name];
+        const beside = same ? `, ${(screen_median(times) / screen_median(cases[same].times[mode])).toFixed(2)}x the same screen bare` : "";
+        console.log(
+          `${kase.name.padEnd(44)} ${column(times, "shown")} ${column(times, "first_picture")} ${column(times, "screen")} ${ratio.toFixed(2)}x the bare window${beside}`,
+        );
+      }
     }
   } finally {
     if (xvfb) await stop(xvfb.child);

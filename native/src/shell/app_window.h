@@ -19,8 +19,9 @@ struct AppWindow {
 
 // Creates the window (named and with the role of the settings' label, the settings'
 // title and default size in logical pixels, resizable as set, placed by the window
-// manager, the 32 x 32 icon) with an empty web view of `context` inside; nothing is
-// shown or loaded yet. `controlled_by_automation` only for the WebDriver test build.
+// manager, the 32 x 32 icon) with an empty web view of `context` inside, painted without
+// the GL compositor; nothing is shown or loaded yet. `controlled_by_automation` only for
+// the WebDriver test build.
 AppWindow create_app_window(const WindowSettings& settings, std::span<const unsigned char, 4096> icon,
                             WebKitWebContext* context, bool controlled_by_automation);
 
