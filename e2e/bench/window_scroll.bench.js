@@ -1,0 +1,533 @@
+// Benchmark, run by hand: scrolling and drawing a long record list in the real window,
+// for one or more builds of the application side by side (for instance the product
+// build, which paints without the GL compositor, and a scratch build of the same shell
+// with the compositor left on).
+//
+// A data folder with a password, one operator, 10 users and ROWS records (all of the
+// current month, so the record list's default filter shows them all) is made once per
+// row count through the test host. Each sample then copies it into fresh HOME and XDG
+// folders, starts the automation build (BUILD/bin/torvanelis-automation) through
+// WebKitWebDriver under a private Xvfb (1280x1024x24, screen kept in a file) with the
+// environment of the real-window checks (NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
+// GSETTINGS_BACKEND=memory, no session bus), unlocks, chooses the operator and measures,
+// all inside the page with requestAnimationFrame times:
+//
+//   list first drawing  the click on the record list's navigation button to the frame
+//                       after the last row is in the document (the list's reply included);
+//   dialog open/close   the archive dialog of the first row opened, then cancelled: the
+//                       click to the frame after the change (a drawing for a reason that
+//                       has nothing to do with the list);
+//   scroll 100px        the list's scroller moved by 100 px in each animation frame, down
+//                       the whole list (up to 300 frames): the times between frames;
+//   scroll page         the same with one scroller height per frame (every frame shows
+//                       rows that were not on screen before);
+//   wheel               real wheel events (xdotool, 60 notches 16 ms apart) over the list:
+//                       the times between frames from the first to the last scroll move.
+//
+// Frame times are given as median / 95th percentile / largest, with the number of
+// frames over 50 ms. With SHOTS=folder the screen is also kept as PNG files while
+// scrolled half-way, scrolled to the end and with the dialog open, to be looked at.
+// The cache folder (XDG_CACHE_HOME, where Mesa keeps its compiled GL shaders) is one per
+// build, filled by an untimed first sample, as on every start after a user's first one.
+// The machine's load average is printed before and after each sample.
+//
+// Run:
+//   scripts/build
+//   node e2e/bench/window_scroll.bench.js
+//   BUILDS=build,/tmp/build-composited ROWS=1000,10000 RUNS=3 SHOTS=/tmp/shots \
+//     node e2e/bench/window_scroll.bench.js
+import { execFileSync, spawn } from "node:child_process";
+import { closeSync, cpSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { loadavg, tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { deflateSync } from "node:zlib";
+import { TEST_PASSWORD } from "../steps.js";
+import { record_input, staff_input, user_input } from "../flow_steps.js";
+
+const repo_root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const BUILDS = (process.env.BUILDS ?? "build").split(",").map((dir) => path.resolve(repo_root, dir));
+const ROW_COUNTS = (process.env.ROWS ?? "1000").split(",").map(Number);
+const RUNS = Number(process.env.RUNS ?? 3);
+const SHOTS = process.env.SHOTS ? path.resolve(process.env.SHOTS) : null;
+const SCREEN = { width: 1280, height: 1024 };
+const DATA_NAME = "com.torvanelis.quamo";
+// A sample that takes longer than this is stopped and reported as failed.
+const SAMPLE_LIMIT_MS = 240000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const load = () => loadavg().map((value) => value.toFixed(1)).join(" ");
+
+// A free TCP port on 127.0.0.1.
+function free_port() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts `binary` with `args`, resolves once its first output line has come.
+function start_with_line(binary, args, options) {
+  const child = spawn(binary, args, { ...options, stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once("line", (line) => resolve({ child, line }));
+    child.once("error", reject);
+    child.once("exit", (code) => reject(new Error(`${binary} ended (${code}) before it printed a line`)));
+  });
+}
+
+// Stops `child` with SIGTERM and waits for its end (SIGKILL after 5 s).
+async function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((resolve) => child.once("exit", resolve));
+  child.kill("SIGTERM");
+  const late = setTimeout(() => child.kill("SIGKILL"), 5000);
+  await ended;
+  clearTimeout(late);
+}
+
+// Makes the data folder `folder` through the test host of `build`: the password, the
+// usage notice acknowledged, one staff member, 10 users and `rows` records spread over
+// the days of the current month so far. Returns the staff member's id.
+async function prepare_data(build, folder, rows) {
+  mkdirSync(folder, { recursive: true });
+  const host = path.join(build, "bin", "torvanelis-test-host");
+  const { child, line } = await start_with_line(host, ["--data-dir", folder, "--port", "0"], { cwd: folder });
+  try {
+    const base = line.replace(/^listening /, "");
+    const invoke = async (command, args = {}) => {
+      const reply = await fetch(`${base}/invoke/${command}`, { method: "POST", body: JSON.stringify(args) });
+      const body = await reply.json();
+      if (body.ok !== true) throw new Error(`${command} failed: ${JSON.stringify(body.error)}`);
+      return body.value;
+    };
+    await invoke("setup_password", { input: { password: TEST_PASSWORD, passwordConfirmation: TEST_PASSWORD } });
+    await invoke("acknowledge_trial_notice");
+    const staff = await invoke("create_initial_staff_member", { input: staff_input({ displayName: "職員A" }) });
+    const [{ id: staff_id }] = await invoke("list_staff_members");
+    const users = [];
+    for (let n = 1; n <= 10; n += 1) {
+      users.push(await invoke("create_user", { input: user_input({ displayName: `利用者${n}` }) }));
+    }
+    const now = new Date();
+    const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+    const started = performance.now();
+    for (let n = 0; n < rows; n += 1) {
+      const day = String((n % now.getDate()) + 1).padStart(2, "0");
+      await invoke("create_support_record", {
+        input: record_input(users[n % users.length].id, staff_id, `${month}-${day}`, {
+          workContent: `軽作業 ${n + 1}: 袋詰めと検品、午後は清掃`,
+          personWords: n % 3 === 0 ? "「今日は楽しかった」と話す" : "",
+        }),
+      });
+    }
+    console.log(`data: ${rows} records made in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+    void staff;
+    return staff_id;
+  } finally {
+    await stop(child);
+  }
+}
+
+// Starts Xvfb with its screen in a file under `work`; resolves with the display name,
+// the process and the screen file.
+function start_xvfb(work) {
+  const fbdir = path.join(work, "fb");
+  mkdirSync(fbdir);
+  const child = spawn(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-fbdir", fbdir, "-nolisten", "tcp"],
+    { stdio: ["ignore", "ignore", "pipe", "pipe"] },
+  );
+  return new Promise((resolve, reject) => {
+    let text = "";
+    child.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve({ display: `:${text.trim()}`, child, screen_file: path.join(fbdir, "Xvfb_screen0") });
+    });
+    child.once("exit", (code) => reject(new Error(`Xvfb ended (${code})`)));
+  });
+}
+
+// Writes the screen (an XWD file of 32-bit pixels, as Xvfb -fbdir keeps it) as a PNG.
+function save_screen(screen_file, file) {
+  const size = statSync(screen_file).size;
+  const buffer = Buffer.alloc(size);
+  const fd = openSync(screen_file, "r");
+  readSync(fd, buffer, 0, size, 0);
+  closeSync(fd);
+  const start = buffer.readUInt32BE(0) + buffer.readUInt32BE(19 * 4) * 12;
+  const { width, height } = SCREEN;
+  const raw = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const word = buffer.readUInt32LE(start + (y * width + x) * 4);
+      const at = y * (width * 3 + 1) + 1 + x * 3;
+      raw[at] = (word >> 16) & 255;
+      raw[at + 1] = (word >> 8) & 255;
+      raw[at + 2] = word & 255;
+    }
+  }
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = table[(c ^ byte) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "latin1");
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, tail]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+  writeFileSync(file, Buffer.concat([signature, chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]));
+}
+
+// A WebDriver session on the driver at `base`.
+function webdriver(base, session) {
+  const call = async (method, suffix, body) => {
+    const reply = await fetch(`${base}/session/${session}${suffix}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await reply.json();
+    if (answer.value && answer.value.error) throw new Error(`${suffix}: ${answer.value.error}: ${answer.value.message}`);
+    return answer.value;
+  };
+  return {
+    // Runs `fn` (an async function) in the page with `args`; resolves with its result.
+    run: (fn, ...args) =>
+      call("POST", "/execute/async", {
+        script: `const done = arguments[arguments.length - 1];
+          (${fn}).apply(null, Array.prototype.slice.call(arguments, 0, -1))
+            .then((value) => done({ value }), (error) => done({ error: String(error && error.stack || error) }));`,
+        args,
+      }).then((answer) => {
+        if (answer.error) throw new Error(answer.error);
+        return answer.value;
+      }),
+    call,
+  };
+}
+
+// In the page: the helpers the steps below use, kept on window.__scroll.
+async function install_helpers() {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  window.__scroll = {
+    frame,
+    async until(test, limit = 120000) {
+      const started = performance.now();
+      while (!test()) {
+        if (performance.now() - started > limit) throw new Error(`waited in vain for ${test}`);
+        await frame();
+      }
+    },
+    click(selector) {
+      const element = document.querySelector(selector);
+      if (!element) throw new Error(`nothing matches ${selector}`);
+      element.click();
+    },
+    set_value(selector, value) {
+      const element = document.querySelector(selector);
+      if (!element) throw new Error(`nothing matches ${selector}`);
+      element.value = value;
+      element.dispatchEvent(new Event("input", { bubbles: true }));
+      element.dispatchEvent(new Event("change", { bubbles: true }));
+    },
+    // The element that scrolls the record list: the one of the most hidden height.
+    scroller() {
+      const candidates = [document.scrollingElement, ...document.querySelectorAll("*")].filter((element) => {
+        if (element === document.scrollingElement) return true;
+        const overflow = getComputedStyle(element).overflowY;
+        return overflow === "auto" || overflow === "scroll";
+      });
+      return candidates.reduce((best, element) =>
+        element.scrollHeight - element.clientHeight > best.scrollHeight - best.clientHeight ? element : best,
+      );
+    },
+  };
+  localStorage.setItem("torva-nelis-quamo-setup-guide:1.0.0", "acknowledged");
+  return true;
+}
+
+// In the page: unlocks and chooses staff member `staff_id` as the operator.
+async function unlock(password, staff_id) {
+  const s = window.__scroll;
+  await s.until(() => document.querySelector("[data-auth-field='unlockPassword']"));
+  s.set_value("[data-auth-field='unlockPassword']", password);
+  s.click("[data-action='unlock-app']");
+  await s.until(() => document.querySelector("[data-operator-select='true']"));
+  s.set_value("[data-operator-select='true']", String(staff_id));
+  s.click(".modal [data-action='confirm-operator']");
+  await s.until(() => !document.querySelector(".modal-backdrop"));
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  return true;
+}
+
+// In the page: the record list's button, to the frame after `rows` rows are in place.
+async function open_list(rows) {
+  const s = window.__scroll;
+  const started = performance.now();
+  s.click("[data-nav='records']");
+  await s.until(() => document.querySelectorAll(".panel tbody tr").length === rows);
+  const present = performance.now() - started;
+  await s.frame();
+  const drawn = (await s.frame()) - started;
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  return { present, drawn };
+}
+
+// In the page: the archive dialog of the first row opened and cancelled; the click to
+// the second frame after the change, for each.
+async function dialog_round() {
+  const s = window.__scroll;
+  s.scroller().scrollTop = 0;
+  for (let n = 0; n < 5; n += 1) await s.frame();
+  let started = performance.now();
+  s.click("[data-record-archive]");
+  await s.until(() => document.querySelector(".modal [data-action='close-dialog']"));
+  await s.frame();
+  const open = (await s.frame()) - started;
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  started = performance.now();
+  s.click(".modal [data-action='close-dialog']");
+  await s.until(() => !document.querySelector(".modal-backdrop"));
+  await s.frame();
+  const close = (await s.frame()) - started;
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  return { open, close };
+}
+
+// In the page: the dialog opened and left open (for a picture of its backdrop).
+async function dialog_open() {
+  const s = window.__scroll;
+  s.click("[data-record-archive]");
+  await s.until(() => document.querySelector(".modal [data-action='close-dialog']"));
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  return true;
+}
+
+async function dialog_close() {
+  const s = window.__scroll;
+  s.click(".modal [data-action='close-dialog']");
+  await s.until(() => !document.querySelector(".modal-backdrop"));
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  return true;
+}
+
+// In the page: scrolls from the top by `step` px per frame ("page": the scroller's
+// height) for at most `frames` frames or to the end; returns the times between frames.
+async function scroll_steps(step, frames) {
+  const s = window.__scroll;
+  const scroller = s.scroller();
+  scroller.scrollTop = 0;
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  const by = step === "page" ? scroller.clientHeight : step;
+  const end = scroller.scrollHeight - scroller.clientHeight;
+  const deltas = [];
+  let last = await s.frame();
+  for (let n = 0; n < frames && scroller.scrollTop < end; n += 1) {
+    scroller.scrollTop += by;
+    const now = await s.frame();
+    deltas.push(now - last);
+    last = now;
+  }
+  return { deltas, scroller: scroller === document.scrollingElement ? "document" : scroller.className, end };
+}
+
+// In the page: scrolls to `fraction` of the list and waits some frames.
+async function scroll_to(fraction) {
+  const s = window.__scroll;
+  const scroller = s.scroller();
+  scroller.scrollTop = Math.round((scroller.scrollHeight - scroller.clientHeight) * fraction);
+  for (let n = 0; n < 20; n += 1) await s.frame();
+  return scroller.scrollTop;
+}
+
+// In the page: records frame times and scroll positions for `ms`; returns the times
+// between frames from the first frame that saw the scroller move to the last one.
+async function record_frames(ms) {
+  const s = window.__scroll;
+  const scroller = s.scroller();
+  const frames = [];
+  const started = performance.now();
+  for (;;) {
+    const now = await s.frame();
+    frames.push([now, scroller.scrollTop]);
+    if (now - started > ms) break;
+  }
+  const first = frames.findIndex(([, top], n) => n > 0 && top !== frames[n - 1][1]);
+  let last = -1;
+  frames.forEach(([, top], n) => {
+    if (n > 0 && top !== frames[n - 1][1]) last = n;
+  });
+  const deltas = [];
+  for (let n = Math.max(first, 1); first > 0 && n <= last; n += 1) deltas.push(frames[n][0] - frames[n - 1][0]);
+  return { deltas, moved: first > 0 ? frames[last][1] - frames[first - 1][1] : 0 };
+}
+
+// The geometry of the top-level window of the application, from xdotool.
+function window_geometry(env) {
+  const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "トルバネル"], { env, encoding: "utf8" })
+    .trim()
+    .split("\n");
+  const text = execFileSync("xdotool", ["getwindowgeometry", "--shell", ids.at(-1)], { env, encoding: "utf8" });
+  const value = (key) => Number(text.match(new RegExp(`${key}=(\\d+)`))[1]);
+  return { id: ids.at(-1), x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+}
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p + 0.5))];
+}
+
+function frame_figures(deltas) {
+  if (deltas.length === 0) return "no frames";
+  return `${percentile(deltas, 0.5).toFixed(1)} / ${percentile(deltas, 0.95).toFixed(1)} / ${Math.max(...deltas).toFixed(1)} ms, ${deltas.filter((d) => d > 50).length} over 50 ms of ${deltas.length}`;
+}
+
+// One sample: the application of `build` on a copy of `data`; returns its figures.
+async function sample(build, data, staff_id, rows, xvfb, work, cache, shots_prefix) {
+  const root = mkdtempSync(path.join(work, "run-"));
+  const env = { ...process.env, DISPLAY: xvfb.display, NO_AT_BRIDGE: "1", GTK_USE_PORTAL: "0", GSETTINGS_BACKEND: "memory" };
+  delete env.WAYLAND_DISPLAY;
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  for (const [key, name] of [["HOME", "home"], ["XDG_DATA_HOME", "data"], ["XDG_CONFIG_HOME", "config"], ["XDG_RUNTIME_DIR", "runtime"]]) {
+    env[key] = path.join(root, name);
+    mkdirSync(env[key], { mode: 0o700 });
+  }
+  env.XDG_CACHE_HOME = cache;
+  cpSync(data, path.join(env.XDG_DATA_HOME, DATA_NAME), { recursive: true });
+  const port = await free_port();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "ignore"] });
+  const base = `http://127.0.0.1:${port}`;
+  let session = null;
+  try {
+    for (let tries = 0; ; tries += 1) {
+      try {
+        await fetch(`${base}/status`);
+        break;
+      } catch (error) {
+        if (tries > 100) throw error;
+        await sleep(100);
+      }
+    }
+    const binary = path.join(build, "bin", "torvanelis-automation");
+    const created = await (
+      await fetch(`${base}/session`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } } }),
+      })
+    ).json();
+    session = created.value?.sessionId;
+    if (!session) throw new Error(`no WebDriver session: ${JSON.stringify(created)}`);
+    const page = webdriver(base, session);
+    await page.call("POST", "/timeouts", { script: SAMPLE_LIMIT_MS });
+    for (let tries = 0; ; tries += 1) {
+      const state = await page.call("POST", "/execute/sync", { script: "return document.readyState", args: [] });
+      if (state === "complete") break;
+      if (tries > 300) throw new Error("the page never loaded");
+      await sleep(100);
+    }
+    await page.run(install_helpers);
+    await page.run(unlock, TEST_PASSWORD, staff_id);
+    const figures = { list: await page.run(open_list, rows) };
+    figures.dialog = [];
+    for (let n = 0; n < 3; n += 1) figures.dialog.push(await page.run(dialog_round));
+    figures.step100 = await page.run(scroll_steps, 100, 300);
+    figures.page = await page.run(scroll_steps, "page", 300);
+    // Real wheel events over the middle of the window, the pointer moved there first.
+    await page.run(scroll_to, 0);
+    const geometry = window_geometry(env);
+    execFileSync("xdotool", ["mousemove", String(geometry.x + Math.floor(geometry.width / 2)), String(geometry.y + Math.floor(geometry.height / 2))], { env });
+    const recording = page.run(record_frames, 2500);
+    await sleep(300);
+    execFileSync("xdotool", ["click", "--repeat", "60", "--delay", "16", "5"], { env });
+    figures.wheel = await recording;
+    if (shots_prefix) {
+      await page.run(scroll_to, 0.5);
+      save_screen(xvfb.screen_file, `${shots_prefix}-middle.png`);
+      await page.run(scroll_to, 1);
+      save_screen(xvfb.screen_file, `${shots_prefix}-end.png`);
+      await page.run(scroll_to, 0.3);
+      await page.run(dialog_open);
+      save_screen(xvfb.screen_file, `${shots_prefix}-dialog.png`);
+      await page.run(dialog_close);
+    }
+    return figures;
+  } finally {
+    if (session) {
+      await fetch(`${base}/session/${session}`, { method: "DELETE" }).catch(() => {});
+    }
+    await stop(driver);
+    rmSync(root, { recursive: true, force: true });
+  }
+}
+
+function report(label, samples) {
+  const pick = (get) => samples.map(get);
+  const med = (values) => percentile(values, 0.5).toFixed(0);
+  const range = (values) => `${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)}`;
+  const show = (name, values) => console.log(`  ${name.padEnd(22)} median ${med(values)} ms (${range(values)})`);
+  console.log(label);
+  show("list first drawing", pick((s) => s.list.drawn));
+  show("dialog open", samples.flatMap((s) => s.dialog.map((d) => d.open)));
+  show("dialog close", samples.flatMap((s) => s.dialog.map((d) => d.close)));
+  console.log(`  ${"scroll 100px/frame".padEnd(22)} ${frame_figures(samples.flatMap((s) => s.step100.deltas))}`);
+  console.log(`  ${"scroll page/frame".padEnd(22)} ${frame_figures(samples.flatMap((s) => s.page.deltas))}`);
+  console.log(`  ${"wheel".padEnd(22)} ${frame_figures(samples.flatMap((s) => s.wheel.deltas))}  (moved ${pick((s) => s.wheel.moved).join(", ")} px)`);
+}
+
+async function main() {
+  const work = mkdtempSync(path.join(tmpdir(), "tv-scroll-bench-"));
+  const xvfb = await start_xvfb(work);
+  if (SHOTS) mkdirSync(SHOTS, { recursive: true });
+  try {
+    for (const rows of ROW_COUNTS) {
+      const data = path.join(work, `data-${rows}`);
+      const staff_id = await prepare_data(BUILDS[0], data, rows);
+      const caches = BUILDS.map((_, n) => path.join(work, `cache-${rows}-${n}`));
+      const results = BUILDS.map(() => []);
+      // Round 0 fills each build's cache and is not counted.
+      for (let round = 0; round <= RUNS; round += 1) {
+        for (let n = 0; n < BUILDS.length; n += 1) {
+          const before = load();
+          const shots = SHOTS && round === 1 ? path.join(SHOTS, `${rows}-${path.basename(BUILDS[n])}`) : null;
+          const figures = await sample(BUILDS[n], data, staff_id, rows, xvfb, work, caches[n], shots);
+          console.log(
+            `rows ${rows} round ${round} ${BUILDS[n]}: list ${figures.list.drawn.toFixed(0)} ms, dialog ${figures.dialog.map((d) => `${d.open.toFixed(0)}/${d.close.toFixed(0)}`).join(" ")}, ` +
+              `100px ${frame_figures(figures.step100.deltas)}; page ${frame_figures(figures.page.deltas)}; wheel ${frame_figures(figures.wheel.deltas)}; ` +
+              `scroller ${figures.step100.scroller}; load ${before} -> ${load()}`,
+          );
+          if (round > 0) results[n].push(figures);
+        }
+      }
+      for (let n = 0; n < BUILDS.length; n += 1) report(`${rows} rows, ${BUILDS[n]}:`, results[n]);
+    }
+  } finally {
+    await stop(xvfb.child);
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+await main();
