@@ -24,9 +24,14 @@
 //   wheel               real wheel events (xdotool, 60 notches 16 ms apart) over the list:
 //                       the times between frames from the first to the last scroll move.
 //
-// Frame times are given as median / 95th percentile / largest, with the number of
-// frames over 50 ms. With SHOTS=folder the screen is also kept as PNG files while
-// scrolled half-way, scrolled to the end and with the dialog open, to be looked at.
+// Each is timed twice: by the page's animation frames, and by the screen itself (the
+// screen file read without pause: the click to the last change of the picture, and the
+// times between the pictures shown while scrolling; a poll is a few ms). Frame times are
+// given as median / 95th percentile / largest, with the number of frames over 50 ms; for
+// the stepped scrolls also the page's frames and the screen's pictures per second (a page
+// frame need not reach the screen as a picture of its own). With SHOTS=folder the screen is also kept as PNG files while
+// scrolled half-way, scrolled to the end, with the dialog open and with a record's form
+// scrolled half-way (its sticky save bar), to be looked at.
 // The cache folder (XDG_CACHE_HOME, where Mesa keeps its compiled GL shaders) is one per
 // build, filled by an untimed first sample, as on every start after a user's first one.
 // The machine's load average is printed before and after each sample.
@@ -201,6 +206,48 @@ function save_screen(screen_file, file) {
   writeFileSync(file, Buffer.concat([signature, chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]));
 }
 
+// Watches the screen file: reads it without pause and keeps the wall-clock times (ms) at
+// which the picture changed, leaving out the columns from `right_edge` on (the overlay
+// scroll bar, which shows and fades on its own). `stop()` ends the watch and resolves
+// with the times.
+function watch_screen(screen_file, right_edge) {
+  const size = statSync(screen_file).size;
+  const fd = openSync(screen_file, "r");
+  let last = Buffer.alloc(size);
+  let now = Buffer.alloc(size);
+  readSync(fd, last, 0, size, 0);
+  const start = last.readUInt32BE(0) + last.readUInt32BE(19 * 4) * 12;
+  const row_bytes = SCREEN.width * 4;
+  const compared = Math.min(SCREEN.width, right_edge) * 4;
+  const changed = () => {
+    for (let y = 0; y < SCREEN.height; y += 1) {
+      const at = start + y * row_bytes;
+      if (now.compare(last, at, at + compared, at, at + compared) !== 0) return true;
+    }
+    return false;
+  };
+  const changes = [];
+  let running = true;
+  const done = (async () => {
+    while (running) {
+      readSync(fd, now, 0, size, 0);
+      if (changed()) {
+        changes.push(performance.timeOrigin + performance.now());
+        [last, now] = [now, last];
+      }
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    closeSync(fd);
+  })();
+  return {
+    async stop() {
+      running = false;
+      await done;
+      return changes;
+    },
+  };
+}
+
 // A WebDriver session on the driver at `base`.
 function webdriver(base, session) {
   const call = async (method, suffix, body) => {
@@ -287,13 +334,14 @@ async function unlock(password, staff_id) {
 async function open_list(rows) {
   const s = window.__scroll;
   const started = performance.now();
+  const clicked = Date.now();
   s.click("[data-nav='records']");
   await s.until(() => document.querySelectorAll(".panel tbody tr").length === rows);
   const present = performance.now() - started;
   await s.frame();
   const drawn = (await s.frame()) - started;
   for (let n = 0; n < 10; n += 1) await s.frame();
-  return { present, drawn };
+  return { present, drawn, clicked };
 }
 
 // In the page: the archive dialog of the first row opened and cancelled; the click to
@@ -303,18 +351,20 @@ async function dialog_round() {
   s.scroller().scrollTop = 0;
   for (let n = 0; n < 5; n += 1) await s.frame();
   let started = performance.now();
+  const open_clicked = Date.now();
   s.click("[data-record-archive]");
   await s.until(() => document.querySelector(".modal [data-action='close-dialog']"));
   await s.frame();
   const open = (await s.frame()) - started;
   for (let n = 0; n < 10; n += 1) await s.frame();
+  const close_clicked = Date.now();
   started = performance.now();
   s.click(".modal [data-action='close-dialog']");
   await s.until(() => !document.querySelector(".modal-backdrop"));
   await s.frame();
   const close = (await s.frame()) - started;
   for (let n = 0; n < 10; n += 1) await s.frame();
-  return { open, close };
+  return { open, close, open_clicked, close_clicked };
 }
 
 // In the page: the dialog opened and left open (for a picture of its backdrop).
@@ -334,6 +384,15 @@ async function dialog_close() {
   return true;
 }
 
+// In the page: the form of the first record of the list.
+async function open_form() {
+  const s = window.__scroll;
+  s.click("[data-record-edit]");
+  await s.until(() => document.querySelector(".form-actions"));
+  for (let n = 0; n < 20; n += 1) await s.frame();
+  return true;
+}
+
 // In the page: scrolls from the top by `step` px per frame ("page": the scroller's
 // height) for at most `frames` frames or to the end; returns the times between frames.
 async function scroll_steps(step, frames) {
@@ -344,6 +403,7 @@ async function scroll_steps(step, frames) {
   const by = step === "page" ? scroller.clientHeight : step;
   const end = scroller.scrollHeight - scroller.clientHeight;
   const deltas = [];
+  const began = Date.now();
   let last = await s.frame();
   for (let n = 0; n < frames && scroller.scrollTop < end; n += 1) {
     scroller.scrollTop += by;
@@ -351,7 +411,9 @@ async function scroll_steps(step, frames) {
     deltas.push(now - last);
     last = now;
   }
-  return { deltas, scroller: scroller === document.scrollingElement ? "document" : scroller.className, end };
+  const ended = Date.now();
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  return { deltas, began, ended, scroller: scroller === document.scrollingElement ? "document" : scroller.className, end };
 }
 
 // In the page: scrolls to `fraction` of the list and waits some frames.
@@ -387,10 +449,10 @@ async function record_frames(ms) {
 
 // The geometry of the top-level window of the application, from xdotool.
 function window_geometry(env) {
-  const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "トルバネル"], { env, encoding: "utf8" })
+  const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "トルバネル"], { env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] })
     .trim()
     .split("\n");
-  const text = execFileSync("xdotool", ["getwindowgeometry", "--shell", ids.at(-1)], { env, encoding: "utf8" });
+  const text = execFileSync("xdotool", ["getwindowgeometry", "--shell", ids.at(-1)], { env, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
   const value = (key) => Number(text.match(new RegExp(`${key}=(\\d+)`))[1]);
   return { id: ids.at(-1), x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
 }
@@ -451,19 +513,63 @@ async function sample(build, data, staff_id, rows, xvfb, work, cache, shots_pref
     }
     await page.run(install_helpers);
     await page.run(unlock, TEST_PASSWORD, staff_id);
-    const figures = { list: await page.run(open_list, rows) };
+    const geometry = window_geometry(env);
+    const right_edge = geometry.x + geometry.width - 24;
+    // Runs `fn` in the page while the screen is watched; returns its result and the
+    // times of the screen's changes.
+    const watched = async (fn, ...args) => {
+      const watch = watch_screen(xvfb.screen_file, right_edge);
+      const value = await page.run(fn, ...args);
+      const returned = Date.now();
+      return { value, returned, changes: await watch.stop() };
+    };
+    // The last change of the screen from `from` to `to`, in ms after `from`.
+    const last_change = (changes, from, to) => {
+      const inside = changes.filter((at) => at >= from && at <= to);
+      return inside.length ? inside.at(-1) - from : NaN;
+    };
+    // The times between pictures; changes less than 8 ms apart are one picture read
+    // while it was being written.
+    const intervals = (changes) => {
+      const pictures = changes.filter((at, n) => n === 0 || at - changes[n - 1] >= 8);
+      return pictures.slice(1).map((at, n) => at - pictures[n]);
+    };
+    const figures = {};
+    {
+      const { value, returned, changes } = await watched(open_list, rows);
+      figures.list = { ...value, screen: last_change(changes, value.clicked, returned) };
+    }
     figures.dialog = [];
-    for (let n = 0; n < 3; n += 1) figures.dialog.push(await page.run(dialog_round));
-    figures.step100 = await page.run(scroll_steps, 100, 300);
-    figures.page = await page.run(scroll_steps, "page", 300);
+    for (let n = 0; n < 3; n += 1) {
+      const { value, returned, changes } = await watched(dialog_round);
+      figures.dialog.push({
+        ...value,
+        open_screen: last_change(changes, value.open_clicked, value.close_clicked),
+        close_screen: last_change(changes, value.close_clicked, returned),
+      });
+    }
+    for (const [key, step] of [["step100", 100], ["page", "page"]]) {
+      const { value, changes } = await watched(scroll_steps, step, 300);
+      const during = changes.filter((at) => at >= value.began && at <= value.ended + 200);
+      const shown = intervals(during);
+      figures[key] = {
+        ...value,
+        screen: shown,
+        page_rate: (value.deltas.length * 1000) / value.deltas.reduce((sum, d) => sum + d, 0),
+        screen_rate: (shown.length * 1000) / shown.reduce((sum, d) => sum + d, 0),
+      };
+    }
     // Real wheel events over the middle of the window, the pointer moved there first.
     await page.run(scroll_to, 0);
-    const geometry = window_geometry(env);
-    execFileSync("xdotool", ["mousemove", String(geometry.x + Math.floor(geometry.width / 2)), String(geometry.y + Math.floor(geometry.height / 2))], { env });
+    execFileSync("xdotool", ["mousemove", String(geometry.x + Math.floor(geometry.width / 2)), String(geometry.y + Math.floor(geometry.height / 2))], { env, stdio: "ignore" });
+    await sleep(500);
+    const watch = watch_screen(xvfb.screen_file, right_edge);
     const recording = page.run(record_frames, 2500);
     await sleep(300);
-    execFileSync("xdotool", ["click", "--repeat", "60", "--delay", "16", "5"], { env });
+    await new Promise((resolve) => spawn("xdotool", ["click", "--repeat", "60", "--delay", "16", "5"], { env, stdio: "ignore" }).once("exit", resolve));
     figures.wheel = await recording;
+    const wheel_changes = await watch.stop();
+    figures.wheel.screen = intervals(wheel_changes);
     if (shots_prefix) {
       await page.run(scroll_to, 0.5);
       save_screen(xvfb.screen_file, `${shots_prefix}-middle.png`);
@@ -473,6 +579,10 @@ async function sample(build, data, staff_id, rows, xvfb, work, cache, shots_pref
       await page.run(dialog_open);
       save_screen(xvfb.screen_file, `${shots_prefix}-dialog.png`);
       await page.run(dialog_close);
+      // A record's form, scrolled half-way: its save bar is sticky at the window's bottom.
+      await page.run(open_form);
+      await page.run(scroll_to, 0.5);
+      save_screen(xvfb.screen_file, `${shots_prefix}-form.png`);
     }
     return figures;
   } finally {
@@ -488,14 +598,23 @@ function report(label, samples) {
   const pick = (get) => samples.map(get);
   const med = (values) => percentile(values, 0.5).toFixed(0);
   const range = (values) => `${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)}`;
-  const show = (name, values) => console.log(`  ${name.padEnd(22)} median ${med(values)} ms (${range(values)})`);
+  const show = (name, values) => console.log(`  ${name.padEnd(26)} median ${med(values)} ms (${range(values)})`);
+  const frames = (name, values) => console.log(`  ${name.padEnd(26)} ${frame_figures(values)}`);
   console.log(label);
-  show("list first drawing", pick((s) => s.list.drawn));
-  show("dialog open", samples.flatMap((s) => s.dialog.map((d) => d.open)));
-  show("dialog close", samples.flatMap((s) => s.dialog.map((d) => d.close)));
-  console.log(`  ${"scroll 100px/frame".padEnd(22)} ${frame_figures(samples.flatMap((s) => s.step100.deltas))}`);
-  console.log(`  ${"scroll page/frame".padEnd(22)} ${frame_figures(samples.flatMap((s) => s.page.deltas))}`);
-  console.log(`  ${"wheel".padEnd(22)} ${frame_figures(samples.flatMap((s) => s.wheel.deltas))}  (moved ${pick((s) => s.wheel.moved).join(", ")} px)`);
+  show("list, page frame", pick((s) => s.list.drawn));
+  show("list, on screen", pick((s) => s.list.screen));
+  show("dialog open, page frame", samples.flatMap((s) => s.dialog.map((d) => d.open)));
+  show("dialog open, on screen", samples.flatMap((s) => s.dialog.map((d) => d.open_screen)));
+  show("dialog close, page frame", samples.flatMap((s) => s.dialog.map((d) => d.close)));
+  show("dialog close, on screen", samples.flatMap((s) => s.dialog.map((d) => d.close_screen)));
+  for (const [key, name] of [["step100", "100px/frame"], ["page", "page/frame"], ["wheel", "wheel"]]) {
+    frames(`${name}, page frames`, samples.flatMap((s) => s[key].deltas));
+    frames(`${name}, screen changes`, samples.flatMap((s) => s[key].screen));
+    if (key !== "wheel") {
+      console.log(`  ${`${name}, per second`.padEnd(26)} page frames ${med(pick((s) => s[key].page_rate))}, pictures ${med(pick((s) => s[key].screen_rate))}`);
+    }
+  }
+  console.log(`  wheel moved ${pick((s) => s.wheel.moved).join(", ")} px`);
 }
 
 async function main() {
@@ -514,15 +633,20 @@ async function main() {
           const before = load();
           const shots = SHOTS && round === 1 ? path.join(SHOTS, `${rows}-${path.basename(BUILDS[n])}`) : null;
           const figures = await sample(BUILDS[n], data, staff_id, rows, xvfb, work, caches[n], shots);
+          const f = (v) => v.toFixed(0);
           console.log(
-            `rows ${rows} round ${round} ${BUILDS[n]}: list ${figures.list.drawn.toFixed(0)} ms, dialog ${figures.dialog.map((d) => `${d.open.toFixed(0)}/${d.close.toFixed(0)}`).join(" ")}, ` +
-              `100px ${frame_figures(figures.step100.deltas)}; page ${frame_figures(figures.page.deltas)}; wheel ${frame_figures(figures.wheel.deltas)}; ` +
+            `rows ${rows} round ${round} ${BUILDS[n]}: list ${f(figures.list.drawn)}/${f(figures.list.screen)} ms, ` +
+              `dialog ${figures.dialog.map((d) => `${f(d.open)}/${f(d.open_screen)} ${f(d.close)}/${f(d.close_screen)}`).join(", ")}; ` +
+              `100px ${frame_figures(figures.step100.deltas)} | screen ${frame_figures(figures.step100.screen)}; ` +
+              `page ${frame_figures(figures.page.deltas)} | screen ${frame_figures(figures.page.screen)}; ` +
+              `rates page/screen 100px ${f(figures.step100.page_rate)}/${f(figures.step100.screen_rate)} page ${f(figures.page.page_rate)}/${f(figures.page.screen_rate)} per s; ` +
+              `wheel ${frame_figures(figures.wheel.deltas)} | screen ${frame_figures(figures.wheel.screen)}; ` +
               `scroller ${figures.step100.scroller}; load ${before} -> ${load()}`,
           );
           if (round > 0) results[n].push(figures);
         }
       }
-      for (let n = 0; n < BUILDS.length; n += 1) report(`${rows} rows, ${BUILDS[n]}:`, results[n]);
+      for (let n = 0; n < BUILDS.length && RUNS > 0; n += 1) report(`${rows} rows, ${BUILDS[n]}:`, results[n]);
     }
   } finally {
     await stop(xvfb.child);
