@@ -462,6 +462,11 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p + 0.5))];
 }
 
+// The index of the longest of `deltas`.
+function longest(deltas) {
+  return deltas.indexOf(Math.max(...deltas));
+}
+
 function frame_figures(deltas) {
   if (deltas.length === 0) return "no frames";
   return `${percentile(deltas, 0.5).toFixed(1)} / ${percentile(deltas, 0.95).toFixed(1)} / ${Math.max(...deltas).toFixed(1)} ms, ${deltas.filter((d) => d > 50).length} over 50 ms of ${deltas.length}`;
@@ -637,7 +642,7 @@ async function main() {
           console.log(
             `rows ${rows} round ${round} ${BUILDS[n]}: list ${f(figures.list.drawn)}/${f(figures.list.screen)} ms, ` +
               `dialog ${figures.dialog.map((d) => `${f(d.open)}/${f(d.open_screen)} ${f(d.close)}/${f(d.close_screen)}`).join(", ")}; ` +
-              `100px ${frame_figures(figures.step100.deltas)} | screen ${frame_figures(figures.step100.screen)}; ` +
+              `100px ${frame_figures(figures.step100.deltas)} (longest: frame ${longest(figures.step100.deltas)}) | screen ${frame_figures(figures.step100.screen)}; ` +
               `page ${frame_figures(figures.page.deltas)} | screen ${frame_figures(figures.page.screen)}; ` +
               `rates page/screen 100px ${f(figures.step100.page_rate)}/${f(figures.step100.screen_rate)} page ${f(figures.page.page_rate)}/${f(figures.page.screen_rate)} per s; ` +
               `wheel ${frame_figures(figures.wheel.deltas)} | screen ${frame_figures(figures.wheel.screen)}; ` +
