@@ -9,16 +9,16 @@
 // folders, starts the automation build (BUILD/bin/torvanelis-automation) through
 // WebKitWebDriver under a private Xvfb (1280x1024x24, screen kept in a file) with the
 // environment of the real-window checks (NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
-// GSETTINGS_BACKEND=memory, no session bus), unlocks, chooses the operator and measures,
-// all inside the page with requestAnimationFrame times:
+// GSETTINGS_BACKEND=memory, no session bus), unlocks, chooses the operator and measures
+// (the steps run inside the page, through WebDriver):
 //
-//   list first drawing  the click on the record list's navigation button to the frame
-//                       after the last row is in the document (the list's reply included);
-//   dialog open/close   the archive dialog of the first row opened, then cancelled: the
-//                       click to the frame after the change (a drawing for a reason that
+//   list first drawing  the click on the record list's navigation button to the list
+//                       drawn (the list's reply included);
+//   dialog open/close   the archive dialog of the first row opened, then cancelled, three
+//                       times: each click to the change drawn (a drawing for a reason that
 //                       has nothing to do with the list);
 //   scroll 100px        the list's scroller moved by 100 px in each animation frame, down
-//                       the whole list (up to 300 frames): the times between frames;
+//                       the list from its top (up to 300 frames): the times between frames;
 //   scroll page         the same with one scroller height per frame (every frame shows
 //                       rows that were not on screen before);
 //   wheel               real wheel events (xdotool, 60 notches 16 ms apart) over the list:
@@ -29,9 +29,10 @@
 // times between the pictures shown while scrolling; a poll is a few ms). Frame times are
 // given as median / 95th percentile / largest, with the number of frames over 50 ms; for
 // the stepped scrolls also the page's frames and the screen's pictures per second (a page
-// frame need not reach the screen as a picture of its own). With SHOTS=folder the screen is also kept as PNG files while
-// scrolled half-way, scrolled to the end, with the dialog open and with a record's form
-// scrolled half-way (its sticky save bar), to be looked at.
+// frame need not reach the screen as a picture of its own). With SHOTS=folder the screen
+// is also kept as PNG files (first counted round) while scrolled half-way, scrolled to the
+// end, with the dialog open and with a record's form scrolled half-way (its sticky save
+// bar), to be looked at.
 // The cache folder (XDG_CACHE_HOME, where Mesa keeps its compiled GL shaders) is one per
 // build, filled by an untimed first sample, as on every start after a user's first one.
 // The machine's load average is printed before and after each sample.
@@ -42,7 +43,7 @@
 //   BUILDS=build,/tmp/build-composited ROWS=1000,10000 RUNS=3 SHOTS=/tmp/shots \
 //     node e2e/bench/window_scroll.bench.js
 import { execFileSync, spawn } from "node:child_process";
-import { closeSync, cpSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { closeSync, cpSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
@@ -115,7 +116,7 @@ async function prepare_data(build, folder, rows) {
     };
     await invoke("setup_password", { input: { password: TEST_PASSWORD, passwordConfirmation: TEST_PASSWORD } });
     await invoke("acknowledge_trial_notice");
-    const staff = await invoke("create_initial_staff_member", { input: staff_input({ displayName: "職員A" }) });
+    await invoke("create_initial_staff_member", { input: staff_input({ displayName: "職員A" }) });
     const [{ id: staff_id }] = await invoke("list_staff_members");
     const users = [];
     for (let n = 1; n <= 10; n += 1) {
@@ -134,7 +135,6 @@ async function prepare_data(build, folder, rows) {
       });
     }
     console.log(`data: ${rows} records made in ${((performance.now() - started) / 1000).toFixed(1)} s`);
-    void staff;
     return staff_id;
   } finally {
     await stop(child);
