@@ -43,7 +43,7 @@
 //   BUILDS=build,/tmp/build-composited ROWS=1000,10000 RUNS=3 SHOTS=/tmp/shots \
 //     node e2e/bench/window_scroll.bench.js
 import { execFileSync, spawn } from "node:child_process";
-import { closeSync, cpSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { closeSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
@@ -629,7 +629,11 @@ async function main() {
   try {
     for (const rows of ROW_COUNTS) {
       const data = path.join(work, `data-${rows}`);
-      const staff_id = await prepare_data(BUILDS[0], data, rows);
+      // The data is made by the first build that has a test host (a scratch build of the
+      // shell alone need not have one).
+      const host_build = BUILDS.find((build) => existsSync(path.join(build, "bin", "torvanelis-test-host")));
+      if (!host_build) throw new Error("none of the builds has bin/torvanelis-test-host");
+      const staff_id = await prepare_data(host_build, data, rows);
       const caches = BUILDS.map((_, n) => path.join(work, `cache-${rows}-${n}`));
       const results = BUILDS.map(() => []);
       // Round 0 fills each build's cache and is not counted.
