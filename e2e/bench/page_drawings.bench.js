@@ -19,7 +19,10 @@
 // duration of every main-thread task, of script, of style recalculation and of layout,
 // and the number of layouts), taken before the trigger and after the page has drawn
 // and a forced layout; the triggers run inside the page by plain DOM clicks, so that
-// the benchmark's own driving adds no work. A "quiet" row measures the same steps with
+// the benchmark's own driving adds no work. Beside the script time two parts of it are
+// timed in the page: the animation-frame callbacks (where the page draws) and the calls
+// of focus() (where Chromium, unlike WebKitGTK, looks through every form control that
+// belongs to no form when a field takes focus: 20 ms and more at 10,000 rows). A "quiet" row measures the same steps with
 // no trigger, the floor of the method. A drawing is a batch of changes under the root
 // element, as a MutationObserver delivers them; replacements of the root's whole
 // content are counted apart. Every sample starts after a full garbage collection.
