@@ -3,7 +3,9 @@
 // clears the mark and draws again. A reply is stored only while it answers the newest
 // request of its loader and no lock came in between (standing.js); an older reply is
 // dropped and the newer request finishes the part. None of them throws, so a bulk load
-// always ends.
+// always ends. In the bulk load each loader stores its reply when it comes but leaves
+// the drawing to the bulk load, which draws once when all have answered: replies that
+// land in different frames would otherwise draw the page once each.
 import { commands } from "./bridge.js";
 import { DB_INIT_FAILURE_TEXT, error_message_of, fixed_failure_text } from "./error_text.js";
 import { page } from "./page.js";
@@ -11,8 +13,9 @@ import { render_app } from "./render.js";
 import { stands, take_ticket } from "./standing.js";
 
 // Runs loader `kind`: `part` (with loading and errorMessage) is marked, `read()` sent,
-// and `store(reply)` or `fail(failure)` applied while the request still stands.
-async function load(kind, part, read, store, fail) {
+// and `store(reply)` or `fail(failure)` applied while the request still stands. With
+// `draw_reply` false the reply is stored without a drawing (the caller draws).
+async function load(kind, part, read, store, fail, draw_reply = true) {
   const ticket = take_ticket({ kind, view: false });
   part.loading = true;
   part.errorMessage = "";
@@ -28,11 +31,11 @@ async function load(kind, part, read, store, fail) {
   if (failure) fail(failure.error);
   else store(reply);
   part.loading = false;
-  render_app();
+  if (draw_reply) render_app();
 }
 
 // Reads the database status; a failure shows the fixed initialisation text.
-export function load_database_status() {
+export function load_database_status(draw_reply = true) {
   const { dbStatus } = page.state;
   return load(
     "database-status",
@@ -45,11 +48,12 @@ export function load_database_status() {
       dbStatus.value = null;
       dbStatus.errorMessage = fixed_failure_text(failure, DB_INIT_FAILURE_TEXT);
     },
+    draw_reply,
   );
 }
 
 // Reads the sample-data status; a failure forgets the previous one.
-export function load_sample_data_status() {
+export function load_sample_data_status(draw_reply = true) {
   const { sampleData } = page.state;
   return load(
     "sample-data-status",
@@ -62,11 +66,12 @@ export function load_sample_data_status() {
       sampleData.status = null;
       sampleData.errorMessage = error_message_of(failure);
     },
+    draw_reply,
   );
 }
 
 // Reads the backup status; a failure keeps the previous one.
-export function load_backup_status() {
+export function load_backup_status(draw_reply = true) {
   const { backup } = page.state;
   return load(
     "backup-status",
@@ -78,11 +83,12 @@ export function load_backup_status() {
     (failure) => {
       backup.errorMessage = error_message_of(failure);
     },
+    draw_reply,
   );
 }
 
 // Reads one list into `part.items`; a failure keeps the rows read before.
-function load_list(kind, part, read) {
+function load_list(kind, part, read, draw_reply) {
   return load(
     kind,
     part,
@@ -93,35 +99,36 @@ function load_list(kind, part, read) {
     (failure) => {
       part.errorMessage = error_message_of(failure);
     },
+    draw_reply,
   );
 }
 
 // Reads the active users.
-export function load_users() {
-  return load_list("users", page.state.users, () => commands.list_users());
+export function load_users(draw_reply = true) {
+  return load_list("users", page.state.users, () => commands.list_users(), draw_reply);
 }
 
 // Reads every staff member, archived ones included.
-export function load_staff_members() {
-  return load_list("staff-members", page.state.staffMembers, () => commands.list_staff_members());
+export function load_staff_members(draw_reply = true) {
+  return load_list("staff-members", page.state.staffMembers, () => commands.list_staff_members(), draw_reply);
 }
 
 // Reads the support records of the applied filters.
-export function load_support_records() {
+export function load_support_records(draw_reply = true) {
   const { records } = page.state;
-  return load_list("support-records", records, () => commands.list_support_records(records.filters));
+  return load_list("support-records", records, () => commands.list_support_records(records.filters), draw_reply);
 }
 
 // Reads the audit entries of the applied filters.
-export function load_audit_logs() {
+export function load_audit_logs(draw_reply = true) {
   const { audit } = page.state;
-  return load_list("audit-logs", audit, () => commands.list_audit_logs(audit.filters));
+  return load_list("audit-logs", audit, () => commands.list_audit_logs(audit.filters), draw_reply);
 }
 
 // Reads the active staff options and the three choice lists at once. Only when all four
 // succeed are they stored; otherwise the record list shows the failure and the previous
-// lists stay.
-export async function load_option_lists() {
+// lists stay. With `draw_reply` false the caller draws.
+export async function load_option_lists(draw_reply = true) {
   const state = page.state;
   const ticket = take_ticket({ kind: "option-lists", view: false });
   let lists = null;
@@ -144,20 +151,24 @@ export async function load_option_lists() {
     state.staff = staff;
     state.choices = { attendance, condition, mood };
   }
-  render_app();
+  if (draw_reply) render_app();
 }
 
 // The loaders that the bulk load after unlocking and a restore both run, started
-// together; resolves when all have ended (each catches its own failure).
-export function load_every_list() {
-  return Promise.all([
-    load_database_status(),
-    load_backup_status(),
-    load_users(),
-    load_staff_members(),
-    load_option_lists(),
-    load_support_records(),
-    load_sample_data_status(),
-    load_audit_logs(),
+// together; resolves when all have ended (each catches its own failure). The loading
+// marks are drawn at once; the replies are stored as they come and drawn together, in
+// one drawing, when the last has answered.
+export async function load_every_list() {
+  const draw_reply = false;
+  await Promise.all([
+    load_database_status(draw_reply),
+    load_backup_status(draw_reply),
+    load_users(draw_reply),
+    load_staff_members(draw_reply),
+    load_option_lists(draw_reply),
+    load_support_records(draw_reply),
+    load_sample_data_status(draw_reply),
+    load_audit_logs(draw_reply),
   ]);
+  render_app();
 }

@@ -19,7 +19,10 @@
 // duration of every main-thread task, of script, of style recalculation and of layout,
 // and the number of layouts), taken before the trigger and after the page has drawn
 // and a forced layout; the triggers run inside the page by plain DOM clicks, so that
-// the benchmark's own driving adds no work. A "quiet" row measures the same steps with
+// the benchmark's own driving adds no work. Beside the script time two parts of it are
+// timed in the page: the animation-frame callbacks (where the page draws) and the calls
+// of focus() (where Chromium, unlike WebKitGTK, looks through every form control that
+// belongs to no form when a field takes focus: 20 ms and more at 10,000 rows). A "quiet" row measures the same steps with
 // no trigger, the floor of the method. A drawing is a batch of changes under the root
 // element, as a MutationObserver delivers them; replacements of the root's whole
 // content are counted apart. Every sample starts after a full garbage collection.
@@ -41,7 +44,7 @@ import {
 const SIZES = [1000, 10000];
 const UNRELATED_SAMPLES = { 1000: 9, 10000: 5 };
 const FIRST_SAMPLES = 7;
-const UNLOCK_SAMPLES = 3;
+const UNLOCK_SAMPLES = 5;
 const ARCHIVE_SAMPLES = 3;
 
 // The harness's Chromium flags, and the collector exposed to the page as window.gc.
@@ -51,14 +54,37 @@ const CHROMIUM_ARGS = [...chromium_args, "--js-flags=--expose-gc"];
 // element and the replacements of its whole content, and offers the in-page helpers the
 // triggers use.
 function install_probes() {
-  const probes = { batches: 0, replaced: 0, last_change: 0 };
+  const probes = { batches: 0, replaced: 0, last_change: 0, focus_ms: 0, frame_ms: 0 };
   window.__probes = probes;
+  // The time spent inside focus(), summed: Chromium does work there that WebKitGTK does
+  // not (see the README), so it is reported beside the script time it is part of.
+  const focus = HTMLElement.prototype.focus;
+  HTMLElement.prototype.focus = function (...args) {
+    const start = performance.now();
+    try {
+      return focus.apply(this, args);
+    } finally {
+      probes.focus_ms += performance.now() - start;
+    }
+  };
   new MutationObserver((records) => {
     if (records.some((record) => record.target === document.getElementById("app") || document.getElementById("app")?.contains(record.target))) {
       probes.batches += 1;
       probes.last_change = performance.now();
     }
   }).observe(document, { childList: true, subtree: true, attributes: true, characterData: true });
+  // The time spent in animation-frame callbacks, summed: the page draws in them (the
+  // benchmark's own frame waits add next to nothing).
+  const request_frame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    request_frame((time) => {
+      const start = performance.now();
+      try {
+        callback(time);
+      } finally {
+        probes.frame_ms += performance.now() - start;
+      }
+    });
   const inner = Object.getOwnPropertyDescriptor(Element.prototype, "innerHTML");
   Object.defineProperty(Element.prototype, "innerHTML", {
     configurable: true,
@@ -90,11 +116,15 @@ function install_probes() {
     },
     // The first and the middle row of the record table now; `kept()` tells whether both
     // are still the same nodes at the same places.
+    // (Read through the table body's children rather than a query over all rows, which
+    // would cost the sample a few ms of its own at 10,000 rows.)
     row_marks() {
-      const rows = () => document.querySelectorAll(".panel tbody tr");
-      const first = rows()[0];
-      const middle = rows()[Math.floor(rows().length / 2)];
-      return () => rows()[0] === first && rows()[Math.floor(rows().length / 2)] === middle;
+      const body = () => document.querySelector(".panel tbody");
+      const at = (index) => body()?.children[index] ?? null;
+      const half = () => Math.floor((body()?.childElementCount ?? 0) / 2);
+      const first = at(0);
+      const middle = at(half());
+      return () => first !== null && at(0) === first && at(half()) === middle;
     },
     click(selector) {
       const element = document.querySelector(selector);
@@ -132,11 +162,18 @@ function growth(before, after) {
 // Runs `work` (an async function run inside the page with the helpers and `arg`) after a
 // full garbage collection, and returns the growth of the counters over it.
 async function measure(page, cdp, work, arg) {
-  await page.evaluate(() => window.gc());
+  await page.evaluate(() => {
+    window.gc();
+    if (window.__probes) Object.assign(window.__probes, { focus_ms: 0, frame_ms: 0 });
+  });
   const before = await counters(cdp);
   const result = await page.evaluate(work, arg);
   const after = await counters(cdp);
-  return { ...growth(before, after), result };
+  const { focus, frames } = await page.evaluate(() => ({
+    focus: window.__probes?.focus_ms ?? 0,
+    frames: window.__probes?.frame_ms ?? 0,
+  }));
+  return { ...growth(before, after), focus, frames, result };
 }
 
 // The median and the smallest of `values`.
@@ -156,6 +193,8 @@ function line(label, samples, extra = "") {
   const parts = [
     `task ${figure(samples, "task")}`,
     `script ${figure(samples, "script")}`,
+    `in drawing frames ${figure(samples, "frames")}`,
+    `in focus() ${figure(samples, "focus")}`,
     `style+layout ${figure(samples.map((sample) => ({ v: sample.style + sample.layout })), "v")}`,
     `layouts ${figure(samples, "layouts", 0)}`,
   ];
