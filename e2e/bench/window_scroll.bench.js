@@ -43,15 +43,15 @@
 //   BUILDS=build,/tmp/build-composited ROWS=1000,10000 RUNS=3 SHOTS=/tmp/shots \
 //     node e2e/bench/window_scroll.bench.js
 import { execFileSync, spawn } from "node:child_process";
-import { closeSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { closeSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:net";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import { deflateSync } from "node:zlib";
 import { TEST_PASSWORD } from "../steps.js";
 import { record_input, staff_input, user_input } from "../flow_steps.js";
+import { fresh_env, start_xvfb, stop, write_png, xwd_pixels_start } from "./xvfb_window.js";
 
 const repo_root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const BUILDS = (process.env.BUILDS ?? "build").split(",").map((dir) => path.resolve(repo_root, dir));
@@ -87,16 +87,6 @@ function start_with_line(binary, args, options) {
     child.once("error", reject);
     child.once("exit", (code) => reject(new Error(`${binary} ended (${code}) before it printed a line`)));
   });
-}
-
-// Stops `child` with SIGTERM and waits for its end (SIGKILL after 5 s).
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((resolve) => child.once("exit", resolve));
-  child.kill("SIGTERM");
-  const late = setTimeout(() => child.kill("SIGKILL"), 5000);
-  await ended;
-  clearTimeout(late);
 }
 
 // Makes the data folder `folder` through the test host of `build`: the password, the
@@ -141,69 +131,11 @@ async function prepare_data(build, folder, rows) {
   }
 }
 
-// Starts Xvfb with its screen in a file under `work`; resolves with the display name,
-// the process and the screen file.
-function start_xvfb(work) {
-  const fbdir = path.join(work, "fb");
-  mkdirSync(fbdir);
-  const child = spawn(
-    "Xvfb",
-    ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-fbdir", fbdir, "-nolisten", "tcp"],
-    { stdio: ["ignore", "ignore", "pipe", "pipe"] },
-  );
-  return new Promise((resolve, reject) => {
-    let text = "";
-    child.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve({ display: `:${text.trim()}`, child, screen_file: path.join(fbdir, "Xvfb_screen0") });
-    });
-    child.once("exit", (code) => reject(new Error(`Xvfb ended (${code})`)));
-  });
-}
-
 // Writes the screen (an XWD file of 32-bit pixels, as Xvfb -fbdir keeps it) as a PNG.
 function save_screen(screen_file, file) {
-  const size = statSync(screen_file).size;
-  const buffer = Buffer.alloc(size);
-  const fd = openSync(screen_file, "r");
-  readSync(fd, buffer, 0, size, 0);
-  closeSync(fd);
-  const start = buffer.readUInt32BE(0) + buffer.readUInt32BE(19 * 4) * 12;
-  const { width, height } = SCREEN;
-  const raw = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y += 1) {
-    for (let x = 0; x < width; x += 1) {
-      const word = buffer.readUInt32LE(start + (y * width + x) * 4);
-      const at = y * (width * 3 + 1) + 1 + x * 3;
-      raw[at] = (word >> 16) & 255;
-      raw[at + 1] = (word >> 8) & 255;
-      raw[at + 2] = word & 255;
-    }
-  }
-  const table = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const byte of bytes) c = table[(c ^ byte) & 255] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "latin1");
-    const tail = Buffer.alloc(4);
-    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
-    return Buffer.concat([head, data, tail]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 2, 0, 0, 0], 8);
-  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
-  writeFileSync(file, Buffer.concat([signature, chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]));
+  const buffer = readFileSync(screen_file);
+  const start = xwd_pixels_start(buffer);
+  write_png(file, SCREEN.width, SCREEN.height, (index) => buffer.readUInt32LE(start + index * 4));
 }
 
 // Watches the screen file: reads it without pause and keeps the wall-clock times (ms) at
@@ -216,7 +148,7 @@ function watch_screen(screen_file, right_edge) {
   let last = Buffer.alloc(size);
   let now = Buffer.alloc(size);
   readSync(fd, last, 0, size, 0);
-  const start = last.readUInt32BE(0) + last.readUInt32BE(19 * 4) * 12;
+  const start = xwd_pixels_start(last);
   const row_bytes = SCREEN.width * 4;
   const compared = Math.min(SCREEN.width, right_edge) * 4;
   const changed = () => {
@@ -474,15 +406,7 @@ function frame_figures(deltas) {
 
 // One sample: the application of `build` on a copy of `data`; returns its figures.
 async function sample(build, data, staff_id, rows, xvfb, work, cache, shots_prefix) {
-  const root = mkdtempSync(path.join(work, "run-"));
-  const env = { ...process.env, DISPLAY: xvfb.display, NO_AT_BRIDGE: "1", GTK_USE_PORTAL: "0", GSETTINGS_BACKEND: "memory" };
-  delete env.WAYLAND_DISPLAY;
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  for (const [key, name] of [["HOME", "home"], ["XDG_DATA_HOME", "data"], ["XDG_CONFIG_HOME", "config"], ["XDG_RUNTIME_DIR", "runtime"]]) {
-    env[key] = path.join(root, name);
-    mkdirSync(env[key], { mode: 0o700 });
-  }
-  env.XDG_CACHE_HOME = cache;
+  const { root, env } = fresh_env(work, xvfb.display, cache);
   cpSync(data, path.join(env.XDG_DATA_HOME, DATA_NAME), { recursive: true });
   const port = await free_port();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "ignore"] });
@@ -624,7 +548,7 @@ function report(label, samples) {
 
 async function main() {
   const work = mkdtempSync(path.join(tmpdir(), "tv-scroll-bench-"));
-  const xvfb = await start_xvfb(work);
+  const xvfb = await start_xvfb(work, SCREEN);
   if (SHOTS) mkdirSync(SHOTS, { recursive: true });
   try {
     for (const rows of ROW_COUNTS) {

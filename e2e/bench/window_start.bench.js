@@ -45,11 +45,11 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import { deflateSync } from "node:zlib";
 import { test_host_path } from "../harness.js";
 import { TEST_PASSWORD } from "../steps.js";
 import { render_screen } from "../../src/render.js";
 import { make_ui_state } from "../../src/ui_state.js";
+import { fresh_env, start_xvfb, stop, write_png, xwd_pixels_start } from "./xvfb_window.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.RUNS ?? 7);
@@ -66,26 +66,6 @@ const DATA_NAME = "com.torvanelis.quamo";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Starts Xvfb with its screen in a file under `work`; resolves with the display and the
-// process once the server has told its display number.
-function start_xvfb(work) {
-  const fbdir = path.join(work, "fb");
-  mkdirSync(fbdir);
-  const child = spawn(
-    "Xvfb",
-    ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-fbdir", fbdir, "-nolisten", "tcp"],
-    { stdio: ["ignore", "ignore", "pipe", "pipe"] },
-  );
-  return new Promise((resolve, reject) => {
-    let text = "";
-    child.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve({ child, display: `:${text.trim()}`, screen_file: path.join(fbdir, "Xvfb_screen0") });
-    });
-    child.once("exit", (code) => reject(new Error(`Xvfb ended with ${code}`)));
-  });
-}
-
 // A reader of the screen file: `read()` fills and returns one buffer with the current
 // picture's pixels (the file's header skipped), as 32-bit words.
 function screen_reader(file) {
@@ -93,10 +73,7 @@ function screen_reader(file) {
   const size = statSync(file).size;
   const buffer = Buffer.alloc(size);
   readSync(fd, buffer, 0, size, 0);
-  // XWD: the header's length is its first field, then the colour map of ncolors entries.
-  const header = buffer.readUInt32BE(0);
-  const colours = buffer.readUInt32BE(19 * 4);
-  const start = header + colours * 12;
+  const start = xwd_pixels_start(buffer);
   const words = new Uint32Array(buffer.buffer, buffer.byteOffset + start, Math.floor((size - start) / 4));
   return {
     read() {
@@ -132,28 +109,6 @@ function differing(a, b, limit = Infinity) {
   return count;
 }
 
-// Fresh HOME and XDG folders under `work`, as an environment for one run; with `cache`,
-// that folder is the cache folder instead of a fresh one.
-function fresh_env(work, display, cache = null) {
-  const root = mkdtempSync(path.join(work, "run-"));
-  const env = { ...process.env, DISPLAY: display, NO_AT_BRIDGE: "1", GTK_USE_PORTAL: "0", GSETTINGS_BACKEND: "memory" };
-  delete env.WAYLAND_DISPLAY;
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  for (const [name, folder] of [
-    ["HOME", "home"],
-    ["XDG_DATA_HOME", "data"],
-    ["XDG_CONFIG_HOME", "config"],
-    ["XDG_CACHE_HOME", "cache"],
-    ["XDG_RUNTIME_DIR", "runtime"],
-  ]) {
-    const where = path.join(root, folder);
-    mkdirSync(where, { mode: 0o700 });
-    env[name] = where;
-  }
-  if (cache) env.XDG_CACHE_HOME = cache;
-  return { root, env };
-}
-
 // Makes a data folder holding a password, through the test host, under `folder`.
 async function make_locked_data(folder) {
   const data_dir = path.join(folder, DATA_NAME);
@@ -169,16 +124,6 @@ async function make_locked_data(folder) {
   host.kill("SIGTERM");
   await new Promise((resolve) => host.once("exit", resolve));
   for (const name of ["developer.log"]) rmSync(path.join(data_dir, name), { force: true });
-}
-
-// Ends `child` and waits for it.
-async function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((resolve) => child.once("exit", resolve));
-  child.kill("SIGTERM");
-  const late = setTimeout(() => child.kill("SIGKILL"), 5000);
-  await ended;
-  clearTimeout(late);
 }
 
 // Starts one case's program in a fresh environment (with `cache`: that cache folder);
@@ -234,7 +179,7 @@ async function time_to(reader, settled, started, trace = null) {
     }
     if (performance.now() > deadline) {
       closest = Math.min(closest, differing(now, settled));
-      if (process.env.SHOTS) write_png(path.join(process.env.SHOTS, "never-came.png"), now);
+      if (process.env.SHOTS) write_png(path.join(process.env.SHOTS, "never-came.png"), SCREEN.width, SCREEN.height, (index) => now[index]);
       throw new Error(`the first screen never came (the last picture differed in ${closest} pixels)`);
     }
     // Lets the child's exit and other events through now and then.
@@ -249,46 +194,6 @@ async function back_to_empty(reader, empty) {
     if (performance.now() > deadline) throw new Error("the screen did not clear after the program ended");
     await sleep(20);
   }
-}
-
-// Writes `picture` (32-bit words, blue in the low byte) as an RGB PNG file, so that the
-// settled pictures can be looked at (SHOTS=folder).
-function write_png(file, picture) {
-  const { width, height } = SCREEN;
-  const raw = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y += 1) {
-    for (let x = 0; x < width; x += 1) {
-      const word = picture[y * width + x];
-      const at = y * (width * 3 + 1) + 1 + x * 3;
-      raw[at] = (word >> 16) & 255;
-      raw[at + 1] = (word >> 8) & 255;
-      raw[at + 2] = word & 255;
-    }
-  }
-  const table = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const byte of bytes) c = table[(c ^ byte) & 255] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "latin1");
-    const tail = Buffer.alloc(4);
-    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
-    return Buffer.concat([head, data, tail]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 2, 0, 0, 0], 8);
-  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
-  writeFileSync(file, Buffer.concat([signature, chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]));
 }
 
 function summarize(values) {
@@ -326,7 +231,7 @@ async function main() {
     const unlock_page = path.join(work, "unlock-screen.html");
     writeFileSync(unlock_page, static_screen_page(true));
 
-    xvfb = await start_xvfb(work);
+    xvfb = await start_xvfb(work, SCREEN);
     await sleep(500);
     const reader = screen_reader(xvfb.screen_file);
     const empty = reader.copy();
@@ -344,7 +249,7 @@ async function main() {
       mkdirSync(kase.cache, { mode: 0o700 });
       const { child } = launch(kase, work, xvfb.display, kase.cache);
       kase.settled = await settled_picture(reader, empty);
-      if (process.env.SHOTS) write_png(path.join(process.env.SHOTS, `${index}-settled.png`), kase.settled);
+      if (process.env.SHOTS) write_png(path.join(process.env.SHOTS, `${index}-settled.png`), SCREEN.width, SCREEN.height, (index) => kase.settled[index]);
       await sleep(1000);
       await stop(child);
       await back_to_empty(reader, empty);
@@ -359,7 +264,7 @@ async function main() {
           kase.times[mode].push(await time_to(reader, kase.settled, started, trace));
           for (const [index, step] of (trace ?? []).entries()) {
             const name = `${cases.indexOf(kase)}-${mode}-step${index}-${step.ms.toFixed(0)}ms.png`;
-            write_png(path.join(process.env.SHOTS, name), step.picture);
+            write_png(path.join(process.env.SHOTS, name), SCREEN.width, SCREEN.height, (index) => step.picture[index]);
           }
           await sleep(1000);
           await stop(child);
