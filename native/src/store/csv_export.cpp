@@ -71,14 +71,9 @@ std::expected<std::string, DatabaseError> default_file_name(Connection& db, cons
 // failure of that read fails the build).
 std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Connection& db,
                                                                            const SupportRecordFilters& filters) {
-  auto normalized = normalize_support_record_filters(filters);
-  if (!normalized) return std::unexpected(normalized.error());
-
-  auto statement = db.prepare(kExportSupportRecordsSql);
-  if (!statement) return std::unexpected(RecordError::db(statement.error()));
-  if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
-    return std::unexpected(RecordError::db(bound.error()));
-  }
+  auto prepared = prepare_with_record_filters(db, kExportSupportRecordsSql, filters);
+  if (!prepared) return std::unexpected(prepared.error());
+  Statement& statement = prepared->statement;
 
   // The byte-order mark, then the header, then each row as it is read.
   constexpr int kLastColumn = static_cast<int>(kSupportRecordCsvColumnCount) - 1;
@@ -92,11 +87,11 @@ std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Conne
   }
   std::uint64_t rows = 0;
   for (;;) {
-    auto more = statement->step();
+    auto more = statement.step();
     if (!more) return std::unexpected(RecordError::db(more.error()));
     if (!*more) break;
     for (int column = 0; column <= kLastColumn; ++column) {
-      auto cell = statement->column_text(column);
+      auto cell = statement.column_text(column);
       if (!cell) return std::unexpected(RecordError::db(cell.error()));
       if (!append_csv_field(content, *cell, column == kLastColumn ? kLineEnd : ",")) {
         return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
@@ -105,7 +100,7 @@ std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Conne
     ++rows;
   }
 
-  auto name = default_file_name(db, *normalized);
+  auto name = default_file_name(db, prepared->filters);
   if (!name) return std::unexpected(RecordError::db(name.error()));
   return SupportRecordCsvFile{std::move(*name), std::move(content), rows};
 }
@@ -119,16 +114,11 @@ std::expected<std::int64_t, RecordError> db_count_support_records_for_export(con
                                                                              const SupportRecordFilters& filters) {
   auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto normalized = normalize_support_record_filters(filters);
-  if (!normalized) return std::unexpected(normalized.error());
-
-  auto statement = db->prepare(kCountSupportRecordsForExportSql);
-  if (!statement) return std::unexpected(RecordError::db(statement.error()));
-  if (auto bound = bind_record_filters(*statement, *normalized); !bound) {
-    return std::unexpected(RecordError::db(bound.error()));
-  }
-  if (auto row = statement->step_row(); !row) return std::unexpected(RecordError::db(row.error()));
-  auto count = statement->column_int64(0);
+  auto prepared = prepare_with_record_filters(*db, kCountSupportRecordsForExportSql, filters);
+  if (!prepared) return std::unexpected(prepared.error());
+  Statement& statement = prepared->statement;
+  if (auto row = statement.step_row(); !row) return std::unexpected(RecordError::db(row.error()));
+  auto count = statement.column_int64(0);
   if (!count) return std::unexpected(RecordError::db(count.error()));
   return *count;
 }

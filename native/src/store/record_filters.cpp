@@ -2,6 +2,7 @@
 #include "store/record_filters.h"
 
 #include <limits>
+#include <utility>
 
 #include "store/dates.h"
 #include "base/decimal.h"
@@ -51,6 +52,18 @@ std::expected<RecordFilters, RecordError> normalize_support_record_filters(const
     return std::unexpected(RecordError::invalid("記録日を正しい日付で入力してください。"));
   }
   return out;
+}
+
+std::expected<FilteredStatement, RecordError> prepare_with_record_filters(Connection& db, std::string_view sql,
+                                                                          const SupportRecordFilters& filters) {
+  auto normalized = normalize_support_record_filters(filters);
+  if (!normalized) return std::unexpected(normalized.error());
+  auto statement = db.prepare(sql);
+  if (!statement) return std::unexpected(RecordError::db(statement.error()));
+  auto bound =
+      bind_all(*statement, normalized->month, normalized->record_date, normalized->user_id, normalized->attendance_code);
+  if (!bound) return std::unexpected(RecordError::db(bound.error()));
+  return FilteredStatement{std::move(*statement), std::move(*normalized)};
 }
 
 }  // namespace tv

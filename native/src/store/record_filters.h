@@ -37,9 +37,18 @@ inline constexpr std::string_view kRecordFilterClause =
     " AND (?3 IS NULL OR records.user_id = ?3)"
     " AND (?4 IS NULL OR records.attendance_code = ?4)";
 
-// Binds the four filters to ?1..?4 of a statement built with kRecordFilterClause.
-inline std::expected<void, DatabaseError> bind_record_filters(Statement& stmt, const RecordFilters& filters) {
-  return bind_all(stmt, filters.month, filters.record_date, filters.user_id, filters.attendance_code);
-}
+// A statement built with kRecordFilterClause, prepared with its filters bound, and the
+// filters as checked (the export names its file after the trimmed month).
+struct FilteredStatement {
+  Statement statement;
+  RecordFilters filters;
+};
+
+// Prepares `sql`, a statement built with kRecordFilterClause, on `db` with the filters
+// checked (normalize_support_record_filters) and bound to ?1..?4. Invalid when a filter
+// fails its check (nothing is prepared then); a Database failure when the statement
+// cannot be prepared or bound.
+std::expected<FilteredStatement, RecordError> prepare_with_record_filters(Connection& db, std::string_view sql,
+                                                                          const SupportRecordFilters& filters);
 
 }  // namespace tv

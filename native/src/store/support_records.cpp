@@ -250,22 +250,17 @@ std::expected<void, RecordError> db_each_support_record_summary(
     const std::function<void(const SupportRecordSummary&)>& each) {
   auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto normalized = normalize_support_record_filters(filters);
-  if (!normalized) return std::unexpected(normalized.error());
-
-  auto stmt = db->prepare(kListSupportRecordsSql);
-  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
-  if (auto bound = bind_record_filters(*stmt, *normalized); !bound) {
-    return std::unexpected(RecordError::db(bound.error()));
-  }
+  auto prepared = prepare_with_record_filters(*db, kListSupportRecordsSql, filters);
+  if (!prepared) return std::unexpected(prepared.error());
+  Statement& stmt = prepared->statement;
   // One record object serves every row: its texts keep their capacity from row to row,
   // so a long list costs no allocation per text.
   SupportRecordSummary row;
   while (true) {
-    auto has_row = stmt->step();
+    auto has_row = stmt.step();
     if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
     if (!*has_row) return {};
-    if (auto read = read_summary_into(*stmt, row); !read) return std::unexpected(RecordError::db(read.error()));
+    if (auto read = read_summary_into(stmt, row); !read) return std::unexpected(RecordError::db(read.error()));
     each(row);
   }
 }
