@@ -25,8 +25,21 @@ std::atomic<std::uint64_t> next_temp_number{0};
 // The files SQLite may leave beside a database whose write was given up.
 constexpr std::array<std::string_view, 3> kSqliteSideSuffixes{"-journal", "-wal", "-shm"};
 
+// At most this many bytes of the target's name go into the temporary name, so that the
+// prefix and the numbers never make it longer than a file name may be.
+constexpr std::size_t kTempNameTargetBytes = 64;
+
 bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
+}
+
+// The first kTempNameTargetBytes bytes of `name`, cut back to the start of a UTF-8
+// character.
+std::string_view name_head(std::string_view name) {
+  if (name.size() <= kTempNameTargetBytes) return name;
+  std::size_t end = kTempNameTargetBytes;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
 }
 
 }  // namespace
@@ -40,7 +53,7 @@ std::expected<std::filesystem::path, std::error_code> PendingFile::temp_path_for
   std::string name(prefix);
   name += get_unix_seconds_text();
   name += "_" + std::to_string(::getpid()) + "_" + std::to_string(next_temp_number.fetch_add(1)) + "_";
-  name += target.filename().native();
+  name += name_head(target.filename().native());
   return target.parent_path() / name;
 }
 

@@ -30,7 +30,8 @@ class PendingFile {
  public:
   // Creates the temporary beside `target`: `prefix` + Unix seconds + "_" + the process
   // id + "_" + a number no earlier call of this process got + "_" + the target's file
-  // name. A name in the way is somebody else's and stays; a fresh one is tried. Fails
+  // name (its first 64 bytes, so that the temporary name is never too long where the
+  // target's is not). A name in the way is somebody else's and stays; a fresh one is tried. Fails
   // with `invalid_argument` for a target that is not absolute or has no folder or file
   // name, else with the system's error.
   static std::expected<PendingFile, std::error_code> create_beside(const std::filesystem::path& target,
