@@ -2,9 +2,9 @@
 #include "commands/chosen_file.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
+#include "base/file_name.h"
 #include "base/same_file.h"
 #include "commands/developer_log.h"
 #include "store/database.h"
@@ -88,9 +88,8 @@ bool is_application_file(const DataFolderSource& data, const std::filesystem::pa
   auto folder = data.data_folder();
   if (!folder) return false;
   const std::filesystem::path live = *folder / kDatabaseFileName;
-  constexpr std::array<std::string_view, 3> kSideSuffixes{"-journal", "-wal", "-shm"};
   if (is_same_file(path, live) || is_same_file(path, *folder / kDeveloperLogFileName)) return true;
-  return std::ranges::any_of(kSideSuffixes, [&](std::string_view suffix) {
+  return std::ranges::any_of(kSqliteSideFileSuffixes, [&](std::string_view suffix) {
     std::filesystem::path side = live;
     side += std::string(suffix);
     return is_same_file(path, side);

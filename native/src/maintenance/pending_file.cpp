@@ -4,13 +4,13 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "base/clock.h"
+#include "base/file_name.h"
 
 namespace tv {
 namespace {
@@ -21,9 +21,6 @@ constexpr int kTempNameAttempts = 16;
 
 // Numbers the temporary names of this process, so that no two calls share one.
 std::atomic<std::uint64_t> next_temp_number{0};
-
-// The files SQLite may leave beside a database whose write was given up.
-constexpr std::array<std::string_view, 3> kSqliteSideSuffixes{"-journal", "-wal", "-shm"};
 
 // At most this many bytes of the target's name go into the temporary name, so that the
 // prefix and the numbers never make it longer than a file name may be.
@@ -110,7 +107,7 @@ void PendingFile::discard() {
   file_.close();
   (void)files_->remove_file(temp_);
   if (content_ != PendingContent::SqliteDatabase) return;
-  for (std::string_view suffix : kSqliteSideSuffixes) {
+  for (std::string_view suffix : kSqliteSideFileSuffixes) {
     std::filesystem::path side = temp_;
     side += std::string(suffix);
     (void)files_->remove_file(side);
