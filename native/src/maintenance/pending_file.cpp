@@ -49,7 +49,11 @@ std::expected<std::filesystem::path, std::error_code> PendingFile::temp_path_for
   }
   std::string name(prefix);
   name += get_unix_seconds_text();
-  name += "_" + std::to_string(::getpid()) + "_" + std::to_string(next_temp_number.fetch_add(1)) + "_";
+  name += '_';
+  name += std::to_string(::getpid());
+  name += '_';
+  name += std::to_string(next_temp_number.fetch_add(1));
+  name += '_';
   name += name_head(target.filename().native());
   return target.parent_path() / name;
 }

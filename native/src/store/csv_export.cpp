@@ -44,7 +44,10 @@ constexpr std::string_view kExportOrder =
     " ORDER BY records.record_date DESC, records.updated_at DESC, records.id DESC";
 constexpr std::string_view kCountSelect = "SELECT COUNT(*)";
 constexpr std::string_view kAnySelect = "SELECT 1";
-constexpr std::string_view kFirstOnly = " LIMIT 1";
+// No index serves the filters, so the check scans until its first match: from the newest
+// row back, where the records of a recent month (what is exported most) lie, rather than
+// from the oldest.
+constexpr std::string_view kNewestFirstOnly = " ORDER BY records.id DESC LIMIT 1";
 
 // A piece is handed out once it holds this much: large enough that writing it costs one
 // system call per few hundred rows, small enough to stay in the processor's caches.
@@ -86,7 +89,7 @@ bool append_csv_line(ByteBuffer& out, Cell cell) {
 }  // namespace
 
 constexpr std::string_view kCountSupportRecordsForExportSql = kJoinedText<kCountSelect, kRecordFilterClause>;
-constexpr std::string_view kAnySupportRecordForExportSql = kJoinedText<kAnySelect, kRecordFilterClause, kFirstOnly>;
+constexpr std::string_view kAnySupportRecordForExportSql = kJoinedText<kAnySelect, kRecordFilterClause, kNewestFirstOnly>;
 constexpr std::string_view kExportSupportRecordsSql = kJoinedText<kExportColumns, kRecordFilterClause, kExportOrder>;
 
 std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const DataFolderSource& data,
