@@ -276,7 +276,10 @@ std::expected<std::int64_t, std::string> BareConnection::query_to_csv_file(std::
   auto prepared = prepare(sql, binds);
   if (!prepared) return std::unexpected(prepared.error());
   sqlite3_stmt* stmt = *prepared;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A new file each time, as the export's own temporary is, rather than the last run's
+  // file emptied.
+  ::unlink(file.c_str());
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     sqlite3_finalize(stmt);
     return std::unexpected(std::string("open: ") + std::strerror(errno));

@@ -65,7 +65,7 @@ class BareConnection {
   const std::vector<std::string>& first_row() const { return first_row_; }
 
   // The floor of the CSV export: runs the statement and writes its rows, by hand, into
-  // `file` (created or emptied) as a CSV file is written: the byte-order mark and the
+  // `file` (removed first and made anew) as a CSV file is written: the byte-order mark and the
   // header line, each text cell quoted where it must be, CR LF after each line, the
   // bytes written in pieces of 256 KiB as the rows are read, then fsync. Returns the
   // number of rows.
