@@ -1,8 +1,12 @@
 // The bare-SQL floors of the commands (see bare_sql.h).
 #include "bare_sql.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "base/version.h"
@@ -86,6 +90,9 @@ const std::string kCountRecordsSql(kCountSupportRecordsForExportSql);
 const std::string kExportRecordsSql(kExportSupportRecordsSql);
 const std::string kDuplicateSql(kSelectDuplicateSupportRecordsSql);
 const std::string kAuditListSql(kListAuditLogsSql);
+const std::string_view kCsvHeaderLine =
+    "\xEF\xBB\xBF記録日,利用者コード,表示名,出席区分,開始時刻,終了時刻,作業内容,体調,気分,本人の発言,"
+    "できたこと,困難だったこと,職員が行った支援,次回への申し送り,記録職員名,登録日時,更新日時\r\n";
 
 std::expected<BareConnection, std::string> BareConnection::open(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
@@ -107,9 +114,8 @@ BareConnection::BareConnection(BareConnection&& other) noexcept
 
 BareConnection::~BareConnection() { sqlite3_close(db_); }
 
-std::expected<std::int64_t, std::string> BareConnection::query(std::string_view sql,
-                                                               const std::vector<BareValue>& binds,
-                                                               bool keep_first_row) {
+std::expected<sqlite3_stmt*, std::string> BareConnection::prepare(std::string_view sql,
+                                                                  const std::vector<BareValue>& binds) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
     return std::unexpected(error_text(db_, "prepare"));
@@ -130,6 +136,15 @@ std::expected<std::int64_t, std::string> BareConnection::query(std::string_view 
       return std::unexpected(error_text(db_, "bind"));
     }
   }
+  return stmt;
+}
+
+std::expected<std::int64_t, std::string> BareConnection::query(std::string_view sql,
+                                                               const std::vector<BareValue>& binds,
+                                                               bool keep_first_row) {
+  auto prepared = prepare(sql, binds);
+  if (!prepared) return std::unexpected(prepared.error());
+  sqlite3_stmt* stmt = *prepared;
   if (keep_first_row) first_row_.clear();
   std::int64_t rows = 0;
   const int columns = sqlite3_column_count(stmt);
@@ -221,6 +236,83 @@ std::expected<std::string, std::string> bare_update_record(BareConnection& db, s
     if (!logged) return std::unexpected(logged.error());
     return updated_at;
   });
+}
+
+namespace {
+
+// A cell as a CSV file holds it, written by hand: in double quotes with each quote doubled
+// when it holds a comma, a quote, CR or LF; unchanged otherwise.
+void append_cell(std::string& out, const char* text, std::size_t size) {
+  const std::string_view cell(text, size);
+  if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(cell);
+    return;
+  }
+  out.push_back('"');
+  for (const char c : cell) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(std::string("write: ") + std::strerror(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::int64_t, std::string> BareConnection::query_to_csv_file(std::string_view sql,
+                                                                           const std::vector<BareValue>& binds,
+                                                                           const std::filesystem::path& file) {
+  auto prepared = prepare(sql, binds);
+  if (!prepared) return std::unexpected(prepared.error());
+  sqlite3_stmt* stmt = *prepared;
+  // A new file each time, as the export's own temporary is, rather than the last run's
+  // file emptied.
+  ::unlink(file.c_str());
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(std::string("open: ") + std::strerror(errno));
+  }
+  constexpr std::size_t kFlushAt = 256 * 1024;
+  std::string out;
+  out.reserve(2 * kFlushAt);
+  out.append(kCsvHeaderLine);
+  std::int64_t rows = 0;
+  std::expected<void, std::string> written;
+  const int columns = sqlite3_column_count(stmt);
+  int rc = SQLITE_OK;
+  while (written && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (int column = 0; column < columns; ++column) {
+      if (column > 0) out.push_back(',');
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      append_cell(out, text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    }
+    out.append("\r\n");
+    ++rows;
+    if (out.size() >= kFlushAt) {
+      written = write_all(fd, out);
+      out.clear();
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (written) written = write_all(fd, out);
+  if (written && ::fsync(fd) != 0) written = std::unexpected(std::string("fsync: ") + std::strerror(errno));
+  ::close(fd);
+  if (!written) return std::unexpected(written.error());
+  if (rc != SQLITE_DONE) return std::unexpected(error_text(db_, "step"));
+  checksum_ += static_cast<std::uint64_t>(rows);
+  return rows;
 }
 
 }  // namespace tv::bench

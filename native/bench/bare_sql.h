@@ -17,6 +17,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tv::bench {
 
@@ -42,6 +43,9 @@ extern const std::string kExportRecordsSql;
 extern const std::string kDuplicateSql;
 extern const std::string kAuditListSql;
 
+// The byte-order mark and the header line of the export's file, as the floor writes them.
+extern const std::string_view kCsvHeaderLine;
+
 // One connection opened with the store's settings (read-write, no per-connection mutex,
 // busy timeout 5000 ms, foreign keys on); closed when destroyed.
 class BareConnection {
@@ -60,6 +64,14 @@ class BareConnection {
                                                  bool keep_first_row = false);
   const std::vector<std::string>& first_row() const { return first_row_; }
 
+  // The floor of the CSV export: runs the statement and writes its rows, by hand, into
+  // `file` (removed first and made anew) as a CSV file is written: the byte-order mark and the
+  // header line, each text cell quoted where it must be, CR LF after each line, the
+  // bytes written in pieces of 256 KiB as the rows are read, then fsync. Returns the
+  // number of rows.
+  std::expected<std::int64_t, std::string> query_to_csv_file(std::string_view sql, const std::vector<BareValue>& binds,
+                                                             const std::filesystem::path& file);
+
   // Runs fixed SQL text without parameters (BEGIN, COMMIT and the like).
   std::expected<void, std::string> exec(const char* sql);
 
@@ -70,6 +82,7 @@ class BareConnection {
 
  private:
   explicit BareConnection(sqlite3* db) : db_(db) {}
+  std::expected<sqlite3_stmt*, std::string> prepare(std::string_view sql, const std::vector<BareValue>& binds);
   sqlite3* db_ = nullptr;
   std::vector<std::string> first_row_;
   std::uint64_t checksum_ = 0;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr double kAddedLimitMs = 0.5;
 constexpr double kRatioLimit = 2.0;
+constexpr double kCsvBareRatioLimit = 1.3;
 
 std::string format(const char* pattern, double value) {
   char text[64];
@@ -30,6 +31,7 @@ const char* goal_text(Goal goal) {
     case Goal::TwiceFloor: return "≤ 2× floor";
     case Goal::TwiceFloorAndAddedCost: return "≤ 2× floor; adds ≤ 0.5 ms";
     case Goal::CsvSpeed: return "≤ 2× sqlite3";
+    case Goal::CsvBareSpeed: return "≤ 1.3× floor";
   }
   return "";
 }
@@ -38,6 +40,7 @@ const char* goal_text(Goal goal) {
 std::string verdict(Goal goal, double command, double floor) {
   const double added_ms = (command - floor) * 1000.0;
   const double ratio = floor > 0 ? command / floor : 0;
+  const double ratio_limit = goal == Goal::CsvBareSpeed ? kCsvBareRatioLimit : kRatioLimit;
   std::string out;
   auto judge_added = [&](double value_ms) {
     if (value_ms <= kAddedLimitMs) return std::string("met");
@@ -45,8 +48,8 @@ std::string verdict(Goal goal, double command, double floor) {
     return "missed by " + format(over < 0.1 ? "%.3f" : "%.2f", over) + " ms";
   };
   auto judge_ratio = [&] {
-    if (ratio <= kRatioLimit) return std::string("met");
-    const double times = ratio / kRatioLimit;
+    if (ratio <= ratio_limit) return std::string("met");
+    const double times = ratio / ratio_limit;
     // A near miss as a percentage over the limit, a far one as a multiple of it.
     return "missed: " + format("%.2f", ratio) + "× (" +
            (times < 1.5 ? format("%.1f", (times - 1.0) * 100.0) + " % over" : format("%.1f", times) + "× the limit") +
@@ -57,7 +60,8 @@ std::string verdict(Goal goal, double command, double floor) {
     case Goal::FixedCost: return judge_added(command * 1000.0);
     case Goal::AddedCost: return judge_added(added_ms);
     case Goal::TwiceFloor:
-    case Goal::CsvSpeed: return judge_ratio();
+    case Goal::CsvSpeed:
+    case Goal::CsvBareSpeed: return judge_ratio();
     case Goal::TwiceFloorAndAddedCost: return judge_ratio() + "; " + judge_added(added_ms);
   }
   return out;

@@ -21,6 +21,7 @@ enum class Goal {
   TwiceFloor,    // the command takes at most 2 times its floor
   TwiceFloorAndAddedCost,  // both of the above
   CsvSpeed,      // at least half the speed of the sqlite3 tool: at most 2 times its time
+  CsvBareSpeed,  // at most 1.3 times a bare SELECT of the same rows written to a file by hand
 };
 
 // One row of the table: the benchmark names of the command, of its floor and of the

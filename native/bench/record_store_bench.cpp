@@ -1,8 +1,9 @@
 // The benchmark of the record store: what each record, audit and CSV command costs
 // through the dispatcher on a database of 50,000 and of 200,000 support records, each
 // beside its floor (the same SQL run bare on one open connection; for the CSV export,
-// the sqlite3 tool writing the same rows in its CSV mode). It ends with the table of
-// ratios and speed goals and with the peak memory of the export against the file's size.
+// the same SELECT written into a file by hand, and the sqlite3 tool writing the same rows
+// in its CSV mode). It ends with the table of ratios and speed goals and with the memory
+// the export adds to a fresh process, against the file's size.
 //
 // Run by hand (see README.md beside this file); all times are wall times.
 #include <benchmark/benchmark.h>
@@ -407,6 +408,34 @@ void register_fixed_costs(std::vector<ReportCase>& cases, std::int64_t size, boo
             "same SQL, bare", bare(get_sql, get_binds), fresh(get_sql, get_binds), settled});
 }
 
+// The CSV export of one selection, held against two floors, each of its own row in the
+// table beside the one run of the command: the same SELECT on an open connection with
+// its rows written into a file by hand (BareConnection::query_to_csv_file), and the
+// sqlite3 tool writing them in its CSV mode.
+void register_csv_export(std::vector<ReportCase>& cases, std::int64_t size, const std::string& key) {
+  const std::string label = "export_support_records_csv " + key;
+  const std::string command = add_benchmark(
+      size, label, "command",
+      [key](benchmark::State& state, Fixture& f) {
+        f.dialogs.answer_with(f.db.scratch_folder / ("export-" + key + ".csv"));
+        return dispatch(state, f, "export_support_records_csv", "{\"filters\":" + f.selections[key].filters_json + "}");
+      },
+      true);
+  const std::string by_hand = add_benchmark(
+      size, label, "floor",
+      [key](benchmark::State& state, Fixture& f) {
+        auto rows = f.bare->query_to_csv_file(kExportRecordsSql, f.selections[key].binds,
+                                              f.db.scratch_folder / ("bare-" + key + ".csv"));
+        return check(state, rows);
+      },
+      true);
+  const std::string tool = add_benchmark(
+      size, label, "sqlite3",
+      [key](benchmark::State& state, Fixture& f) { return sqlite3_export(state, f, f.selections[key]); }, true);
+  cases.push_back({label, std::to_string(size), command, by_hand, "bare SELECT written to a file", Goal::CsvBareSpeed, ""});
+  cases.push_back({label, std::to_string(size), command, tool, "sqlite3 -csv tool", Goal::CsvSpeed, ""});
+}
+
 // The benchmarks of one size, reads first so that the records the writes add come last.
 void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
   const std::string kBare = "same SQL, bare";
@@ -464,17 +493,7 @@ void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
               kBare, bare(sql, binds), fresh(sql, binds)});
   }
 
-  for (const char* which : {"month", "user", "all"}) {
-    const std::string key = which;
-    add_case(cases, size, "export_support_records_csv " + key, Goal::CsvSpeed,
-             {[key](benchmark::State& state, Fixture& f) {
-                f.dialogs.answer_with(f.db.scratch_folder / ("export-" + key + ".csv"));
-                return dispatch(state, f, "export_support_records_csv",
-                                "{\"filters\":" + f.selections[key].filters_json + "}");
-              },
-              "sqlite3 -csv tool",
-              [key](benchmark::State& state, Fixture& f) { return sqlite3_export(state, f, f.selections[key]); }});
-  }
+  for (const char* which : {"month", "user", "all"}) register_csv_export(cases, size, which);
 
   add_case(cases, size, "create_support_record", Goal::TwiceFloor,
            {command("create_support_record", [](Fixture& f) { return f.create_args; }), kBare,
@@ -520,12 +539,12 @@ std::string times_of(long kib, std::uintmax_t file_bytes) {
   return text;
 }
 
-// The export's peak memory in a fresh process, for every size that ran, against the
-// size of the file it wrote: once as the first call of the process, once after a
-// one-day warm-up export.
+// The export's memory, counted from fresh processes, for every size that ran, against
+// the size of the file it wrote: the peak of a process whose first command is the export
+// less the peak of one that only started.
 void print_memory_table(std::ostream& out) {
-  out << "\n| records | export | rows | file MiB | peak MiB, first call | peak / file | peak MiB, after warm-up | "
-         "peak / file | goal < 3× file |\n"
+  out << "\n| records | export | rows | file MiB | peak MiB, exporting process | peak MiB, idle process | "
+         "added MiB | added / file | goal < 8 MiB added |\n"
       << "|---:|---|---:|---:|---:|---:|---:|---:|---|\n";
   for (auto& [size, f] : fixtures()) {
     // On the database as built: without the records that the write benchmarks added.
@@ -536,17 +555,16 @@ void print_memory_table(std::ostream& out) {
     for (const char* which : {"month", "user", "all"}) {
       const Selection& s = f->selections[which];
       const auto file = f->db.scratch_folder / ("memory-" + s.name + ".csv");
-      auto cold = probe_csv_memory(f->db.data_folder, s.filters_json, file, false);
-      auto warm = probe_csv_memory(f->db.data_folder, s.filters_json, file, true);
-      if (!cold || !warm) {
-        out << "| " << size << " | " << which << " | probe failed: " << (cold ? warm.error() : cold.error()) << " |\n";
+      auto probe = probe_csv_memory(f->db.data_folder, s.filters_json, file);
+      if (!probe) {
+        out << "| " << size << " | " << which << " | probe failed: " << probe.error() << " |\n";
         continue;
       }
-      const bool met = warm->added_kib() * 1024.0 < 3.0 * static_cast<double>(warm->file_bytes);
-      out << "| " << size << " | " << which << " | " << warm->rows << " | " << mib(static_cast<double>(warm->file_bytes))
-          << " | " << mib(cold->added_kib() * 1024.0) << " | " << times_of(cold->added_kib(), cold->file_bytes) << " | "
-          << mib(warm->added_kib() * 1024.0) << (warm->peak_was_reset ? "" : " (peak not reset)") << " | "
-          << times_of(warm->added_kib(), warm->file_bytes) << " | " << (met ? "met" : "missed") << " |\n";
+      const bool met = probe->added_kib() < 8 * 1024;
+      out << "| " << size << " | " << which << " | " << probe->rows << " | "
+          << mib(static_cast<double>(probe->file_bytes)) << " | " << mib(probe->export_peak_kib * 1024.0) << " | "
+          << mib(probe->idle_peak_kib * 1024.0) << " | " << mib(probe->added_kib() * 1024.0) << " | "
+          << times_of(probe->added_kib(), probe->file_bytes) << " | " << (met ? "met" : "missed") << " |\n";
     }
   }
   out.flush();

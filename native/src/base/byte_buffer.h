@@ -1,5 +1,5 @@
-// Bytes built up by appending, for a large result that is made in one pass and handed
-// on whole (an export file): one block, grown with realloc.
+// Bytes built up by appending, for a result made in one pass and handed on in pieces
+// (the pieces of an export file): one block, grown with realloc and reused.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,10 @@ class ByteBuffer {
   void append(std::string_view bytes);
 
   std::string_view view() const { return {data_, size_}; }
+  std::size_t size() const { return size_; }
+
+  // Empties the buffer and keeps its block for the next bytes.
+  void clear() { size_ = 0; }
 
  private:
   char* data_ = nullptr;

@@ -2,11 +2,15 @@
 // replaced, and the name of a written file as it goes into a reply.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace tv {
+
+// The files SQLite keeps beside a database file: its path followed by one of these.
+inline constexpr std::array<std::string_view, 3> kSqliteSideFileSuffixes{"-journal", "-wal", "-shm"};
 
 // Appends `text` to `out` with `"*/:<>?\|`, the characters below U+0020 and those from
 // U+007F to U+009F replaced by '_'. Nothing is trimmed or shortened; bytes that are not

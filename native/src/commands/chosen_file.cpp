@@ -2,8 +2,12 @@
 #include "commands/chosen_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
+
+#include "base/file_name.h"
+#include "base/same_file.h"
+#include "commands/developer_log.h"
+#include "store/database.h"
 
 namespace tv {
 namespace {
@@ -80,12 +84,16 @@ std::optional<std::filesystem::path> dialog_answer_path(const DialogAnswer& answ
   return std::nullopt;
 }
 
-bool write_file_contents(const std::filesystem::path& path, std::string_view content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  file.close();
-  return !file.fail();
+bool is_application_file(const DataFolderSource& data, const std::filesystem::path& path) {
+  auto folder = data.data_folder();
+  if (!folder) return false;
+  const std::filesystem::path live = *folder / kDatabaseFileName;
+  if (is_same_file(path, live) || is_same_file(path, *folder / kDeveloperLogFileName)) return true;
+  return std::ranges::any_of(kSqliteSideFileSuffixes, [&](std::string_view suffix) {
+    std::filesystem::path side = live;
+    side += std::string(suffix);
+    return is_same_file(path, side);
+  });
 }
 
 }  // namespace tv

@@ -1,11 +1,12 @@
-// The file a native dialog chose: the local path behind its answer, and the write of a
-// finished file to that path.
+// The file a native dialog chose: the local path behind its answer, and whether that
+// path is one of the application's own files, which nothing chosen may overwrite.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+#include "base/data_folder_source.h"
 #include "commands/application.h"
 
 namespace tv {
@@ -18,9 +19,10 @@ namespace tv {
 // decode to a NUL byte; its query and fragment are left out.
 std::optional<std::filesystem::path> dialog_answer_path(const DialogAnswer& answer);
 
-// Creates the file, or empties an existing one, and writes `content` in full, with no
-// temporary file. False when the file cannot be opened, written or closed; a write that
-// fails part-way leaves what was written.
-bool write_file_contents(const std::filesystem::path& path, std::string_view content);
+// True when `path` names one of the application's own files in the data folder: the
+// live database, its "-journal", "-wal" or "-shm" file, or the developer log, whatever
+// the spelling (a link, another path to the folder) and whether or not the file exists
+// yet. False when the data folder cannot be resolved (nothing can be opened then).
+bool is_application_file(const DataFolderSource& data, const std::filesystem::path& path);
 
 }  // namespace tv

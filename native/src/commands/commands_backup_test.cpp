@@ -218,6 +218,29 @@ TEST_F(BackupCommandsTest, AFileUnderTheNameMadeByTheExtensionIsNeverReplaced) {
   EXPECT_EQ(create_at(outside_ / "new")["fileName"], "new.tvb");
 }
 
+// A backup never lands on the application's own files: the live database chosen itself
+// (whose name the extension rule would change), a link to it under a backup's name, its
+// journal, the developer log.
+TEST_F(BackupCommandsTest, ABackupOntoTheApplicationsOwnFilesIsRefused) {
+  fs::create_directories(outside_);
+  const fs::path live = data_ / kDatabaseFileName;
+  fs::create_symlink(live, outside_ / "link.tvb");
+  { std::ofstream(data_ / "developer.log") << ""; }
+  const std::string before = test::file_bytes(live);
+  for (const fs::path& chosen : {live, outside_ / "link.tvb", fs::path(live.string() + "-journal"),
+                                 data_ / "developer.log"}) {
+    dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+    EXPECT_EQ(error("create_backup"), json({{"code", "BACKUP_INVALID"},
+                                            {"message", "バックアップの保存先を確認してください。"}}))
+        << chosen;
+  }
+  EXPECT_EQ(test::file_bytes(live), before);
+  EXPECT_TRUE(fs::is_symlink(outside_ / "link.tvb"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(data_), fs::directory_iterator()), 2) << "nothing beside them";
+  EXPECT_EQ(developer_log(), "");
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+}
+
 // The gate is applied again once the dialog is answered: locked, or without an
 // operator, by then, nothing is written, recorded or audited.
 TEST_F(BackupCommandsTest, ABackupAnsweredAfterTheAppLockedWritesNothing) {

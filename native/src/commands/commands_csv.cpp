@@ -1,9 +1,10 @@
 // The two commands of the CSV export: the count of the records an export would write,
-// and the export itself, which builds the whole file, asks where to save it in the
-// native save dialog and writes it there.
+// and the export itself, which asks where to save it in the native save dialog and then
+// writes the records there as they are read.
 #include "base/file_name.h"
 #include "store/csv_export.h"
 #include "commands/chosen_file.h"
+#include "commands/csv_file.h"
 #include "commands/commands.h"
 #include "commands/gates.h"
 
@@ -33,23 +34,32 @@ CommandOutcome count_support_records_for_export(CommandCall& call) {
   return reply(*count);
 }
 
-// Runs on a worker of its own. The file is complete in memory, and the database closed,
-// before the dialog opens; records changed while it is open are written as they were.
+// Runs on a worker of its own. Before the dialog opens, only the default name is read
+// and whether there is anything to export; no connection is held while it is open. The
+// records are read once the user has answered, straight into a temporary file beside
+// the chosen one, so the file holds them as they are at that moment. A path that names
+// one of the application's own files is refused before anything is written.
 CommandOutcome export_support_records_csv(CommandCall& call) {
   TV_TRY(filters, call.record(extract_support_record_filters_arg, "filters"));
   TV_GATE(require_unlocked(call.auth()));
-  auto file = db_export_support_records_csv(call.app(), filters);
-  if (!file) return fail(map_csv_error(call.app(), file.error(), call.name()));
-  if (file->row_count == 0) return export_reply("empty", 0, std::nullopt);
+  auto plan = db_plan_support_records_csv(call.app(), filters);
+  if (!plan) return fail(map_csv_error(call.app(), plan.error(), call.name()));
+  if (!plan->has_records) return export_reply("empty", 0, std::nullopt);
 
-  const DialogAnswer answer = call.app().dialogs().save_file(DialogFilter{"CSV", {"csv"}}, file->default_file_name);
+  const DialogAnswer answer = call.app().dialogs().save_file(DialogFilter{"CSV", {"csv"}}, plan->default_file_name);
   // Locked while the dialog was open: the records are not written out.
   TV_GATE(require_unlocked(call.auth()));
   if (answer.kind == DialogAnswer::Kind::Dismissed) return export_reply("cancelled", 0, std::nullopt);
   const auto path = dialog_answer_path(answer);
-  if (!path) return export_failed(call, kPathOperation);
-  if (!write_file_contents(*path, file->content.view())) return export_failed(call, kWriteOperation);
-  return export_reply("exported", file->row_count, written_file_name(*path, file->default_file_name));
+  if (!path || is_application_file(call.app(), *path)) return export_failed(call, kPathOperation);
+  auto written = write_support_records_csv_file(call.app(), filters, *path);
+  if (!written) {
+    if (written.error().records) return fail(map_csv_error(call.app(), *written.error().records, call.name()));
+    return export_failed(call, kWriteOperation);
+  }
+  // Every record went away while the dialog was open: nothing was written.
+  if (*written == 0) return export_reply("empty", 0, std::nullopt);
+  return export_reply("exported", *written, written_file_name(*path, plan->default_file_name));
 }
 
 }  // namespace tv::commands

@@ -1,9 +1,11 @@
 // The CSV export end to end through the dispatcher: the exact bytes of the file, the
 // save dialog and its answers (dismissed, a path, file URLs good and bad), the failures
-// and their developer-log lines, and the count that matches what is written. Plus the
-// default file name on its own.
+// and their developer-log lines, and the count that matches what is written; paths that
+// name the application's own files, a link at the chosen name, and a failure at every
+// file step of the write. Plus the default file name on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -12,9 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "maintenance/failing_file_operations.h"
 #include "store/csv_export.h"
 #include "store/database.h"
 #include "store/test_folder.h"
+#include "commands/csv_file.h"
 #include "commands/dispatch.h"
 #include "commands/test_application.h"
 
@@ -64,6 +68,13 @@ struct StoredRecord {
   std::string created_at, updated_at;
   int is_archived = 0;
 };
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -251,10 +262,10 @@ TEST_F(CsvExportTest, LargeExportsKeepEveryByte) {
   }
   exec("COMMIT");
   db_.reset();  // the export opens its own connection
-  auto file = db_export_support_records_csv(*app_, SupportRecordFilters{});
-  ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(file->row_count, 3001u);
-  const std::string_view text = file->content.view();
+  const std::filesystem::path path = target_ / "large.csv";
+  dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+  EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 3001);
+  const std::string text = read_file(path);
   EXPECT_EQ(count_csv_lines(text), 3002u);
   EXPECT_NE(text.find(",," + big_cell + ",良好,"), std::string_view::npos);
   // Same dates and times: the later id comes first.
@@ -338,14 +349,116 @@ TEST_F(CsvExportTest, PathInAMissingFolderIsAWriteFailure) {
       << developer_log();
 }
 
-TEST_F(CsvExportTest, UnreadableCellFailsTheWholeExportBeforeAnyDialog) {
+// The records are read once the dialog is answered: a row that cannot be read fails the
+// whole export there, and the file the user chose stays as it was.
+TEST_F(CsvExportTest, UnreadableCellFailsTheWholeExportAndKeepsTheChosenFile) {
   add_sample_records();
   exec("UPDATE support_records SET work_content = X'00FF' WHERE record_date = '2026-06-30'");
+  { std::ofstream(target_ / "old.csv") << "the earlier export"; }
+  dialogs_.answers.push_back(DialogAnswer::path((target_ / "old.csv").string()));
   EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
             json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
-  EXPECT_TRUE(dialogs_.calls.empty());
   EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv"))))
       << developer_log();
+  EXPECT_EQ(read_file(target_ / "old.csv"), "the earlier export");
+  EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"old.csv"});
+}
+
+// Nothing is ever written onto the application's own files, whichever way the path names
+// them; the database stays usable.
+TEST_F(CsvExportTest, APathNamingTheApplicationsOwnFilesWritesNothing) {
+  add_sample_records();
+  db_.reset();
+  const std::filesystem::path live = folder_ / kDatabaseFileName;
+  const std::string before = read_file(live);
+  std::filesystem::create_symlink(live, target_ / "link.csv");
+  std::filesystem::create_symlink(folder_.path(), target_ / "data");
+  { std::ofstream(folder_ / "developer.log") << ""; }
+  const std::vector<std::filesystem::path> paths{
+      live,
+      folder_ / (std::string(kDatabaseFileName) + "-wal"),      // not there yet
+      folder_ / (std::string(kDatabaseFileName) + "-journal"),  // not there yet
+      target_ / "link.csv",                                      // a link to the database
+      target_ / "data" / kDatabaseFileName,                      // through a linked folder
+      folder_ / "." / kDatabaseFileName,
+      folder_ / "developer.log",
+  };
+  for (const std::filesystem::path& path : paths) {
+    SCOPED_TRACE(path.string());
+    { std::ofstream(folder_ / "developer.log", std::ios::trunc) << ""; }
+    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+    EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
+              json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
+    EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_path"))))
+        << developer_log();
+  }
+  EXPECT_EQ(read_file(live), before);
+  EXPECT_TRUE(std::filesystem::is_symlink(target_ / "link.csv"));
+  EXPECT_EQ(names_in(folder_.path()), (std::vector<std::string>{"developer.log", std::string(kDatabaseFileName)}));
+  EXPECT_EQ(count(kNoFilters), 4);
+}
+
+// A link at the chosen name is replaced by the export; the file it pointed to is not
+// written.
+TEST_F(CsvExportTest, ALinkAtTheChosenNameIsReplacedAndItsTargetKept) {
+  add_sample_records();
+  { std::ofstream(target_ / "elsewhere.txt") << "not to be written"; }
+  std::filesystem::create_symlink(target_ / "elsewhere.txt", target_ / "chosen.csv");
+  dialogs_.answers.push_back(DialogAnswer::path((target_ / "chosen.csv").string()));
+  EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 4);
+  EXPECT_FALSE(std::filesystem::is_symlink(target_ / "chosen.csv"));
+  EXPECT_TRUE(read_file(target_ / "chosen.csv").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_EQ(read_file(target_ / "elsewhere.txt"), "not to be written");
+}
+
+// Records that went away while the dialog was open leave nothing to write: the answer is
+// "empty" and a file at the chosen name stays.
+TEST_F(CsvExportTest, RecordsGoneWhileTheDialogWasOpenWriteNothing) {
+  add_sample_records();
+  { std::ofstream(target_ / "old.csv") << "the earlier export"; }
+  dialogs_.while_open = [&] { exec("UPDATE support_records SET is_archived = 1"); };
+  dialogs_.answers.push_back(DialogAnswer::path((target_ / "old.csv").string()));
+  EXPECT_EQ(export_csv(kNoFilters), json::parse(R"({"status":"empty","exportedCount":0,"fileName":null})"));
+  EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"old.csv"});
+  EXPECT_EQ(read_file(target_ / "old.csv"), "the earlier export");
+}
+
+// Whatever file step fails (creating the temporary, any write, the flush, the rename),
+// the export answers a write failure, the older file stays byte for byte and no temporary
+// file is left; only a failure of the final folder flush comes after the new file is in
+// place.
+TEST_F(CsvExportTest, AFailureAtAnyFileStepKeepsTheOlderFileAndLeavesNoTemporary) {
+  add_sample_records();
+  exec("BEGIN");
+  for (int i = 0; i < 4000; ++i) {  // enough for several pieces
+    add_record({sakura_, "2026-05-01", "present", "出席", {}, {}, "作業 " + std::to_string(i), "良好", "普通", {}, {},
+                {}, {}, {}, "2026-05-01 00:00:00.000", "2026-05-01 00:00:00.000"});
+  }
+  exec("COMMIT");
+  const std::filesystem::path path = target_ / "report.csv";
+  const std::string older(614400, 'o');
+  int writes_seen = 0;
+  for (int step = 1;; ++step) {
+    { std::ofstream(path, std::ios::trunc | std::ios::binary) << older; }
+    test::FailingFileOperations files;
+    files.fail_at(step, std::errc::no_space_on_device);
+    auto written = write_support_records_csv_file(*app_, SupportRecordFilters{}, path, files);
+    if (!files.fired()) {
+      ASSERT_TRUE(written.has_value());
+      EXPECT_EQ(*written, 4004u);
+      break;
+    }
+    const std::string failed = files.names()[step - 1];
+    SCOPED_TRACE(failed);
+    writes_seen += failed == "write_file";
+    ASSERT_FALSE(written.has_value());
+    EXPECT_FALSE(written.error().records.has_value());
+    EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"report.csv"});
+    if (failed != "flush_folder") {
+      EXPECT_TRUE(read_file(path) == older);
+    }
+  }
+  EXPECT_GE(writes_seen, 2);  // a failure after a piece was already written included
 }
 
 TEST_F(CsvExportTest, InvalidFiltersAndTheLockAreRefusedBeforeAnyDialog) {

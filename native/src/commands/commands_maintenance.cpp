@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "maintenance/backup_creation.h"
+#include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_inspection.h"
 #include "maintenance/backup_restore.h"
@@ -76,6 +77,11 @@ CommandOutcome create_backup(CommandCall& call) {
   }
   const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "create_backup_path"));
+  // A backup never lands on the application's own files: neither the file the user
+  // pointed at nor the one its extension rule makes of it (a link there included).
+  if (is_application_file(call.app(), *path) || is_application_file(call.app(), force_backup_extension(*path))) {
+    return fail(map_backup_error(call.app(), backup_invalid(kBackupTargetMessage), call.name()));
+  }
   auto written = create_backup_with_audit(call.app(), *path, kAppVersion, actor);
   if (!written) return fail(map_backup_error(call.app(), written.error(), call.name()));
   return reply(BackupCreateResult{"created", written->file_name, written->created_at});

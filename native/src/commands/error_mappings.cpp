@@ -64,7 +64,7 @@ CommandError map_record_error(const Application& app, const RecordError& error, 
 }
 
 // The CSV count and export never produce NotFound or Stale; should one arrive, it is
-// treated like a database failure, and so is a file too large for the memory.
+// treated like a database failure, and so is a cell too large for the memory.
 CommandError map_csv_error(const Application& app, const RecordError& error, std::string_view operation) {
   switch (error.kind) {
     case RecordErrorKind::Invalid: return carried("CSV_CONDITION_INVALID", error);

@@ -161,6 +161,44 @@ TEST_F(BackupInspectionTest, HostileAndBrokenFilesAreRefused) {
                         "CREATE UNIQUE INDEX idx_audit_logs_actor ON audit_logs (actor_staff_id)");
        },
        Kind::Invalid, kNotABackupMessage},
+      {"an index of the program's name over another column",
+       [&] {
+         return altered("index_column.tvb",
+                        "DROP INDEX idx_audit_logs_actor;"
+                        "CREATE INDEX idx_audit_logs_actor ON audit_logs (user_id)");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"an index of the program's name in the other direction",
+       [&] {
+         return altered("index_direction.tvb",
+                        "DROP INDEX idx_audit_logs_occurred_at;"
+                        "CREATE INDEX idx_audit_logs_occurred_at ON audit_logs (occurred_at ASC)");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"an index of the program's name with another collation",
+       [&] {
+         return altered("index_collation.tvb",
+                        "DROP INDEX idx_audit_logs_entity;"
+                        "CREATE INDEX idx_audit_logs_entity ON audit_logs (entity_type COLLATE NOCASE, entity_id)");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"an index of the program's name with its columns swapped",
+       [&] {
+         return altered("index_order.tvb",
+                        "DROP INDEX idx_audit_logs_entity;"
+                        "CREATE INDEX idx_audit_logs_entity ON audit_logs (entity_id, entity_type)");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"an index of the program's name made partial",
+       [&] {
+         return altered("index_partial.tvb",
+                        "DROP INDEX idx_audit_logs_user;"
+                        "CREATE INDEX idx_audit_logs_user ON audit_logs (user_id) WHERE user_id IS NOT NULL");
+       },
+       Kind::Invalid, kNotABackupMessage},
+      {"an index of its own",
+       [&] { return altered("index_extra.tvb", "CREATE INDEX planted ON users (display_name)"); }, Kind::Invalid,
+       kNotABackupMessage},
       {"a password hash naming 400 passes",
        [&] {
          return altered("costly.tvb",
@@ -197,6 +235,24 @@ TEST_F(BackupInspectionTest, HostileAndBrokenFilesAreRefused) {
     }
   }
   EXPECT_EQ(kNotABackupMessage, "このファイルはトルバネルの有効なバックアップではありません。");
+}
+
+// Another tool (or another SQLite) may write an index's text with other spacing and
+// letter case; what it indexes is what counts.
+TEST_F(BackupInspectionTest, IndexesRecreatedWithOtherSpellingPass) {
+  const fs::path respelt = altered("respelt.tvb",
+                                   "DROP INDEX idx_audit_logs_actor;"
+                                   "create index idx_audit_logs_actor on audit_logs(actor_staff_id);"
+                                   "DROP INDEX idx_audit_logs_occurred_at;"
+                                   "CREATE INDEX  \"idx_audit_logs_occurred_at\"\n  ON audit_logs ( OCCURRED_AT desc );"
+                                   "DROP INDEX idx_audit_logs_entity;"
+                                   "CREATE INDEX idx_audit_logs_entity ON [audit_logs] (entity_type COLLATE binary,"
+                                   " entity_id ASC)");
+  ASSERT_NE(test::query_text(respelt, "SELECT sql FROM sqlite_master WHERE name = 'idx_audit_logs_actor'"),
+            test::query_text(backup_path(), "SELECT sql FROM sqlite_master WHERE name = 'idx_audit_logs_actor'"));
+  auto info = inspect_backup_file(respelt);
+  ASSERT_TRUE(info.has_value()) << info.error().message << info.error().database.detail;
+  EXPECT_EQ(info->staff_count, 2);
 }
 
 TEST_F(BackupInspectionTest, SignedAndOlderSchemaVersionsPassAndTheLargerVersionIsReported) {

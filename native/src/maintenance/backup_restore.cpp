@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "base/data_folder_source.h"
+#include "base/file_name.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
@@ -31,8 +32,6 @@ namespace {
 // How long the exchange waits for other commands to close their connections.
 constexpr std::chrono::milliseconds kExchangeWait{5000};
 
-constexpr std::array<std::string_view, 3> kSideFileSuffixes{"-journal", "-wal", "-shm"};
-
 std::filesystem::path with_suffix(const std::filesystem::path& path, std::string_view suffix) {
   std::filesystem::path changed = path;
   changed += suffix;
@@ -41,7 +40,7 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
 
 // Removes the journal files that belong to the database file `path`, where there are any.
 std::expected<void, BackupError> remove_side_files(const std::filesystem::path& path, FileOperations& files) {
-  for (std::string_view suffix : kSideFileSuffixes) {
+  for (std::string_view suffix : kSqliteSideFileSuffixes) {
     const std::filesystem::path side = with_suffix(path, suffix);
     if (!files.link_metadata(side)) continue;
     if (auto removed = files.remove_file(side); !removed && !is_not_found(removed.error())) {
@@ -157,7 +156,7 @@ std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesys
   if (!prepared) return prepared;
   // Closed in rollback-journal mode, the candidate has no journal left; one that stayed
   // would not follow the file to its new name, and the data in it would be lost.
-  for (std::string_view suffix : kSideFileSuffixes) {
+  for (std::string_view suffix : kSqliteSideFileSuffixes) {
     if (files.link_metadata(with_suffix(candidate, suffix))) {
       return std::unexpected(backup_io_error(std::make_error_code(std::errc::file_exists)));
     }

@@ -97,6 +97,18 @@ TEST(RestoreTest, TheBackupBecomesTheLiveDataAfterASafetyCopyOfTheCurrentData) {
   EXPECT_EQ(restored->result.restored_at.size(), 19u);
 }
 
+TEST(RestoreTest, ABackupWhoseIndexesWereRespeltIsRestored) {
+  RestoreScene scene;
+  test::run_sql(scene.backup,
+                "DROP INDEX idx_audit_logs_actor;"
+                "create index idx_audit_logs_actor on audit_logs(actor_staff_id);"
+                "DROP INDEX idx_audit_logs_user;"
+                "CREATE INDEX idx_audit_logs_user\nON AUDIT_LOGS (USER_ID)");
+  auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+  ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+  EXPECT_TRUE(scene.is_restored(scene.live()));
+}
+
 TEST(RestoreTest, ABackupOfAnOlderSchemaIsMigratedToTheCurrentOne) {
   RestoreScene scene;
   // As a version of the program before the security settings and the audit log wrote it.

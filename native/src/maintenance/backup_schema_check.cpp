@@ -18,12 +18,13 @@ namespace tv {
 namespace {
 
 // One row of sqlite_master: type, name, table, and the SQL text (none for the automatic
-// indexes of constraints).
+// indexes of constraints); for an index also its shape as SQLite reads it.
 struct SchemaObject {
   std::string type;
   std::string name;
   std::string table;
   std::optional<std::string> sql;
+  std::string index_shape;
 };
 
 struct TableColumns {
@@ -50,11 +51,71 @@ std::expected<std::vector<SchemaObject>, DatabaseError> read_objects(Connection&
     auto table = statement->column_text(2);
     auto sql = statement->column_optional_text(3);
     if (!type || !name || !table || !sql) return std::unexpected(DatabaseError::sqlite("unreadable schema row"));
-    objects.push_back({std::move(*type), std::move(*name), std::move(*table), std::move(*sql)});
+    objects.push_back({std::move(*type), std::move(*name), std::move(*table), std::move(*sql), {}});
   }
 }
 
+
 bool is_internal(std::string_view name) { return name.starts_with("sqlite_"); }
+
+// What an index is, as SQLite itself reads its definition, so that spelling, spacing and
+// letter case of the text do not count: uniqueness, how it came about (CREATE INDEX, a
+// UNIQUE or PRIMARY KEY constraint), whether it is partial, and every column in order
+// with its column number, name, direction, collation and whether it is a key column. A
+// partial index also carries its text, since its condition is no column (none of the
+// program's indexes is partial, so one in a file never matches).
+std::expected<std::string, DatabaseError> read_index_shape(Connection& db, const SchemaObject& index) {
+  const auto unreadable = [] { return std::unexpected(DatabaseError::sqlite("unreadable index row")); };
+  auto listed = prepare_bound(db, "SELECT \"unique\", origin, partial FROM pragma_index_list(?1, 'main') WHERE name = ?2",
+                              index.table, index.name);
+  if (!listed) return std::unexpected(listed.error());
+  if (auto row = listed->step_row(); !row) return std::unexpected(row.error());
+  auto unique = listed->column_int64(0);
+  auto origin = listed->column_text(1);
+  auto partial = listed->column_int64(2);
+  if (!unique || !origin || !partial) return unreadable();
+  std::string shape = "unique=" + std::to_string(*unique) + " origin=" + *origin + " partial=" + std::to_string(*partial);
+  if (*partial != 0) shape += " where=" + index.sql.value_or("");
+
+  auto columns = prepare_bound(db, "SELECT seqno, cid, name, \"desc\", coll, key FROM pragma_index_xinfo(?1, 'main')",
+                               index.name);
+  if (!columns) return std::unexpected(columns.error());
+  for (;;) {
+    auto row = columns->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return shape;
+    auto seqno = columns->column_int64(0);
+    auto cid = columns->column_int64(1);
+    auto name = columns->column_optional_text(2);
+    auto desc = columns->column_int64(3);
+    auto coll = columns->column_optional_text(4);
+    auto key = columns->column_int64(5);
+    if (!seqno || !cid || !name || !desc || !coll || !key) return unreadable();
+    // Names and collations are compared as SQLite compares them: without regard to the
+    // letter case of ASCII.
+    const auto lower = [](std::string text) {
+      for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      return text;
+    };
+    shape += " | " + std::to_string(*seqno) + "," + std::to_string(*cid) + "," + (*name ? "[" + lower(**name) + "]" : "-") +
+             "," + std::to_string(*desc) + "," + (*coll ? lower(**coll) : "-") + "," + std::to_string(*key);
+  }
+}
+
+// read_objects with the shape of every index filled in.
+std::expected<std::vector<SchemaObject>, DatabaseError> read_objects_and_shapes(Connection& db) {
+  auto objects = read_objects(db);
+  if (!objects) return objects;
+  for (SchemaObject& object : *objects) {
+    if (object.type != "index") continue;
+    auto shape = read_index_shape(db, object);
+    if (!shape) return std::unexpected(shape.error());
+    object.index_shape = std::move(*shape);
+  }
+  return objects;
+}
 
 // The stored columns of `table` (generated ones left out); none for a missing table.
 std::expected<std::vector<std::string>, DatabaseError> stored_columns(Connection& db, const std::string& table) {
@@ -78,7 +139,7 @@ std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
   if (!db) return std::unexpected(db.error());
   if (auto done = apply_migrations_and_seed(*db); !done) return std::unexpected(done.error());
   ReferenceSchema reference;
-  auto objects = read_objects(*db);
+  auto objects = read_objects_and_shapes(*db);
   if (!objects) return std::unexpected(objects.error());
   reference.objects = std::move(*objects);
   for (const SchemaObject& object : reference.objects) {
@@ -113,8 +174,9 @@ bool is_allowed(const SchemaObject& object, const ReferenceSchema& reference) {
   }
   for (const SchemaObject& known : reference.objects) {
     if (known.type != object.type || known.name != object.name || known.table != object.table) continue;
-    // Tables differ by the version that made them; indexes are the program's own.
-    return object.type == "table" || known.sql == object.sql;
+    // Tables differ by the version that made them; indexes are the program's own, by
+    // what they index rather than how their text was spelt.
+    return object.type == "table" || known.index_shape == object.index_shape;
   }
   if (object.type == "table" && object.name == object.table) {
     return object.name == "backup_metadata" || object.name.starts_with("sqlite_stat");
@@ -128,7 +190,7 @@ bool is_allowed(const SchemaObject& object, const ReferenceSchema& reference) {
 std::expected<void, BackupError> require_known_schema_objects(Connection& file) {
   const auto& reference = reference_schema();
   if (!reference) return std::unexpected(backup_database_error(reference.error()));
-  auto objects = read_objects(file);
+  auto objects = read_objects_and_shapes(file);
   if (!objects) return std::unexpected(backup_database_error(objects.error()));
   for (const SchemaObject& object : *objects) {
     if (!is_allowed(object, *reference)) return std::unexpected(backup_invalid(kNotABackupMessage));

@@ -15,7 +15,9 @@ namespace tv {
 
 // Refuses with not-a-backup (Invalid) a file whose schema holds any object other than
 // the application's own tables and indexes (an index also with the program's own
-// definition), `backup_metadata`, and SQLite's internal tables and automatic indexes of
+// definition, compared by what SQLite reads from it: its table, uniqueness, origin,
+// partiality and its columns in order with their direction and collation, never by the
+// spelling of its text), `backup_metadata`, and SQLite's internal tables and automatic indexes of
 // those tables: no trigger, no view, no virtual table, no other table or index. A
 // failure to read the schema is Database.
 std::expected<void, BackupError> require_known_schema_objects(Connection& file);

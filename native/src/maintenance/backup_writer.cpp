@@ -1,20 +1,18 @@
 // The backup writer (see backup_writer.h).
 #include "maintenance/backup_writer.h"
 
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <utility>
 
 #include <sqlite3.h>
 
-#include "base/clock.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_inspection.h"
 #include "maintenance/leftover_files.h"
+#include "maintenance/pending_file.h"
 #include "store/database.h"
 
 namespace tv {
@@ -23,13 +21,6 @@ namespace tv {
 std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target);
 
 namespace {
-
-// How many fresh temporary names a write tries before it gives up: only leftovers of
-// another process that had the same id in the same second can be in the way.
-constexpr int kTempNameAttempts = 16;
-
-// Numbers the temporary names of this process, so that no two calls share one.
-std::atomic<std::uint64_t> next_temp_number{0};
 
 bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
@@ -54,23 +45,6 @@ std::expected<void, DatabaseError> record_last_backup_at(Connection& live, std::
   return upsert->run();
 }
 
-// Creates this call's own temporary file beside `target`: empty, made exclusively, so no
-// other call can be using it and VACUUM INTO may write into it. A file that is in the way
-// is somebody else's and stays; the next fresh name is tried instead.
-std::expected<std::filesystem::path, BackupError> create_own_temp_file(const std::filesystem::path& target,
-                                                                      FileOperations& files) {
-  std::error_code last;
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    auto temp = make_backup_temp_path(target);
-    if (!temp) return std::unexpected(temp.error());
-    auto made = files.create_new_file(*temp);
-    if (made) return *temp;
-    last = made.error();
-    if (last != std::errc::file_exists) break;
-  }
-  return std::unexpected(backup_io_error(last));
-}
-
 }  // namespace
 
 std::filesystem::path force_backup_extension(const std::filesystem::path& path) {
@@ -82,19 +56,13 @@ std::filesystem::path force_backup_extension(const std::filesystem::path& path) 
   return changed;
 }
 
-// A new temporary name beside `target`: ".backup_tmp_" + Unix seconds + "_" + the
-// process id + "_" + a number that no earlier call of this process got + "_" + the
-// target's file name. Invalid for a target that is not absolute or has no folder or file
-// name.
+// A new temporary name beside `target` (see PendingFile): ".backup_tmp_" + Unix seconds
+// + "_" + the process id + "_" + a number no earlier call got + "_" + the target's file
+// name. Invalid for a target that is not absolute or has no folder or file name.
 std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target) {
-  // An absolute path also keeps SQLite from reading the name as a "file:" URI.
-  if (!target.is_absolute() || !target.has_parent_path() || !is_plain_file_name(target.filename())) {
-    return std::unexpected(backup_invalid(kBackupTargetMessage));
-  }
-  const std::string name = std::string(kBackupTempPrefix) + get_unix_seconds_text() + "_" +
-                           std::to_string(::getpid()) + "_" + std::to_string(next_temp_number.fetch_add(1)) + "_" +
-                           backup_file_name(target);
-  return target.parent_path() / name;
+  auto temp = PendingFile::temp_path_for(target, kBackupTempPrefix);
+  if (!temp) return std::unexpected(backup_invalid(kBackupTargetMessage));
+  return *temp;
 }
 
 // VACUUM INTO `temp_path` (which must be missing or empty) on the live connection, then
@@ -140,26 +108,15 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
   if (auto made = files.create_folders(target.parent_path()); !made) {
     return std::unexpected(backup_io_error(made.error()));
   }
-  auto temp = create_own_temp_file(target, files);
-  if (!temp) return std::unexpected(temp.error());
-  if (auto copied = vacuum_into_backup(*live, *temp, app_version, *created_at, *schema_version); !copied) {
-    (void)files.remove_file(*temp);
+  // The copy's own temporary file: empty, so VACUUM INTO may write into it, and given up
+  // with any journal beside it on every failure below.
+  auto pending = PendingFile::create_beside(target, kBackupTempPrefix, PendingContent::SqliteDatabase, files);
+  if (!pending) return std::unexpected(backup_io_error(pending.error()));
+  if (auto copied = vacuum_into_backup(*live, pending->temp_path(), app_version, *created_at, *schema_version);
+      !copied) {
     return std::unexpected(copied.error());
   }
-  if (auto flushed = files.flush_file(*temp); !flushed) {
-    (void)files.remove_file(*temp);
-    return std::unexpected(backup_io_error(flushed.error()));
-  }
-  auto placed = existing == ExistingTarget::Replace ? files.rename_replacing(*temp, target)
-                                                    : files.rename_keeping(*temp, target);
-  if (!placed) {
-    // A target that is to be kept stays as it is, and the copy meant for it has no use.
-    if (existing == ExistingTarget::Keep) (void)files.remove_file(*temp);
-    return std::unexpected(backup_io_error(placed.error()));
-  }
-  if (auto flushed = files.flush_folder(target.parent_path()); !flushed) {
-    return std::unexpected(backup_io_error(flushed.error()));
-  }
+  if (auto placed = pending->place(existing); !placed) return std::unexpected(backup_io_error(placed.error()));
   if (record_last_backup) {
     if (auto recorded = record_last_backup_at(*live, *created_at); !recorded) {
       return std::unexpected(backup_database_error(recorded.error()));

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "maintenance/file_operations.h"
+#include "maintenance/pending_file.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
 
@@ -23,12 +24,6 @@ struct WrittenBackup {
   std::string created_at;  // local time YYYY-MM-DD HH:MM:SS, as stored in the file
 };
 
-// What the writer does with a file that is already at the target.
-enum class ExistingTarget {
-  Replace,  // the new backup takes its place (a user's chosen file)
-  Keep,     // the write fails and the file stays (a safety copy never replaces one)
-};
-
 // Writes a backup of the live database of `folder` to `target` (with its extension made
 // "tvb"). With `record_last_backup` the creation time is stored as `last_backup_at` once
 // the file is in place. Each call copies into a temporary file that it creates itself,
@@ -36,8 +31,8 @@ enum class ExistingTarget {
 // target never touch each other's copy, and whichever renames last leaves a whole
 // backup. Failures: folders and file steps Io, SQLite Database (a copy that does not
 // hold the tables of a backup included), a target without a folder or file name Invalid.
-// A failed copy leaves no temporary file; a failure of the final rename leaves the
-// complete copy under its temporary name, except where the target is to be kept.
+// A failure at any step up to the final rename leaves neither the temporary file nor a
+// journal of it beside the target, and a file already at the target as it was.
 std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesystem::path& folder,
                                                             const std::filesystem::path& target,
                                                             std::string_view app_version, bool record_last_backup,

@@ -202,6 +202,7 @@ TEST_F(BackupWriterTest, ADirectoryOrAKeptFileAtTheTargetFailsAfterTheCopyAndSta
   ASSERT_FALSE(onto_folder.has_value());
   EXPECT_EQ(onto_folder.error().kind, BackupError::Kind::Io);
   EXPECT_TRUE(fs::is_directory(outside_ / "dir.tvb"));
+  EXPECT_EQ(names_in(outside_.path()), std::vector<std::string>{"dir.tvb"});  // the copy is given up
   EXPECT_EQ(test::query_text(live(), "SELECT value FROM app_settings WHERE key = 'last_backup_at'"), "<none>");
 
   { std::ofstream(outside_ / "kept.tvb") << "earlier safety copy"; }
@@ -225,6 +226,8 @@ TEST_F(BackupWriterTest, AFailureAtAnyFileStepLeavesTheOlderTargetWhole) {
       break;
     }
     ASSERT_TRUE(fs::exists(backup_path())) << "step " << step << " " << files.names().back();
+    // Nothing of the failed write stays beside the target.
+    EXPECT_EQ(names_in(outside_.path()), std::vector<std::string>{"backup.tvb"}) << files.names().back();
     if (written.has_value()) continue;
     EXPECT_EQ(written.error().kind, BackupError::Kind::Io) << files.names().back();
     const std::string now = test::file_bytes(backup_path());
@@ -234,6 +237,26 @@ TEST_F(BackupWriterTest, AFailureAtAnyFileStepLeavesTheOlderTargetWhole) {
       EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok");
     }
   }
+}
+
+// A write that fails once SQLite has left a journal beside the copy (as a full disk does
+// while the metadata rows are written) removes the journal with the copy.
+TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndTheCopysJournal) {
+  test::FailingFileOperations files;
+  files.before_each([&](int, const std::string& name) {
+    if (name != "flush_file") return;
+    for (const auto& entry : fs::directory_iterator(outside_.path())) {
+      if (entry.path().filename().string().starts_with(".backup_tmp_")) {
+        std::ofstream(entry.path().string() + "-journal") << "hot journal";
+        files.fail_at(files.steps());
+        return;
+      }
+    }
+  });
+  auto written = write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_TRUE(files.fired());
+  EXPECT_TRUE(names_in(outside_.path()).empty());
 }
 
 }  // namespace

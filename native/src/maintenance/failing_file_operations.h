@@ -37,8 +37,11 @@ class FailingFileOperations final : public FileOperations {
                                                  const std::filesystem::path& to) override {
     return step("copy_file", [&] { return real_.copy_file(from, to); });
   }
-  std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) override {
+  std::expected<OpenFile, std::error_code> create_new_file(const std::filesystem::path& path) override {
     return step("create_new_file", [&] { return real_.create_new_file(path); });
+  }
+  std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) override {
+    return step("write_file", [&] { return real_.write_file(file, bytes); });
   }
   std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
                                                         const std::filesystem::path& to) override {

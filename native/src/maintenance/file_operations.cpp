@@ -64,13 +64,24 @@ class SystemFileOperations final : public FileOperations {
     return {};
   }
 
-  std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) override {
+  std::expected<OpenFile, std::error_code> create_new_file(const std::filesystem::path& path) override {
     int fd = -1;
     do {
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(last_error());
-    ::close(fd);
+    return OpenFile(fd);
+  }
+
+  std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(file.descriptor(), bytes.data(), bytes.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(last_error());
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
     return {};
   }
 
@@ -118,6 +129,20 @@ class SystemFileOperations final : public FileOperations {
 };
 
 }  // namespace
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    descriptor_ = other.descriptor_;
+    other.descriptor_ = -1;
+  }
+  return *this;
+}
+
+void OpenFile::close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}
 
 FileOperations& system_file_operations() {
   static SystemFileOperations operations;

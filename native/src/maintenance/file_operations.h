@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace tv {
@@ -17,6 +18,24 @@ struct FileMetadata {
   enum class Type { Regular, Directory, Link, Other };
   Type type = Type::Other;
   std::uintmax_t size = 0;  // bytes of a regular file; 0 for anything else
+};
+
+// A file open for writing, owned by whoever holds this; closed when it goes away.
+class OpenFile {
+ public:
+  OpenFile() = default;
+  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+  OpenFile(OpenFile&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() { close(); }
+
+  int descriptor() const { return descriptor_; }
+  void close();
+
+ private:
+  int descriptor_ = -1;
 };
 
 // Every file-system step of the backup code. Each returns the operating system's error
@@ -33,9 +52,12 @@ class FileOperations {
                                                          const std::filesystem::path& to) = 0;
 
   // Creates an empty file at `path` in one step that fails with `file_exists` when
-  // anything is there already, a link included (O_CREAT | O_EXCL): a file made this way
-  // is the caller's alone.
-  virtual std::expected<void, std::error_code> create_new_file(const std::filesystem::path& path) = 0;
+  // anything is there already, a link included (O_CREAT | O_EXCL | O_NOFOLLOW): a file
+  // made this way is the caller's alone. It comes back open for writing.
+  virtual std::expected<OpenFile, std::error_code> create_new_file(const std::filesystem::path& path) = 0;
+
+  // Writes all of `bytes` at the end of what was written to `file` so far.
+  virtual std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) = 0;
 
   // Renames `from` to `to` in one atomic step, replacing a file at `to`: at every moment
   // `to` names either the old file or the new one.

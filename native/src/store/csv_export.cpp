@@ -1,11 +1,13 @@
-// The CSV export of the support records (see csv_export.h). The file is built in one
-// pass: each row is escaped straight into the one buffer that becomes the file, so an
-// export costs about the file's size in memory and no copy of it.
+// The CSV export of the support records (see csv_export.h). Each row is escaped straight
+// from SQLite's row into one reused buffer, which is handed out as a piece whenever it
+// holds kPieceBytes: an export costs that buffer (and SQLite's own cache) in memory,
+// whatever its size, and no copy of any cell.
 #include "store/csv_export.h"
 
 #include <array>
 #include <utility>
 
+#include "base/byte_buffer.h"
 #include "base/file_name.h"
 #include "base/joined_text.h"
 #include "store/csv_text.h"
@@ -41,6 +43,15 @@ constexpr std::string_view kExportColumns =
 constexpr std::string_view kExportOrder =
     " ORDER BY records.record_date DESC, records.updated_at DESC, records.id DESC";
 constexpr std::string_view kCountSelect = "SELECT COUNT(*)";
+constexpr std::string_view kAnySelect = "SELECT 1";
+// No index serves the filters, so the check scans until its first match: from the newest
+// row back, where the records of a recent month (what is exported most) lie, rather than
+// from the oldest.
+constexpr std::string_view kNewestFirstOnly = " ORDER BY records.id DESC LIMIT 1";
+
+// A piece is handed out once it holds this much: large enough that writing it costs one
+// system call per few hundred rows, small enough to stay in the processor's caches.
+constexpr std::size_t kPieceBytes = 256 * 1024;
 
 // The local time of this moment as it goes into a default file name.
 constexpr std::string_view kFileNameTimeQuery = "SELECT strftime('%Y%m%d_%H%M%S', 'now', 'localtime')";
@@ -64,50 +75,21 @@ std::expected<std::string, DatabaseError> default_file_name(Connection& db, cons
   return support_record_csv_file_name(*time);
 }
 
-// Builds the export on the caller's connection: the records of the filters, newest record
-// date first, every cell read as text; any row that cannot be read fails the whole build,
-// and so does a file too large for the memory (OutOfMemory). The default name carries
-// the month filter, or else the local time of this moment as read from SQLite (a
-// failure of that read fails the build).
-std::expected<SupportRecordCsvFile, RecordError> build_support_records_csv(Connection& db,
-                                                                           const SupportRecordFilters& filters) {
-  auto prepared = prepare_with_record_filters(db, kExportSupportRecordsSql, filters);
-  if (!prepared) return std::unexpected(prepared.error());
-  Statement& statement = prepared->statement;
-
-  // The byte-order mark, then the header, then each row as it is read.
+// Appends the 17 cells of a line (`cell(column)` each) and CR LF; false when the buffer
+// cannot grow.
+template <class Cell>
+bool append_csv_line(ByteBuffer& out, Cell cell) {
   constexpr int kLastColumn = static_cast<int>(kSupportRecordCsvColumnCount) - 1;
-  ByteBuffer content;
-  if (!content.reserve_more(kByteOrderMark.size())) return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
-  content.append(kByteOrderMark);
   for (int column = 0; column <= kLastColumn; ++column) {
-    if (!append_csv_field(content, kSupportRecordCsvHeaders[column], column == kLastColumn ? kLineEnd : ",")) {
-      return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
-    }
+    if (!append_csv_field(out, cell(column), column == kLastColumn ? kLineEnd : ",")) return false;
   }
-  std::uint64_t rows = 0;
-  for (;;) {
-    auto more = statement.step();
-    if (!more) return std::unexpected(RecordError::db(more.error()));
-    if (!*more) break;
-    for (int column = 0; column <= kLastColumn; ++column) {
-      auto cell = statement.column_text(column);
-      if (!cell) return std::unexpected(RecordError::db(cell.error()));
-      if (!append_csv_field(content, *cell, column == kLastColumn ? kLineEnd : ",")) {
-        return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory));
-      }
-    }
-    ++rows;
-  }
-
-  auto name = default_file_name(db, prepared->filters);
-  if (!name) return std::unexpected(RecordError::db(name.error()));
-  return SupportRecordCsvFile{std::move(*name), std::move(content), rows};
+  return true;
 }
 
 }  // namespace
 
 constexpr std::string_view kCountSupportRecordsForExportSql = kJoinedText<kCountSelect, kRecordFilterClause>;
+constexpr std::string_view kAnySupportRecordForExportSql = kJoinedText<kAnySelect, kRecordFilterClause, kNewestFirstOnly>;
 constexpr std::string_view kExportSupportRecordsSql = kJoinedText<kExportColumns, kRecordFilterClause, kExportOrder>;
 
 std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const DataFolderSource& data,
@@ -123,11 +105,77 @@ std::expected<std::int64_t, RecordError> db_count_support_records_for_export(con
   return *count;
 }
 
-std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const DataFolderSource& data,
+std::expected<SupportRecordCsvPlan, RecordError> db_plan_support_records_csv(const DataFolderSource& data,
+                                                                             const SupportRecordFilters& filters) {
+  auto db = open_database(data);
+  if (!db) return std::unexpected(RecordError::db(db.error()));
+  auto prepared = prepare_with_record_filters(*db, kAnySupportRecordForExportSql, filters);
+  if (!prepared) return std::unexpected(prepared.error());
+  auto any = prepared->statement.step();
+  if (!any) return std::unexpected(RecordError::db(any.error()));
+  const bool has_records = *any;
+  auto name = default_file_name(*db, prepared->filters);
+  if (!name) return std::unexpected(RecordError::db(name.error()));
+  return SupportRecordCsvPlan{std::move(*name), has_records};
+}
+
+// The connection comes before the statement, so the statement is finalised first.
+struct SupportRecordCsvReader::State {
+  Connection db;
+  Statement statement;
+  ByteBuffer piece;
+  std::uint64_t rows = 0;
+  bool header_given = false;
+  bool done = false;
+};
+
+SupportRecordCsvReader::SupportRecordCsvReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SupportRecordCsvReader::SupportRecordCsvReader(SupportRecordCsvReader&&) noexcept = default;
+SupportRecordCsvReader& SupportRecordCsvReader::operator=(SupportRecordCsvReader&&) noexcept = default;
+SupportRecordCsvReader::~SupportRecordCsvReader() = default;
+
+std::expected<SupportRecordCsvReader, RecordError> SupportRecordCsvReader::open(const DataFolderSource& data,
                                                                                const SupportRecordFilters& filters) {
   auto db = open_database(data);
   if (!db) return std::unexpected(RecordError::db(db.error()));
-  return build_support_records_csv(*db, filters);
+  auto prepared = prepare_with_record_filters(*db, kExportSupportRecordsSql, filters);
+  if (!prepared) return std::unexpected(prepared.error());
+  return SupportRecordCsvReader(
+      std::make_unique<State>(State{std::move(*db), std::move(prepared->statement), ByteBuffer{}, 0, false, false}));
 }
+
+std::expected<std::string_view, RecordError> SupportRecordCsvReader::next() {
+  State& s = *state_;
+  s.piece.clear();
+  const auto out_of_memory = [] { return std::unexpected(RecordError::of(RecordErrorKind::OutOfMemory)); };
+  if (!s.header_given) {
+    if (!s.piece.reserve_more(kByteOrderMark.size())) return out_of_memory();
+    s.piece.append(kByteOrderMark);
+    if (!append_csv_line(s.piece, [](int column) { return kSupportRecordCsvHeaders[column]; })) return out_of_memory();
+    s.header_given = true;
+  }
+  while (!s.done && s.piece.size() < kPieceBytes) {
+    auto more = s.statement.step();
+    if (!more) return std::unexpected(RecordError::db(more.error()));
+    if (!*more) {
+      s.done = true;
+      break;
+    }
+    // Each cell is a view into SQLite's row, read once and escaped into the piece.
+    std::expected<void, DatabaseError> unreadable;
+    const bool appended = append_csv_line(s.piece, [&](int column) -> std::string_view {
+      auto cell = s.statement.column_text_view(column);
+      if (cell) return *cell;
+      if (unreadable) unreadable = std::unexpected(cell.error());
+      return {};
+    });
+    if (!unreadable) return std::unexpected(RecordError::db(unreadable.error()));
+    if (!appended) return out_of_memory();
+    ++s.rows;
+  }
+  return s.piece.view();
+}
+
+std::uint64_t SupportRecordCsvReader::row_count() const { return state_->rows; }
 
 }  // namespace tv

@@ -1,29 +1,22 @@
-// The CSV export of the support records: how many records an export would write, and
-// the building of the whole file in memory with its default file name. The count and
-// the export select exactly the records of the record list's filters.
+// The CSV export of the support records: how many records an export would write, what
+// the save dialog needs before it opens, and the file itself, made piece by piece as the
+// rows are read so that no export, however large, is ever held in memory whole. The
+// count and the export select exactly the records of the record list's filters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/argument_records.h"
-#include "base/byte_buffer.h"
 #include "base/data_folder_source.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
 
 namespace tv {
-
-// One finished export, ready to be written: the name the save dialog proposes, the
-// complete file bytes (byte-order mark, header, one line per record) and the number of
-// record lines in it.
-struct SupportRecordCsvFile {
-  std::string default_file_name;
-  ByteBuffer content;
-  std::uint64_t row_count = 0;
-};
 
 // The number of active records the filters select. Opens its own connection first (so an
 // invalid filter still leaves an initialised database) and closes it before returning.
@@ -31,19 +24,54 @@ struct SupportRecordCsvFile {
 std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const DataFolderSource& data,
                                                                              const SupportRecordFilters& filters);
 
-// Opens its own connection, builds the export on it and closes it before returning,
-// whatever the outcome: the records of the filters, newest record date first, every cell
-// read as text; any row that cannot be read fails the whole build, and so does a file
-// too large for the memory (OutOfMemory). The default name carries the month filter, or
-// else the local time of this moment as read from SQLite (a failure of that read fails
-// the build).
-std::expected<SupportRecordCsvFile, RecordError> db_export_support_records_csv(const DataFolderSource& data,
-                                                                               const SupportRecordFilters& filters);
+// What the export needs before the save dialog opens: the name it proposes (the month
+// filter, or else the local time of this moment as read from SQLite; a failure of that
+// read is a failure) and whether the filters select any record at all.
+struct SupportRecordCsvPlan {
+  std::string default_file_name;
+  bool has_records = false;
+};
 
-// The count and the rows of an export with the four filters of kRecordFilterClause,
-// exported so that the benchmark's floors (bare SQL and the sqlite3 tool) run exactly
-// what the store runs.
+// Opens its own connection (first, as the count does), checks the filters, looks for one
+// selected record and reads the default name; closes the connection before returning.
+std::expected<SupportRecordCsvPlan, RecordError> db_plan_support_records_csv(const DataFolderSource& data,
+                                                                             const SupportRecordFilters& filters);
+
+// The bytes of one export, handed out in pieces of a few hundred KiB: the byte-order mark
+// and the header line first, then one line per record, newest record date first, each
+// cell escaped straight from SQLite's row into the piece. The reader holds its own
+// connection and its statement until it goes away; the file is one snapshot of the
+// records, read in one read transaction.
+class SupportRecordCsvReader {
+ public:
+  // Opens the connection (open_database) and prepares the export's statement with the
+  // filters. Invalid for a filter that fails its check, Database otherwise.
+  static std::expected<SupportRecordCsvReader, RecordError> open(const DataFolderSource& data,
+                                                                 const SupportRecordFilters& filters);
+
+  SupportRecordCsvReader(SupportRecordCsvReader&&) noexcept;
+  SupportRecordCsvReader& operator=(SupportRecordCsvReader&&) noexcept;
+  ~SupportRecordCsvReader();
+
+  // The next piece of the file, valid until the next call; an empty piece once the last
+  // record was handed out. A row that cannot be read is Database, a cell too large for
+  // the memory OutOfMemory; the reader is of no further use after either.
+  std::expected<std::string_view, RecordError> next();
+
+  // The record lines handed out so far (the header not counted).
+  std::uint64_t row_count() const;
+
+ private:
+  struct State;
+  explicit SupportRecordCsvReader(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The count, the check for one record and the rows of an export with the four filters
+// of kRecordFilterClause, exported so that the benchmark's floors (bare SQL and the
+// sqlite3 tool) run exactly what the store runs.
 extern const std::string_view kCountSupportRecordsForExportSql;
+extern const std::string_view kAnySupportRecordForExportSql;
 extern const std::string_view kExportSupportRecordsSql;
 
 }  // namespace tv

@@ -29,7 +29,7 @@ struct FamilyError {
 enum class UserErrorKind { Database, Invalid, NotFound };
 enum class AuditErrorKind { Database, Invalid, NotFound };
 enum class StaffErrorKind { Database, Invalid, NotFound };
-// OutOfMemory: a result too large for the memory (the CSV export builds its whole file).
+// OutOfMemory: a result too large for the memory (a CSV cell that cannot be escaped).
 enum class RecordErrorKind { Database, Invalid, NotFound, Stale, OutOfMemory };
 enum class SecurityErrorKind { Database, Invalid, NotConfigured, AlreadyConfigured, WrongPassword };
 enum class BackupErrorKind { Database, Io, Invalid };

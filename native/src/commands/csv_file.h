@@ -1,0 +1,38 @@
+// Writing a CSV export into the file the user chose: the rows go, as they are read, into
+// a temporary file of the export's own beside the chosen one, which replaces the chosen
+// file only once it is complete and on the disk. Whatever fails, the temporary is
+// removed and a file already at the chosen path stays exactly as it was.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+
+#include "base/argument_records.h"
+#include "base/data_folder_source.h"
+#include "maintenance/file_operations.h"
+#include "store/errors.h"
+
+namespace tv {
+
+// Why an export was not written: the records could not be read (`records` holds the
+// store's failure), or the file could not be made, written or put in place (no
+// `records`).
+struct CsvFileError {
+  std::optional<RecordError> records;
+};
+
+// The temporary files of exports begin with this (the rest as for backups: seconds, the
+// process id, a number and the chosen name).
+inline constexpr std::string_view kCsvTempPrefix = ".csv_tmp_";
+
+// Writes the export of `filters` to `target`, used exactly as given (no extension added):
+// a link at `target` is replaced, never written through. Returns the number of record
+// lines written; 0 when the filters select no record at the time of reading, in which
+// case nothing is written and any file at `target` stays.
+std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(
+    const DataFolderSource& data, const SupportRecordFilters& filters, const std::filesystem::path& target,
+    FileOperations& files = system_file_operations());
+
+}  // namespace tv
