@@ -32,7 +32,7 @@ import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { acknowledge_setup_guide } from "./setup_guide.js";
 import { submit_password_setup, submit_unlock } from "./unlock.js";
-import { enter_view, note_form_replaced } from "./standing.js";
+import { enter_view, note_form_replaced } from "./wanted_replies.js";
 import { acknowledge_usage_notice } from "./usage_notice.js";
 
 // The messages of the preview buttons, which change no data.
@@ -93,7 +93,7 @@ function force_save_record() {
     return;
   }
   render_app();
-  run_flow(FLOWS.write_record_form, pending.mode, pending.input);
+  run_flow(FLOWS.write_record_form, pending.mode, pending.input, pending.origin);
 }
 
 // Action name -> what it does.

@@ -4,7 +4,7 @@
 import { commands } from "./bridge.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { stands, take_ticket } from "./standing.js";
+import { finish_read, read_wanted, start_read } from "./wanted_replies.js";
 import { capped_delay } from "./timer_delay.js";
 
 // The pending read at the end of a lock-out, or null. A later reply replaces it, so at
@@ -31,13 +31,14 @@ function schedule_lockout_reread(seconds) {
   if (lockout_reread_timer !== null) clearTimeout(lockout_reread_timer);
   lockout_reread_timer = setTimeout(async () => {
     lockout_reread_timer = null;
-    const ticket = take_ticket({ kind: "auth-state", view: false });
+    const ticket = start_read("auth-state");
     try {
       const view = await commands.get_auth_state();
-      if (stands(ticket)) apply_auth_state_view(view);
+      if (read_wanted(ticket)) apply_auth_state_view(view);
     } catch {
       // The screen stays as it is; the next attempt or reload reads the state again.
     }
+    finish_read(ticket);
     render_app();
   }, capped_delay(seconds * 1000));
 }

@@ -10,7 +10,7 @@ import { note_user_activity } from "./idle_timer.js";
 import { navigate_to } from "./navigation.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { CSV_COUNT_KIND, supersede } from "./standing.js";
+import { CSV_COUNT_KIND, supersede } from "./wanted_replies.js";
 import { submit_password_setup, submit_unlock } from "./unlock.js";
 
 // The nearest element, the target or an ancestor, whose `attribute` is not empty.

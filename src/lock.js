@@ -8,7 +8,7 @@ import { make_password_change_form } from "./form_factories.js";
 import { cancel_auto_lock_timer } from "./idle_timer.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { note_lock } from "./standing.js";
+import { note_lock } from "./wanted_replies.js";
 
 // Locks the page with `reason` (empty for a manual lock), shown on the unlock screen.
 // Nothing happens while no password exists, nor while a lock is already under way (a

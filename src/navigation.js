@@ -12,7 +12,7 @@ import {
 import { load_audit_logs, load_option_lists, load_staff_members } from "./loaders.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { enter_view } from "./standing.js";
+import { enter_view } from "./wanted_replies.js";
 import { STAFF_VIEWS } from "./view_names.js";
 
 // Asks before leaving unsaved input: when the current view is dirty and `next_view`

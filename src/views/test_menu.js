@@ -17,7 +17,7 @@ import {
 } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { stands, take_ticket } from "../standing.js";
+import { sent_from, tell_outcome } from "../outcomes.js";
 import { count_csv_records } from "./csv_export.js";
 import { render_app_info_panel, render_database_status_panel } from "./info_panels.js";
 
@@ -27,7 +27,9 @@ function is_installed(sample_data) {
 }
 
 // "サンプルデータを入れる" of the dialog: installs the set, then reads again, side by side,
-// the lists and counts that it changes. The staff lists follow at their next read.
+// the lists and counts that it changes. The staff lists follow at their next read. The
+// outcome is never dropped: the success is the toast; a failure goes to the test menu
+// while it is shown, else to the toast.
 const confirm_sample_data_install = guarded("sample-data", async () => {
   const state = page.state;
   const { sampleData } = state;
@@ -36,13 +38,11 @@ const confirm_sample_data_install = guarded("sample-data", async () => {
   sampleData.errorMessage = "";
   state.message = "";
   render_app();
-  const ticket = take_ticket({ view: false });
+  const origin = sent_from(state);
   try {
     const status = await commands.install_sample_data();
-    if (stands(ticket)) {
-      sampleData.status = status;
-      state.message = "サンプルデータを追加しました。";
-    }
+    sampleData.status = status;
+    state.message = "サンプルデータを追加しました。";
     await Promise.all([
       load_users(),
       load_support_records(),
@@ -51,10 +51,12 @@ const confirm_sample_data_install = guarded("sample-data", async () => {
       load_audit_logs(),
     ]);
   } catch (failure) {
-    if (stands(ticket)) sampleData.errorMessage = error_message_of(failure);
+    tell_outcome(state, origin, error_message_of(failure), (text) => {
+      sampleData.errorMessage = text;
+    });
   }
   sampleData.installing = false;
-  render_app();
+  render_app({ reveal: true });
 });
 
 // The sample-data status panel.
