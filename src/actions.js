@@ -1,7 +1,6 @@
 // The action table: what each `data-action` name of the markup does. An action either
 // changes the state and draws in one step here, or starts the flow that owns it. Flows
-// of the views are started by name through the extension points, so a view that is not
-// yet present simply does nothing.
+// of the views are started by name through the extension points.
 import { close_dialog, open_dialog } from "./dialogs.js";
 import { FLOWS, run_flow } from "./extensions.js";
 import {
@@ -219,7 +218,9 @@ export const ACTIONS = Object.freeze({
   },
 });
 
-// Carries out the action `name`; a name without an entry does nothing.
+// Carries out the action `name`; a name without an entry is a fault of the markup and
+// throws, so a mistyped name cannot quietly do nothing.
 export function run_action(name) {
-  if (Object.hasOwn(ACTIONS, name)) ACTIONS[name]();
+  if (!Object.hasOwn(ACTIONS, name)) throw new Error(`unknown action: ${String(name)}`);
+  ACTIONS[name]();
 }

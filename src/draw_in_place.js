@@ -8,7 +8,8 @@
 //   never moves or rebuilds the form (morphdom alone would move every later sibling).
 // - The control that has focus takes its other attributes at once, and its value only
 //   when the page changed it (the new markup's value differs from the value the control
-//   was last drawn with): a value the person typed stays with its caret and selection.
+//   was last drawn with, or last took from the person, which the input listener copied
+//   into the state): a value the person typed stays with its caret and selection.
 //   While an input-method composition runs in it, the page's value waits for the end of
 //   the composition, then is written and announced as input, so the state holds what
 //   the control shows.
@@ -112,6 +113,12 @@ function watch_compositions(doc) {
     },
     true,
   );
+}
+
+// Remembers that the person gave `control` its value and the page copied it into the
+// state: the page's next markup for it holds that value unless the page changed it.
+export function note_typed_value(control) {
+  if (is_text_control(control)) drawn_values.set(control, control.value);
 }
 
 // Remembers the values `element` and the text controls inside it are drawn with.

@@ -3,7 +3,7 @@
 // control takes, when a notice or an error box counts as new, and which box a press
 // brings into view.
 import { afterEach, describe, expect, it } from "vitest";
-import { box_to_reveal, draw_in_place } from "./draw_in_place.js";
+import { box_to_reveal, draw_in_place, note_typed_value } from "./draw_in_place.js";
 
 // A root in the document drawn once with `html`.
 function drawn_root(html) {
@@ -60,6 +60,12 @@ describe("nodes that stay", () => {
 });
 
 describe("the focused control", () => {
+  // The person types `text` into `control`, which the input listener copies.
+  const type = (text) => (control) => {
+    control.value = text;
+    note_typed_value(control);
+  };
+
   // Draws `before`, focuses the textarea, lets `person` act on it, draws `after`.
   function focused_case(before, person, after) {
     const root = drawn_root(before);
@@ -72,9 +78,10 @@ describe("the focused control", () => {
 
   it.each([
     ["the page changed it (the form was reset)", form("発言"), () => {}, form(""), ""],
-    ["the page changed it while the person had typed", form("発言"), (c) => (c.value = "発言と追記"), form(""), ""],
-    ["the person changed it and the page drew it unchanged", form(""), (c) => (c.value = "入力中"), form(""), "入力中"],
-    ["the person changed it and the page drew what was typed", form(""), (c) => (c.value = "入力中"), form("入力中"), "入力中"],
+    ["the page changed it after the person had typed", form("発言"), type("発言と追記"), form(""), ""],
+    ["the person changed it and the page drew it as last drawn", form(""), (c) => (c.value = "入力中"), form(""), "入力中"],
+    ["the person changed it and the page drew what was typed", form(""), type("入力中"), form("入力中"), "入力中"],
+    ["the person is composing and the page drew what was copied", form(""), type("前半にほ"), form("前半にほ"), "前半にほ"],
   ])("keeps its node and shows the right value when %s", (_, before, person, after, shown) => {
     const { root, control } = focused_case(before, person, after);
     expect(root.querySelector("textarea")).toBe(control);

@@ -5,7 +5,8 @@
 import { run_action } from "./actions.js";
 import { keep_focus_inside, keep_tab_inside } from "./dialog_focus.js";
 import { dialog_is_open, open_dialog } from "./dialogs.js";
-import { FLOWS, has_flow, run_flow } from "./extensions.js";
+import { note_typed_value } from "./draw_in_place.js";
+import { FLOWS, run_flow } from "./extensions.js";
 import { note_user_activity } from "./idle_timer.js";
 import { navigate_to } from "./navigation.js";
 import { page } from "./page.js";
@@ -52,7 +53,7 @@ function open_entry_from(target, attribute, flow) {
   const element = marked(target, attribute);
   const id = element ? id_of(element.getAttribute(attribute)) : null;
   if (id === null) return false;
-  if (has_flow(flow)) run_flow(flow, id);
+  run_flow(flow, id);
   return true;
 }
 
@@ -210,7 +211,8 @@ function is_value_control(target) {
 }
 
 // Input: marks unsaved input, then copies the control's value into the state by the
-// control's own attributes. Nothing is drawn.
+// control's own attributes, and tells the drawing the value is the person's. Nothing
+// is drawn.
 export function on_input(event) {
   note_user_activity();
   const target = event.target;
@@ -221,6 +223,7 @@ export function on_input(event) {
   for (const [attribute, bind] of INPUT_BINDINGS) {
     if (target.hasAttribute(attribute)) bind(state, target.getAttribute(attribute), target.value);
   }
+  note_typed_value(target);
 }
 
 // The forms in which Enter submits, and what it runs.

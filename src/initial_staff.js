@@ -58,7 +58,7 @@ export const save_initial_staff = guarded("staff-save", async () => {
   } catch (failure) {
     tell_outcome(state, origin, error_message_of(failure), (text) => {
       members.formErrors = [text];
-    }, members.form);
+    }, { current: members.form });
   }
   members.saving = false;
   render_app({ reveal: true });

@@ -2,7 +2,7 @@
 // current view holds unsaved input, leaving it first asks in a dialog, and leaving
 // without saving is a separate, explicit choice.
 import { close_dialog, open_dialog } from "./dialogs.js";
-import { FLOWS, has_flow, run_flow } from "./extensions.js";
+import { FLOWS, run_flow } from "./extensions.js";
 import {
   copy_record_filters,
   make_record_form,
@@ -91,7 +91,7 @@ export function leave_without_save() {
   close_dialog(state);
   state.message = "保存せず移動した想定です。入力内容は画面モック上で破棄されました。";
   const opener = Object.hasOwn(EDIT_OPENERS, next_view) ? EDIT_OPENERS[next_view] : null;
-  if (opener && opener.id(state) !== null && has_flow(opener.flow)) {
+  if (opener && opener.id(state) !== null) {
     run_flow(opener.flow, opener.id(state));
     return;
   }

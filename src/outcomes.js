@@ -23,10 +23,15 @@ export function origin_shown(state, origin, current = origin.form) {
   return state.view === origin.view && (origin.form === null || origin.form === current);
 }
 
-// Shows `text`: through `place(text)` while the origin is shown, else as the toast.
-// Returns whether it went to its own place.
-export function tell_outcome(state, origin, text, place, current = origin.form) {
-  if (origin_shown(state, origin, current)) {
+// Shows `text`: through `place(text)` while the origin is shown (`current` the form the
+// part holds now), else as the toast.
+// `unlock_empties` marks a place that the unlock empties (the lock screens' texts, or
+// an error box that the bulk load's read of its view clears): a text for it that
+// arrives while locked goes to the toast, which the lock keeps. Returns whether it
+// went to its own place.
+export function tell_outcome(state, origin, text, place, { current = origin.form, unlock_empties = false } = {}) {
+  const locked = !state.auth.authenticated;
+  if (origin_shown(state, origin, current) && !(locked && unlock_empties)) {
     place(text);
     return true;
   }

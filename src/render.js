@@ -54,7 +54,8 @@ function bring_into_view(box) {
   const height = view?.innerHeight ?? 0;
   const dialog = box.closest(".modal");
   const frame = dialog ? dialog.getBoundingClientRect() : { top: 0, bottom: height };
-  if (rect.top >= frame.top && rect.bottom <= frame.bottom) return;
+  // Scrolling lands on fractions of a pixel: within one the box is in view.
+  if (rect.top > frame.top - 1 && rect.bottom < frame.bottom + 1) return;
   if (dialog) dialog.scrollTop += rect.top - frame.top;
   else if (typeof box.scrollIntoView === "function") box.scrollIntoView({ block: "nearest" });
 }

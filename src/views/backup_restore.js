@@ -47,7 +47,7 @@ const request_backup_creation = guarded(BACKUP_GUARD, async () => {
     tell_outcome(state, origin, backup_created_text(result), backup_status);
     if (result?.status !== "cancelled") await Promise.all([load_backup_status(), load_audit_logs()]);
   } catch (failure) {
-    tell_outcome(state, origin, error_message_of(failure), backup_error);
+    tell_outcome(state, origin, error_message_of(failure), backup_error, { unlock_empties: true });
   }
   backup.creating = false;
   render_app({ reveal: true });
@@ -146,7 +146,7 @@ const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
     await Promise.all(reads);
   } catch (failure) {
     close_restore_dialog(state);
-    tell_outcome(state, origin, error_message_of(failure), backup_error);
+    tell_outcome(state, origin, error_message_of(failure), backup_error, { unlock_empties: true });
   }
   backup.restoring = false;
   render_app({ reveal: true });

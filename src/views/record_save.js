@@ -112,7 +112,7 @@ async function write_record(mode, input, origin) {
     // an update refused as stale keeps its old token and stays refused until reopened.
     tell_outcome(state, origin, error_message_of(failure), (text) => {
       records.formErrors = [text];
-    }, records.form);
+    }, { current: records.form });
     records.saving = false;
     render_app({ reveal: true });
   }
@@ -157,7 +157,7 @@ export const save_record_form = guarded("record-save", async (mode) => {
   } catch (failure) {
     tell_outcome(state, origin, error_message_of(failure), (text) => {
       records.formErrors = [text];
-    }, records.form);
+    }, { current: records.form });
     return stop(true);
   }
   if (locked_since(mark) || !origin_shown(state, origin, records.form)) return stop();

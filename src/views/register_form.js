@@ -104,7 +104,7 @@ export function register_form_flows(register) {
     } catch (failure) {
       tell_outcome(state, origin, error_message_of(failure), (text) => {
         part.formErrors = [text];
-      }, part.form);
+      }, { current: part.form });
       part.saving = false;
       render_app({ reveal: true });
     }

@@ -60,13 +60,13 @@ const submit_password_change = guarded("password-change", async () => {
   } catch (failure) {
     tell_outcome(state, origin, error_message_of(failure), (text) => {
       auth.changeErrors = [text];
-    }, auth.changeForm);
+    }, { current: auth.changeForm, unlock_empties: true });
   }
   if (view !== null) {
     if (!locked_since(mark)) apply_auth_state_view(view);
     const shown = tell_outcome(state, origin, "パスワードを変更しました。", (text) => {
       auth.message = text;
-    }, auth.changeForm);
+    }, { current: auth.changeForm, unlock_empties: true });
     if (shown) {
       auth.changeForm = make_password_change_form();
       auth.changeErrors = [];
@@ -98,10 +98,7 @@ const store_auto_lock_minutes = guarded("auto-lock", async () => {
   const origin = sent_from(state);
   const mark = lock_mark();
   // The unlock empties the view's texts, so one that arrives while locked is the toast.
-  const tell = (text, place) => {
-    if (state.auth.authenticated) tell_outcome(state, origin, text, place);
-    else state.message = text;
-  };
+  const tell = (text, place) => tell_outcome(state, origin, text, place, { unlock_empties: true });
   let view = null;
   try {
     view = await commands.set_auto_lock_minutes(auth.autoLockMinutes);

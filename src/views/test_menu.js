@@ -51,9 +51,10 @@ const confirm_sample_data_install = guarded("sample-data", async () => {
       load_audit_logs(),
     ]);
   } catch (failure) {
-    tell_outcome(state, origin, error_message_of(failure), (text) => {
+    const place = (text) => {
       sampleData.errorMessage = text;
-    });
+    };
+    tell_outcome(state, origin, error_message_of(failure), place, { unlock_empties: true });
   }
   sampleData.installing = false;
   render_app({ reveal: true });
