@@ -13,7 +13,14 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import { fresh_home, open_from_settings, page_today, record_input, user_input } from "./flow_steps.js";
+import {
+  fill_record_form,
+  fresh_home,
+  open_from_settings,
+  page_today,
+  record_input,
+  user_input,
+} from "./flow_steps.js";
 import { hold_replies, settle, track_requests } from "./held_replies.js";
 import {
   TEST_PASSWORD,
@@ -87,20 +94,35 @@ function wholly_in_view(page, selector) {
   }, selector);
 }
 
-// Fills the new-record form with a plain record of user A by staff member A, today.
-async function fill_record_form(page, changes = {}) {
-  const field = (name) => `[data-record-field="${name}"]`;
-  const input = record_input(ids.userA, ids.staffA, today, changes);
-  await page.fill(field("recordDate"), input.recordDate);
-  await page.selectOption(field("userId"), String(input.userId));
-  await page.selectOption(field("attendanceCode"), input.attendanceCode);
-  await page.fill(field("startTime"), input.startTime);
-  await page.fill(field("endTime"), input.endTime);
-  await page.selectOption(field("staffId"), String(input.staffId));
-  await page.selectOption(field("conditionCode"), input.conditionCode);
-  await page.selectOption(field("moodCode"), input.moodCode);
-  await page.fill(field("workContent"), input.workContent);
-  if (input.personWords) await page.fill(field("personWords"), input.personWords);
+// A plain record of user A by staff member A, today, with `changes` over it.
+function form_input(changes) {
+  return record_input(ids.userA, ids.staffA, today, changes);
+}
+
+// The press of the button labelled `name`.
+function press(name) {
+  return (page) => page.getByRole("button", { name, exact: true }).click();
+}
+
+// Goes to the home view.
+async function go_home(page) {
+  await nav_button(page, "ホーム").click();
+  await wait_for_view(page, "ホーム");
+}
+
+// Starts with `start` a request of `command` whose reply is held back, does `meanwhile`
+// once it was sent, then lets the reply through and waits until the page handled it.
+async function answered_after(page, command, start, meanwhile) {
+  const held = await hold_replies(page, command);
+  try {
+    await start(page);
+    await held.arrived(1);
+    await meanwhile(page);
+    await held.release(0);
+    await settle(page, tracker);
+  } finally {
+    await held.stop();
+  }
 }
 
 // Opens the CSV view (it counts the records of the current month at once).
@@ -139,37 +161,24 @@ describe("action outcomes", () => {
     const { page } = app;
     await nav_button(page, "新規記録").click();
     await wait_for_title(page, "支援記録登録");
-    await fill_record_form(page, { workContent: "一件目の作業", personWords: "一件目の発言" });
-    const held = await hold_replies(page, "create_support_record");
-    try {
-      await page.getByRole("button", { name: "保存する" }).click();
-      await held.arrived(1);
-      await page.locator('[data-record-field="personWords"]').click({ force: true });
-      await held.release(0);
-      await settle(page, tracker);
-      await wait_for_text(page, ".mock-status strong", "保存しました");
-      assert.equal(await page.evaluate(() => document.activeElement?.dataset.recordField), "personWords");
-      assert.equal(await page.inputValue('[data-record-field="personWords"]'), "");
-      assert.equal(await page.inputValue('[data-record-field="workContent"]'), "");
-      // What the field shows is what the next save sends.
-      await held.stop();
-      await page.keyboard.type("二件目の発言");
-      await page.fill('[data-record-field="workContent"]', "二件目の作業");
-      await page.selectOption('[data-record-field="userId"]', String(ids.userA));
-      await page.selectOption('[data-record-field="attendanceCode"]', "present");
-      await page.selectOption('[data-record-field="conditionCode"]', "good");
-      await page.selectOption('[data-record-field="moodCode"]', "stable");
-      await page.getByRole("button", { name: "保存する" }).click();
-      await wait_for_text(page, ".mock-status strong", "保存しました");
-      const filters = { month: null, recordDate: null, userId: null, attendanceCode: null };
-      const listed = await must_invoke(app, "list_support_records", { filters });
-      const newest = listed.reduce((a, b) => (a.id > b.id ? a : b));
-      const second = await must_invoke(app, "get_support_record", { id: newest.id });
-      assert.equal(second.personWords, "二件目の発言");
-      assert.equal(second.workContent, "二件目の作業");
-    } finally {
-      await held.stop();
-    }
+    await fill_record_form(page, form_input({ workContent: "一件目の作業", personWords: "一件目の発言" }));
+    await answered_after(page, "create_support_record", press("保存する"), (shown) =>
+      shown.locator('[data-record-field="personWords"]').click({ force: true }),
+    );
+    await wait_for_text(page, ".mock-status strong", "保存しました");
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset.recordField), "personWords");
+    assert.equal(await page.inputValue('[data-record-field="personWords"]'), "");
+    assert.equal(await page.inputValue('[data-record-field="workContent"]'), "");
+    // What the field shows is what the next save sends.
+    await page.keyboard.type("二件目の発言");
+    await fill_record_form(page, form_input({ workContent: "二件目の作業" }));
+    await page.getByRole("button", { name: "保存する" }).click();
+    await wait_for_text(page, ".mock-status strong", "保存しました");
+    const filters = { month: null, recordDate: null, userId: null, attendanceCode: null };
+    const listed = await must_invoke(app, "list_support_records", { filters });
+    const newest = listed.reduce((a, b) => (a.id > b.id ? a : b));
+    const second = await must_invoke(app, "get_support_record", { id: newest.id });
+    assert.deepEqual([second.personWords, second.workContent], ["二件目の発言", "二件目の作業"]);
   });
 
   test("a user save answered during a lock completes as if no lock came: one user, the saved text shown", async () => {
@@ -178,26 +187,17 @@ describe("action outcomes", () => {
     await page.getByRole("button", { name: "新しい利用者を登録" }).click();
     await wait_for_title(page, "利用者登録");
     await page.fill('[data-user-field="displayName"]', "ロック中に登録");
-    const held = await hold_replies(page, "create_user");
-    try {
-      await page.getByRole("button", { name: "保存する" }).click();
-      await held.arrived(1);
-      await lock(page);
-      await held.release(0);
-      await settle(page, tracker);
-      await unlock(page);
-      assert.equal(await toast(page), "利用者を登録しました。");
-      await choose_operator(page);
-      assert.equal(await page.locator("#screen-title").textContent(), "利用者一覧");
-      // Nothing unsaved is left: leaving asks nothing, and the form starts empty.
-      await page.getByRole("button", { name: "新しい利用者を登録" }).click();
-      await wait_for_title(page, "利用者登録");
-      assert.equal(await page.inputValue('[data-user-field="displayName"]'), "");
-      const named = (await must_invoke(app, "list_users")).filter((user) => user.displayName === "ロック中に登録");
-      assert.equal(named.length, 1);
-    } finally {
-      await held.stop();
-    }
+    await answered_after(page, "create_user", press("保存する"), lock);
+    await unlock(page);
+    assert.equal(await toast(page), "利用者を登録しました。");
+    await choose_operator(page);
+    assert.equal(await page.locator("#screen-title").textContent(), "利用者一覧");
+    // Nothing unsaved is left: leaving asks nothing, and the form starts empty.
+    await page.getByRole("button", { name: "新しい利用者を登録" }).click();
+    await wait_for_title(page, "利用者登録");
+    assert.equal(await page.inputValue('[data-user-field="displayName"]'), "");
+    const named = (await must_invoke(app, "list_users")).filter((user) => user.displayName === "ロック中に登録");
+    assert.equal(named.length, 1);
   });
 
   test("a CSV export answered after a lock shows its outcome after the unlock, and one answered after leaving shows it as the toast", async () => {
@@ -205,56 +205,32 @@ describe("action outcomes", () => {
     const count = await month_count();
     await open_csv(page);
     await wait_for_text(page, ".csv-count-panel strong", `出力件数: ${count}件`);
-    const held = await hold_replies(page, "export_support_records_csv");
-    try {
-      await answer_dialogs([{ path: path.join(folder, "locked.csv") }]);
-      await page.getByRole("button", { name: "CSVを出力する" }).click();
-      await held.arrived(1);
-      await lock(page);
-      await held.release(0);
-      await settle(page, tracker);
-      await unlock(page);
-      await choose_operator(page);
-      assert.equal(existsSync(path.join(folder, "locked.csv")), true);
-      assert.equal(await page.locator("#screen-title").textContent(), "CSV出力");
-      assert.equal(
-        (await page.textContent(".csv-count-panel span")).trim(),
-        `CSVを出力しました。ファイル名: locked.csv / 出力件数: ${count}件`,
-      );
+    await answer_dialogs([{ path: path.join(folder, "locked.csv") }]);
+    await answered_after(page, "export_support_records_csv", press("CSVを出力する"), lock);
+    await unlock(page);
+    await choose_operator(page);
+    assert.equal(existsSync(path.join(folder, "locked.csv")), true);
+    assert.equal(await page.locator("#screen-title").textContent(), "CSV出力");
+    assert.equal(
+      (await page.textContent(".csv-count-panel span")).trim(),
+      `CSVを出力しました。ファイル名: locked.csv / 出力件数: ${count}件`,
+    );
 
-      await answer_dialogs([{ path: path.join(folder, "left.csv") }]);
-      await page.getByRole("button", { name: "CSVを出力する" }).click();
-      await held.arrived(2);
-      await nav_button(page, "ホーム").click();
-      await wait_for_view(page, "ホーム");
-      await held.release(1);
-      await settle(page, tracker);
-      assert.equal(await toast(page), `CSVを出力しました。ファイル名: left.csv / 出力件数: ${count}件`);
-    } finally {
-      await held.stop();
-    }
+    await answer_dialogs([{ path: path.join(folder, "left.csv") }]);
+    await answered_after(page, "export_support_records_csv", press("CSVを出力する"), go_home);
+    assert.equal(await toast(page), `CSVを出力しました。ファイル名: left.csv / 出力件数: ${count}件`);
   });
 
   test("a backup created after the person left its view is told as the toast", async () => {
     const { page } = app;
     await open_from_settings(page, "バックアップと復元");
-    const held = await hold_replies(page, "create_backup");
-    try {
-      await answer_dialogs([{ path: path.join(folder, "left.tvb") }]);
-      await page.getByRole("button", { name: "バックアップを作成" }).click();
-      await held.arrived(1);
-      await nav_button(page, "ホーム").click();
-      await wait_for_view(page, "ホーム");
-      await held.release(0);
-      await settle(page, tracker);
-      assert.equal(await toast(page), "バックアップを作成しました。ファイル名: left.tvb");
-    } finally {
-      await held.stop();
-    }
+    await answer_dialogs([{ path: path.join(folder, "left.tvb") }]);
+    await answered_after(page, "create_backup", press("バックアップを作成"), go_home);
+    assert.equal(await toast(page), "バックアップを作成しました。ファイル名: left.tvb");
   });
 
   // A restore answered after the idle lock: the view is kept, so after the unlock it
-  // shows the outcome in its place; left by another way, the toast carries it.
+  // shows the outcome in its place, or as the toast where its place was emptied.
   const RESTORES = [
     {
       name: "succeeds",
@@ -289,19 +265,10 @@ describe("action outcomes", () => {
       await page.getByRole("button", { name: "バックアップファイルを選択" }).click();
       await wait_for_dialog(page, "restore-backup");
       await restore.prepare();
-      const held = await hold_replies(page, "restore_backup");
-      try {
-        await page.getByRole("button", { name: "復元する" }).click();
-        await held.arrived(1);
-        await idle_lock(page);
-        await held.release(0);
-        await settle(page, tracker);
-        await unlock(page);
-        assert.equal(await page.locator("#screen-title").textContent(), "バックアップと復元");
-        await restore.check(page);
-      } finally {
-        await held.stop();
-      }
+      await answered_after(page, "restore_backup", press("復元する"), idle_lock);
+      await unlock(page);
+      assert.equal(await page.locator("#screen-title").textContent(), "バックアップと復元");
+      await restore.check(page);
     });
   }
 
@@ -318,39 +285,19 @@ describe("action outcomes", () => {
     // Archived meanwhile elsewhere: the page's archive is refused.
     await must_invoke(app, "archive_support_record", { id: doomed.id, reason: "先に無効化" });
     const refusal = (await app.invoke("archive_support_record", { id: doomed.id, reason: "確認" })).error;
-    const held = await hold_replies(page, "archive_support_record");
-    try {
-      await page.getByRole("button", { name: "無効にする", exact: true }).click();
-      await held.arrived(1);
-      await nav_button(page, "ホーム").click();
-      await wait_for_view(page, "ホーム");
-      await held.release(0);
-      await settle(page, tracker);
-      assert.equal(await toast(page), refusal.message);
-      assert.equal(await view_label(page), "ホーム");
-    } finally {
-      await held.stop();
-    }
+    await answered_after(page, "archive_support_record", press("無効にする"), go_home);
+    assert.equal(await toast(page), refusal.message);
+    assert.equal(await view_label(page), "ホーム");
   });
 
   test("a CSV count answered after a lock is counted again after the unlock, its buttons usable", async () => {
     const { page } = app;
-    const held = await hold_replies(page, "count_support_records_for_export");
-    try {
-      await open_csv(page);
-      await held.arrived(1);
-      await lock(page);
-      await held.release(0);
-      await settle(page, tracker);
-      await held.stop();
-      await unlock(page);
-      await choose_operator(page);
-      await wait_for_text(page, ".csv-count-panel span", `${await month_count()}件の支援記録を出力します。`);
-      for (const name of ["出力件数を確認", "CSVを出力する", "条件をクリア"]) {
-        assert.equal(await page.getByRole("button", { name }).isDisabled(), false, `${name} stays disabled`);
-      }
-    } finally {
-      await held.stop();
+    await answered_after(page, "count_support_records_for_export", open_csv, lock);
+    await unlock(page);
+    await choose_operator(page);
+    await wait_for_text(page, ".csv-count-panel span", `${await month_count()}件の支援記録を出力します。`);
+    for (const name of ["出力件数を確認", "CSVを出力する", "条件をクリア"]) {
+      assert.equal(await page.getByRole("button", { name }).isDisabled(), false, `${name} stays disabled`);
     }
   });
 
@@ -364,23 +311,12 @@ describe("action outcomes", () => {
     await page.fill('[data-auth-field="currentPassword"]', OTHER_PASSWORD);
     await page.fill('[data-auth-field="newPassword"]', TEST_PASSWORD);
     await page.fill('[data-auth-field="newPasswordConfirmation"]', TEST_PASSWORD);
-    const held = await hold_replies(page, "get_app_info");
-    try {
-      await page.getByRole("button", { name: "パスワードを変更する" }).click();
-      await held.arrived(1);
-      await lock(page);
-      await held.release(0);
-      await settle(page, tracker);
-      await held.stop();
-      await unlock(page);
-      await choose_operator(page);
-      await nav_button(page, "ホーム").click();
-      await wait_for_view(page, "ホーム");
-      await wait_for_text(page, ".db-status-panel .sample-label", "トルバネル 1.0.0");
-      assert.equal(await page.locator(".db-status-panel .sample-label", { hasText: "確認中" }).count(), 0);
-    } finally {
-      await held.stop();
-    }
+    await answered_after(page, "get_app_info", press("パスワードを変更する"), lock);
+    await unlock(page);
+    await choose_operator(page);
+    await go_home(page);
+    await wait_for_text(page, ".db-status-panel .sample-label", "トルバネル 1.0.0");
+    assert.equal(await page.locator(".db-status-panel .sample-label", { hasText: "確認中" }).count(), 0);
   });
 
   // Presses that end in the same error box as before, far below it.

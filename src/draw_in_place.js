@@ -2,7 +2,7 @@
 // did not change stay the same nodes, and only what differs is touched. Three rules on
 // top of morphdom:
 // - Every element gets a key from its place (the keys of its ancestors, its tag and its
-//   identity: id, a data attribute that names what it is, else its first class, and a
+//   identity: id, the first mark of markup_marks.js it carries, else its first class, and a
 //   number among equal siblings). Elements that the new markup no longer has are removed
 //   first and new ones are inserted where they stand, so a box appearing above a form
 //   never moves or rebuilds the form (morphdom alone would move every later sibling).
@@ -17,33 +17,7 @@
 //   than the one shown, and morphdom never walks into them.
 import morphdom from "morphdom";
 import { complete_markup } from "./fragments.js";
-
-// Attributes that say what an element is, looked for in this order after the id.
-const IDENTITY_ATTRIBUTES = Object.freeze([
-  "data-fragment",
-  "data-form",
-  "data-nav",
-  "data-action",
-  "data-auth-field",
-  "data-user-field",
-  "data-staff-field",
-  "data-record-field",
-  "data-filter-field",
-  "data-csv-filter-field",
-  "data-audit-filter-field",
-  "data-operator-select",
-  "data-archive-reason",
-  "data-archive",
-  "data-user-edit",
-  "data-user-archive",
-  "data-record-edit",
-  "data-record-archive",
-  "data-staff-edit",
-  "data-staff-archive",
-  "data-audit-detail",
-  "aria-labelledby",
-  "aria-label",
-]);
+import { IDENTITY_ATTRIBUTES } from "./markup_marks.js";
 
 // What an element is, independent of its place: tag, id, identity attribute or class.
 function signature(element) {

@@ -18,6 +18,7 @@ import { page } from "../page.js";
 import { render_app } from "../render.js";
 import { form_held, origin_shown, sent_from, tell_outcome } from "../outcomes.js";
 import { enter_view, finish_read, lock_mark, locked_since, read_wanted, start_read } from "../wanted_replies.js";
+import { mark_record_created } from "../records_part.js";
 import { build_support_record_input, record_form_from_detail } from "./record_form.js";
 
 // The notice after a record was created or updated.
@@ -93,14 +94,10 @@ async function write_record(mode, input, origin) {
       state.message = SAVED_TEXT;
       if (form_held(origin, records.form)) {
         const shown = origin_shown(state, origin, records.form);
-        records.savedContext = { recordDate: reply?.recordDate, staffId: reply?.staffId };
-        records.form = make_record_form(records.savedContext);
-        records.formErrors = [];
+        mark_record_created(state, reply, shown);
         if (shown) {
           state.dirty = false;
           enter_view(state, "record-new");
-        } else {
-          records.savedContext = null;
         }
       }
     }

@@ -18,13 +18,9 @@ import {
 import { page } from "../page.js";
 import { render_app } from "../render.js";
 import { sent_from, tell_outcome } from "../outcomes.js";
+import { sample_data_installed } from "../settings_part.js";
 import { count_csv_records } from "./csv_export.js";
 import { render_app_info_panel, render_database_status_panel } from "./info_panels.js";
-
-// True when the last status read says the sample set is installed.
-function is_installed(sample_data) {
-  return sample_data.status !== null && sample_data.status.installed === true;
-}
 
 // "サンプルデータを入れる" of the dialog: installs the set, then reads again, side by side,
 // the lists and counts that it changes. The staff lists follow at their next read. The
@@ -61,9 +57,10 @@ const confirm_sample_data_install = guarded("sample-data", async () => {
 });
 
 // The sample-data status panel.
-function render_sample_panel(sample_data) {
+function render_sample_panel(state) {
+  const sample_data = state.sampleData;
   const status = sample_data.status;
-  const installed = is_installed(sample_data);
+  const installed = sample_data_installed(state);
   const pill = sample_data.loading ? "確認中" : installed ? "追加済み" : "未追加";
   return [
     '<section class="panel">',
@@ -94,7 +91,7 @@ export function render_test_menu_view(state) {
       "primary-button",
       "サンプルデータを入れる",
       'data-action="open-sample-data-confirm"',
-      sampleData.installing || is_installed(sampleData),
+      sampleData.installing || sample_data_installed(state),
     ),
     render_button("secondary-button", "サンプルデータの状態を確認", 'data-action="refresh-sample-status"'),
     render_button("secondary-button", "入力エラー表示を確認", 'data-action="show-errors"'),
@@ -102,7 +99,7 @@ export function render_test_menu_view(state) {
     render_button("secondary-button", "無効化確認ダイアログを確認", 'data-archive="試作用データ"'),
     render_button("secondary-button", "未保存警告を確認するためフォーム入力済みにする", 'data-action="mark-dirty"'),
     "</div>",
-    render_sample_panel(sampleData),
+    render_sample_panel(state),
     render_database_status_panel(state, true),
     render_app_info_panel(state, true),
   ].join("");
