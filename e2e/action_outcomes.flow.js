@@ -331,13 +331,10 @@ describe("action outcomes", () => {
       box: "main .error-summary",
     },
     {
-      name: "the password change's messages",
-      open: async (page) => {
-        await open_from_settings(page, "パスワードと自動ロック");
-        await page.fill('[data-auth-field="newPassword"]', "一つ目");
-      },
-      press: (page) => page.getByRole("button", { name: "パスワードを変更する" }).click(),
-      box: "main .error-summary",
+      name: "the automatic lock's message at the top of its view",
+      open: (page) => open_from_settings(page, "パスワードと自動ロック"),
+      press: press("自動ロック時間を保存"),
+      box: "main .mock-status",
     },
   ];
 

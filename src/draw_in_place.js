@@ -135,8 +135,7 @@ const ALERT_CLASSES = Object.freeze(["toast", "error-summary"]);
 // ends in one brings into view as well.
 const MESSAGE_CLASSES = Object.freeze(["mock-status", "csv-count-panel"]);
 const ALERT_SELECTOR = ALERT_CLASSES.map((name) => `.${name}`).join(", ");
-const ERROR_SELECTOR = ".error-summary";
-const MESSAGE_SELECTOR = [...ALERT_CLASSES, ...MESSAGE_CLASSES].map((name) => `.${name}`).join(", ");
+const BOX_SELECTOR = [...ALERT_CLASSES, ...MESSAGE_CLASSES].map((name) => `.${name}`).join(", ");
 
 // True for a notice or an error box outside the dialogs.
 function is_top_alert(element) {
@@ -150,19 +149,12 @@ function holds_top_alert(element) {
   return false;
 }
 
-// The box a press that ended now is to bring into view: inside the open dialog its
-// first error box, else its first message box; outside, the first error box of the
-// page, else its first notice or message box. Null when there is none.
+// The box a press that ended now is to bring into view: the first notice, error or
+// message box of the open dialog, else the first of the page (the one nearest the top,
+// where a press's outcome stands above what it concerns). Null when there is none.
 export function box_to_reveal(root) {
   const dialog = root.querySelector(".modal");
-  const scopes = dialog ? [dialog, root] : [root];
-  for (const scope of scopes) {
-    const error = scope.querySelector(ERROR_SELECTOR);
-    if (error) return error;
-    const message = scope.querySelector(MESSAGE_SELECTOR);
-    if (message) return message;
-  }
-  return null;
+  return (dialog && dialog.querySelector(BOX_SELECTOR)) ?? root.querySelector(BOX_SELECTOR);
 }
 
 // Applies `html` with its fragment `parts` to `root`. Returns whether a notice or an

@@ -115,9 +115,9 @@ describe("the focused control", () => {
 
 describe("the box a press brings into view", () => {
   it.each([
-    ["the error box of the page before its notice", `<div class="toast">通知</div><p></p>${errors("誤り")}`, "誤り"],
-    ["the notice when there is no error box", '<div class="toast">通知</div><div class="mock-status">状態</div>', "通知"],
-    ["a view's message box", '<p></p><div class="mock-status">状態</div>', "状態"],
+    ["the page's first box, a notice", `<div class="toast">通知</div><p></p>${errors("誤り")}`, "通知"],
+    ["the page's first box, an error box", `<p></p>${errors("誤り")}<div class="mock-status">状態</div>`, "誤り"],
+    ["the page's first box, a view's message box", '<p></p><div class="mock-status">状態</div>', "状態"],
     ["the dialog's own box while a dialog is open", `${errors("外")}<div class="modal-backdrop"><section class="modal">${errors("中")}</section></div>`, "中"],
     ["the page's box when the dialog has none", `${errors("外")}<div class="modal-backdrop"><section class="modal"><p>本文</p></section></div>`, "外"],
   ])("is %s", (_, html, text) => {
