@@ -21,7 +21,7 @@ import {
   record_input,
   user_input,
 } from "./flow_steps.js";
-import { hold_replies, settle, track_requests } from "./held_replies.js";
+import { compose, confirm_composition, hold_replies, settle, track_requests } from "./held_replies.js";
 import {
   TEST_PASSWORD,
   dismiss_setup_guide_for_good,
@@ -99,6 +99,16 @@ function form_input(changes) {
   return record_input(ids.userA, ids.staffA, today, changes);
 }
 
+// Saves the new-record form shown and reads back the record it created.
+async function save_and_read_back(page) {
+  await page.getByRole("button", { name: "保存する" }).click();
+  await wait_for_text(page, ".mock-status strong", "保存しました");
+  const filters = { month: null, recordDate: null, userId: null, attendanceCode: null };
+  const listed = await must_invoke(app, "list_support_records", { filters });
+  const newest = listed.reduce((a, b) => (a.id > b.id ? a : b));
+  return must_invoke(app, "get_support_record", { id: newest.id });
+}
+
 // The press of the button labelled `name`.
 function press(name) {
   return (page) => page.getByRole("button", { name, exact: true }).click();
@@ -172,13 +182,33 @@ describe("action outcomes", () => {
     // What the field shows is what the next save sends.
     await page.keyboard.type("二件目の発言");
     await fill_record_form(page, form_input({ workContent: "二件目の作業" }));
-    await page.getByRole("button", { name: "保存する" }).click();
-    await wait_for_text(page, ".mock-status strong", "保存しました");
-    const filters = { month: null, recordDate: null, userId: null, attendanceCode: null };
-    const listed = await must_invoke(app, "list_support_records", { filters });
-    const newest = listed.reduce((a, b) => (a.id > b.id ? a : b));
-    const second = await must_invoke(app, "get_support_record", { id: newest.id });
+    const second = await save_and_read_back(page);
     assert.deepEqual([second.personWords, second.workContent], ["二件目の発言", "二件目の作業"]);
+  });
+
+  test("a composition running in a field while a record is created ends with the fresh form's value", async () => {
+    const { page } = app;
+    await nav_button(page, "新規記録").click();
+    await wait_for_title(page, "支援記録登録");
+    await fill_record_form(page, form_input({ workContent: "変換中に保存", personWords: "変換前の発言" }));
+    const cdp = await page.context().newCDPSession(page);
+    try {
+      await answered_after(page, "create_support_record", press("保存する"), async (shown) => {
+        await shown.locator('[data-record-field="personWords"]').click({ force: true });
+        await compose(cdp, "へんかん");
+      });
+      // The fresh form waits for the composition's end, then shows what the state holds.
+      await wait_for_text(page, ".mock-status strong", "保存しました");
+      assert.match(await page.inputValue('[data-record-field="personWords"]'), /へんかん/);
+      await confirm_composition(cdp, "変換");
+      await page.waitForFunction(() => document.querySelector('[data-record-field="personWords"]').value === "");
+      await page.keyboard.type("次の発言");
+      await fill_record_form(page, form_input({ workContent: "次の作業" }));
+      const stored = await save_and_read_back(page);
+      assert.deepEqual([stored.personWords, stored.workContent], ["次の発言", "次の作業"]);
+    } finally {
+      await cdp.detach();
+    }
   });
 
   test("a user save answered during a lock completes as if no lock came: one user, the saved text shown", async () => {
