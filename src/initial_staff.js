@@ -6,7 +6,7 @@ import { commands } from "./bridge.js";
 import { guarded } from "./busy.js";
 import { error_message_of } from "./error_text.js";
 import { check_staff_form } from "./field_checks.js";
-import { make_staff_form } from "./form_factories.js";
+import { start_new_staff_form } from "./registers_part.js";
 import { load_audit_logs, load_option_lists, load_staff_members } from "./loaders.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
@@ -47,8 +47,7 @@ export const save_initial_staff = guarded("staff-save", async () => {
     // After a lock the back end has forgotten the operator the reply names.
     if (!locked_since(mark)) apply_auth_state_view(view);
     if (form_held(origin, members.form)) {
-      members.form = make_staff_form();
-      members.formErrors = [];
+      start_new_staff_form(state);
       state.dirty = false;
       enter_view(state, "home");
     }

@@ -37,7 +37,7 @@ export const submit_password_setup = guarded("password-setup", async () => {
     if (!locked_since(mark)) auth.errorMessage = error_message_of(failure);
   }
   auth.checking = false;
-  render_app();
+  render_app({ reveal: auth.errorMessage !== "" });
 });
 
 // Unlocks with the typed password. After a failure the lock state is read again, which
@@ -77,5 +77,5 @@ export const submit_unlock = guarded("unlock", async () => {
     }
   }
   auth.checking = false;
-  render_app();
+  render_app({ reveal: auth.errorMessage !== "" });
 });
