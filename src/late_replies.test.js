@@ -15,6 +15,7 @@ import "./views/index.js";
 import { count_csv_records } from "./views/csv_export.js";
 import { refresh_app_info } from "./startup.js";
 import { submit_unlock } from "./unlock.js";
+import { confirm_operator_choice } from "./operator.js";
 
 // Commands sent and not yet answered: [command, args, answer(value)].
 let pending;
@@ -148,6 +149,37 @@ describe("replies that come too late", () => {
     expect(state.view).toBe("home");
     expect(state.message).toBe("操作職員を選択してください。");
     expect(state.users.formErrors).toEqual([]);
+  });
+
+  // The lock-state reply of an action answered after a lock was made before the back end
+  // locked: copying it would unlock the page without a password.
+  const UNLOCKED_VIEW = {
+    passwordConfigured: true,
+    authenticated: true,
+    waitSeconds: 0,
+    autoLockMinutes: 30,
+    passwordUpdatedAt: "",
+    currentOperator: { staffId: 1, staffNameSnapshot: "職員A" },
+  };
+  it.each([
+    ["the automatic lock's save", "security", "set_auto_lock_minutes", () => run_flow(FLOWS.save_auto_lock_minutes), "自動ロック時間を保存しました。"],
+    ["the operator choice", "home", "set_current_operator", () => {
+      page.state.auth.operatorSelectId = 1;
+      return confirm_operator_choice();
+    }, "操作職員を選択しました。"],
+  ])("leave the page locked when %s is answered after a lock, and tell its outcome in the toast", async (_, view, command, start, text) => {
+    const state = page.state;
+    state.view = view;
+    const running = start();
+    const locking = lock_now("");
+    await answer("lock_app", null);
+    await locking;
+    await answer(command, UNLOCKED_VIEW);
+    await answer_the_rest();
+    await running;
+    expect(state.auth.authenticated).toBe(false);
+    expect(state.auth.currentOperator).toBe(null);
+    expect(state.message).toBe(text);
   });
 
   it("end the loading marks of a CSV count and the information dropped by a lock, and read both again after the unlock", async () => {
