@@ -11,6 +11,8 @@ import { use_app } from "./harness.js";
 import { fresh_home, open_from_settings, page_today, record_input, user_input } from "./flow_steps.js";
 import {
   answer_record_list,
+  compose,
+  confirm_composition,
   fake_record_rows,
   hold_replies,
   is_marked_node,
@@ -34,17 +36,6 @@ const app = use_app();
 const ids = { staffA: 0, staffB: 0, userA: 0 };
 let tracker;
 let today;
-
-// Starts an input-method composition of `text` in the focused field, as a Japanese
-// input method does before the user confirms the conversion.
-async function compose(cdp, text) {
-  await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
-}
-
-// Confirms the running composition with `text`.
-async function confirm_composition(cdp, text) {
-  await cdp.send("Input.insertText", { text });
-}
 
 // Opens the operator dialog from the header and cancels it: two drawings that change
 // nothing on the screen behind the dialog.

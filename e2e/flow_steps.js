@@ -56,6 +56,22 @@ export function record_input(user_id, staff_id, record_date, changes = {}) {
   };
 }
 
+// Fills the record form shown with `input` (a support-record input): its choices and
+// times, the work content and, when it has one, the person's words.
+export async function fill_record_form(page, input) {
+  const field = (name) => `[data-record-field="${name}"]`;
+  await page.fill(field("recordDate"), input.recordDate);
+  await page.selectOption(field("userId"), String(input.userId));
+  await page.selectOption(field("attendanceCode"), input.attendanceCode);
+  await page.fill(field("startTime"), input.startTime);
+  await page.fill(field("endTime"), input.endTime);
+  await page.selectOption(field("staffId"), String(input.staffId));
+  await page.selectOption(field("conditionCode"), input.conditionCode);
+  await page.selectOption(field("moodCode"), input.moodCode);
+  await page.fill(field("workContent"), input.workContent);
+  if (input.personWords) await page.fill(field("personWords"), input.personWords);
+}
+
 // A user input for the commands, every text empty but the given ones.
 export function user_input(fields) {
   return { displayName: "", realName: "", kana: "", note: "", status: "active", startDate: "", endDate: "", ...fields };

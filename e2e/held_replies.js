@@ -1,6 +1,6 @@
 // Steps of the page tests about replies that come late and drawings in place: holding
 // the host's reply to a command back until the test lets it go, waiting until the page
-// has nothing in flight and has drawn, marking a DOM node to ask later whether it is
+// has nothing in flight and has drawn, composing as an input method does, marking a DOM node to ask later whether it is
 // still the same node, and a record list of any length answered in the browser.
 import assert from "node:assert/strict";
 
@@ -103,6 +103,17 @@ export async function settle(page, tracker) {
     assert.ok(Date.now() < deadline, `the page still waits for ${tracker.in_flight()} bridge request(s)`);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
+}
+
+// Starts an input-method composition of `text` in the focused field, as a Japanese
+// input method does before the user confirms the conversion.
+export async function compose(cdp, text) {
+  await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
+}
+
+// Confirms the running composition with `text`.
+export async function confirm_composition(cdp, text) {
+  await cdp.send("Input.insertText", { text });
 }
 
 // Waits two animation frames in the page, so that a drawing requested now is done.

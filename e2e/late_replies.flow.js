@@ -3,7 +3,8 @@
 // whose reply comes after the new-entry form was opened (the form stays empty and the
 // saved entry carries none of the other entry's hidden fields), edit forms that take
 // no typing while their entry loads, an archive and a save whose reply comes after a
-// new form was started (no change of view, the form and its unsaved mark stay), a backup
+// new form was started (no change of view, the form and its unsaved mark stay, and the
+// outcome is told in the toast), a backup
 // inspection and an audit entry answered after a lock (no dialog after the unlock), and
 // two CSV counts answered in the reverse order (the newer one stands).
 import assert from "node:assert/strict";
@@ -209,6 +210,7 @@ describe("replies that come late", () => {
     {
       name: "an archive from the record list",
       command: "archive_support_record",
+      notice: "無効にしました。通常の一覧には表示されなくなりました。",
       start: async (page) => {
         const doomed = await must_invoke(app, "create_support_record", {
           input: record_input(ids.userA, ids.staffB, today, { workContent: "無効にする記録" }),
@@ -225,6 +227,7 @@ describe("replies that come late", () => {
     {
       name: "a new user's save",
       command: "create_user",
+      notice: "利用者を登録しました。",
       start: async (page) => {
         await page.click('.main-nav [data-nav="users"]');
         await page.getByRole("button", { name: "新しい利用者を登録" }).click();
@@ -237,7 +240,7 @@ describe("replies that come late", () => {
   ];
 
   for (const change of LATE_CHANGES) {
-    test(`a late reply to ${change.name} neither changes the view nor drops the form started meanwhile`, async () => {
+    test(`a late reply to ${change.name} neither changes the view nor drops the form started meanwhile, and tells its outcome`, async () => {
       const { page } = app;
       const held = await hold_replies(page, change.command);
       try {
@@ -257,6 +260,7 @@ describe("replies that come late", () => {
         assert.equal(await page.locator("#screen-title").textContent(), "支援記録登録");
         assert.equal(await page.inputValue('[data-record-field="workContent"]'), "別の記録を書きかけ");
         assert.equal(await carried_out(), true, "the back end did not carry the change out");
+        assert.equal((await page.textContent(".toast")).trim(), change.notice);
         // The unsaved mark stays: leaving the form still asks first.
         await page.click('.main-nav [data-nav="records"]');
         await wait_for_dialog(page, "unsaved");

@@ -5,7 +5,7 @@
 // reopened, and an archive refused without a reason and carried out with one.
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
-import { record_input as plain_record_input } from "./flow_steps.js";
+import { fill_record_form, record_input as plain_record_input } from "./flow_steps.js";
 import { use_app } from "./harness.js";
 import {
   dismiss_setup_guide_for_good,
@@ -45,20 +45,6 @@ function page_date(page, days) {
 // A SupportRecordInput with `changes` over a plain record of user A by staff member A.
 function record_input(changes = {}) {
   return plain_record_input(ids.userA, ids.staffA, dates.today, changes);
-}
-
-// Fills the record form shown with `input` (the fields a test sets).
-async function fill_record_form(page, input) {
-  const field = (name) => `[data-record-field="${name}"]`;
-  await page.fill(field("recordDate"), input.recordDate);
-  await page.selectOption(field("userId"), String(input.userId));
-  await page.selectOption(field("attendanceCode"), input.attendanceCode);
-  await page.fill(field("startTime"), input.startTime);
-  await page.fill(field("endTime"), input.endTime);
-  await page.selectOption(field("staffId"), String(input.staffId));
-  await page.selectOption(field("conditionCode"), input.conditionCode);
-  await page.selectOption(field("moodCode"), input.moodCode);
-  await page.fill(field("workContent"), input.workContent);
 }
 
 // The records of every month as the back end lists them.

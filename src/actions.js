@@ -1,15 +1,11 @@
 // The action table: what each `data-action` name of the markup does. An action either
 // changes the state and draws in one step here, or starts the flow that owns it. Flows
-// of the views are started by name through the extension points, so a view that is not
-// yet present simply does nothing.
+// of the views are started by name through the extension points.
 import { close_dialog, open_dialog } from "./dialogs.js";
 import { FLOWS, run_flow } from "./extensions.js";
-import {
-  make_audit_filters,
-  make_empty_record_filters,
-  make_password_change_form,
-  make_record_form,
-} from "./form_factories.js";
+import { clear_audit_filters } from "./audit_part.js";
+import { clear_password_change } from "./auth_state.js";
+import { clear_csv_filters } from "./csv_part.js";
 import { save_initial_staff } from "./initial_staff.js";
 import {
   load_audit_logs,
@@ -32,20 +28,19 @@ import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { acknowledge_setup_guide } from "./setup_guide.js";
 import { submit_password_setup, submit_unlock } from "./unlock.js";
-import { enter_view, note_form_replaced } from "./standing.js";
+import {
+  clear_record_filters,
+  continue_after_saved_record,
+  leave_saved_record,
+  show_preview_record_errors,
+} from "./records_part.js";
+import { sample_data_installed, toggle_db_details } from "./settings_part.js";
+import { enter_view } from "./wanted_replies.js";
 import { acknowledge_usage_notice } from "./usage_notice.js";
 
 // The messages of the preview buttons, which change no data.
 const PREVIEW_ARCHIVE_TEXT = "無効にしました、という仮メッセージです。実際のデータは変更していません。";
 const PREVIEW_FORCE_SAVE_TEXT = "それでも保存する、を選んだ想定です。実際には保存していません。";
-
-// The four messages of the record form's error preview, in their order.
-const PREVIEW_RECORD_ERRORS = Object.freeze([
-  "記録日を入力してください。",
-  "利用者を選択してください。",
-  "記録内容を1項目以上入力してください。",
-  "終了時刻は開始時刻より後にしてください。",
-]);
 
 // The open dialog's type.
 function open_type(state) {
@@ -93,7 +88,7 @@ function force_save_record() {
     return;
   }
   render_app();
-  run_flow(FLOWS.write_record_form, pending.mode, pending.input);
+  run_flow(FLOWS.write_record_form, pending.mode, pending.input, pending.origin);
 }
 
 // Action name -> what it does.
@@ -121,25 +116,19 @@ export const ACTIONS = Object.freeze({
   "save-record-new": () => run_flow(FLOWS.save_record_form, "new"),
   "save-record-edit": () => run_flow(FLOWS.save_record_form, "edit"),
   "record-save-back-list": () => {
-    page.state.records.savedContext = null;
+    leave_saved_record(page.state);
     enter_view(page.state, "records");
     load_support_records();
   },
   "record-save-continue": () => {
-    const { records } = page.state;
-    records.form = make_record_form(records.savedContext);
-    records.formErrors = [];
-    records.savedContext = null;
-    note_form_replaced(page.state);
     page.state.dirty = false;
-    render_app();
+    continue_after_saved_record(page.state);
   },
   "show-errors": () => {
     const state = page.state;
     enter_view(state, "record-new");
-    state.records.formErrors = [...PREVIEW_RECORD_ERRORS];
     state.message = "";
-    render_app();
+    show_preview_record_errors(state);
   },
   "show-duplicate": () => {
     open_dialog(page.state, { type: "duplicate", candidates: [], pending: null });
@@ -147,10 +136,7 @@ export const ACTIONS = Object.freeze({
   },
   "search-records": () => run_flow(FLOWS.search_support_records),
   "clear-record-filters": () => {
-    const { records } = page.state;
-    records.draftFilters = make_empty_record_filters();
-    records.filters = make_empty_record_filters();
-    records.filterErrors = [];
+    clear_record_filters(page.state);
     load_support_records();
   },
   "refresh-records": () => load_support_records(),
@@ -163,29 +149,14 @@ export const ACTIONS = Object.freeze({
   "refresh-csv-count": () => run_flow(FLOWS.count_csv_records),
   "export-csv": () => run_flow(FLOWS.export_csv_file),
   "clear-csv-filters": () => {
-    const { csv } = page.state;
-    csv.draftFilters = make_empty_record_filters();
-    csv.filterErrors = [];
-    csv.errorMessage = "";
-    csv.message = "";
-    csv.count = null;
-    render_app();
+    clear_csv_filters(page.state);
     run_flow(FLOWS.count_csv_records);
   },
   "refresh-db-status": () => load_database_status(),
-  "toggle-db-details": () => {
-    page.state.dbStatus.detailsVisible = !page.state.dbStatus.detailsVisible;
-    render_app();
-  },
+  "toggle-db-details": () => toggle_db_details(page.state),
   "save-auto-lock": () => run_flow(FLOWS.save_auto_lock_minutes),
   "save-password-change": () => run_flow(FLOWS.submit_password_change),
-  "clear-password-change": () => {
-    const { auth } = page.state;
-    auth.changeForm = make_password_change_form();
-    auth.changeErrors = [];
-    auth.errorMessage = "";
-    render_app();
-  },
+  "clear-password-change": () => clear_password_change(page.state),
   "refresh-backup-status": () => load_backup_status(),
   "create-backup": () => run_flow(FLOWS.request_backup_creation),
   "inspect-backup": () => run_flow(FLOWS.choose_backup_for_restore),
@@ -195,15 +166,12 @@ export const ACTIONS = Object.freeze({
   },
   "search-audit": () => run_flow(FLOWS.search_audit_logs),
   "clear-audit-filters": () => {
-    const { audit } = page.state;
-    audit.draftFilters = make_audit_filters();
-    audit.filters = make_audit_filters();
-    audit.errorMessage = "";
+    clear_audit_filters(page.state);
     load_audit_logs();
   },
   "open-sample-data-confirm": () => {
     const state = page.state;
-    if (state.sampleData.status && state.sampleData.status.installed === true) {
+    if (sample_data_installed(state)) {
       state.message = "サンプルデータはすでに追加されています。";
     } else {
       open_dialog(state, { type: "sample-data" });
@@ -219,7 +187,9 @@ export const ACTIONS = Object.freeze({
   },
 });
 
-// Carries out the action `name`; a name without an entry does nothing.
+// Carries out the action `name`; a name without an entry is a fault of the markup and
+// throws, so a mistyped name cannot quietly do nothing.
 export function run_action(name) {
-  if (Object.hasOwn(ACTIONS, name)) ACTIONS[name]();
+  if (!Object.hasOwn(ACTIONS, name)) throw new Error(`unknown action: ${String(name)}`);
+  ACTIONS[name]();
 }

@@ -1,10 +1,12 @@
-// Mirroring the back end's lock state in the page. Every reply of the lock state is
+// Mirroring the back end's lock state in the page, and the named transitions of the
+// auth part of the state that other modules start. Every reply of the lock state is
 // applied here. While an unlock lock-out lasts, one timeout reads the state again when
 // the lock-out ends, so the unlock screen enables its field and button by itself.
 import { commands } from "./bridge.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { stands, take_ticket } from "./standing.js";
+import { finish_read, read_wanted, start_read } from "./wanted_replies.js";
+import { make_password_change_form } from "./form_factories.js";
 import { capped_delay } from "./timer_delay.js";
 
 // The pending read at the end of a lock-out, or null. A later reply replaces it, so at
@@ -31,13 +33,36 @@ function schedule_lockout_reread(seconds) {
   if (lockout_reread_timer !== null) clearTimeout(lockout_reread_timer);
   lockout_reread_timer = setTimeout(async () => {
     lockout_reread_timer = null;
-    const ticket = take_ticket({ kind: "auth-state", view: false });
+    const ticket = start_read("auth-state");
     try {
       const view = await commands.get_auth_state();
-      if (stands(ticket)) apply_auth_state_view(view);
+      if (read_wanted(ticket)) apply_auth_state_view(view);
     } catch {
       // The screen stays as it is; the next attempt or reload reads the state again.
     }
+    finish_read(ticket);
     render_app();
   }, capped_delay(seconds * 1000));
+}
+
+// The page locked with `reason` (empty for a manual lock): no operator, no choice, no
+// error, and the password-change fields emptied, so a lock leaves no typed password
+// behind. Everything else of the state stays for the unlock.
+export function mark_locked(state, reason) {
+  const { auth } = state;
+  auth.authenticated = false;
+  auth.currentOperator = null;
+  auth.operatorSelectId = 0;
+  auth.lockReason = reason;
+  auth.errorMessage = "";
+  clear_password_change(state);
+}
+
+// "入力を消す" of the password change: the form and its texts emptied.
+export function clear_password_change(state) {
+  const { auth } = state;
+  auth.changeForm = make_password_change_form();
+  auth.changeErrors = [];
+  auth.errorMessage = "";
+  render_app();
 }

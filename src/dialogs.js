@@ -49,18 +49,12 @@ export function dialog_is_open(state) {
   return state.dialog.type !== "none";
 }
 
-// The stand-in body of a kind whose view module has not provided one: a way out, so a
-// dialog can never trap the user.
-function render_fallback_body() {
-  return `<div class="button-row end">${render_button("plain-button", "キャンセル", 'data-action="close-dialog"')}</div>`;
-}
-
 // The markup of the open dialog inside its frame, or nothing when none is open.
 export function render_dialog(state) {
   const type = state.dialog?.type;
   if (!type || type === "none" || !Object.hasOwn(DIALOG_KINDS, type)) return "";
   const kind = DIALOG_KINDS[type];
-  const body = kind.body ?? dialog_body(type) ?? render_fallback_body;
+  const body = kind.body ?? dialog_body(type);
   const modal_class = kind.wide ? "modal wide-modal" : "modal";
   const title_id = `${type}-title`;
   return `<div class="modal-backdrop" role="presentation"><section class="${modal_class}" role="dialog" aria-modal="true" aria-labelledby="${title_id}"><h2 id="${title_id}">${escape_html(kind.title)}</h2>${body(state)}</section></div>`;

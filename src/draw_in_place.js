@@ -2,43 +2,22 @@
 // did not change stay the same nodes, and only what differs is touched. Three rules on
 // top of morphdom:
 // - Every element gets a key from its place (the keys of its ancestors, its tag and its
-//   identity: id, a data attribute that names what it is, else its first class, and a
+//   identity: id, the first mark of markup_marks.js it carries, else its first class, and a
 //   number among equal siblings). Elements that the new markup no longer has are removed
 //   first and new ones are inserted where they stand, so a box appearing above a form
 //   never moves or rebuilds the form (morphdom alone would move every later sibling).
-// - The control that has focus keeps its value, caret, selection and a running
-//   input-method composition: its value is never written; only its other attributes are.
+// - The control that has focus takes its other attributes at once, and its value only
+//   when the page changed it (the new markup's value differs from the value the control
+//   was last drawn with, or last took from the person, which the input listener copied
+//   into the state): a value the person typed stays with its caret and selection.
+//   While an input-method composition runs in it, the page's value waits for the end of
+//   the composition, then is written and announced as input, so the state holds what
+//   the control shows.
 // - Fragment elements (fragments.js) are filled only when they stand for another part
 //   than the one shown, and morphdom never walks into them.
 import morphdom from "morphdom";
 import { complete_markup } from "./fragments.js";
-
-// Attributes that say what an element is, looked for in this order after the id.
-const IDENTITY_ATTRIBUTES = Object.freeze([
-  "data-fragment",
-  "data-form",
-  "data-nav",
-  "data-action",
-  "data-auth-field",
-  "data-user-field",
-  "data-staff-field",
-  "data-record-field",
-  "data-filter-field",
-  "data-csv-filter-field",
-  "data-audit-filter-field",
-  "data-operator-select",
-  "data-archive-reason",
-  "data-archive",
-  "data-user-edit",
-  "data-user-archive",
-  "data-record-edit",
-  "data-record-archive",
-  "data-staff-edit",
-  "data-staff-archive",
-  "data-audit-detail",
-  "aria-labelledby",
-  "aria-label",
-]);
+import { IDENTITY_ATTRIBUTES } from "./markup_marks.js";
 
 // What an element is, independent of its place: tag, id, identity attribute or class.
 function signature(element) {
@@ -77,9 +56,69 @@ function is_text_control(element) {
   return element.localName === "textarea" || element.localName === "input";
 }
 
+// The value each text control was last drawn with: its markup's value.
+const drawn_values = new WeakMap();
+// Values the page wrote while a composition ran: control -> value, written at its end.
+const waiting_writes = new WeakMap();
+// The control in which an input-method composition runs, per document.
+const composing = new WeakMap();
+
+// Follows the compositions of `doc`, once per document. At a composition's end a value
+// that waited for it is written after the composition's own input has been handled,
+// and announced as input.
+function watch_compositions(doc) {
+  if (composing.has(doc)) return;
+  composing.set(doc, null);
+  doc.addEventListener("compositionstart", (event) => composing.set(doc, event.target), true);
+  doc.addEventListener(
+    "compositionend",
+    (event) => {
+      composing.set(doc, null);
+      const control = event.target;
+      if (!waiting_writes.has(control)) return;
+      setTimeout(() => {
+        if (!waiting_writes.has(control) || composing.get(doc) === control) return;
+        const value = waiting_writes.get(control);
+        waiting_writes.delete(control);
+        if (control.value === value) return;
+        control.value = value;
+        control.dispatchEvent(new Event("input", { bubbles: true }));
+      }, 0);
+    },
+    true,
+  );
+}
+
+// Remembers that the person gave `control` its value and the page copied it into the
+// state: the page's next markup for it holds that value unless the page changed it.
+export function note_typed_value(control) {
+  if (is_text_control(control)) drawn_values.set(control, control.value);
+}
+
+// Remembers the values `element` and the text controls inside it are drawn with.
+function note_drawn_values(element) {
+  if (is_text_control(element)) drawn_values.set(element, element.value);
+  for (const control of element.querySelectorAll("input, textarea")) drawn_values.set(control, control.value);
+}
+
+// The focused control `from` is drawn with the markup `to`: the page's value is written
+// when it changed since the last drawing, and waits while a composition runs.
+function draw_focused_value(from, to) {
+  const next = to.value;
+  const last = drawn_values.get(from);
+  drawn_values.set(from, next);
+  if (last === undefined || last === next) return;
+  if (composing.get(from.ownerDocument) === from) {
+    waiting_writes.set(from, next);
+    return;
+  }
+  waiting_writes.delete(from);
+  if (from.value !== next) from.value = next;
+}
+
 // Copies every attribute of `to` onto `from` except `value`, and drops the ones `to`
-// lacks: the focused control takes its new state (disabled, attributes) without its
-// value being touched.
+// lacks: the focused control takes its new state (disabled, attributes) while its
+// value follows its own rule.
 function copy_attributes_but_value(from, to) {
   for (const { name, value } of [...to.attributes]) {
     if (name !== "value" && from.getAttribute(name) !== value) from.setAttribute(name, value);
@@ -89,11 +128,33 @@ function copy_attributes_but_value(from, to) {
   }
 }
 
-// True for a notice or an error box outside the dialogs: its appearance sends the
-// window to the top.
+// The notice and the error boxes: their appearance outside the dialogs sends the window
+// to the top, and a press that ends in one brings it into view.
+const ALERT_CLASSES = Object.freeze(["toast", "error-summary"]);
+// The message boxes of the views (a status line of a view's own), which a press that
+// ends in one brings into view as well.
+const MESSAGE_CLASSES = Object.freeze(["mock-status", "csv-count-panel"]);
+const ALERT_SELECTOR = ALERT_CLASSES.map((name) => `.${name}`).join(", ");
+const BOX_SELECTOR = [...ALERT_CLASSES, ...MESSAGE_CLASSES].map((name) => `.${name}`).join(", ");
+
+// True for a notice or an error box outside the dialogs.
 function is_top_alert(element) {
-  const list = element.classList;
-  return (list.contains("toast") || list.contains("error-summary")) && !element.closest(".modal");
+  return ALERT_CLASSES.some((name) => element.classList.contains(name)) && !element.closest(".modal");
+}
+
+// True when `element` holds a notice or an error box outside the dialogs.
+function holds_top_alert(element) {
+  if (is_top_alert(element)) return true;
+  for (const box of element.querySelectorAll(ALERT_SELECTOR)) if (!box.closest(".modal")) return true;
+  return false;
+}
+
+// The box a press that ended now is to bring into view: the first notice, error or
+// message box of the open dialog, else the first of the page (the one nearest the top,
+// where a press's outcome stands above what it concerns). Null when there is none.
+export function box_to_reveal(root) {
+  const dialog = root.querySelector(".modal");
+  return (dialog && dialog.querySelector(BOX_SELECTOR)) ?? root.querySelector(BOX_SELECTOR);
 }
 
 // Applies `html` with its fragment `parts` to `root`. Returns whether a notice or an
@@ -101,10 +162,13 @@ function is_top_alert(element) {
 export function draw_in_place(root, html, parts) {
   // An empty root has nothing to keep: it is filled at once.
   if (!root.firstChild) {
+    watch_compositions(root.ownerDocument);
     root.innerHTML = complete_markup(html, parts);
-    return /class="(toast|error-summary)/.test(html);
+    note_drawn_values(root);
+    return holds_top_alert(root);
   }
   const doc = root.ownerDocument;
+  watch_compositions(doc);
   const next = doc.createElement(root.localName);
   next.innerHTML = html;
 
@@ -157,7 +221,8 @@ export function draw_in_place(root, html, parts) {
         if (node.nodeType !== 1) return node;
         if (node.hasAttribute("data-fragment")) to_fill.push(node);
         else for (const element of node.querySelectorAll("[data-fragment]")) to_fill.push(element);
-        if (is_top_alert(node) || node.querySelector(".toast, .error-summary:not(.modal *)")) alert = true;
+        note_drawn_values(node);
+        if (holds_top_alert(node)) alert = true;
         return node;
       },
       onBeforeElUpdated(from, to) {
@@ -171,8 +236,10 @@ export function draw_in_place(root, html, parts) {
         }
         if (from === active && is_text_control(from)) {
           copy_attributes_but_value(from, to);
+          draw_focused_value(from, to);
           return false;
         }
+        if (is_text_control(to)) drawn_values.set(from, to.value);
         if (!alert && is_top_alert(to) && from.textContent !== to.textContent) alert = true;
         return true;
       },

@@ -4,13 +4,15 @@
 // Input only copies values into the state and never draws, so typing keeps its focus.
 import { run_action } from "./actions.js";
 import { keep_focus_inside, keep_tab_inside } from "./dialog_focus.js";
+import { note_csv_filter_changed } from "./csv_part.js";
 import { dialog_is_open, open_dialog } from "./dialogs.js";
-import { FLOWS, has_flow, run_flow } from "./extensions.js";
+import { note_typed_value } from "./draw_in_place.js";
+import { FLOWS, run_flow } from "./extensions.js";
 import { note_user_activity } from "./idle_timer.js";
+import { INPUT_ATTRIBUTES } from "./markup_marks.js";
 import { navigate_to } from "./navigation.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { CSV_COUNT_KIND, supersede } from "./standing.js";
 import { submit_password_setup, submit_unlock } from "./unlock.js";
 
 // The nearest element, the target or an ancestor, whose `attribute` is not empty.
@@ -52,7 +54,7 @@ function open_entry_from(target, attribute, flow) {
   const element = marked(target, attribute);
   const id = element ? id_of(element.getAttribute(attribute)) : null;
   if (id === null) return false;
-  if (has_flow(flow)) run_flow(flow, id);
+  run_flow(flow, id);
   return true;
 }
 
@@ -113,92 +115,65 @@ function filter_value(key, text, id_keys) {
 const PLAIN_AUTH_FIELDS = Object.freeze(["setupPassword", "setupConfirmation", "unlockPassword"]);
 const CHANGE_FORM_FIELDS = Object.freeze(["currentPassword", "newPassword", "newPasswordConfirmation"]);
 
-// Binders of the input attributes: attribute -> how the control's text enters the state.
-const INPUT_BINDINGS = Object.freeze([
-  [
-    "data-auth-field",
-    (state, key, text) => {
-      const { auth } = state;
-      if (PLAIN_AUTH_FIELDS.includes(key)) auth[key] = text;
-      else if (key === "autoLockMinutes") auth.autoLockMinutes = number_of_text(text);
-      else if (CHANGE_FORM_FIELDS.includes(key)) {
-        auth.changeForm[key] = text;
-        auth.changeErrors = [];
-      } else return;
-      auth.errorMessage = "";
-      auth.message = "";
-    },
-  ],
-  [
-    "data-user-field",
-    (state, key, text) => {
-      write_field(state.users.form, key, text);
-      state.users.formErrors = [];
-    },
-  ],
-  [
-    "data-staff-field",
-    (state, key, text) => {
-      const value = key === "sortOrder" ? number_or(text, 0) : key === "isArchived" ? text === "true" : text;
-      write_field(state.staffMembers.form, key, value);
-      state.staffMembers.formErrors = [];
-    },
-  ],
-  [
-    "data-record-field",
-    (state, key, text) => {
-      const value = key === "userId" || key === "staffId" ? number_or(text, 0) : text;
-      write_field(state.records.form, key, value);
-      state.records.formErrors = [];
-      state.records.savedContext = null;
-    },
-  ],
-  [
-    "data-filter-field",
-    (state, key, text) => {
-      write_field(state.records.draftFilters, key, filter_value(key, text, ["userId"]));
-      state.records.filterErrors = [];
-    },
-  ],
-  [
-    "data-csv-filter-field",
-    (state, key, text) => {
-      const { csv } = state;
-      write_field(csv.draftFilters, key, filter_value(key, text, ["userId"]));
-      // A count still under way counts the filters as they were: its answer is unwanted,
-      // and the view's buttons, disabled while it ran, are drawn usable again at once.
-      supersede(CSV_COUNT_KIND);
-      const was_counting = csv.loading;
-      csv.loading = false;
-      csv.filterErrors = [];
-      csv.errorMessage = "";
-      csv.count = null;
-      csv.message = "条件が変更されました。出力前に件数を確認してください。";
-      if (was_counting) render_app();
-    },
-  ],
-  [
-    "data-operator-select",
-    (state, key, text) => {
-      if (key !== "true") return;
-      state.auth.operatorSelectId = number_or(text, 0);
-      state.auth.operatorError = "";
-    },
-  ],
-  [
-    "data-archive-reason",
-    (state, key, text) => {
-      if (key === "true") state.archiveReason = text;
-    },
-  ],
-  [
-    "data-audit-filter-field",
-    (state, key, text) => {
-      write_field(state.audit.draftFilters, key, filter_value(key, text, ["actorStaffId", "userId"]));
-      state.audit.errorMessage = "";
-    },
-  ],
-]);
+// Binders of the input marks (markup_marks.js): attribute -> how the control's text
+// enters the state.
+const INPUT_BINDERS = Object.freeze({
+  "data-auth-field": (state, key, text) => {
+    const { auth } = state;
+    if (PLAIN_AUTH_FIELDS.includes(key)) auth[key] = text;
+    else if (key === "autoLockMinutes") auth.autoLockMinutes = number_of_text(text);
+    else if (CHANGE_FORM_FIELDS.includes(key)) {
+      auth.changeForm[key] = text;
+      auth.changeErrors = [];
+    } else return;
+    auth.errorMessage = "";
+    auth.message = "";
+  },
+  "data-user-field": (state, key, text) => {
+    write_field(state.users.form, key, text);
+    state.users.formErrors = [];
+  },
+  "data-staff-field": (state, key, text) => {
+    const value = key === "sortOrder" ? number_or(text, 0) : key === "isArchived" ? text === "true" : text;
+    write_field(state.staffMembers.form, key, value);
+    state.staffMembers.formErrors = [];
+  },
+  "data-record-field": (state, key, text) => {
+    const value = key === "userId" || key === "staffId" ? number_or(text, 0) : text;
+    write_field(state.records.form, key, value);
+    state.records.formErrors = [];
+    state.records.savedContext = null;
+  },
+  "data-filter-field": (state, key, text) => {
+    write_field(state.records.draftFilters, key, filter_value(key, text, ["userId"]));
+    state.records.filterErrors = [];
+  },
+  "data-csv-filter-field": (state, key, text) => {
+    write_field(state.csv.draftFilters, key, filter_value(key, text, ["userId"]));
+    note_csv_filter_changed(state);
+  },
+  "data-operator-select": (state, key, text) => {
+    if (key !== "true") return;
+    state.auth.operatorSelectId = number_or(text, 0);
+    state.auth.operatorError = "";
+  },
+  "data-archive-reason": (state, key, text) => {
+    if (key === "true") state.archiveReason = text;
+  },
+  "data-audit-filter-field": (state, key, text) => {
+    write_field(state.audit.draftFilters, key, filter_value(key, text, ["actorStaffId", "userId"]));
+    state.audit.errorMessage = "";
+  },
+});
+
+// Every input mark has its binder and every binder its mark: a mark added to the table
+// without a binder would silently copy nothing.
+for (const attribute of INPUT_ATTRIBUTES) {
+  if (!Object.hasOwn(INPUT_BINDERS, attribute)) throw new Error(`no binder for the input mark ${attribute}`);
+}
+for (const attribute of Object.keys(INPUT_BINDERS)) {
+  if (!INPUT_ATTRIBUTES.includes(attribute)) throw new Error(`${attribute} is no input mark`);
+}
 
 // True for the controls whose values the page copies.
 function is_value_control(target) {
@@ -210,7 +185,8 @@ function is_value_control(target) {
 }
 
 // Input: marks unsaved input, then copies the control's value into the state by the
-// control's own attributes. Nothing is drawn.
+// control's own attributes, and tells the drawing the value is the person's. Nothing
+// is drawn.
 export function on_input(event) {
   note_user_activity();
   const target = event.target;
@@ -218,9 +194,10 @@ export function on_input(event) {
   const state = page.state;
   if (target.getAttribute("data-dirty") === "true") state.dirty = true;
   if (!is_value_control(target)) return;
-  for (const [attribute, bind] of INPUT_BINDINGS) {
-    if (target.hasAttribute(attribute)) bind(state, target.getAttribute(attribute), target.value);
+  for (const attribute of INPUT_ATTRIBUTES) {
+    if (target.hasAttribute(attribute)) INPUT_BINDERS[attribute](state, target.getAttribute(attribute), target.value);
   }
+  note_typed_value(target);
 }
 
 // The forms in which Enter submits, and what it runs.

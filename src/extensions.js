@@ -2,8 +2,9 @@
 // the body of each dialog kind whose contents a view owns, and the named flows that the
 // action table, the click listener and navigation start (saving a form, opening an entry
 // for editing, exporting, restoring, ...). A view module registers what it owns when it
-// is imported; until then the core draws the bare frame and the flow does nothing, so
-// the page stays usable while a view is missing.
+// is imported (views/index.js imports them all), so the core never imports a view; a
+// view, dialog body or flow asked for that no module provided is a fault of the page
+// and throws.
 
 // The flows the core starts by name, each provided by the view module that owns it.
 // The core names them through these constants; a name that is none of them is refused
@@ -52,9 +53,11 @@ export function provide_view(view_id, render) {
   view_renderers.set(view_id, render);
 }
 
-// The renderer of `view_id`, or null when no module provided one.
+// The renderer of `view_id`; throws when no module provided one.
 export function view_renderer(view_id) {
-  return view_renderers.get(view_id) ?? null;
+  const render = view_renderers.get(view_id);
+  if (!render) throw new Error(`no renderer for view: ${String(view_id)}`);
+  return render;
 }
 
 // Registers `render(state) -> HTML` as the body (everything under the heading, the
@@ -63,9 +66,11 @@ export function provide_dialog_body(kind, render) {
   dialog_bodies.set(kind, render);
 }
 
-// The body renderer of dialog kind `kind`, or null.
+// The body renderer of dialog kind `kind`; throws when no module provided one.
 export function dialog_body(kind) {
-  return dialog_bodies.get(kind) ?? null;
+  const render = dialog_bodies.get(kind);
+  if (!render) throw new Error(`no body for dialog: ${String(kind)}`);
+  return render;
 }
 
 // Registers every function of `named_flows` under its key.
@@ -73,14 +78,10 @@ export function provide_flows(named_flows) {
   for (const [name, flow] of Object.entries(named_flows)) flows.set(known_flow(name), flow);
 }
 
-// True when a flow of that name was provided.
-export function has_flow(name) {
-  return flows.has(known_flow(name));
-}
-
 // Runs the flow `name` with `args` and returns what it returns (flows are asynchronous
-// and catch their own failures); nothing happens when no such flow was provided.
+// and catch their own failures); throws when no module provided it.
 export function run_flow(name, ...args) {
   const flow = flows.get(known_flow(name));
-  return flow ? flow(...args) : undefined;
+  if (!flow) throw new Error(`flow not provided: ${name}`);
+  return flow(...args);
 }

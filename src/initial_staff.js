@@ -6,12 +6,13 @@ import { commands } from "./bridge.js";
 import { guarded } from "./busy.js";
 import { error_message_of } from "./error_text.js";
 import { check_staff_form } from "./field_checks.js";
-import { make_staff_form } from "./form_factories.js";
+import { start_new_staff_form } from "./registers_part.js";
 import { load_audit_logs, load_option_lists, load_staff_members } from "./loaders.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
-import { enter_view, stands, take_ticket } from "./standing.js";
+import { lock_mark, locked_since, enter_view } from "./wanted_replies.js";
+import { form_held, tell_outcome, sent_from } from "./outcomes.js";
 
 // The staff input of the initial-staff form: the texts as typed, not archived, and the
 // form's sort order (1 in place of 0; the screen has no sort-order field, so a fresh
@@ -33,33 +34,31 @@ export const save_initial_staff = guarded("staff-save", async () => {
   const members = state.staffMembers;
   members.formErrors = check_staff_form(members.form);
   if (members.formErrors.length > 0) {
-    render_app();
+    render_app({ reveal: true });
     return;
   }
   members.saving = true;
   state.message = "";
   render_app();
-  const ticket = take_ticket({ view: false });
+  const origin = sent_from(state, members.form);
+  const mark = lock_mark();
   try {
     const view = await commands.create_initial_staff_member(initial_staff_input(members.form));
-    if (stands(ticket)) {
-      apply_auth_state_view(view);
-      members.form = make_staff_form();
-      members.formErrors = [];
+    // After a lock the back end has forgotten the operator the reply names.
+    if (!locked_since(mark)) apply_auth_state_view(view);
+    if (form_held(origin, members.form)) {
+      start_new_staff_form(state);
       state.dirty = false;
       enter_view(state, "home");
-      const moved = take_ticket({ view: false });
-      await Promise.all([load_staff_members(), load_option_lists(), load_audit_logs()]);
-      if (stands(moved)) {
-        state.message = "最初の職員を登録しました。";
-        show_setup_guide_if_due();
-      }
-    } else {
-      await Promise.all([load_staff_members(), load_option_lists()]);
     }
+    state.message = "最初の職員を登録しました。";
+    await Promise.all([load_staff_members(), load_option_lists(), load_audit_logs()]);
+    show_setup_guide_if_due();
   } catch (failure) {
-    if (stands(ticket)) members.formErrors = [error_message_of(failure)];
+    tell_outcome(state, origin, error_message_of(failure), (text) => {
+      members.formErrors = [text];
+    }, { current: members.form });
   }
   members.saving = false;
-  render_app();
+  render_app({ reveal: true });
 });

@@ -1,8 +1,10 @@
 // The loaders of the page's lists and status records. Each marks its part of the state
 // as loading, draws, reads through its command, stores the reply or the failure text,
 // clears the mark and draws again. A reply is stored only while it answers the newest
-// request of its loader and no lock came in between (standing.js); an older reply is
-// dropped and the newer request finishes the part. None of them throws, so a bulk load
+// request of its loader and no lock came in between (wanted_replies.js); an older reply
+// is dropped and the newer request finishes the part, and a reply dropped by a lock
+// still ends the mark (the bulk load after the unlock reads the list again). None of
+// them throws, so a bulk load
 // always ends. In the bulk load each loader stores its reply when it comes but leaves
 // the drawing to the bulk load, which draws once when all have answered: replies that
 // land in different frames would otherwise draw the page once each.
@@ -10,13 +12,13 @@ import { commands } from "./bridge.js";
 import { DB_INIT_FAILURE_TEXT, error_message_of, fixed_failure_text } from "./error_text.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { stands, take_ticket } from "./standing.js";
+import { finish_read, read_wanted, start_read } from "./wanted_replies.js";
 
 // Runs loader `kind`: `part` (with loading and errorMessage) is marked, `read()` sent,
-// and `store(reply)` or `fail(failure)` applied while the request still stands. With
+// and `store(reply)` or `fail(failure)` applied while the reply is wanted. With
 // `draw_reply` false the reply is stored without a drawing (the caller draws).
 async function load(kind, part, read, store, fail, draw_reply = true) {
-  const ticket = take_ticket({ kind, view: false });
+  const ticket = start_read(kind);
   part.loading = true;
   part.errorMessage = "";
   render_app();
@@ -27,11 +29,14 @@ async function load(kind, part, read, store, fail, draw_reply = true) {
   } catch (error) {
     failure = { error };
   }
-  if (!stands(ticket)) return;
-  if (failure) fail(failure.error);
-  else store(reply);
+  const wanted = read_wanted(ticket);
+  if (wanted) {
+    if (failure) fail(failure.error);
+    else store(reply);
+  }
+  if (!finish_read(ticket)) return;
   part.loading = false;
-  if (draw_reply) render_app();
+  if (draw_reply || !wanted) render_app();
 }
 
 // Reads the database status; a failure shows the fixed initialisation text.
@@ -130,7 +135,7 @@ export function load_audit_logs(draw_reply = true) {
 // lists stay. With `draw_reply` false the caller draws.
 export async function load_option_lists(draw_reply = true) {
   const state = page.state;
-  const ticket = take_ticket({ kind: "option-lists", view: false });
+  const ticket = start_read("option-lists");
   let lists = null;
   let failure = null;
   try {
@@ -143,7 +148,9 @@ export async function load_option_lists(draw_reply = true) {
   } catch (error) {
     failure = { error };
   }
-  if (!stands(ticket)) return;
+  const wanted = read_wanted(ticket);
+  finish_read(ticket);
+  if (!wanted) return;
   if (failure) {
     state.records.errorMessage = error_message_of(failure.error);
   } else {

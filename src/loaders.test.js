@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The bulk load draws the page once for all its replies: its loaders store each reply as
 // it comes, and the page is drawn when the last has answered, however far apart the
 // replies land. A loader run on its own still draws its reply.
@@ -45,7 +46,7 @@ beforeEach(() => {
   const state = make_ui_state(new Date(2024, 4, 10));
   Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
   state.auth.currentOperator = { staffId: 1, staffNameSnapshot: "職員A" };
-  bind_page({ innerHTML: "" }, state);
+  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());

@@ -1,14 +1,14 @@
 // Locking the page: by the header's lock button or by the idle timer. The back end is
 // told first; the page then shows the unlock screen whatever it answered. Everything
 // but the lock state, the operator and the open dialog stays in memory for the unlock.
+import { mark_locked } from "./auth_state.js";
 import { commands } from "./bridge.js";
 import { guarded } from "./busy.js";
 import { close_dialog } from "./dialogs.js";
-import { make_password_change_form } from "./form_factories.js";
 import { cancel_auto_lock_timer } from "./idle_timer.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { note_lock } from "./standing.js";
+import { note_lock } from "./wanted_replies.js";
 
 // Locks the page with `reason` (empty for a manual lock), shown on the unlock screen.
 // Nothing happens while no password exists, nor while a lock is already under way (a
@@ -25,14 +25,7 @@ export const lock_now = guarded("lock", async (reason = "") => {
   } catch {
     // Ignored: the page shows the unlock screen all the same.
   }
-  const { auth } = state;
-  auth.authenticated = false;
-  auth.currentOperator = null;
-  auth.operatorSelectId = 0;
-  auth.lockReason = reason;
-  auth.errorMessage = "";
-  auth.changeForm = make_password_change_form();
-  auth.changeErrors = [];
+  mark_locked(state, reason);
   close_dialog(state);
   render_app();
 });

@@ -2,17 +2,14 @@
 // current view holds unsaved input, leaving it first asks in a dialog, and leaving
 // without saving is a separate, explicit choice.
 import { close_dialog, open_dialog } from "./dialogs.js";
-import { FLOWS, has_flow, run_flow } from "./extensions.js";
-import {
-  copy_record_filters,
-  make_record_form,
-  make_staff_form,
-  make_user_form,
-} from "./form_factories.js";
+import { FLOWS, run_flow } from "./extensions.js";
+import { start_csv_from_record_filters } from "./csv_part.js";
 import { load_audit_logs, load_option_lists, load_staff_members } from "./loaders.js";
 import { page } from "./page.js";
+import { start_new_record_form } from "./records_part.js";
+import { start_new_staff_form, start_new_user_form } from "./registers_part.js";
 import { render_app } from "./render.js";
-import { enter_view } from "./standing.js";
+import { enter_view } from "./wanted_replies.js";
 import { STAFF_VIEWS } from "./view_names.js";
 
 // Asks before leaving unsaved input: when the current view is dirty and `next_view`
@@ -27,21 +24,13 @@ export function unsaved_input_stops(next_view) {
 }
 
 // Starts the form of a "new" view afresh: user-new, record-new and staff-new.
+const NEW_FORM_STARTS = Object.freeze({
+  "user-new": start_new_user_form,
+  "record-new": start_new_record_form,
+  "staff-new": start_new_staff_form,
+});
 function reset_new_form(state, view) {
-  if (view === "user-new") {
-    state.users.form = make_user_form();
-    state.users.formErrors = [];
-    state.users.editingUserId = null;
-  } else if (view === "record-new") {
-    state.records.form = make_record_form();
-    state.records.formErrors = [];
-    state.records.editingRecordId = null;
-    state.records.savedContext = null;
-  } else if (view === "staff-new") {
-    state.staffMembers.form = make_staff_form();
-    state.staffMembers.formErrors = [];
-    state.staffMembers.editingStaffId = null;
-  }
+  if (Object.hasOwn(NEW_FORM_STARTS, view)) NEW_FORM_STARTS[view](state);
 }
 
 // Shows view `target`. Entering the CSV view copies the record list's edited filters
@@ -53,13 +42,7 @@ export function navigate_to(target) {
   const leaving_staff = STAFF_VIEWS.includes(state.view) && !STAFF_VIEWS.includes(target);
   reset_new_form(state, target);
   const entering_csv = target === "csv" && state.view !== "csv";
-  if (entering_csv) {
-    state.csv.draftFilters = copy_record_filters(state.records.draftFilters);
-    state.csv.filterErrors = [];
-    state.csv.errorMessage = "";
-    state.csv.message = "";
-    state.csv.count = null;
-  }
+  if (entering_csv) start_csv_from_record_filters(state);
   enter_view(state, target);
   state.message = "";
   close_dialog(state);
@@ -91,7 +74,7 @@ export function leave_without_save() {
   close_dialog(state);
   state.message = "保存せず移動した想定です。入力内容は画面モック上で破棄されました。";
   const opener = Object.hasOwn(EDIT_OPENERS, next_view) ? EDIT_OPENERS[next_view] : null;
-  if (opener && opener.id(state) !== null && has_flow(opener.flow)) {
+  if (opener && opener.id(state) !== null) {
     run_flow(opener.flow, opener.id(state));
     return;
   }

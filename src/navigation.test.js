@@ -1,4 +1,5 @@
-// Navigation with the unsaved-input guard, on a page bound to a stand-in root: unsaved
+// @vitest-environment happy-dom
+// Navigation with the unsaved-input guard, on a page bound to a root element: unsaved
 // input stops a move with the dialog and changes nothing else; "移動する" leaves
 // without saving; a move to the view already shown starts a fresh "new" form.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -6,6 +7,7 @@ import { leave_without_save, navigate_to } from "./navigation.js";
 import { bind_page, page } from "./page.js";
 import { render_screen } from "./render.js";
 import { make_ui_state } from "./ui_state.js";
+import "./views/index.js";
 
 beforeEach(() => {
   // No bridge: the loaders that navigation starts fail quietly into the state.
@@ -15,7 +17,7 @@ beforeEach(() => {
   state.staffMembers.loading = false;
   state.records.loading = false;
   state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
-  bind_page({ innerHTML: "" }, state);
+  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());

@@ -11,7 +11,7 @@ import { load_option_lists, load_staff_members } from "./loaders.js";
 import { page } from "./page.js";
 import { unsaved_input_stops } from "./navigation.js";
 import { render_app } from "./render.js";
-import { enter_view, stands, take_ticket } from "./standing.js";
+import { enter_view, lock_mark, locked_since } from "./wanted_replies.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
 
 // Opens the operator choice, nothing preselected, when the page is unlocked without an
@@ -40,7 +40,8 @@ export function open_operator_dialog_from_header() {
 
 // "選択する": makes the chosen staff member the operator. Without a choice nothing is sent.
 // The reply is the back end's lock state and is applied unless the page was locked
-// meanwhile; the dialog closes only if it is still the one open.
+// meanwhile; the dialog closes only if it is still the one open. The outcome is never
+// dropped: the notice, or the failure shown in the dialog and the shell.
 export const confirm_operator_choice = guarded("operator", async () => {
   const state = page.state;
   const { auth } = state;
@@ -49,34 +50,35 @@ export const confirm_operator_choice = guarded("operator", async () => {
     render_app();
     return;
   }
-  const ticket = take_ticket({ view: false });
+  const mark = lock_mark();
   try {
     const view = await commands.set_current_operator(auth.operatorSelectId);
-    if (!stands(ticket)) return;
-    apply_auth_state_view(view);
-    close_operator_dialog(state);
     state.message = "操作職員を選択しました。";
-    show_setup_guide_if_due();
+    // After a lock the back end has forgotten the operator again: its reply is stale.
+    if (!locked_since(mark)) {
+      apply_auth_state_view(view);
+      close_operator_dialog(state);
+      show_setup_guide_if_due();
+    }
   } catch (failure) {
-    if (!stands(ticket)) return;
     auth.operatorError = error_message_of(failure);
   }
-  render_app();
+  render_app({ reveal: true });
 });
 
 // "選択を解除": clears the operator. After a failure the page forgets it all the same,
 // so it never shows an operator the user meant to clear.
 export const clear_operator_choice = guarded("operator", async () => {
   const state = page.state;
-  const ticket = take_ticket({ view: false });
+  const mark = lock_mark();
   try {
     const view = await commands.clear_current_operator();
-    if (!stands(ticket)) return;
-    apply_auth_state_view(view);
-    close_operator_dialog(state);
     state.message = "操作職員の選択を解除しました。";
+    if (!locked_since(mark)) {
+      apply_auth_state_view(view);
+      close_operator_dialog(state);
+    }
   } catch {
-    if (!stands(ticket)) return;
     state.auth.currentOperator = null;
     state.auth.operatorSelectId = 0;
   }

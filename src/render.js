@@ -4,7 +4,7 @@
 // Drawings are coalesced: any number of requests in one task give one drawing in the
 // next animation frame, and a flow that must see the page drawn awaits the promise.
 import { settle_dialog_focus } from "./dialog_focus.js";
-import { draw_in_place } from "./draw_in_place.js";
+import { draw_in_place, box_to_reveal } from "./draw_in_place.js";
 import { take_fragments } from "./fragments.js";
 import { render_auth_frame, render_shell } from "./frames.js";
 import { needs_initial_staff, render_initial_staff_screen } from "./initial_staff_screen.js";
@@ -40,9 +40,25 @@ export function render_screen(state) {
   return { html: render_shell(state, render_current_view(state)), screen: `shell:${state.view}`, scroll: true };
 }
 
-// The screen drawn last, and the pending drawing's promise.
+// The screen drawn last, the pending drawing's promise, and whether that drawing is to
+// bring its error or message box into view.
 let drawn_screen = null;
 let pending = null;
+let reveal_pending = false;
+
+// Scrolls `box` into view when any part of it lies outside the viewport; focus stays
+// where it is. Inside a dialog only the dialog's own scrolling moves.
+function bring_into_view(box) {
+  const view = globalThis.window;
+  const rect = box.getBoundingClientRect();
+  const height = view?.innerHeight ?? 0;
+  const dialog = box.closest(".modal");
+  const frame = dialog ? dialog.getBoundingClientRect() : { top: 0, bottom: height };
+  // Scrolling lands on fractions of a pixel: within one the box is in view.
+  if (rect.top > frame.top - 1 && rect.bottom < frame.bottom + 1) return;
+  if (dialog) dialog.scrollTop += rect.top - frame.top;
+  else if (typeof box.scrollIntoView === "function") box.scrollIntoView({ block: "nearest" });
+}
 
 // Draws the page from its state now.
 function draw_now() {
@@ -59,11 +75,19 @@ function draw_now() {
     globalThis.window.scrollTo(0, 0);
   }
   if (typeof root.firstElementChild === "object") settle_dialog_focus(root, state.dialog, focused);
+  if (reveal_pending) {
+    reveal_pending = false;
+    const box = typeof root.querySelector === "function" ? box_to_reveal(root) : null;
+    if (box) bring_into_view(box);
+  }
 }
 
 // Asks for a drawing of the page from its state; called by every flow after it changed
-// the state. Resolves once the page is drawn.
-export function render_app() {
+// the state. With `reveal` the drawing brings the error or message box it shows into
+// view, also when the box was there already with the same text: a press that ends in a
+// box always shows it. Resolves once the page is drawn.
+export function render_app({ reveal = false } = {}) {
+  if (reveal) reveal_pending = true;
   if (pending === null) {
     pending = new Promise((resolve) => {
       const run = () => {

@@ -4,6 +4,7 @@
 import { describe, expect, it } from "vitest";
 import { render_screen } from "./render.js";
 import { make_ui_state } from "./ui_state.js";
+import "./views/index.js";
 
 const hostile = `<img src=x onerror="alert(1)">'&`;
 const hostile_escaped = "&lt;img src=x onerror=&quot;alert(1)&quot;&gt;&#039;&amp;";

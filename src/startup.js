@@ -10,7 +10,7 @@ import { load_every_list } from "./loaders.js";
 import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { stands, take_ticket } from "./standing.js";
+import { finish_read, lock_mark, locked_since, read_wanted, start_read } from "./wanted_replies.js";
 
 // Runs once after the first drawing.
 export async function start_front_end() {
@@ -23,24 +23,31 @@ export async function start_front_end() {
 }
 
 // Reads the application information. While unlocked, an unacknowledged usage notice
-// opens when no other dialog is open. Only the newest read is stored.
+// opens when no other dialog is open. Only the newest read is stored; one that a lock
+// dropped is read again after the unlock.
 export async function refresh_app_info() {
   const state = page.state;
-  const ticket = take_ticket({ kind: "app-info", view: false });
+  const ticket = start_read("app-info", { repeat: refresh_app_info });
   state.appInfo.loading = true;
   state.appInfo.errorMessage = "";
   render_app();
+  let info = null;
+  let failure = null;
   try {
-    const info = await commands.get_app_info();
-    if (!stands(ticket)) return;
+    info = await commands.get_app_info();
+  } catch (error) {
+    failure = { error };
+  }
+  const wanted = read_wanted(ticket);
+  if (!finish_read(ticket)) return;
+  if (wanted && failure) {
+    state.appInfo.value = null;
+    state.appInfo.errorMessage = fixed_failure_text(failure.error, APP_INFO_FAILURE_TEXT);
+  } else if (wanted) {
     state.appInfo.value = info;
     if (state.auth.authenticated && info.trialNoticeAcknowledged === false && !dialog_is_open(state)) {
       open_dialog(state, { type: "trial-notice" });
     }
-  } catch (failure) {
-    if (!stands(ticket)) return;
-    state.appInfo.value = null;
-    state.appInfo.errorMessage = fixed_failure_text(failure, APP_INFO_FAILURE_TEXT);
   }
   state.appInfo.loading = false;
   render_app();
@@ -50,18 +57,17 @@ export async function refresh_app_info() {
 // screen shows the error.
 export async function refresh_auth_state() {
   const { auth } = page.state;
-  const ticket = take_ticket({ kind: "auth-state", view: false });
+  const ticket = start_read("auth-state");
   auth.loading = true;
   auth.errorMessage = "";
   render_app();
   try {
     const view = await commands.get_auth_state();
-    if (!stands(ticket)) return;
-    apply_auth_state_view(view);
+    if (read_wanted(ticket)) apply_auth_state_view(view);
   } catch (failure) {
-    if (!stands(ticket)) return;
-    auth.errorMessage = error_message_of(failure);
+    if (read_wanted(ticket)) auth.errorMessage = error_message_of(failure);
   }
+  if (!finish_read(ticket)) return;
   auth.loading = false;
   render_app();
 }
@@ -70,9 +76,9 @@ export async function refresh_auth_state() {
 // meanwhile, starts the idle timer and opens the operator choice when it is due. The
 // caller draws afterwards.
 export async function load_all_data() {
-  const ticket = take_ticket({ view: false });
+  const mark = lock_mark();
   await load_every_list();
-  if (!stands(ticket)) return;
+  if (locked_since(mark)) return;
   restart_auto_lock_timer();
   open_operator_dialog_if_due();
 }

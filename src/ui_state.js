@@ -9,7 +9,7 @@ import {
   make_staff_form,
   make_user_form,
 } from "./form_factories.js";
-import { make_stand } from "./standing.js";
+import { make_reply_book } from "./wanted_replies.js";
 
 // A fresh state with every default. The three record-filter sets take the month of
 // `now`; nothing moves them on later.
@@ -101,7 +101,7 @@ export function make_ui_state(now = new Date()) {
       filters: make_audit_filters(),
       draftFilters: make_audit_filters(),
     },
-    // Which replies are still wanted (standing.js): the page's own bookkeeping, shown nowhere.
-    stand: make_stand(),
+    // Which replies are still wanted (wanted_replies.js): the page's own bookkeeping, shown nowhere.
+    replies: make_reply_book(),
   };
 }

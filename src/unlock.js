@@ -9,7 +9,7 @@ import { open_dialog } from "./dialogs.js";
 import { error_message_of } from "./error_text.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { stands, take_ticket } from "./standing.js";
+import { lock_mark, locked_since, take_reads_to_repeat } from "./wanted_replies.js";
 import { load_all_data, refresh_app_info } from "./startup.js";
 
 // Sets the first password; on success the page is unlocked and reads its lists.
@@ -19,13 +19,13 @@ export const submit_password_setup = guarded("password-setup", async () => {
   auth.message = "";
   auth.checking = true;
   render_app();
-  const ticket = take_ticket({ view: false });
+  const mark = lock_mark();
   try {
     const view = await commands.setup_password({
       password: auth.setupPassword,
       passwordConfirmation: auth.setupConfirmation,
     });
-    if (stands(ticket)) {
+    if (!locked_since(mark)) {
       apply_auth_state_view(view);
       auth.setupPassword = "";
       auth.setupConfirmation = "";
@@ -34,10 +34,10 @@ export const submit_password_setup = guarded("password-setup", async () => {
       await load_all_data();
     }
   } catch (failure) {
-    if (stands(ticket)) auth.errorMessage = error_message_of(failure);
+    if (!locked_since(mark)) auth.errorMessage = error_message_of(failure);
   }
   auth.checking = false;
-  render_app();
+  render_app({ reveal: auth.errorMessage !== "" });
 });
 
 // Unlocks with the typed password. After a failure the lock state is read again, which
@@ -51,16 +51,19 @@ export const submit_unlock = guarded("unlock", async () => {
   auth.message = "";
   auth.checking = true;
   render_app();
-  const ticket = take_ticket({ view: false });
+  const mark = lock_mark();
   try {
     const view = await commands.unlock_app(auth.unlockPassword);
-    if (stands(ticket)) {
+    if (!locked_since(mark)) {
       apply_auth_state_view(view);
       auth.unlockPassword = "";
       auth.lockReason = "";
+      // The reads a lock dropped that the lists do not cover (the application
+      // information, a pending CSV count, an entry being opened) are sent again at once.
+      for (const repeat of take_reads_to_repeat()) repeat();
       await load_all_data();
       // A lock while the lists loaded leaves the page locked, without the notice.
-      if (stands(ticket) && state.appInfo.value && state.appInfo.value.trialNoticeAcknowledged === false) {
+      if (!locked_since(mark) && state.appInfo.value && state.appInfo.value.trialNoticeAcknowledged === false) {
         open_dialog(state, { type: "trial-notice" });
       }
     }
@@ -68,11 +71,11 @@ export const submit_unlock = guarded("unlock", async () => {
     auth.errorMessage = error_message_of(failure);
     try {
       const view = await commands.get_auth_state();
-      if (stands(ticket)) apply_auth_state_view(view);
+      if (!locked_since(mark)) apply_auth_state_view(view);
     } catch {
       // The error text stands; the state is read again at the next attempt.
     }
   }
   auth.checking = false;
-  render_app();
+  render_app({ reveal: auth.errorMessage !== "" });
 });

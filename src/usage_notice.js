@@ -8,23 +8,20 @@ import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
-import { stands, take_ticket } from "./standing.js";
 
 // "内容を確認しました": stores the acknowledgement, then offers the operator choice or
-// the setup guide when either is due. A failure is told by the information panels.
+// the setup guide when either is due (neither while locked). A failure is told by the
+// information panels. The reply is never dropped.
 export const acknowledge_usage_notice = guarded("usage-notice", async () => {
   const state = page.state;
-  const ticket = take_ticket({ view: false });
   try {
     const info = await commands.acknowledge_trial_notice();
-    if (!stands(ticket)) return;
     state.appInfo.value = info;
-    close_dialog(state);
+    if (state.dialog.type === "trial-notice") close_dialog(state);
     state.message = "利用上の注意事項を確認しました。";
     open_operator_dialog_if_due();
     show_setup_guide_if_due();
   } catch (failure) {
-    if (!stands(ticket)) return;
     state.appInfo.errorMessage = fixed_failure_text(failure, NOTICE_ACK_FAILURE_TEXT);
   }
   render_app();

@@ -16,7 +16,8 @@ import {
 } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { enter_view, stands, take_ticket } from "../standing.js";
+import { origin_shown, sent_from } from "../outcomes.js";
+import { enter_view } from "../wanted_replies.js";
 
 // Told when the reason is missing; the dialog stays open with what was typed.
 export const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
@@ -49,11 +50,21 @@ export function is_blank_reason(reason) {
   return typeof reason !== "string" || reason.trim() === "";
 }
 
+// The form of the view shown, whose entry an archive from its edit view drops.
+function form_of_view(state) {
+  if (state.view === "user-edit") return state.users.form;
+  if (state.view === "staff-edit") return state.staffMembers.form;
+  if (state.view === "record-edit") return state.records.form;
+  return null;
+}
+
 // Archives entry `id` of `kind` with `reason`, then reads the lists the change touches
-// again. A successful archive leaves whatever form was open and drops its unsaved
-// input, unless the user moved on meanwhile: then it changes nothing of what they see
-// now, and the lists are read again all the same. Only the archive itself is guarded
-// (the dialog has no busy look): another archive can start while the lists load.
+// again. The outcome is never dropped and goes to the toast. While the view it was
+// sent from is still shown (with the same form, for an edit view; a lock keeps both),
+// the entry's list is shown and the unsaved input of that view is dropped; otherwise
+// what the user sees now stays, and the lists are read again all the same. Only the
+// archive itself is guarded (the dialog has no busy look): another archive can start
+// while the lists load.
 async function confirm_archive_of(kind, id, reason) {
   if (await archive_entry(kind, id, reason)) await Promise.all(ARCHIVE_KINDS[kind].reloads());
   render_app();
@@ -65,25 +76,25 @@ const archive_entry = guarded("archive", async (kind, id, reason) => {
   const entry = ARCHIVE_KINDS[kind];
   if (is_blank_reason(reason)) {
     state.message = EMPTY_REASON_TEXT;
-    render_app();
+    render_app({ reveal: true });
     return false;
   }
   close_dialog(state);
   state.archiveReason = "";
   state.message = "";
   render_app();
-  const ticket = take_ticket();
+  const origin = sent_from(state, form_of_view(state));
   try {
     await entry.archive(id, reason);
-    if (stands(ticket)) {
-      state.message = entry.success;
+    state.message = entry.success;
+    if (origin_shown(state, origin, form_of_view(state))) {
       state.dirty = false;
       enter_view(state, entry.view);
     }
     return true;
   } catch (failure) {
-    if (stands(ticket)) state.message = error_message_of(failure);
-    render_app();
+    state.message = error_message_of(failure);
+    render_app({ reveal: true });
     return false;
   }
 });

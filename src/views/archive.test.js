@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The archive dialog carried out, on a page bound to a stand-in root and a scripted
 // bridge: a blank reason is refused in the page with the dialog left open, a reason is
 // sent exactly as typed, and each kind ends on its own list with its own reloads, or
@@ -5,6 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bind_page, page } from "../page.js";
 import { make_ui_state } from "../ui_state.js";
+import "./index.js";
 import { confirm_record_archive, confirm_staff_archive, confirm_user_archive } from "./archive.js";
 
 let sent;
@@ -23,7 +25,7 @@ beforeEach(() => {
   Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
   state.view = "record-edit";
   state.dirty = true;
-  bind_page({ innerHTML: "" }, state);
+  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());

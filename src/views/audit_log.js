@@ -14,7 +14,7 @@ import { load_audit_logs } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
 import { option } from "../select_options.js";
-import { stands, take_ticket } from "../standing.js";
+import { finish_read, read_wanted, start_read } from "../wanted_replies.js";
 import { render_audit_diff } from "./audit_comparison.js";
 
 // The entity-type and action codes the two filter selects offer, in their order.
@@ -75,16 +75,20 @@ const open_audit_detail = guarded("audit-detail", async (id) => {
   const state = page.state;
   state.audit.errorMessage = "";
   render_app();
-  const ticket = take_ticket();
+  const ticket = start_read("audit-detail", { view: true });
+  let detail = null;
+  let failure = null;
   try {
-    const detail = await commands.get_audit_log(id);
-    if (!stands(ticket)) return;
-    open_dialog(state, { type: "audit-detail", detail });
-  } catch (failure) {
-    if (!stands(ticket)) return;
-    state.audit.errorMessage = error_message_of(failure);
+    detail = await commands.get_audit_log(id);
+  } catch (error) {
+    failure = { error };
   }
-  render_app();
+  const wanted = read_wanted(ticket);
+  finish_read(ticket);
+  if (!wanted) return;
+  if (failure) state.audit.errorMessage = error_message_of(failure.error);
+  else open_dialog(state, { type: "audit-detail", detail });
+  render_app({ reveal: failure !== null });
 });
 
 // A select bound to the audit filter `key`, led by "すべて".

@@ -15,31 +15,42 @@ import { escape_html, render_button, render_error_block, render_fact } from "../
 import { load_audit_logs, load_backup_status, load_every_list } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { stands, take_ticket } from "../standing.js";
+import { sent_from, tell_outcome } from "../outcomes.js";
+import { finish_read, lock_mark, locked_since, read_wanted, start_read } from "../wanted_replies.js";
 import { refresh_app_info } from "../startup.js";
 
 // Creating, inspecting and restoring share one busy guard: none of them starts while
 // another runs, so a double click opens one native dialog.
 const BACKUP_GUARD = "backup";
 
+// The backup view's own places for an outcome: its status line and its error box.
+function backup_status(text) {
+  page.state.backup.message = text;
+}
+function backup_error(text) {
+  page.state.backup.errorMessage = text;
+}
+
 // "バックアップを作成": the save dialog and the file are the back end's; the page tells
-// the outcome and, after a creation, reads the backup status and the audit list again.
+// the outcome (in the view while it is shown, else as the toast; never dropped) and,
+// after a creation, reads the backup status and the audit list again.
 const request_backup_creation = guarded(BACKUP_GUARD, async () => {
-  const { backup } = page.state;
+  const state = page.state;
+  const { backup } = state;
   backup.creating = true;
   backup.errorMessage = "";
   backup.message = "";
   render_app();
-  const ticket = take_ticket({ view: false });
+  const origin = sent_from(state);
   try {
     const result = await commands.create_backup();
-    if (stands(ticket)) backup.message = backup_created_text(result);
+    tell_outcome(state, origin, backup_created_text(result), backup_status);
     if (result?.status !== "cancelled") await Promise.all([load_backup_status(), load_audit_logs()]);
   } catch (failure) {
-    if (stands(ticket)) backup.errorMessage = error_message_of(failure);
+    tell_outcome(state, origin, error_message_of(failure), backup_error, { unlock_empties: true });
   }
   backup.creating = false;
-  render_app();
+  render_app({ reveal: true });
 });
 
 // The status text after create_backup answered `result`.
@@ -60,10 +71,12 @@ const choose_backup_for_restore = guarded(BACKUP_GUARD, async () => {
   backup.errorMessage = "";
   backup.message = "";
   render_app();
-  const ticket = take_ticket();
+  const ticket = start_read("backup-inspection", { view: true });
   try {
     const result = await commands.inspect_backup();
-    if (!stands(ticket)) return;
+    const wanted = read_wanted(ticket);
+    finish_read(ticket);
+    if (!wanted) return;
     if (result?.status === "cancelled") {
       backup.message = "復元するバックアップの選択をキャンセルしました。";
     } else if (typeof result?.token !== "string" || result.token === "" || !result.info) {
@@ -72,22 +85,25 @@ const choose_backup_for_restore = guarded(BACKUP_GUARD, async () => {
       open_dialog(state, { type: "restore-backup", token: result.token, info: result.info });
     }
   } catch (failure) {
-    if (!stands(ticket)) return;
+    const wanted = read_wanted(ticket);
+    finish_read(ticket);
+    if (!wanted) return;
     backup.errorMessage = error_message_of(failure);
   }
-  render_app();
+  render_app({ reveal: true });
 });
 
 // Reads the lock state again after a restore. A failed read keeps what the page holds;
 // the next lock-state reply corrects it.
 async function reread_lock_state() {
-  const ticket = take_ticket({ kind: "auth-state", view: false });
+  const ticket = start_read("auth-state");
   try {
     const view = await commands.get_auth_state();
-    if (stands(ticket)) apply_auth_state_view(view);
+    if (read_wanted(ticket)) apply_auth_state_view(view);
   } catch {
     // Kept as it was: the restore itself succeeded and is reported as such.
   }
+  finish_read(ticket);
   render_app();
 }
 
@@ -97,9 +113,14 @@ function close_restore_dialog(state) {
   if (state.dialog.type === "restore-backup") close_dialog(state);
 }
 
+// The notice after a restore, asking for a restart.
+const RESTORED_TEXT = "バックアップからデータを復元しました。内容を反映するため、アプリを再起動してください。";
+
 // "復元する": restores the inspected file. On success the page asks for a restart, names
 // the safety copy, and reads every list, every status and the lock state again, side by
-// side; on failure the dialog closes with its token and nothing is read.
+// side; on failure the dialog closes with its token and nothing is read. The outcome
+// is never dropped: the restart notice is the toast; the safety copy's name and a
+// failure go to the view while it is still shown (a lock keeps it), else to the toast.
 const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
   const state = page.state;
   const { backup } = state;
@@ -107,24 +128,28 @@ const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
   backup.errorMessage = "";
   backup.message = "";
   render_app();
-  const ticket = take_ticket();
+  const origin = sent_from(state);
+  const mark = lock_mark();
   try {
     const result = await commands.restore_backup(token);
-    if (stands(ticket)) {
-      close_restore_dialog(state);
+    close_restore_dialog(state);
+    const safety_copy = `復元前の現在データを自動退避しました。ファイル名: ${result?.autoBackupFileName ?? ""}`;
+    if (tell_outcome(state, origin, safety_copy, backup_status)) {
       state.dirty = false;
-      state.message = "バックアップからデータを復元しました。内容を反映するため、アプリを再起動してください。";
-      backup.message = `復元前の現在データを自動退避しました。ファイル名: ${result?.autoBackupFileName ?? ""}`;
+      state.message = RESTORED_TEXT;
+    } else {
+      state.message = `${RESTORED_TEXT} ${safety_copy}`;
     }
-    await Promise.all([load_every_list(), refresh_app_info(), reread_lock_state()]);
+    const reads = [load_every_list(), refresh_app_info()];
+    // After a lock the unlock reads the lock state; a read now would copy a stale one.
+    if (!locked_since(mark)) reads.push(reread_lock_state());
+    await Promise.all(reads);
   } catch (failure) {
-    if (stands(ticket)) {
-      close_restore_dialog(state);
-      backup.errorMessage = error_message_of(failure);
-    }
+    close_restore_dialog(state);
+    tell_outcome(state, origin, error_message_of(failure), backup_error, { unlock_empties: true });
   }
   backup.restoring = false;
-  render_app();
+  render_app({ reveal: true });
 });
 
 // The warning box with a bold title and a text.

@@ -11,7 +11,8 @@ import { check_record_filters, normalize_record_filters } from "../field_checks.
 import { escape_html, render_button, render_error_block, render_field } from "../html.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { CSV_COUNT_KIND, stands, supersede, take_ticket } from "../standing.js";
+import { sent_from, tell_outcome } from "../outcomes.js";
+import { CSV_COUNT_KIND, finish_read, read_wanted, start_read, supersede } from "../wanted_replies.js";
 import { choice_select_options, user_options } from "../select_options.js";
 
 // The 17 column labels of the file, in file order; the same as the header line the
@@ -120,7 +121,9 @@ export function render_csv_view(state) {
 
 // Checks the draft filters and counts the records they export. Resolves true when a
 // count was obtained for the filters shown; a failed check or count, or a count that a
-// newer count or a change of the filters overtook, resolves false. Never rejects.
+// newer count, a change of the filters or a lock overtook, resolves false (a count a
+// lock dropped is sent again after the unlock). The newest count always ends the
+// loading mark, so the view's buttons never stay disabled. Never rejects.
 export async function count_csv_records() {
   const { csv } = page.state;
   csv.filterErrors = check_record_filters(csv.draftFilters);
@@ -130,69 +133,80 @@ export async function count_csv_records() {
     csv.count = null;
     csv.message = "";
     csv.loading = false;
-    render_app();
+    render_app({ reveal: true });
     return false;
   }
-  const ticket = take_ticket({ kind: CSV_COUNT_KIND, view: false });
+  const ticket = start_read(CSV_COUNT_KIND, { repeat: count_csv_records });
   csv.loading = true;
   csv.message = "";
   render_app();
-  let counted = false;
+  let count = null;
+  let failure = null;
   try {
-    const count = await commands.count_support_records_for_export(normalize_record_filters(csv.draftFilters));
-    if (!stands(ticket)) return false;
+    count = await commands.count_support_records_for_export(normalize_record_filters(csv.draftFilters));
+  } catch (error) {
+    failure = { error };
+  }
+  const wanted = read_wanted(ticket);
+  if (!finish_read(ticket)) return false;
+  if (wanted && failure) {
+    csv.count = null;
+    csv.errorMessage = error_message_of(failure.error);
+  } else if (wanted) {
     csv.count = count;
     csv.message = records_to_export_text(count);
-    counted = true;
-  } catch (failure) {
-    if (!stands(ticket)) return false;
-    csv.count = null;
-    csv.errorMessage = error_message_of(failure);
   }
   csv.loading = false;
-  render_app();
-  return counted;
+  render_app({ reveal: wanted && failure !== null });
+  return wanted && failure === null;
+}
+
+// The CSV view's own place for an outcome: its status line, or its error box.
+function csv_status(text) {
+  page.state.csv.message = text;
+}
+function csv_error(text) {
+  const { csv } = page.state;
+  csv.errorMessage = text;
+  csv.message = "";
 }
 
 // Counts again, then, when there is something to write, exports: the back end opens
-// the save dialog and the page waits for its answer. Never rejects.
+// the save dialog and the page waits for its answer. The outcome is never dropped: it
+// goes to the view while the CSV view is still the one shown (a lock keeps it, so it is
+// there after the unlock), else to the toast. Never rejects.
 export const export_csv_file = guarded("csv-export", async () => {
   const state = page.state;
   const { csv } = state;
   if (!(await count_csv_records()) || csv.count === null) return;
   if (csv.count === 0) {
     csv.message = NOTHING_TO_EXPORT_TEXT;
-    render_app();
+    render_app({ reveal: true });
     return;
   }
   csv.exporting = true;
   csv.errorMessage = "";
   csv.message = records_to_export_text(csv.count);
   render_app();
-  const ticket = take_ticket({ view: false });
+  const origin = sent_from(state);
   try {
     const reply = await commands.export_support_records_csv(normalize_record_filters(csv.draftFilters));
-    if (stands(ticket)) {
-      const status = reply !== null && typeof reply === "object" ? reply.status : null;
-      if (status === "exported") {
+    const status = reply !== null && typeof reply === "object" ? reply.status : null;
+    if (status === "exported") {
+      if (tell_outcome(state, origin, exported_text(reply), csv_status)) {
         csv.count = reply.exportedCount;
-        csv.message = exported_text(reply);
         state.message = "CSVを出力しました。";
-      } else if (status === "empty") {
-        csv.count = 0;
-        csv.message = NOTHING_TO_EXPORT_TEXT;
-      } else {
-        csv.message = "CSV出力をキャンセルしました。";
       }
+    } else if (status === "empty") {
+      if (tell_outcome(state, origin, NOTHING_TO_EXPORT_TEXT, csv_status)) csv.count = 0;
+    } else {
+      tell_outcome(state, origin, "CSV出力をキャンセルしました。", csv_status);
     }
   } catch (failure) {
-    if (stands(ticket)) {
-      csv.errorMessage = error_message_of(failure);
-      csv.message = "";
-    }
+    tell_outcome(state, origin, error_message_of(failure), csv_error);
   }
   csv.exporting = false;
-  render_app();
+  render_app({ reveal: true });
 });
 
 provide_view("csv", render_csv_view);

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The CSV view and its two flows, on a page bound to a stand-in root with a scripted
 // bridge: an export always counts first and sends nothing for no records; the reply of
 // the export decides the panel's text; a filter the page refuses sends nothing; a
@@ -24,7 +25,7 @@ beforeEach(() => {
   vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
   const state = make_ui_state(new Date(2024, 4, 10));
   state.view = "csv";
-  bind_page({ innerHTML: "" }, state);
+  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());

@@ -16,7 +16,9 @@ import { load_audit_logs, load_support_records } from "../loaders.js";
 import { unsaved_input_stops } from "../navigation.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { enter_view, is_newest, stands, take_ticket } from "../standing.js";
+import { form_held, origin_shown, sent_from, tell_outcome } from "../outcomes.js";
+import { enter_view, finish_read, lock_mark, locked_since, read_wanted, start_read } from "../wanted_replies.js";
+import { mark_record_created } from "../records_part.js";
 import { build_support_record_input, record_form_from_detail } from "./record_form.js";
 
 // The notice after a record was created or updated.
@@ -25,7 +27,8 @@ const SAVED_TEXT = "支援記録を保存しました。";
 // Opens record `id` in the edit view. With unsaved input elsewhere it asks first and
 // remembers the id, so "移動する" opens it later. A reply that arrives after the user
 // has opened another record or left the edit view is dropped, so it can never fill a
-// form the user is no longer looking at.
+// form the user is no longer looking at; one that a lock dropped is read again after
+// the unlock while the edit view still waits for it.
 export async function open_record_for_edit(id) {
   const state = page.state;
   const { records } = state;
@@ -34,7 +37,7 @@ export async function open_record_for_edit(id) {
     if (unsaved_input_stops("record-edit")) return;
   }
   enter_view(state, "record-edit");
-  const ticket = take_ticket({ kind: "record-edit" });
+  const ticket = start_read("record-edit", { view: true, repeat: () => reopen_record(id) });
   state.message = "";
   records.loading = true;
   records.formErrors = [];
@@ -50,98 +53,116 @@ export async function open_record_for_edit(id) {
     form = make_record_form();
     errors = [error_message_of(failure)];
   }
-  if (stands(ticket)) {
+  if (read_wanted(ticket)) {
     records.form = form;
     records.formErrors = errors;
-  } else if (!is_newest(ticket)) {
-    return;
   }
+  if (!finish_read(ticket)) return;
   records.loading = false;
   render_app();
 }
 
+// Opens record `id` again after an unlock, while its edit view is still the one shown.
+function reopen_record(id) {
+  const state = page.state;
+  if (state.view === "record-edit" && state.records.editingRecordId === id) open_record_for_edit(id);
+}
+
 // Creates or updates the record from `input` (already checked) and handles the result.
-// A reply that comes after the user moved on changes nothing of what they see now; the
-// lists are read again all the same.
-async function write_record(mode, input) {
+// The reply is never dropped: the notice is always shown; while the form it was sent
+// from is held, a created record starts the next form with its date and staff member,
+// and while that form's view is still shown (a lock keeps it) the unsaved mark clears
+// and the saved panel or the list is shown. The lists are read again in every case.
+async function write_record(mode, input, origin) {
   const state = page.state;
   const { records } = state;
   records.saving = true;
   state.message = "";
   render_app();
-  const ticket = take_ticket();
-  const form_id = records.form.id;
+  const form_id = origin.form.id;
   try {
     if (mode === "edit" && form_id !== null && form_id !== undefined) {
       await commands.update_support_record(form_id, input);
-      if (stands(ticket)) {
-        state.message = SAVED_TEXT;
+      state.message = SAVED_TEXT;
+      if (origin_shown(state, origin, records.form)) {
         state.dirty = false;
         records.formErrors = [];
         enter_view(state, "records");
       }
     } else {
       const reply = await commands.create_support_record(input);
-      if (stands(ticket)) {
-        state.message = SAVED_TEXT;
-        records.savedContext = { recordDate: reply?.recordDate, staffId: reply?.staffId };
-        records.form = make_record_form(records.savedContext);
-        records.formErrors = [];
-        state.dirty = false;
-        enter_view(state, "record-new");
+      state.message = SAVED_TEXT;
+      if (form_held(origin, records.form)) {
+        const shown = origin_shown(state, origin, records.form);
+        mark_record_created(state, reply, shown);
+        if (shown) {
+          state.dirty = false;
+          enter_view(state, "record-new");
+        }
       }
     }
     await Promise.all([load_support_records(), load_audit_logs()]);
+    records.saving = false;
+    render_app();
   } catch (failure) {
     // The form, the unsaved mark and the view stay, so the user can correct and retry;
     // an update refused as stale keeps its old token and stays refused until reopened.
-    if (stands(ticket)) records.formErrors = [error_message_of(failure)];
+    tell_outcome(state, origin, error_message_of(failure), (text) => {
+      records.formErrors = [text];
+    }, { current: records.form });
+    records.saving = false;
+    render_app({ reveal: true });
   }
-  records.saving = false;
-  render_app();
 }
 
 // "それでも保存する" of the future-date and duplicate dialogs: writes the input as it was
-// checked when the dialog opened. Nothing happens while another save runs.
-export const write_record_form = guarded("record-save", write_record);
+// checked when the dialog opened, for the form the question was asked of. Nothing
+// happens while another save runs.
+export const write_record_form = guarded("record-save", (mode, input, origin) =>
+  write_record(mode, input, origin ?? sent_from(page.state, page.state.records.form)),
+);
 
 // "保存する" in `mode` `new` or `edit`: the page's check, then the future-date question
 // (a confirmed future date is written without the double-entry check), then the
 // double-entry check, which excludes the record itself only when an opened record is
 // saved, then the write. Busy from the first step to the last, or until a question or
-// a refusal stops the flow.
+// a refusal stops the flow. When the form was left or the page locked while the
+// double-entry check ran, nothing is written: the form keeps its input for the next try.
 export const save_record_form = guarded("record-save", async (mode) => {
   const state = page.state;
   const { records } = state;
   records.saving = true;
-  const stop = () => {
+  const stop = (reveal = false) => {
     records.saving = false;
-    render_app();
+    render_app({ reveal });
   };
   records.formErrors = check_record_form(records.form);
-  if (records.formErrors.length > 0) return stop();
+  if (records.formErrors.length > 0) return stop(true);
   const input = build_support_record_input(records.form);
-  const pending = { mode, input };
+  const origin = sent_from(state, records.form);
+  const pending = { mode, input, origin };
   if (is_future_record_date(input.recordDate)) {
     open_dialog(state, { type: "future-date", pending });
     return stop();
   }
   render_app();
-  const ticket = take_ticket();
+  const mark = lock_mark();
   let candidates;
   try {
     const exclude_id = mode === "edit" ? (records.form.id ?? null) : null;
     candidates = await commands.check_duplicate_support_record(input, exclude_id);
   } catch (failure) {
-    if (stands(ticket)) records.formErrors = [error_message_of(failure)];
-    return stop();
+    tell_outcome(state, origin, error_message_of(failure), (text) => {
+      records.formErrors = [text];
+    }, { current: records.form });
+    return stop(true);
   }
-  if (!stands(ticket)) return stop();
+  if (locked_since(mark) || !origin_shown(state, origin, records.form)) return stop();
   if (Array.isArray(candidates) && candidates.length > 0) {
     open_dialog(state, { type: "duplicate", candidates, pending });
     return stop();
   }
-  await write_record(mode, input);
+  await write_record(mode, input, origin);
 });
 
 // The candidates of the duplicate dialog as one line of text: each its date with

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // Saving a support record on a page bound to a stand-in root and a scripted bridge: the
 // argument built from the form, the order of the page check, the future-date question
 // and the double-entry check, the record excluded from that check only in edit mode, a
@@ -109,7 +110,7 @@ beforeEach(() => {
   Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
   state.records.loading = false;
   state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
-  bind_page({ innerHTML: "" }, state);
+  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());

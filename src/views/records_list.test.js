@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 // The record list as drawn from the state: its rows and cells, the boxes that stand
 // above the table, the empty state only for a finished empty read, the reuse of a list
 // reply's rows that never outlives the reply, and the search that checks the draft
@@ -154,7 +155,7 @@ describe("search_support_records", () => {
       return Promise.resolve([]);
     };
     vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
-    bind_page({ innerHTML: "" }, loaded_state());
+    bind_page(document.createElement("main"), loaded_state());
   });
 
   afterEach(() => vi.unstubAllGlobals());

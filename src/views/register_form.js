@@ -13,21 +13,23 @@ import { error_message_of } from "../error_text.js";
 import { unsaved_input_stops } from "../navigation.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { enter_view, is_newest, stands, take_ticket } from "../standing.js";
+import { form_held, origin_shown, sent_from, tell_outcome } from "../outcomes.js";
+import { enter_view, finish_read, read_wanted, start_read } from "../wanted_replies.js";
 
 // The flows of `register`: `open_for_edit(id)` and `save_form(mode)`.
 export function register_form_flows(register) {
   // Opens entry `id` in the edit view. With unsaved input elsewhere it asks first; the
   // dialog's "移動する" comes back here with the remembered id. The reply fills the form
   // only while that view and entry are still shown and no newer open was started; a
-  // failed read leaves a blank form whose save registers a new entry.
+  // failed read leaves a blank form whose save registers a new entry. A read that a
+  // lock dropped is sent again after the unlock while the edit view still waits for it.
   async function open_for_edit(id) {
     const state = page.state;
     const part = register.part(state);
     part[register.editing_key] = id;
     if (unsaved_input_stops(register.edit_view)) return;
     enter_view(state, register.edit_view);
-    const ticket = take_ticket({ kind: register.edit_view });
+    const ticket = start_read(register.edit_view, { view: true, repeat: () => reopen(id) });
     state.message = "";
     part.loading = true;
     part.formErrors = [];
@@ -41,33 +43,41 @@ export function register_form_flows(register) {
       form = register.make_form();
       errors = [error_message_of(failure)];
     }
-    if (stands(ticket)) {
+    if (read_wanted(ticket)) {
       part.form = form;
       part.formErrors = errors;
-    } else if (!is_newest(ticket)) {
-      return;
     }
+    if (!finish_read(ticket)) return;
     part.loading = false;
     render_app();
   }
 
+  // Opens entry `id` again after an unlock, while its edit view is still the one shown.
+  function reopen(id) {
+    const state = page.state;
+    if (state.view === register.edit_view && register.part(state)[register.editing_key] === id) {
+      open_for_edit(id);
+    }
+  }
+
   // Saves the form (mode `new` or `edit`): the page's checks first, then the create or
-  // the update; on success the list with its notice, and the lists a save touches read
-  // again; on failure the form stays as typed with the back end's text. A reply that
-  // comes after the user moved on changes nothing of what they see now; the lists are
-  // read again all the same.
+  // the update; on success the notice, and the lists a save touches read again; on
+  // failure the back end's text. The reply is never dropped: while the form it was
+  // sent from is held, the form starts afresh, and while that form's view is still
+  // shown (a lock keeps it), the unsaved mark clears and the list is shown; a failure
+  // goes to the form's errors while it is shown, else to the toast.
   const save_form = guarded(register.guard, async (mode) => {
     const state = page.state;
     const part = register.part(state);
     part.formErrors = register.check(part.form);
     if (part.formErrors.length > 0) {
-      render_app();
+      render_app({ reveal: true });
       return;
     }
     part.saving = true;
     state.message = "";
     render_app();
-    const ticket = take_ticket();
+    const origin = sent_from(state, part.form);
     try {
       const input = register.build_input(part.form);
       const id = part.form.id;
@@ -79,19 +89,25 @@ export function register_form_flows(register) {
         await register.create(input);
         text = register.created_text;
       }
-      if (stands(ticket)) {
-        state.message = text;
+      state.message = text;
+      if (origin_shown(state, origin, part.form)) {
         state.dirty = false;
-        part.form = register.make_form();
-        part.formErrors = [];
         enter_view(state, register.list_view);
       }
+      if (form_held(origin, part.form)) {
+        part.form = register.make_form();
+        part.formErrors = [];
+      }
       await Promise.all(register.reloads());
+      part.saving = false;
+      render_app();
     } catch (failure) {
-      if (stands(ticket)) part.formErrors = [error_message_of(failure)];
+      tell_outcome(state, origin, error_message_of(failure), (text) => {
+        part.formErrors = [text];
+      }, { current: part.form });
+      part.saving = false;
+      render_app({ reveal: true });
     }
-    part.saving = false;
-    render_app();
   });
 
   return { open_for_edit, save_form };

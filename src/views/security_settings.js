@@ -13,7 +13,8 @@ import { restart_auto_lock_timer } from "../idle_timer.js";
 import { load_audit_logs } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { stands, take_ticket } from "../standing.js";
+import { sent_from, tell_outcome } from "../outcomes.js";
+import { lock_mark, locked_since } from "../wanted_replies.js";
 import { refresh_app_info } from "../startup.js";
 
 // The idle minutes the select offers, in its order; 0 means no automatic lock.
@@ -31,20 +32,24 @@ export function check_password_change_form(form) {
 
 // "パスワードを変更する": checks the form, then sends it as typed. After a change the
 // form is emptied and the application information and the audit list are read again,
-// one after the other; after a failure the typed passwords stay. A lock in between
-// drops the reply (the lock has emptied the form already).
+// one after the other; after a failure the typed passwords stay. The outcome is never
+// dropped: it goes to the view while the form it was sent from is still shown, else to
+// the toast (a lock empties the form, so after a lock it is the toast). A lock-state
+// reply is copied only while no lock came in between: the back end was locked after it.
 const submit_password_change = guarded("password-change", async () => {
-  const { auth } = page.state;
+  const state = page.state;
+  const { auth } = state;
   auth.changeErrors = check_password_change_form(auth.changeForm);
   if (auth.changeErrors.length > 0) {
-    render_app();
+    render_app({ reveal: true });
     return;
   }
   auth.changing = true;
   auth.errorMessage = "";
   auth.message = "";
   render_app();
-  const ticket = take_ticket({ view: false });
+  const origin = sent_from(state, auth.changeForm);
+  const mark = lock_mark();
   let view = null;
   try {
     view = await commands.change_password({
@@ -53,18 +58,24 @@ const submit_password_change = guarded("password-change", async () => {
       newPasswordConfirmation: auth.changeForm.newPasswordConfirmation,
     });
   } catch (failure) {
-    if (stands(ticket)) auth.changeErrors = [error_message_of(failure)];
+    tell_outcome(state, origin, error_message_of(failure), (text) => {
+      auth.changeErrors = [text];
+    }, { current: auth.changeForm, unlock_empties: true });
   }
-  if (view !== null && stands(ticket)) {
-    apply_auth_state_view(view);
-    auth.changeForm = make_password_change_form();
-    auth.changeErrors = [];
-    auth.message = "パスワードを変更しました。";
+  if (view !== null) {
+    if (!locked_since(mark)) apply_auth_state_view(view);
+    const shown = tell_outcome(state, origin, "パスワードを変更しました。", (text) => {
+      auth.message = text;
+    }, { current: auth.changeForm, unlock_empties: true });
+    if (shown) {
+      auth.changeForm = make_password_change_form();
+      auth.changeErrors = [];
+    }
     await refresh_app_info();
     await load_audit_logs();
   }
   auth.changing = false;
-  render_app();
+  render_app({ reveal: true });
 });
 
 // "自動ロック時間を保存": stores the chosen minutes and restarts the idle timer with the
@@ -75,27 +86,38 @@ async function save_auto_lock_minutes() {
   if (await store_auto_lock_minutes()) await load_audit_logs();
 }
 
-// The guarded part of the save; resolves true when the minutes were stored.
+// The guarded part of the save; resolves true when the minutes were stored. The
+// outcome goes to the view while it is shown (a lock keeps it), else to the toast; the
+// lock-state reply is copied only while no lock came in between.
 const store_auto_lock_minutes = guarded("auto-lock", async () => {
-  const { auth } = page.state;
+  const state = page.state;
+  const { auth } = state;
   auth.errorMessage = "";
   auth.message = "";
   render_app();
-  const ticket = take_ticket({ view: false });
+  const origin = sent_from(state);
+  const mark = lock_mark();
+  // The unlock empties the view's texts, so one that arrives while locked is the toast.
+  const tell = (text, place) => tell_outcome(state, origin, text, place, { unlock_empties: true });
   let view = null;
   try {
     view = await commands.set_auto_lock_minutes(auth.autoLockMinutes);
   } catch (failure) {
-    if (stands(ticket)) auth.errorMessage = error_message_of(failure);
+    tell(error_message_of(failure), (text) => {
+      auth.errorMessage = text;
+    });
   }
-  const stored = view !== null && stands(ticket);
-  if (stored) {
-    apply_auth_state_view(view);
-    auth.message = "自動ロック時間を保存しました。";
-    restart_auto_lock_timer();
+  if (view !== null) {
+    if (!locked_since(mark)) {
+      apply_auth_state_view(view);
+      restart_auto_lock_timer();
+    }
+    tell("自動ロック時間を保存しました。", (text) => {
+      auth.message = text;
+    });
   }
-  render_app();
-  return stored;
+  render_app({ reveal: true });
+  return view !== null;
 });
 
 // The panel of the current protection, with its two cautions.

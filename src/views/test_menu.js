@@ -17,17 +17,15 @@ import {
 } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { stands, take_ticket } from "../standing.js";
+import { sent_from, tell_outcome } from "../outcomes.js";
+import { sample_data_installed } from "../settings_part.js";
 import { count_csv_records } from "./csv_export.js";
 import { render_app_info_panel, render_database_status_panel } from "./info_panels.js";
 
-// True when the last status read says the sample set is installed.
-function is_installed(sample_data) {
-  return sample_data.status !== null && sample_data.status.installed === true;
-}
-
 // "サンプルデータを入れる" of the dialog: installs the set, then reads again, side by side,
-// the lists and counts that it changes. The staff lists follow at their next read.
+// the lists and counts that it changes. The staff lists follow at their next read. The
+// outcome is never dropped: the success is the toast; a failure goes to the test menu
+// while it is shown, else to the toast.
 const confirm_sample_data_install = guarded("sample-data", async () => {
   const state = page.state;
   const { sampleData } = state;
@@ -36,13 +34,11 @@ const confirm_sample_data_install = guarded("sample-data", async () => {
   sampleData.errorMessage = "";
   state.message = "";
   render_app();
-  const ticket = take_ticket({ view: false });
+  const origin = sent_from(state);
   try {
     const status = await commands.install_sample_data();
-    if (stands(ticket)) {
-      sampleData.status = status;
-      state.message = "サンプルデータを追加しました。";
-    }
+    sampleData.status = status;
+    state.message = "サンプルデータを追加しました。";
     await Promise.all([
       load_users(),
       load_support_records(),
@@ -51,16 +47,20 @@ const confirm_sample_data_install = guarded("sample-data", async () => {
       load_audit_logs(),
     ]);
   } catch (failure) {
-    if (stands(ticket)) sampleData.errorMessage = error_message_of(failure);
+    const place = (text) => {
+      sampleData.errorMessage = text;
+    };
+    tell_outcome(state, origin, error_message_of(failure), place, { unlock_empties: true });
   }
   sampleData.installing = false;
-  render_app();
+  render_app({ reveal: true });
 });
 
 // The sample-data status panel.
-function render_sample_panel(sample_data) {
+function render_sample_panel(state) {
+  const sample_data = state.sampleData;
   const status = sample_data.status;
-  const installed = is_installed(sample_data);
+  const installed = sample_data_installed(state);
   const pill = sample_data.loading ? "確認中" : installed ? "追加済み" : "未追加";
   return [
     '<section class="panel">',
@@ -91,7 +91,7 @@ export function render_test_menu_view(state) {
       "primary-button",
       "サンプルデータを入れる",
       'data-action="open-sample-data-confirm"',
-      sampleData.installing || is_installed(sampleData),
+      sampleData.installing || sample_data_installed(state),
     ),
     render_button("secondary-button", "サンプルデータの状態を確認", 'data-action="refresh-sample-status"'),
     render_button("secondary-button", "入力エラー表示を確認", 'data-action="show-errors"'),
@@ -99,7 +99,7 @@ export function render_test_menu_view(state) {
     render_button("secondary-button", "無効化確認ダイアログを確認", 'data-archive="試作用データ"'),
     render_button("secondary-button", "未保存警告を確認するためフォーム入力済みにする", 'data-action="mark-dirty"'),
     "</div>",
-    render_sample_panel(sampleData),
+    render_sample_panel(state),
     render_database_status_panel(state, true),
     render_app_info_panel(state, true),
   ].join("");

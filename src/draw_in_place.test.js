@@ -1,0 +1,130 @@
+// @vitest-environment happy-dom
+// The drawing rules, over a DOM: what stays the same node, which values a focused
+// control takes, when a notice or an error box counts as new, and which box a press
+// brings into view.
+import { afterEach, describe, expect, it } from "vitest";
+import { box_to_reveal, draw_in_place, note_typed_value } from "./draw_in_place.js";
+
+// A root in the document drawn once with `html`.
+function drawn_root(html) {
+  const root = document.createElement("main");
+  document.body.append(root);
+  draw_in_place(root, html, new Map());
+  return root;
+}
+
+// Draws `html` over `root`; returns whether a notice or error box appeared or changed.
+function draw(root, html) {
+  return draw_in_place(root, html, new Map());
+}
+
+const form = (value, box = "") =>
+  `<section class="panel">${box}<form data-form="record"><textarea data-record-field="personWords">${value}</textarea><input data-record-field="workContent" value="作業"></form></section>`;
+const errors = (text) => `<section class="error-summary" role="alert"><ul><li>${text}</li></ul></section>`;
+
+afterEach(() => document.body.replaceChildren());
+
+describe("nodes that stay", () => {
+  it.each([
+    ["a box appearing above the form", form(""), form("", errors("記録日を入力してください。")), true],
+    ["a box going away above the form", form("", errors("記録日を入力してください。")), form(""), false],
+    ["the box's text changing", form("", errors("A")), form("", errors("B")), true],
+    ["the box drawn again with the same text", form("", errors("A")), form("", errors("A")), false],
+  ])("%s keeps the form and its controls the same nodes", (_, before, after, alert) => {
+    const root = drawn_root(before);
+    const kept = root.querySelector("form");
+    const control = root.querySelector("textarea");
+    expect(draw(root, after)).toBe(alert);
+    expect(root.querySelector("form")).toBe(kept);
+    expect(root.querySelector("textarea")).toBe(control);
+    expect(root.innerHTML).toBe(after);
+  });
+
+  it("keeps the siblings that stay when others are inserted and removed around them", () => {
+    const row = (id) => `<li><button data-record-edit="${id}">編集</button></li>`;
+    const list = (ids) => `<ul class="rows">${ids.map(row).join("")}</ul>`;
+    const root = drawn_root(list([1, 2, 3, 4]));
+    const [two, four] = [2, 4].map((id) => root.querySelector(`[data-record-edit="${id}"]`));
+    draw(root, list([5, 2, 6, 4]));
+    expect(root.querySelector('[data-record-edit="2"]')).toBe(two);
+    expect(root.querySelector('[data-record-edit="4"]')).toBe(four);
+    expect([...root.querySelectorAll("button")].map((button) => button.dataset.recordEdit)).toEqual(["5", "2", "6", "4"]);
+  });
+
+  it("counts a notice inside a dialog as no notice of the page", () => {
+    const dialog = (text) => `<div class="modal-backdrop"><section class="modal">${errors(text)}</section></div>`;
+    const root = drawn_root("<p>ホーム</p>");
+    expect(draw(root, `<p>ホーム</p>${dialog("A")}`)).toBe(false);
+    expect(draw(root, `<div class="toast" role="status">保存しました。</div><p>ホーム</p>${dialog("A")}`)).toBe(true);
+  });
+});
+
+describe("the focused control", () => {
+  // The person types `text` into `control`, which the input listener copies.
+  const type = (text) => (control) => {
+    control.value = text;
+    note_typed_value(control);
+  };
+
+  // Draws `before`, focuses the textarea, lets `person` act on it, draws `after`.
+  function focused_case(before, person, after) {
+    const root = drawn_root(before);
+    const control = root.querySelector("textarea");
+    control.focus();
+    person(control);
+    draw(root, after);
+    return { root, control };
+  }
+
+  it.each([
+    ["the page changed it (the form was reset)", form("発言"), () => {}, form(""), ""],
+    ["the page changed it after the person had typed", form("発言"), type("発言と追記"), form(""), ""],
+    ["the person changed it and the page drew it as last drawn", form(""), (c) => (c.value = "入力中"), form(""), "入力中"],
+    ["the person changed it and the page drew what was typed", form(""), type("入力中"), form("入力中"), "入力中"],
+    ["the person is composing and the page drew what was copied", form(""), type("前半にほ"), form("前半にほ"), "前半にほ"],
+  ])("keeps its node and shows the right value when %s", (_, before, person, after, shown) => {
+    const { root, control } = focused_case(before, person, after);
+    expect(root.querySelector("textarea")).toBe(control);
+    expect(document.activeElement).toBe(control);
+    expect(control.value).toBe(shown);
+  });
+
+  it("takes its other attributes at once while its value is the person's", () => {
+    const { control } = focused_case(form(""), (c) => (c.value = "入力中"), form("").replace("<textarea", "<textarea disabled"));
+    expect(control.disabled).toBe(true);
+    expect(control.value).toBe("入力中");
+  });
+
+  it("writes the page's value only when a composition ends, and announces it as input", async () => {
+    const root = drawn_root(form("発言"));
+    const control = root.querySelector("textarea");
+    control.focus();
+    const announced = [];
+    root.addEventListener("input", () => announced.push(control.value));
+    control.dispatchEvent(new Event("compositionstart", { bubbles: true }));
+    control.value = "発言へん";
+    draw(root, form(""));
+    expect(control.value).toBe("発言へん");
+    control.value = "発言変";
+    control.dispatchEvent(new Event("compositionend", { bubbles: true }));
+    await new Promise((done) => setTimeout(done, 0));
+    expect(control.value).toBe("");
+    expect(announced).toEqual([""]);
+  });
+});
+
+describe("the box a press brings into view", () => {
+  it.each([
+    ["the page's first box, a notice", `<div class="toast">通知</div><p></p>${errors("誤り")}`, "通知"],
+    ["the page's first box, an error box", `<p></p>${errors("誤り")}<div class="mock-status">状態</div>`, "誤り"],
+    ["the page's first box, a view's message box", '<p></p><div class="mock-status">状態</div>', "状態"],
+    ["the dialog's own box while a dialog is open", `${errors("外")}<div class="modal-backdrop"><section class="modal">${errors("中")}</section></div>`, "中"],
+    ["the page's box when the dialog has none", `${errors("外")}<div class="modal-backdrop"><section class="modal"><p>本文</p></section></div>`, "外"],
+  ])("is %s", (_, html, text) => {
+    expect(box_to_reveal(drawn_root(html)).textContent).toBe(text);
+  });
+
+  it("is none when the screen shows no box", () => {
+    expect(box_to_reveal(drawn_root("<p>ホーム</p>"))).toBe(null);
+  });
+});
