@@ -57,6 +57,24 @@ std::filesystem::path database_file(const std::filesystem::path& folder) {
   return folder / kDatabaseFileName;
 }
 
+// Creates the folder (Io on failure), opens the live file, brings it up to date and hands
+// out that same connection, holding its lease on the live file until it closes. The
+// initialisation and the caller's work share the connection: a second one would only
+// open the file and parse its schema again.
+std::expected<Connection, DatabaseError> open_initialised(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return std::unexpected(DatabaseError::io(ec.message()));
+
+  // Waits while a restore exchanges the file; held until the connection is closed.
+  LiveFileLease lease = enter_live_file(folder);
+  auto db = open_connection(database_file(folder));
+  if (!db) return db;
+  if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
+  if (auto current = bring_up_to_date(*db); !current) return std::unexpected(current.error());
+  return db;
+}
+
 }  // namespace
 
 std::expected<Connection, DatabaseError> open_connection(const std::filesystem::path& file) {
@@ -73,15 +91,8 @@ std::expected<Connection, DatabaseError> open_connection(const std::filesystem::
 
 std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
     const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected(DatabaseError::io(ec.message()));
-
-  // Waits while a restore exchanges the file; held until the connection below is closed.
-  const LiveFileLease lease = enter_live_file(folder);
-  auto db = open_connection(database_file(folder));
+  auto db = open_initialised(folder);
   if (!db) return std::unexpected(db.error());
-  if (auto current = bring_up_to_date(*db); !current) return std::unexpected(current.error());
 
   DatabaseStatus status;
   status.initialized = true;
@@ -112,15 +123,7 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolde
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data) {
   auto folder = data.data_folder();
   if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
-  if (auto status = initialize_database_at(*folder); !status) {
-    return std::unexpected(status.error());
-  }
-  // The connection keeps its lease on the live file for as long as it is open.
-  LiveFileLease lease = enter_live_file(*folder);
-  auto db = open_connection(database_file(*folder));
-  if (!db) return db;
-  if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
-  return db;
+  return open_initialised(*folder);
 }
 
 std::expected<std::int64_t, DatabaseError> count_table_rows(Connection& db,
