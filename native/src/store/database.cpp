@@ -62,13 +62,17 @@ std::filesystem::path database_file(const std::filesystem::path& folder) {
 // initialisation and the caller's work share the connection: a second one would only
 // open the file and parse its schema again.
 std::expected<Connection, DatabaseError> open_initialised(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected(DatabaseError::io(ec.message()));
-
   // Waits while a restore exchanges the file; held until the connection is closed.
   LiveFileLease lease = enter_live_file(folder);
   auto db = open_connection(database_file(folder));
+  // The folder is made only when the open found none, which spares every command on an
+  // existing folder the system call that would look for it.
+  std::error_code ec;
+  if (!db && !std::filesystem::is_directory(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(DatabaseError::io(ec.message()));
+    db = open_connection(database_file(folder));
+  }
   if (!db) return db;
   if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
   if (auto current = bring_up_to_date(*db); !current) return std::unexpected(current.error());
