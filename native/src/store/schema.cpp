@@ -334,14 +334,16 @@ std::expected<void, DatabaseError> add_column_if_missing(Connection& db, std::st
 
 std::expected<bool, DatabaseError> is_up_to_date(Connection& db) {
   // One statement, so its reads see one state of the file; a plain one without
-  // parameters, since every command compiles it (the first of a process on cold code,
-  // where a 60-parameter row-value IN cost a millisecond). The two counts are constant
-  // subqueries, evaluated once; the seeded options are compared here, row by row. A file
-  // without the tables fails here ("no such table"), which the caller takes as "not up to
-  // date", and so does a column of an unexpected type.
+  // parameters or IN lists, since every command compiles and runs it, the first of a
+  // process on cold code: a 60-parameter row-value IN cost about a millisecond there, and
+  // even `key IN ('…', '…')` (an ephemeral index) 0.3 ms more than two key lookups. The
+  // counts are constant subqueries, evaluated once; the seeded options are compared here,
+  // row by row. A file without the tables fails here ("no such table"), which the caller
+  // takes as "not up to date", and so does a column of an unexpected type.
   auto check = db.prepare(
       "SELECT (SELECT COUNT(*) FROM schema_migrations WHERE version BETWEEN 1 AND 5), "
-      "(SELECT COUNT(*) FROM app_settings WHERE key IN ('next_user_number', 'next_staff_number')), "
+      "(SELECT COUNT(*) FROM app_settings WHERE key = 'next_user_number') + "
+      "(SELECT COUNT(*) FROM app_settings WHERE key = 'next_staff_number'), "
       "category, code, label, sort_order, is_active FROM choice_options");
   if (!check) return std::unexpected(check.error());
   std::array<bool, kSeedChoices.size()> current{};
