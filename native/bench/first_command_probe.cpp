@@ -2,6 +2,7 @@
 #include "first_command_probe.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -51,7 +52,7 @@ std::string ms(double value) {
 
 int run_first_command_probe_child(int argc, char** argv) {
   if (argc != 5) {
-    std::cerr << "usage: " << kFirstCommandProbeFlag << " DATA_FOLDER RECORD_ID command|floor\n";
+    std::cerr << "usage: " << kFirstCommandProbeFlag << " DATA_FOLDER RECORD_ID command|hooked|floor\n";
     return 2;
   }
   const std::filesystem::path folder = argv[2];
@@ -70,6 +71,7 @@ int run_first_command_probe_child(int argc, char** argv) {
   // The application as a host holds it before its first command: made and unlocked.
   auto app = tv::test::make_application(folder);
   app->auth().with([](AuthFields& fields) { fields.unlocked = true; });
+  if (std::string_view(argv[4]) == "hooked" && !initialize_database(*app)) return 1;
   const std::string args = "{\"id\":" + std::to_string(id) + "}";
   const auto start = Clock::now();
   auto outcome = dispatch_command(*app, "get_support_record", args);
@@ -80,36 +82,42 @@ int run_first_command_probe_child(int argc, char** argv) {
 }
 
 std::expected<FirstCommandTimes, std::string> probe_first_command(const std::filesystem::path& data_folder,
-                                                                  const std::vector<std::int64_t>& ids, int pairs) {
+                                                                  const std::vector<std::int64_t>& ids, int rounds) {
   auto self = this_program();
   if (!self) return std::unexpected(self.error());
   std::mt19937 random(7);
   FirstCommandTimes times;
-  for (int i = 0; i < pairs; ++i) {
+  struct Side {
+    const char* name;
+    std::vector<double>* ms;
+  };
+  std::array<Side, 3> sides{{{"command", &times.command_ms}, {"hooked", &times.hooked_ms}, {"floor", &times.floor_ms}}};
+  for (int i = 0; i < rounds; ++i) {
     const std::int64_t id = ids[static_cast<std::size_t>(i) % ids.size()];
-    const bool command_first = (random() & 1) != 0;
-    for (int side = 0; side < 2; ++side) {
-      const bool command = (side == 0) == command_first;
-      auto ms = run_child(*self, data_folder, id, command ? "command" : "floor");
+    std::shuffle(sides.begin(), sides.end(), random);
+    for (const Side& side : sides) {
+      auto ms = run_child(*self, data_folder, id, side.name);
       if (!ms) return std::unexpected(ms.error());
-      (command ? times.command_ms : times.floor_ms).push_back(*ms);
+      side.ms->push_back(*ms);
     }
   }
   return times;
 }
 
 void print_first_command_header(std::ostream& out) {
-  out << "\n| records | pairs | first get_support_record ms, fastest / median | fresh bare open + SELECT ms, "
-         "fastest / median | added ms (medians) | goal ≤ 0.5 ms |\n"
-      << "|---:|---:|---|---|---:|---|\n";
+  out << "\n| records | rounds | first get_support_record ms, fastest / median | the same after the start-up "
+         "hook ms | fresh bare open + SELECT ms | added ms (medians) | added after the hook ms | goal ≤ 0.5 ms "
+         "(first command) |\n"
+      << "|---:|---:|---|---|---|---:|---:|---|\n";
 }
 
 void print_first_command_row(std::ostream& out, std::int64_t size, const FirstCommandTimes& times) {
   const double added = median(times.command_ms) - median(times.floor_ms);
-  out << "| " << size << " | " << times.command_ms.size() << " | " << ms(fastest(times.command_ms)) << " / "
-      << ms(median(times.command_ms)) << " | " << ms(fastest(times.floor_ms)) << " / " << ms(median(times.floor_ms))
-      << " | " << ms(added) << " | " << (added <= kGoalMs ? "met" : "missed by " + ms(added - kGoalMs) + " ms")
-      << " |\n";
+  const double added_hooked = median(times.hooked_ms) - median(times.floor_ms);
+  auto both = [](const std::vector<double>& v) { return ms(fastest(v)) + " / " + ms(median(v)); };
+  out << "| " << size << " | " << times.command_ms.size() << " | " << both(times.command_ms) << " | "
+      << both(times.hooked_ms) << " | " << both(times.floor_ms) << " | " << ms(added) << " | " << ms(added_hooked)
+      << " | " << (added <= kGoalMs ? "met" : "missed by " + ms(added - kGoalMs) + " ms") << " |\n";
   out.flush();
 }
 

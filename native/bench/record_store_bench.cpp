@@ -546,10 +546,10 @@ void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
 // The first command of a fresh process against a fresh bare open and query, for every
 // size that ran.
 void print_first_command_table(std::ostream& out) {
-  constexpr int kPairs = 21;
+  constexpr int kRounds = 21;
   print_first_command_header(out);
   for (auto& [size, f] : fixtures()) {
-    auto times = probe_first_command(f->db.data_folder, f->get_ids, kPairs);
+    auto times = probe_first_command(f->db.data_folder, f->get_ids, kRounds);
     if (!times) {
       out << "| " << size << " | probe failed: " << times.error() << " |\n";
       continue;
