@@ -50,6 +50,10 @@ class DataFolderSource {
     locked_ = locked;
   }
 
+  // Whether the source is pinned: then the folder exists whenever data_folder() names it,
+  // and one that is missing a moment later must not be made again.
+  bool pinned() const { return pinned_; }
+
  private:
   DataFolderResolver data_folder_;
   bool pinned_ = false;

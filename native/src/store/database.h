@@ -40,11 +40,13 @@ std::expected<Connection, DatabaseError> open_connection(const std::filesystem::
 // already up to date: one read tells. Its own connection is closed before it returns.
 std::expected<DatabaseStatus, DatabaseError> initialize_database_at(const std::filesystem::path& folder);
 
-// Resolves the data folder (Path on failure) and initialises it.
+// Resolves the data folder (Path on failure) and initialises it. A pinned data folder
+// (see DataFolderSource) is never created here: it exists once it was checked, and one
+// that went away meanwhile gives Sqlite instead of being made again.
 std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolderSource& data);
 
-// Resolves the data folder (Path on failure), initialises it as initialize_database_at
-// does, and hands out the connection the initialisation used, with no transaction open.
+// Resolves the data folder (Path on failure), initialises it as initialize_database does,
+// and hands out the connection the initialisation used, with no transaction open.
 // One connection per command: nothing outside can tell it from a fresh one.
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data);
 
