@@ -13,6 +13,29 @@
 
 namespace tv {
 
+namespace {
+
+// Whether a running instance of an earlier version holds its lock file in the folder of
+// `folder_fd` (it knows nothing of the folder's own lock). A file that cannot be opened
+// (missing, a link, a socket) is held by no one.
+bool previous_version_running(int folder_fd) {
+  int fd;
+  do {
+    fd = ::openat(folder_fd, std::string(kPreviousLockFileName).c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  const bool held = result != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // also lets go of the lock, when it was taken
+  return held;
+}
+
+}  // namespace
+
 InstanceLock InstanceLock::take(const std::filesystem::path& data_folder) {
   std::error_code ec;
   std::filesystem::create_directories(data_folder, ec);
@@ -35,6 +58,10 @@ InstanceLock InstanceLock::take(const std::filesystem::path& data_folder) {
     result = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result == 0) {
+    if (previous_version_running(fd)) {
+      ::close(fd);
+      return InstanceLock(-1, State::HeldByAnother, folder);
+    }
     // Relative to the locked descriptor, so it is this folder's file whatever the path
     // names meanwhile; a link there is removed, not its target. Its absence is fine.
     ::unlinkat(fd, std::string(kPreviousLockFileName).c_str(), 0);

@@ -28,8 +28,9 @@ class InstanceLock {
 
   // Creates `data_folder` (with its parents) when missing, opens it and tries the lock
   // once, without waiting. Only a lock that another process (or another open of the same
-  // folder) holds gives HeldByAnother; any other failure gives Unavailable. Once held, the
-  // lock file of earlier versions is removed from the folder.
+  // folder) holds gives HeldByAnother, and so does the lock file of earlier versions while
+  // an instance of one holds it; any other failure gives Unavailable. Once held, that
+  // lock file is removed from the folder.
   static InstanceLock take(const std::filesystem::path& data_folder);
 
   // Not taken: what take() gives when there is no data folder to lock.

@@ -6,7 +6,9 @@
 // replaced is never made anew: every command answers its data-folder failure.
 #include "commands/process_start.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -97,6 +99,23 @@ TEST(InstanceLock, TheHolderRemovesTheLockFileOfEarlierVersions) {
     EXPECT_EQ(contents(outside / "kept"), "x") << "a link's target is left alone";
     EXPECT_EQ(InstanceLock::take(folder).state(), State::HeldByAnother);
   }
+}
+
+TEST(InstanceLock, ARunningEarlierVersionRefusesTheStart) {
+  test::TempFolder temp;
+  const fs::path folder = temp / "data";
+  fs::create_directories(folder);
+  const fs::path lock_file = folder / kPreviousLockFileName;
+  // An earlier version locked its file; it knows nothing of the folder's lock.
+  const int earlier = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(earlier, 0);
+  ASSERT_EQ(::flock(earlier, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(InstanceLock::take(folder).state(), State::HeldByAnother);
+  EXPECT_TRUE(fs::exists(lock_file));
+  ::close(earlier);
+  InstanceLock taken = InstanceLock::take(folder);
+  EXPECT_EQ(taken.state(), State::Held);
+  EXPECT_FALSE(fs::exists(lock_file));
 }
 
 TEST(InstanceLock, ARefusedTakeLeavesTheEarlierLockFile) {
