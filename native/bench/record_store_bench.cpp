@@ -2,8 +2,11 @@
 // through the dispatcher on a database of 50,000 and of 200,000 support records, each
 // beside its floor (the same SQL run bare on one open connection; for the CSV export,
 // the same SELECT written into a file by hand, and the sqlite3 tool writing the same rows
-// in its CSV mode). It ends with the table of ratios and speed goals and with the memory
-// the export adds to a fresh process, against the file's size.
+// in its CSV mode). The repetitions of all cases run in random order (Google Benchmark's
+// random interleaving, on unless the command line turns it off), so that a command and its
+// floor meet the same state of the machine. It ends with the table of ratios and speed
+// goals, the first command of a fresh process against a fresh bare open and query, and
+// the memory the export adds to a fresh process, against the file's size.
 //
 // Run by hand (see README.md beside this file); all times are wall times.
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include "bare_sql.h"
 #include "bench_database.h"
 #include "csv_memory_probe.h"
+#include "first_command_probe.h"
 #include "store/database.h"
 #include "store/staff.h"
 #include "store/support_record_input.h"
@@ -76,6 +80,11 @@ struct Fixture {
   BareRecord create_record;
   Alternating command_update;
   Alternating floor_update;
+  // The last record and audit entry as built: the writes' rows above them are removed
+  // after each repetition, so that, in whatever order the cases run, every read meets
+  // the database of the size it is named after.
+  std::int64_t last_record_id = 0;
+  std::int64_t last_audit_id = 0;
 };
 
 nlohmann::ordered_json input_json(const SupportRecordInput& in) {
@@ -224,6 +233,12 @@ std::expected<std::unique_ptr<Fixture>, std::string> make_fixture(std::int64_t s
   auto floor_update = make_alternating(*connection, middle + 1);
   if (!floor_update) return std::unexpected(floor_update.error());
   f->floor_update = std::move(*floor_update);
+
+  for (auto [table, id] : {std::pair{"support_records", &f->last_record_id}, std::pair{"audit_logs", &f->last_audit_id}}) {
+    auto last = f->bare->query(std::string("SELECT MAX(id) FROM ") + table, {}, true);
+    if (!last || f->bare->first_row().size() != 1) return std::unexpected(std::string("cannot read the last id of ") + table);
+    *id = std::stoll(f->bare->first_row()[0]);
+  }
   return f;
 }
 
@@ -325,17 +340,29 @@ void settle_allocator() {
   settled = true;
 }
 
-// Registers one benchmark "<size>/<case>/<side>" that repeats `step`.
+// Removes the records and audit entries that the writes added (outside the timed loop).
+bool remove_added_rows(benchmark::State& state, Fixture& f) {
+  const std::vector<std::pair<const char*, std::int64_t>> tables{{"DELETE FROM audit_logs WHERE id > ?1", f.last_audit_id},
+                                                                  {"DELETE FROM support_records WHERE id > ?1", f.last_record_id}};
+  for (const auto& [sql, last] : tables) {
+    if (!check(state, f.bare->query(sql, {last}))) return false;
+  }
+  return true;
+}
+
+// Registers one benchmark "<size>/<case>/<side>" that repeats `step`; `writes` removes
+// what the step added once the repetition is over.
 std::string add_benchmark(std::int64_t size, const std::string& case_name, const std::string& side, Step step,
-                          bool settle) {
+                          bool settle, bool writes) {
   const std::string name = std::to_string(size) + "/" + case_name + "/" + side;
-  auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), [size, step, settle](benchmark::State& state) {
+  auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), [size, step, settle, writes](benchmark::State& state) {
     Fixture* f = fixture_for(size, state);
     if (f == nullptr) return;
     if (settle) settle_allocator();
     for (auto _ : state) {
       if (!step(state, *f)) break;
     }
+    if (writes) remove_added_rows(state, *f);
   });
   benchmark->UseRealTime()->Unit(benchmark::kMillisecond);
   add_min_statistic(benchmark);
@@ -348,14 +375,19 @@ struct Sides {
   Step floor = nullptr;
   Step fresh = nullptr;  // the floor on a fresh connection, where it explains the difference
   bool settle = true;  // false only for the cases measured before the allocator settles
+  bool writes = false;  // the case adds rows, removed after each repetition
 };
 
 void add_case(std::vector<ReportCase>& cases, std::int64_t size, const std::string& case_name, Goal goal, Sides sides) {
   ReportCase c{case_name, std::to_string(size),
-               add_benchmark(size, case_name, "command", std::move(sides.command), sides.settle), "",
+               add_benchmark(size, case_name, "command", std::move(sides.command), sides.settle, sides.writes), "",
                sides.floor ? sides.floor_label : "—", goal, ""};
-  if (sides.floor) c.floor_benchmark = add_benchmark(size, case_name, "floor", std::move(sides.floor), sides.settle);
-  if (sides.fresh) c.fresh_benchmark = add_benchmark(size, case_name, "fresh", std::move(sides.fresh), sides.settle);
+  if (sides.floor) {
+    c.floor_benchmark = add_benchmark(size, case_name, "floor", std::move(sides.floor), sides.settle, sides.writes);
+  }
+  if (sides.fresh) {
+    c.fresh_benchmark = add_benchmark(size, case_name, "fresh", std::move(sides.fresh), sides.settle, sides.writes);
+  }
   cases.push_back(std::move(c));
 }
 
@@ -385,11 +417,11 @@ Step fresh(std::function<const std::string&(Fixture&)> sql, std::function<std::v
 const std::string& get_sql(Fixture&) { return kGetRecordSql; }
 std::vector<BareValue> get_binds(Fixture& f) { return {f.get_ids[f.next_get++ % f.get_ids.size()]}; }
 
-// What every command pays before its own work: the initialisation and the two opens, the
+// What every command pays before its own work: the open and the initialisation, the
 // cheapest command on top of them, and the status command. `settled` chooses the state
 // of the allocator they run in (see settle_allocator).
 void register_fixed_costs(std::vector<ReportCase>& cases, std::int64_t size, bool settled) {
-  const std::string heap = settled ? " [settled heap]" : " [start heap]";
+  const std::string heap = settled ? "" : " [start heap]";
   add_case(cases, size, "open_database (initialise + open)" + heap, Goal::FixedCost,
            {[](benchmark::State& state, Fixture& f) {
               auto db = open_database(*f.app);
@@ -500,7 +532,8 @@ void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
             [](benchmark::State& state, Fixture& f) {
               return check(state,
                            bare_create_record(*f.bare, f.create_record, f.db.operator_staff_id, f.db.operator_name));
-            }});
+            },
+            nullptr, true, true});
 
   add_case(cases, size, "update_support_record", Goal::TwiceFloor, {
       [](benchmark::State& state, Fixture& f) {
@@ -524,7 +557,23 @@ void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
         u.updated_at = *updated;
         u.turn ^= 1;
         return true;
-      }});
+      },
+      nullptr, true, true});
+}
+
+// The first command of a fresh process against a fresh bare open and query, for every
+// size that ran.
+void print_first_command_table(std::ostream& out) {
+  constexpr int kRounds = 21;
+  print_first_command_header(out);
+  for (auto& [size, f] : fixtures()) {
+    auto times = probe_first_command(f->db.data_folder, f->get_ids, kRounds);
+    if (!times) {
+      out << "| " << size << " | probe failed: " << times.error() << " |\n";
+      continue;
+    }
+    print_first_command_row(out, size, *times);
+  }
 }
 
 std::string mib(double bytes) {
@@ -579,28 +628,46 @@ int main(int argc, char** argv) {
   tv::set_allocator_thresholds();
   if (argc > 1 && std::strcmp(argv[1], kCsvMemoryProbeFlag) == 0) return run_csv_memory_probe_child(argc, argv);
 
-  // Our own flag, taken out before Google Benchmark reads the rest.
+  if (argc > 1 && std::strcmp(argv[1], kFirstCommandProbeFlag) == 0) return run_first_command_probe_child(argc, argv);
+
+  // Our own flags, taken out before Google Benchmark reads the rest.
   bool memory_probe = true;
-  int kept = 1;
+  bool first_command = true;
+  bool interleaving_given = false;
+  bool repetitions_given = false;
+  std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-memory-probe") == 0) {
+    const std::string_view arg = argv[i];
+    if (arg == "--no-memory-probe") {
       memory_probe = false;
+    } else if (arg == "--no-first-command") {
+      first_command = false;
     } else {
-      argv[kept++] = argv[i];
+      interleaving_given = interleaving_given || arg.starts_with("--benchmark_enable_random_interleaving");
+      repetitions_given = repetitions_given || arg.starts_with("--benchmark_repetitions");
+      args.push_back(argv[i]);
     }
   }
-  argc = kept;
+  // The two sides of every ratio alternate: the repetitions of all cases run in random
+  // order, five of each unless the command line says otherwise.
+  static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  static char repetitions[] = "--benchmark_repetitions=5";
+  if (!interleaving_given) args.push_back(interleaving);
+  if (!repetitions_given) args.push_back(repetitions);
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
 
-  // The fixed costs in the allocator's start state come first, before any large block is
-  // freed; every other case runs after settle_allocator.
+  // Every case runs in the allocator's settled state; the first command of a process is
+  // measured in fresh processes of its own (below).
   std::vector<ReportCase> cases;
-  for (std::int64_t size : kSizes) register_fixed_costs(cases, size, false);
   for (std::int64_t size : kSizes) register_size(cases, size);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   print_ratio_table(std::cout, collector, cases);
+  if (first_command) print_first_command_table(std::cout);
   if (memory_probe) print_memory_table(std::cout);
   benchmark::Shutdown();
   return 0;

@@ -65,4 +65,11 @@ std::expected<SubprocessResult, std::string> run_subprocess(const std::vector<st
   return result;
 }
 
+std::expected<std::filesystem::path, std::string> this_program() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected("cannot find this program: " + ec.message());
+  return self;
+}
+
 }  // namespace tv::bench

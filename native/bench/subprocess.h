@@ -1,5 +1,6 @@
 // Running another program from the benchmark: the sqlite3 tool as the floor of the CSV
-// export, and this benchmark itself as a fresh process for the export's memory probe.
+// export, and this benchmark itself as a fresh process for the export's memory probe and
+// the first command of a process.
 // The program's standard output goes to a file or is captured; the wall time is measured.
 #pragma once
 
@@ -22,5 +23,8 @@ struct SubprocessResult {
 // error is inherited. Fails only when the program cannot be started.
 std::expected<SubprocessResult, std::string> run_subprocess(const std::vector<std::string>& argv,
                                                             const std::optional<std::filesystem::path>& stdout_file);
+
+// The path of this program, to start it again as a fresh process.
+std::expected<std::filesystem::path, std::string> this_program();
 
 }  // namespace tv::bench

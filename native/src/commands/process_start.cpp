@@ -22,10 +22,14 @@ void set_allocator_thresholds() {
   mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
 }
 
-InstanceLock claim_data_folder(const Application& app) {
+InstanceLock claim_data_folder(Application& app) {
   auto folder = app.data_folder();
-  if (!folder) return InstanceLock::unavailable();
+  if (!folder) {
+    app.pin_to(std::nullopt);
+    return InstanceLock::unavailable();
+  }
   InstanceLock lock = InstanceLock::take(*folder);
+  app.pin_to(lock.folder());
   if (lock.state() == InstanceLock::State::Held) remove_leftover_files(*folder);
   return lock;
 }

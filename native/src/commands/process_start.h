@@ -16,11 +16,13 @@ namespace tv {
 void set_allocator_thresholds();
 
 // Claims the application's data folder for this process before anything opens the
-// database: takes the instance lock and, once it is held, removes the leftovers of
-// interrupted backups and restores. The caller keeps the lock while it runs, and refuses
-// to start when its state is HeldByAnother. A data folder that cannot be resolved or made
-// gives Unavailable: the program starts as without the lock and every command reports its
-// own failure.
-InstanceLock claim_data_folder(const Application& app);
+// database: takes the instance lock, pins the application's data folder to the folder it
+// opened (see DataFolderSource::pin_to) and, once the lock is held, removes the leftovers
+// of interrupted backups and restores. The caller keeps the lock while it runs, and
+// refuses to start when its state is HeldByAnother. A data folder that cannot be
+// resolved, made or opened gives Unavailable: the program starts without the lock, and
+// every command that needs the folder reports its own failure. Call before any command
+// runs.
+InstanceLock claim_data_folder(Application& app);
 
 }  // namespace tv

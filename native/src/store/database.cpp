@@ -57,31 +57,33 @@ std::filesystem::path database_file(const std::filesystem::path& folder) {
   return folder / kDatabaseFileName;
 }
 
-}  // namespace
-
-std::expected<Connection, DatabaseError> open_connection(const std::filesystem::path& file) {
-  auto db = Connection::open(file, kOpenFlags);
-  if (!db) return std::unexpected(db.error());
-  if (auto timeout = db->set_busy_timeout(kBusyTimeoutMs); !timeout) {
-    return std::unexpected(timeout.error());
+// Creates the folder when `may_create` (Io on failure), opens the live file, brings it up
+// to date and hands out that same connection, holding its lease on the live file until it
+// closes. The initialisation and the caller's work share the connection: a second one
+// would only open the file and parse its schema again.
+std::expected<Connection, DatabaseError> open_initialised(const std::filesystem::path& folder, bool may_create) {
+  // Waits while a restore exchanges the file; held until the connection is closed.
+  LiveFileLease lease = enter_live_file(folder);
+  auto db = open_connection(database_file(folder));
+  // The folder is made only when the open found none, which spares every command on an
+  // existing folder the system call that would look for it. A pinned folder that went
+  // away since it was checked is not made again.
+  std::error_code ec;
+  if (!db && may_create && !std::filesystem::is_directory(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(DatabaseError::io(ec.message()));
+    db = open_connection(database_file(folder));
   }
-  if (auto pragma = db->exec("PRAGMA foreign_keys = ON"); !pragma) {
-    return std::unexpected(pragma.error());
-  }
+  if (!db) return db;
+  if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
+  if (auto current = bring_up_to_date(*db); !current) return std::unexpected(current.error());
   return db;
 }
 
-std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
-    const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected(DatabaseError::io(ec.message()));
-
-  // Waits while a restore exchanges the file; held until the connection below is closed.
-  const LiveFileLease lease = enter_live_file(folder);
-  auto db = open_connection(database_file(folder));
+// The initialisation with the status it answers.
+std::expected<DatabaseStatus, DatabaseError> database_status(const std::filesystem::path& folder, bool may_create) {
+  auto db = open_initialised(folder, may_create);
   if (!db) return std::unexpected(db.error());
-  if (auto current = bring_up_to_date(*db); !current) return std::unexpected(current.error());
 
   DatabaseStatus status;
   status.initialized = true;
@@ -103,24 +105,35 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
   return status;
 }
 
+}  // namespace
+
+std::expected<Connection, DatabaseError> open_connection(const std::filesystem::path& file) {
+  auto db = Connection::open(file, kOpenFlags);
+  if (!db) return std::unexpected(db.error());
+  if (auto timeout = db->set_busy_timeout(kBusyTimeoutMs); !timeout) {
+    return std::unexpected(timeout.error());
+  }
+  if (auto pragma = db->exec("PRAGMA foreign_keys = ON"); !pragma) {
+    return std::unexpected(pragma.error());
+  }
+  return db;
+}
+
+std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
+    const std::filesystem::path& folder) {
+  return database_status(folder, true);
+}
+
 std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolderSource& data) {
   auto folder = data.data_folder();
   if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
-  return initialize_database_at(*folder);
+  return database_status(*folder, !data.pinned());
 }
 
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data) {
   auto folder = data.data_folder();
   if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
-  if (auto status = initialize_database_at(*folder); !status) {
-    return std::unexpected(status.error());
-  }
-  // The connection keeps its lease on the live file for as long as it is open.
-  LiveFileLease lease = enter_live_file(*folder);
-  auto db = open_connection(database_file(*folder));
-  if (!db) return db;
-  if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
-  return db;
+  return open_initialised(*folder, !data.pinned());
 }
 
 std::expected<std::int64_t, DatabaseError> count_table_rows(Connection& db,

@@ -37,13 +37,17 @@ std::expected<Connection, DatabaseError> open_connection(const std::filesystem::
 // Creates the folder (Io on failure), opens the file and brings schema and seed rows up
 // to date inside one transaction that takes the write lock at its start (waiting up to
 // the busy timeout); any failure rolls all of it back. Writes nothing when the file is
-// already up to date. Its own connection is closed before it returns.
+// already up to date: one read tells. Its own connection is closed before it returns.
 std::expected<DatabaseStatus, DatabaseError> initialize_database_at(const std::filesystem::path& folder);
 
-// Resolves the data folder (Path on failure) and initialises it.
+// Resolves the data folder (Path on failure) and initialises it. A pinned data folder
+// (see DataFolderSource) is never created here: it exists once it was checked, and one
+// that went away meanwhile gives Sqlite instead of being made again.
 std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolderSource& data);
 
-// Initialises, then hands out a fresh working connection with no transaction open.
+// Resolves the data folder (Path on failure), initialises it as initialize_database does,
+// and hands out the connection the initialisation used, with no transaction open.
+// One connection per command: nothing outside can tell it from a fresh one.
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data);
 
 // "SELECT COUNT(*) FROM {table}". The name is put into the SQL text unchanged, so only

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <tuple>
 
+#include "store/schema.h"
 #include "store/test_folder.h"
 
 namespace tv {
@@ -190,6 +191,41 @@ TEST(InitializeDatabase, PutsHandEditedSeedRowsBackAndLeavesEverythingElse) {
   EXPECT_EQ(text_of(db, "SELECT value FROM app_settings WHERE key = 'next_staff_number'"), "12");
   EXPECT_EQ(text_of(db, "SELECT value FROM security_settings WHERE key = 'auto_lock_minutes'"),
             "0");
+}
+
+// Each edit alone makes the file not up to date, so that the next initialisation writes
+// the seeded values back (the check must miss none of them).
+TEST(InitializeDatabase, NoticesEachHandEditOfTheSeedAlone) {
+  const struct {
+    const char* name;
+    const char* sql;
+  } edits[] = {
+      {"a label", "UPDATE choice_options SET label = '遅れ' WHERE category = 'attendance' AND code = 'late'"},
+      {"a sort order", "UPDATE choice_options SET sort_order = 99 WHERE category = 'mood' AND code = 'other'"},
+      {"an option set inactive", "UPDATE choice_options SET is_active = 0 WHERE category = 'condition' AND code = 'good'"},
+      {"a label stored as a blob",
+       "UPDATE choice_options SET label = CAST(label AS BLOB) WHERE category = 'mood' AND code = 'stable'"},
+      {"an option deleted", "DELETE FROM choice_options WHERE category = 'attendance' AND code = 'absent'"},
+      {"a counter deleted", "DELETE FROM app_settings WHERE key = 'next_staff_number'"},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    test::TempFolder temp;
+    ASSERT_TRUE(initialize_database_at(temp.path()).has_value());
+    const fs::path file = file_in(temp.path());
+    {
+      Connection db = connect(file);
+      exec(db, edit.sql);
+      EXPECT_FALSE(is_up_to_date(db).value_or(false));
+    }
+    const std::uint32_t edited = change_counter(file);
+    auto data_folder = test::data_folder_at(temp.path());
+    ASSERT_TRUE(open_database(data_folder).has_value());
+    EXPECT_GT(change_counter(file), edited);
+    Connection db = connect(file);
+    EXPECT_TRUE(is_up_to_date(db).value_or(false));
+    EXPECT_EQ(choice_rows(db).size(), kSeededChoices.size());
+  }
 }
 
 TEST(InitializeDatabase, ListsHandMadeTablesButNotThoseNamedLikeSqlitesOwn) {

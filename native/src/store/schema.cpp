@@ -333,32 +333,53 @@ std::expected<void, DatabaseError> add_column_if_missing(Connection& db, std::st
 }
 
 std::expected<bool, DatabaseError> is_up_to_date(Connection& db) {
-  // One statement, so its reads see one state of the file. A file without the tables
-  // fails here ("no such table"), which the caller takes as "not up to date".
-  std::string sql =
-      "SELECT (SELECT COUNT(*) FROM schema_migrations WHERE version BETWEEN 1 AND 5) = 5 "
-      "AND (SELECT COUNT(*) FROM app_settings WHERE key IN ('next_user_number', 'next_staff_number')) = 2 "
-      "AND (SELECT COUNT(*) FROM choice_options WHERE is_active = 1 AND (category, code, label, sort_order) IN "
-      "(VALUES ";
-  for (std::size_t i = 0; i < kSeedChoices.size(); ++i) {
-    const std::size_t p = i * 4;
-    sql += (i == 0 ? "(?" : ", (?") + std::to_string(p + 1) + ", ?" + std::to_string(p + 2) + ", ?" +
-           std::to_string(p + 3) + ", ?" + std::to_string(p + 4) + ")";
-  }
-  sql += ")) = " + std::to_string(kSeedChoices.size());
-  auto check = db.prepare(sql);
+  // One statement, so its reads see one state of the file; a plain one without
+  // parameters or IN lists, since every command compiles and runs it, the first of a
+  // process on cold code: a 60-parameter row-value IN cost about a millisecond there, and
+  // even `key IN ('…', '…')` (an ephemeral index) 0.3 ms more than two key lookups. The
+  // counts are constant subqueries, evaluated once; the seeded options are compared here,
+  // row by row. A file without the tables fails here ("no such table"), which the caller
+  // takes as "not up to date", and so does a column of an unexpected type.
+  auto check = db.prepare(
+      "SELECT (SELECT COUNT(*) FROM schema_migrations WHERE version BETWEEN 1 AND 5), "
+      "(SELECT COUNT(*) FROM app_settings WHERE key = 'next_user_number') + "
+      "(SELECT COUNT(*) FROM app_settings WHERE key = 'next_staff_number'), "
+      "category, code, label, sort_order, is_active FROM choice_options");
   if (!check) return std::unexpected(check.error());
-  int index = 0;
-  for (const SeedChoice& choice : kSeedChoices) {
-    if (auto b = check->bind_text(++index, choice.category); !b) return std::unexpected(b.error());
-    if (auto b = check->bind_text(++index, choice.code); !b) return std::unexpected(b.error());
-    if (auto b = check->bind_text(++index, choice.label); !b) return std::unexpected(b.error());
-    if (auto b = check->bind_int64(++index, choice.sort_order); !b) return std::unexpected(b.error());
+  std::array<bool, kSeedChoices.size()> current{};
+  bool first_row = true;
+  for (;;) {
+    auto row = check->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    if (first_row) {
+      auto migrations = check->column_int64(0);
+      auto counters = check->column_int64(1);
+      if (!migrations) return std::unexpected(migrations.error());
+      if (!counters) return std::unexpected(counters.error());
+      if (*migrations != 5 || *counters != 2) return false;
+      first_row = false;
+    }
+    auto category = check->column_text_view(2);
+    auto code = check->column_text_view(3);
+    if (!category || !code) continue;  // not one of the seeded options
+    for (std::size_t i = 0; i < kSeedChoices.size(); ++i) {
+      const SeedChoice& seed = kSeedChoices[i];
+      if (*category != seed.category || *code != seed.code) continue;
+      auto label = check->column_text_view(4);
+      if (!label) return std::unexpected(label.error());
+      auto sort_order = check->column_int64(5);
+      if (!sort_order) return std::unexpected(sort_order.error());
+      auto active = check->column_int64(6);
+      if (!active) return std::unexpected(active.error());
+      current[i] = *label == seed.label && *sort_order == seed.sort_order && *active == 1;
+      break;
+    }
   }
-  if (auto row = check->step_row(); !row) return std::unexpected(row.error());
-  auto current = check->column_int64(0);
-  if (!current) return std::unexpected(current.error());
-  return *current == 1;
+  for (bool held : current) {
+    if (!held) return false;
+  }
+  return true;
 }
 
 std::expected<void, DatabaseError> seed_reference_data(Connection& db) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A second test host on a data folder that a running one holds: it must print one line on
 # standard error that names the folder, exit 1 before its "listening" line, and leave
-# every file of the folder as it was; the first host goes on answering.
+# every file of the folder as it was; the first host goes on answering. The lock is on the
+# folder itself: the lock file of earlier versions is removed at start, and deleting files
+# of the folder does not let a second host in. A folder moved away while the host runs is
+# not made anew: commands answer their failure until it is back.
 #
 # Usage: second_host_check.sh PATH/TO/torvanelis-test-host   (run by CTest)
 set -u
@@ -31,6 +34,9 @@ snapshot() {
   (cd "$data" && find . -printf '%p %y %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort)
 }
 
+# The lock file an earlier version left behind.
+mkdir -p "$data"
+echo 1234 >"$data/torvanelis.lock"
 "$host" --data-dir "$data" >"$work/first.out" 2>"$work/first.err" &
 first_pid=$!
 for _ in $(seq 1 100); do
@@ -42,8 +48,17 @@ if [[ -z "$url" ]]; then
   echo "FAIL: the first host starts ($(cat "$work/first.err"))"
   exit 1
 fi
-# Let the first host make its database, so that there is data to leave alone.
-curl -sS --max-time 10 -X POST "$url/invoke/get_app_info" -d '{}' >/dev/null
+invoke() {  # invoke COMMAND JSON: the reply's text
+  curl -sS --max-time 10 -X POST "$url/invoke/$1" -d "$2"
+}
+check "the lock file of the earlier version is removed at start" test ! -e "$data/torvanelis.lock"
+# Let the first host make its database, so that there is data to leave alone, and unlock
+# it with an operator chosen.
+invoke setup_password '{"input":{"password":"Correct-Horse-42","passwordConfirmation":"Correct-Horse-42"}}' >/dev/null
+invoke create_initial_staff_member \
+  '{"input":{"staffCode":"","displayName":"山田","sortOrder":1,"memo":"","isArchived":false}}' >/dev/null
+# Whatever someone deletes in the folder, there is no lock file among it.
+find "$data" -mindepth 1 -maxdepth 1 ! -name 'torva_nelis_quamo.sqlite3*' -exec rm -rf {} +
 before="$(snapshot)"
 
 timeout 20 "$host" --data-dir "$data" >"$work/second.out" 2>"$work/second.err"
@@ -56,6 +71,25 @@ check "that line names the data folder" grep -qF "$data" "$work/second.err"
 check "the data folder is unchanged" test "$before" == "$(snapshot)"
 reply="$(curl -sS --max-time 10 -X POST "$url/invoke/get_auth_state" -d '{}')"
 check "the first host still answers" grep -q '"ok":true' <<<"$reply"
+
+save_failed='{"code":"USER_SAVE_FAILED","message":"保存できませんでした。入力内容は残っています。もう一度保存してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。"}'
+user='{"input":{"displayName":"さくら","realName":"","kana":"","note":"","status":"active","startDate":"","endDate":""}}'
+mv "$data" "$work/moved"
+moved_before="$(cd "$work/moved" && find . -type f -exec sha256sum {} + | sort)"
+check "list_users on a moved folder answers its failure" \
+  test "$(invoke list_users '{}')" == "{\"ok\":false,\"error\":$save_failed}"
+check "create_user on a moved folder answers its failure" \
+  test "$(invoke create_user "$user")" == "{\"ok\":false,\"error\":$save_failed}"
+check "nothing is created at the old path" test ! -e "$data"
+check "the moved folder is left as it was" \
+  test "$moved_before" == "$(cd "$work/moved" && find . -type f -exec sha256sum {} + | sort)"
+mkdir "$data"
+check "a new folder of the same name is not used" \
+  test "$(invoke list_users '{}')" == "{\"ok\":false,\"error\":$save_failed}"
+check "nothing is created in it" test -z "$(ls -A "$data")"
+rmdir "$data"
+mv "$work/moved" "$data"
+check "the folder moved back serves again" grep -q '"ok":true' <<<"$(invoke list_users '{}')"
 
 kill "$first_pid"
 wait "$first_pid"
