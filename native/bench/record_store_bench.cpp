@@ -452,7 +452,7 @@ void register_csv_export(std::vector<ReportCase>& cases, std::int64_t size, cons
         f.dialogs.answer_with(f.db.scratch_folder / ("export-" + key + ".csv"));
         return dispatch(state, f, "export_support_records_csv", "{\"filters\":" + f.selections[key].filters_json + "}");
       },
-      true);
+      true, false);
   const std::string by_hand = add_benchmark(
       size, label, "floor",
       [key](benchmark::State& state, Fixture& f) {
@@ -460,10 +460,10 @@ void register_csv_export(std::vector<ReportCase>& cases, std::int64_t size, cons
                                               f.db.scratch_folder / ("bare-" + key + ".csv"));
         return check(state, rows);
       },
-      true);
+      true, false);
   const std::string tool = add_benchmark(
       size, label, "sqlite3",
-      [key](benchmark::State& state, Fixture& f) { return sqlite3_export(state, f, f.selections[key]); }, true);
+      [key](benchmark::State& state, Fixture& f) { return sqlite3_export(state, f, f.selections[key]); }, true, false);
   cases.push_back({label, std::to_string(size), command, by_hand, "bare SELECT written to a file", Goal::CsvBareSpeed, ""});
   cases.push_back({label, std::to_string(size), command, tool, "sqlite3 -csv tool", Goal::CsvSpeed, ""});
 }
