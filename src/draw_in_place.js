@@ -8,14 +8,13 @@
 //   never moves or rebuilds the form (morphdom alone would move every later sibling).
 // - The control that has focus keeps its value, caret, selection and a running
 //   input-method composition: its value is never written; only its other attributes are.
-// - Fragment elements (fragments.js) are filled only when they stand for another part
-//   than the one shown, and morphdom never walks into them.
+// - The bodies of windowed tables (row_window.js) are left to their window: neither the
+//   keys nor morphdom walk into them (morphdom's own hook skips the subtree), and the
+//   window fills them after the drawing.
 import morphdom from "morphdom";
-import { complete_markup } from "./fragments.js";
 
 // Attributes that say what an element is, looked for in this order after the id.
 const IDENTITY_ATTRIBUTES = Object.freeze([
-  "data-fragment",
   "data-form",
   "data-nav",
   "data-action",
@@ -53,7 +52,12 @@ function signature(element) {
   return classes ? `${sig}.${classes.split(" ", 1)[0]}` : sig;
 }
 
-// Keys every element below `parent` (fragment contents aside) into `keys`, and calls
+// True for the body of a windowed table, whose rows the window owns.
+function is_windowed(element) {
+  return element.hasAttribute("data-row-window");
+}
+
+// Keys every element below `parent` (windowed rows aside) into `keys`, and calls
 // `visit(element, key)` for each; `visit` returning false skips the element's subtree.
 function assign_keys(parent, prefix, keys, visit) {
   const counts = new Map();
@@ -66,7 +70,7 @@ function assign_keys(parent, prefix, keys, visit) {
     counts.set(sig, seen + 1);
     const key = seen === 0 ? `${prefix}/${sig}` : `${prefix}/${sig}#${seen}`;
     keys.set(child, key);
-    if (visit(child, key) !== false && !child.hasAttribute("data-fragment")) {
+    if (visit(child, key) !== false && !is_windowed(child)) {
       assign_keys(child, key, keys, visit);
     }
   }
@@ -96,12 +100,12 @@ function is_top_alert(element) {
   return (list.contains("toast") || list.contains("error-summary")) && !element.closest(".modal");
 }
 
-// Applies `html` with its fragment `parts` to `root`. Returns whether a notice or an
-// error box outside the dialogs appeared or changed its text.
-export function draw_in_place(root, html, parts) {
+// Applies `html` to `root`. Returns whether a notice or an error box outside the dialogs
+// appeared or changed its text.
+export function draw_in_place(root, html) {
   // An empty root has nothing to keep: it is filled at once.
   if (!root.firstChild) {
-    root.innerHTML = complete_markup(html, parts);
+    root.innerHTML = html;
     return /class="(toast|error-summary)/.test(html);
   }
   const doc = root.ownerDocument;
@@ -114,19 +118,16 @@ export function draw_in_place(root, html, parts) {
     wanted.set(key, element);
   });
   const present = new Map();
-  const held = [];
   assign_keys(root, "", keys, (element, key) => {
     if (!wanted.has(key)) {
       element.remove();
       return false;
     }
     present.set(key, element);
-    if (element.hasAttribute("data-fragment")) held.push(element);
     return true;
   });
 
   const active = doc.activeElement;
-  const to_fill = [];
   let alert = false;
 
   // Where a node goes in `parent`: before the live counterpart of the first later
@@ -146,42 +147,24 @@ export function draw_in_place(root, html, parts) {
     return node;
   }
 
-  // morphdom never walks into the rows of a fragment while it works.
-  for (const element of held) Object.defineProperty(element, "firstChild", { value: null, configurable: true });
-  try {
-    morphdom(root, next, {
-      childrenOnly: true,
-      getNodeKey: (node) => keys.get(node),
-      addChild: place,
-      onNodeAdded(node) {
-        if (node.nodeType !== 1) return node;
-        if (node.hasAttribute("data-fragment")) to_fill.push(node);
-        else for (const element of node.querySelectorAll("[data-fragment]")) to_fill.push(element);
-        if (is_top_alert(node) || node.querySelector(".toast, .error-summary:not(.modal *)")) alert = true;
-        return node;
-      },
-      onBeforeElUpdated(from, to) {
-        if (to.hasAttribute("data-fragment")) {
-          const number = to.getAttribute("data-fragment");
-          if (from.getAttribute("data-fragment") !== number) {
-            from.setAttribute("data-fragment", number);
-            to_fill.push(from);
-          }
-          return false;
-        }
-        if (from === active && is_text_control(from)) {
-          copy_attributes_but_value(from, to);
-          return false;
-        }
-        if (!alert && is_top_alert(to) && from.textContent !== to.textContent) alert = true;
-        return true;
-      },
-    });
-  } finally {
-    for (const element of held) delete element.firstChild;
-  }
-  for (const element of to_fill) {
-    element.innerHTML = parts.get(Number(element.getAttribute("data-fragment"))) ?? "";
-  }
+  morphdom(root, next, {
+    childrenOnly: true,
+    getNodeKey: (node) => keys.get(node),
+    addChild: place,
+    onNodeAdded(node) {
+      if (node.nodeType !== 1) return node;
+      if (is_top_alert(node) || node.querySelector(".toast, .error-summary:not(.modal *)")) alert = true;
+      return node;
+    },
+    onBeforeElUpdated(from, to) {
+      if (is_windowed(to)) return false;
+      if (from === active && is_text_control(from)) {
+        copy_attributes_but_value(from, to);
+        return false;
+      }
+      if (!alert && is_top_alert(to) && from.textContent !== to.textContent) alert = true;
+      return true;
+    },
+  });
   return alert;
 }
