@@ -3,6 +3,7 @@
 // builds it as one text and applies it to the root element in place (draw_in_place.js).
 // Drawings are coalesced: any number of requests in one task give one drawing in the
 // next animation frame, and a flow that must see the page drawn awaits the promise.
+import { keep_focus_clear_of_save_bar } from "./clear_of_save_bar.js";
 import { settle_dialog_focus } from "./dialog_focus.js";
 import { draw_in_place } from "./draw_in_place.js";
 import { render_auth_frame, render_shell } from "./frames.js";
@@ -58,6 +59,7 @@ function draw_now() {
     globalThis.window.scrollTo(0, 0);
   }
   sync_row_windows(root);
+  keep_focus_clear_of_save_bar(root.ownerDocument);
   if (typeof root.firstElementChild === "object") settle_dialog_focus(root, state.dialog, focused);
 }
 
