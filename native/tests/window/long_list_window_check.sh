@@ -164,10 +164,7 @@ else
   elif ! long_list_staff="$(make_long_list_data "$XDG_DATA_HOME/$data_name")"; then
     fail "10,000 records are made for the long list" "$(tail -n 5 "$work/long-list-host.err")"
   else
-    capabilities="$(jq -nc --arg bin "$automation_bin" \
-      '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $bin, args: []}}}}')"
-    session="$(curl -sS --max-time 60 -X POST "$driver/session" -H 'Content-Type: application/json' \
-      -d "$capabilities" | jq -r '.value.sessionId // empty')"
+    start_session
     if [[ -z "$session" ]]; then
       fail "a WebDriver session starts the test build for the long list" "$(tail -n 5 "$work/webdriver.err")"
     elif ! wait_for 30 page_ready; then

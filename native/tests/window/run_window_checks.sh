@@ -249,6 +249,16 @@ page_ready() {
 }
 driver_up() { curl -sS --max-time 2 "$driver/status" >/dev/null 2>&1; }
 
+# Starts a WebDriver session of the automation build on $driver; sets `session` to its
+# id, or to nothing when it did not start.
+start_session() {
+  local capabilities
+  capabilities="$(jq -nc --arg bin "$automation_bin" \
+    '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $bin, args: []}}}}')"
+  session="$(curl -sS --max-time 60 -X POST "$driver/session" -H 'Content-Type: application/json' \
+    -d "$capabilities" | jq -r '.value.sessionId // empty')"
+}
+
 # Calls window.torvanelis.invoke with the given arguments text; the result tells how the
 # promise settled: {"resolved": value}, {"rejected": error value} or {"transport": message}.
 invoke_in_page() {
@@ -270,10 +280,7 @@ else
   if ! wait_for 15 driver_up; then
     fail "WebKitWebDriver starts" "$(tail -n 5 "$work/webdriver.err")"
   else
-    capabilities="$(jq -nc --arg bin "$automation_bin" \
-      '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $bin, args: []}}}}')"
-    session="$(curl -sS --max-time 60 -X POST "$driver/session" -H 'Content-Type: application/json' \
-      -d "$capabilities" | jq -r '.value.sessionId // empty')"
+    start_session
     if [[ -z "$session" ]]; then
       fail "a WebDriver session starts the test build" "$(tail -n 5 "$work/webdriver.err")"
     elif ! wait_for 30 page_ready; then
