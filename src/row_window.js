@@ -20,6 +20,12 @@ import { escape_html } from "./html.js";
 // or two before the window catches up.
 export const OVERSCAN_ROWS = 12;
 
+// The window stays as it is while it still holds this many rows beyond each edge of the
+// viewport: scrolling changes the document only every few rows, not in every frame
+// (each change costs a style and layout pass, and without the GL compositor the frame
+// that pays it is late).
+export const MARGIN_ROWS = 3;
+
 // Used until a drawn row could be measured: the height of a record row at the page's
 // font size.
 const DEFAULT_ROW_HEIGHT = 64;
@@ -50,6 +56,11 @@ export function visible_range(top, height, row_height, count, overscan = OVERSCA
   const start = Math.min(Math.max(0, first - overscan), count - 1);
   const end = Math.max(Math.min(count, last + overscan), start + 1);
   return [start, Math.min(end, count)];
+}
+
+// True when the drawn range `drawn` holds every row of the range `needed`.
+export function covers(drawn, needed) {
+  return drawn !== null && drawn[0] <= needed[0] && drawn[1] >= needed[1];
 }
 
 // The sorted positions to draw: the range, the first and last row, and `pinned`.
@@ -112,9 +123,13 @@ function update_body(body) {
   const view = doc.defaultView;
   const viewport = view?.innerHeight || doc.documentElement.clientHeight || 720;
   const top = body.getBoundingClientRect().top;
+  const needed = visible_range(top, viewport, state.row_height, count, MARGIN_ROWS);
+  const pinned_drawn = [...state.pinned].every((position) => position >= count || state.drawn.has(position));
+  if (covers(state.range, needed) && pinned_drawn) return;
   const range = visible_range(top, viewport, state.row_height, count);
   const positions = drawn_positions(range, count, state.pinned);
   const wanted = new Set(positions);
+  state.range = range;
 
   // Spacers go, and the rows that left the window; the rows that stay are never moved
   // (moving a node would take the focus from it).
@@ -149,6 +164,7 @@ function update_body(body) {
   const height = measured_height(body, state);
   if (Math.abs(height - state.row_height) > 0.01) {
     state.row_height = height;
+    state.range = null;
     update_body(body);
   }
 }
@@ -163,7 +179,13 @@ export function sync_row_windows(root) {
     let state = bodies.get(body);
     if (!state || state.table.rows !== table.rows || state.table.render_row !== table.render_row) {
       body.replaceChildren();
-      state = { table, drawn: new Map(), row_height: state?.row_height ?? DEFAULT_ROW_HEIGHT, pinned: new Set() };
+      state = {
+        table,
+        drawn: new Map(),
+        range: null,
+        row_height: state?.row_height ?? DEFAULT_ROW_HEIGHT,
+        pinned: new Set(),
+      };
       bodies.set(body, state);
     }
     state.table = table;
@@ -197,7 +219,17 @@ function listen(root) {
     for (const body of root.querySelectorAll("tbody[data-row-window]")) update_body(body);
   };
   view.addEventListener("scroll", update_all, { passive: true });
-  view.addEventListener("resize", update_all, { passive: true });
+  view.addEventListener(
+    "resize",
+    () => {
+      for (const body of root.querySelectorAll("tbody[data-row-window]")) {
+        const state = bodies.get(body);
+        if (state) state.range = null;
+      }
+      update_all();
+    },
+    { passive: true },
+  );
   doc.addEventListener("focusin", (event) => {
     const found = row_of(event.target);
     if (!found) return;

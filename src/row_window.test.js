@@ -1,7 +1,8 @@
 // The window of a long table: which rows cover the viewport wherever the table stands,
-// and which rows are drawn besides them (the two ends, and the rows the focus holds).
+// which rows are drawn besides them (the two ends, and the rows the focus holds), and
+// when the drawn rows still do.
 import { describe, expect, it } from "vitest";
-import { drawn_positions, visible_range } from "./row_window.js";
+import { covers, drawn_positions, visible_range } from "./row_window.js";
 
 describe("visible_range", () => {
   // top: the body's top relative to the viewport; 600 px of viewport, rows of 50 px.
@@ -28,5 +29,17 @@ describe("drawn_positions", () => {
 
   it("ignores pinned positions outside the list (a shorter list came)", () => {
     expect(drawn_positions([0, 2], 2, new Set([5, -1]))).toEqual([0, 1]);
+  });
+});
+
+describe("covers", () => {
+  it.each([
+    ["nothing drawn yet", null, [0, 10], false],
+    ["the needed rows inside the drawn ones", [100, 140], [110, 130], true],
+    ["the same rows", [100, 140], [100, 140], true],
+    ["scrolled past the drawn rows' end", [100, 140], [120, 141], false],
+    ["scrolled above the drawn rows' start", [100, 140], [99, 120], false],
+  ])("%s", (_, drawn, needed, held) => {
+    expect(covers(drawn, needed)).toBe(held);
   });
 });

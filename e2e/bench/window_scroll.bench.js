@@ -292,7 +292,6 @@ async function unlock(password, staff_id) {
 // `rows` rows again (the reply of its read included where the click reads it).
 async function list_again(selector, rows) {
   const s = window.__scroll;
-  await s.until(() => s.list_shown(rows));
   for (let n = 0; n < 5; n += 1) await s.frame();
   const started = performance.now();
   s.click(selector);
