@@ -18,13 +18,13 @@ import { escape_html } from "./html.js";
 
 // Rows drawn beyond each edge of the viewport: enough to cover a fast scroll of a frame
 // or two before the window catches up.
-export const OVERSCAN_ROWS = 12;
+export const OVERSCAN_ROWS = 20;
 
 // The window stays as it is while it still holds this many rows beyond each edge of the
 // viewport: scrolling changes the document only every few rows, not in every frame
 // (each change costs a style and layout pass, and without the GL compositor the frame
 // that pays it is late).
-export const MARGIN_ROWS = 3;
+export const MARGIN_ROWS = 5;
 
 // Used until a drawn row could be measured: the height of a record row at the page's
 // font size.
@@ -113,6 +113,23 @@ function measured_height(body, state) {
   return state.row_height;
 }
 
+// The viewport's height for `doc`.
+function viewport_height(doc) {
+  return doc.defaultView?.innerHeight || doc.documentElement.clientHeight || 720;
+}
+
+// While the window scrolls: whether the drawn rows of `body` still hold the viewport, from
+// the body's place in the document as measured at its last update, so that a scroll
+// frame that changes nothing reads no layout at all.
+function still_held(body) {
+  const state = bodies.get(body);
+  if (!state || state.document_top === null) return false;
+  const doc = body.ownerDocument;
+  const top = state.document_top - (doc.defaultView?.scrollY ?? 0);
+  const needed = visible_range(top, viewport_height(doc), state.row_height, state.table.rows.length, MARGIN_ROWS);
+  return covers(state.range, needed);
+}
+
 // Brings the rows of `body` in line with the viewport and the pinned positions.
 function update_body(body) {
   const state = bodies.get(body);
@@ -121,8 +138,9 @@ function update_body(body) {
   const count = table.rows.length;
   const doc = body.ownerDocument;
   const view = doc.defaultView;
-  const viewport = view?.innerHeight || doc.documentElement.clientHeight || 720;
+  const viewport = viewport_height(doc);
   const top = body.getBoundingClientRect().top;
+  state.document_top = top + (view?.scrollY ?? 0);
   const needed = visible_range(top, viewport, state.row_height, count, MARGIN_ROWS);
   const pinned_drawn = [...state.pinned].every((position) => position >= count || state.drawn.has(position));
   if (covers(state.range, needed) && pinned_drawn) return;
@@ -183,6 +201,7 @@ export function sync_row_windows(root) {
         table,
         drawn: new Map(),
         range: null,
+        document_top: null,
         row_height: state?.row_height ?? DEFAULT_ROW_HEIGHT,
         pinned: new Set(),
       };
@@ -218,7 +237,15 @@ function listen(root) {
   const update_all = () => {
     for (const body of root.querySelectorAll("tbody[data-row-window]")) update_body(body);
   };
-  view.addEventListener("scroll", update_all, { passive: true });
+  view.addEventListener(
+    "scroll",
+    () => {
+      for (const body of root.querySelectorAll("tbody[data-row-window]")) {
+        if (!still_held(body)) update_body(body);
+      }
+    },
+    { passive: true },
+  );
   view.addEventListener(
     "resize",
     () => {
