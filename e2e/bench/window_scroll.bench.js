@@ -14,7 +14,12 @@
 // (the steps run inside the page, through WebDriver):
 //
 //   list first drawing  the click on the record list's navigation button to the list
-//                       drawn (the list's reply included);
+//                       drawn (the rows are those of the bulk load after unlocking);
+//   条件をクリア         the click to the list drawn again, its reply included;
+//   back                "キャンセル" of the new-record form back to the list;
+//   memory              the resident memory of the application and WebKit's processes
+//                       on the home view after unlocking (the records already read) and
+//                       after the list was drawn, cleared, drawn again and scrolled;
 //   dialog open/close   the archive dialog of the first row opened, then cancelled, three
 //                       times: each click to the change drawn (a drawing for a reason that
 //                       has nothing to do with the list);
