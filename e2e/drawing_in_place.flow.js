@@ -154,7 +154,7 @@ describe("drawing in place", () => {
       keeps_scroll: true,
       draw: async (page) => {
         // Clicked by script: a click of the test must not scroll the window itself.
-        await page.$eval(".panel tbody tr:nth-child(500) [data-record-archive]", (button) => button.click());
+        await page.$eval(".panel tbody tr[aria-rowindex=\"501\"] [data-record-archive]", (button) => button.click());
         await wait_for_dialog(page, "archive");
         await page.locator(".modal").getByRole("button", { name: "キャンセル" }).click();
         await wait_for_no_dialog(page);
@@ -189,8 +189,18 @@ describe("drawing in place", () => {
       await page.getByRole("button", { name: "検索する" }).click();
       await wait_for_text(page, ".panel .sample-label", "1000件");
       await settle(page, tracker);
-      assert.equal(await page.locator(".panel tbody tr").count(), 1000);
-      const middle = ".panel tbody tr:nth-child(500)";
+      // The list draws the rows near the viewport (with the first and the last): scrolled
+      // to the middle, the middle row is drawn, and stays the same node.
+      const middle = '.panel tbody tr[aria-rowindex="501"]';
+      await page.evaluate(() => {
+        const body = document.querySelector(".panel tbody[data-row-window]");
+        const row = body.querySelector("tr[aria-rowindex]");
+        const top = body.getBoundingClientRect().top + window.scrollY;
+        window.scrollTo(0, top + 499 * row.getBoundingClientRect().height - 200);
+      });
+      await settle(page, tracker);
+      const drawn = await page.locator(".panel tbody tr[aria-rowindex]").count();
+      assert.ok(drawn < 100, `${drawn} rows drawn`);
       await mark_node(page, middle, "row");
       await mark_node(page, ".panel tbody", "body");
 
@@ -201,9 +211,11 @@ describe("drawing in place", () => {
         await drawing.draw(page);
         await settle(page, tracker);
         assert.equal(await page.evaluate(() => window.scrollY), drawing.keeps_scroll ? scrolled : 0, drawing.name);
-        assert.equal(await is_marked_node(page, middle, "row"), true, `${drawing.name} made a new row`);
+        if (drawing.keeps_scroll) {
+          assert.equal(await is_marked_node(page, middle, "row"), true, `${drawing.name} made a new row`);
+          assert.equal(await page.locator(".panel tbody tr[aria-rowindex]").count(), drawn);
+        }
         assert.equal(await is_marked_node(page, ".panel tbody", "body"), true, `${drawing.name} made a new table`);
-        assert.equal(await page.locator(".panel tbody tr").count(), 1000);
       }
     } finally {
       await stop_answering();

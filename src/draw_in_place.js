@@ -13,10 +13,10 @@
 //   While an input-method composition runs in it, the page's value waits for the end of
 //   the composition, then is written and announced as input, so the state holds what
 //   the control shows.
-// - Fragment elements (fragments.js) are filled only when they stand for another part
-//   than the one shown, and morphdom never walks into them.
+// - The bodies of windowed tables (row_window.js) are left to their window: neither the
+//   keys nor morphdom walk into them (morphdom's own hook skips the subtree), and the
+//   window fills them after the drawing.
 import morphdom from "morphdom";
-import { complete_markup } from "./fragments.js";
 import { IDENTITY_ATTRIBUTES } from "./markup_marks.js";
 
 // What an element is, independent of its place: tag, id, identity attribute or class.
@@ -32,7 +32,12 @@ function signature(element) {
   return classes ? `${sig}.${classes.split(" ", 1)[0]}` : sig;
 }
 
-// Keys every element below `parent` (fragment contents aside) into `keys`, and calls
+// True for the body of a windowed table, whose rows the window owns.
+function is_windowed(element) {
+  return element.hasAttribute("data-row-window");
+}
+
+// Keys every element below `parent` (windowed rows aside) into `keys`, and calls
 // `visit(element, key)` for each; `visit` returning false skips the element's subtree.
 function assign_keys(parent, prefix, keys, visit) {
   const counts = new Map();
@@ -45,7 +50,7 @@ function assign_keys(parent, prefix, keys, visit) {
     counts.set(sig, seen + 1);
     const key = seen === 0 ? `${prefix}/${sig}` : `${prefix}/${sig}#${seen}`;
     keys.set(child, key);
-    if (visit(child, key) !== false && !child.hasAttribute("data-fragment")) {
+    if (visit(child, key) !== false && !is_windowed(child)) {
       assign_keys(child, key, keys, visit);
     }
   }
@@ -157,13 +162,13 @@ export function box_to_reveal(root) {
   return (dialog && dialog.querySelector(BOX_SELECTOR)) ?? root.querySelector(BOX_SELECTOR);
 }
 
-// Applies `html` with its fragment `parts` to `root`. Returns whether a notice or an
-// error box outside the dialogs appeared or changed its text.
-export function draw_in_place(root, html, parts) {
+// Applies `html` to `root`. Returns whether a notice or an error box outside the dialogs
+// appeared or changed its text.
+export function draw_in_place(root, html) {
   // An empty root has nothing to keep: it is filled at once.
   if (!root.firstChild) {
     watch_compositions(root.ownerDocument);
-    root.innerHTML = complete_markup(html, parts);
+    root.innerHTML = html;
     note_drawn_values(root);
     return holds_top_alert(root);
   }
@@ -178,19 +183,16 @@ export function draw_in_place(root, html, parts) {
     wanted.set(key, element);
   });
   const present = new Map();
-  const held = [];
   assign_keys(root, "", keys, (element, key) => {
     if (!wanted.has(key)) {
       element.remove();
       return false;
     }
     present.set(key, element);
-    if (element.hasAttribute("data-fragment")) held.push(element);
     return true;
   });
 
   const active = doc.activeElement;
-  const to_fill = [];
   let alert = false;
 
   // Where a node goes in `parent`: before the live counterpart of the first later
@@ -210,45 +212,27 @@ export function draw_in_place(root, html, parts) {
     return node;
   }
 
-  // morphdom never walks into the rows of a fragment while it works.
-  for (const element of held) Object.defineProperty(element, "firstChild", { value: null, configurable: true });
-  try {
-    morphdom(root, next, {
-      childrenOnly: true,
-      getNodeKey: (node) => keys.get(node),
-      addChild: place,
-      onNodeAdded(node) {
-        if (node.nodeType !== 1) return node;
-        if (node.hasAttribute("data-fragment")) to_fill.push(node);
-        else for (const element of node.querySelectorAll("[data-fragment]")) to_fill.push(element);
-        note_drawn_values(node);
-        if (holds_top_alert(node)) alert = true;
-        return node;
-      },
-      onBeforeElUpdated(from, to) {
-        if (to.hasAttribute("data-fragment")) {
-          const number = to.getAttribute("data-fragment");
-          if (from.getAttribute("data-fragment") !== number) {
-            from.setAttribute("data-fragment", number);
-            to_fill.push(from);
-          }
-          return false;
-        }
-        if (from === active && is_text_control(from)) {
-          copy_attributes_but_value(from, to);
-          draw_focused_value(from, to);
-          return false;
-        }
-        if (is_text_control(to)) drawn_values.set(from, to.value);
-        if (!alert && is_top_alert(to) && from.textContent !== to.textContent) alert = true;
-        return true;
-      },
-    });
-  } finally {
-    for (const element of held) delete element.firstChild;
-  }
-  for (const element of to_fill) {
-    element.innerHTML = parts.get(Number(element.getAttribute("data-fragment"))) ?? "";
-  }
+  morphdom(root, next, {
+    childrenOnly: true,
+    getNodeKey: (node) => keys.get(node),
+    addChild: place,
+    onNodeAdded(node) {
+      if (node.nodeType !== 1) return node;
+      note_drawn_values(node);
+      if (holds_top_alert(node)) alert = true;
+      return node;
+    },
+    onBeforeElUpdated(from, to) {
+      if (is_windowed(to)) return false;
+      if (from === active && is_text_control(from)) {
+        copy_attributes_but_value(from, to);
+        draw_focused_value(from, to);
+        return false;
+      }
+      if (is_text_control(to)) drawn_values.set(from, to.value);
+      if (!alert && is_top_alert(to) && from.textContent !== to.textContent) alert = true;
+      return true;
+    },
+  });
   return alert;
 }

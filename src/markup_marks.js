@@ -6,9 +6,9 @@
 
 // Each mark: its attribute and what reads it. `input`: the input listener copies the
 // control's value by it; `click`: the click listener acts on it; `place`: it only names
-// an element for the drawing (a fragment, a form, a labelled region).
+// an element for the drawing (a windowed table body, a form, a labelled region).
 export const MARKS = Object.freeze([
-  { attribute: "data-fragment", read_by: "place" },
+  { attribute: "data-row-window", read_by: "place" },
   { attribute: "data-form", read_by: "place" },
   { attribute: "data-nav", read_by: "click" },
   { attribute: "data-action", read_by: "click" },

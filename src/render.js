@@ -3,9 +3,9 @@
 // builds it as one text and applies it to the root element in place (draw_in_place.js).
 // Drawings are coalesced: any number of requests in one task give one drawing in the
 // next animation frame, and a flow that must see the page drawn awaits the promise.
+import { keep_focus_clear_of_save_bar } from "./clear_of_save_bar.js";
 import { settle_dialog_focus } from "./dialog_focus.js";
 import { draw_in_place, box_to_reveal } from "./draw_in_place.js";
-import { take_fragments } from "./fragments.js";
 import { render_auth_frame, render_shell } from "./frames.js";
 import { needs_initial_staff, render_initial_staff_screen } from "./initial_staff_screen.js";
 import {
@@ -15,6 +15,7 @@ import {
 } from "./lock_screens.js";
 import { page } from "./page.js";
 import { render_dialog } from "./dialogs.js";
+import { sync_row_windows } from "./row_window.js";
 import { render_current_view } from "./view_switch.js";
 
 // The screen for `state`: its markup, its name (the main shell's names its view), and
@@ -65,15 +66,16 @@ function draw_now() {
   const { root, state } = page;
   if (!root || !state) return;
   const { html, screen, scroll } = render_screen(state);
-  const parts = take_fragments();
   const doc = globalThis.document;
   const focused = doc?.activeElement ?? null;
-  const alert = draw_in_place(root, html, parts);
+  const alert = draw_in_place(root, html);
   const moved = screen !== drawn_screen;
   drawn_screen = screen;
   if (scroll && (moved || alert) && typeof globalThis.window?.scrollTo === "function") {
     globalThis.window.scrollTo(0, 0);
   }
+  sync_row_windows(root);
+  keep_focus_clear_of_save_bar(root.ownerDocument);
   if (typeof root.firstElementChild === "object") settle_dialog_focus(root, state.dialog, focused);
   if (reveal_pending) {
     reveal_pending = false;

@@ -9,8 +9,9 @@
 //               part, how many layouts ran, and whether the table's row nodes are still
 //               the same nodes afterwards;
 //   first       the record view's first drawing of 1,000 rows (from an empty list),
-//               beside a plain table of the same cell texts put into a blank document
-//               with the page's style sheet and without any;
+//               beside a plain table of the same rows with the page's classes and cells,
+//               every row in the document, put into the same tab (the samples of the
+//               two alternate);
 //   unlock      the drawings from a click on the unlock button to the settled page while
 //               1,000 records are listed;
 //   archive     the drawings from "無効にする" in the archive dialog to the settled list.
@@ -240,36 +241,58 @@ async function operator_changed(staff_id) {
 async function search_and_draw(count) {
   const bench = window.__bench;
   bench.click("[data-action='search-records']");
+  // The count badge tells the rows listed (a list drawn a window at a time holds only
+  // the rows near the viewport).
   const shown = () =>
-    document.querySelectorAll(".panel tbody tr").length === count &&
+    document.querySelector("section[aria-labelledby='record-list-title'] .sample-label")?.textContent === `${count}件` &&
     !document.querySelector(".panel .mock-status") &&
-    (count > 0 || document.querySelector(".empty-state"));
+    (count > 0 ? document.querySelector(".panel tbody tr td") : document.querySelector(".empty-state"));
   await bench.until(shown);
   await bench.drawn();
   return {};
 }
 
-// In the page: the record table's header and cell texts, for the plain table.
-function table_texts() {
-  const header = [...document.querySelectorAll(".panel thead th")].map((cell) => cell.textContent);
-  const rows = [...document.querySelectorAll(".panel tbody tr")].map((row) =>
-    [...row.querySelectorAll("td")].map((cell) => cell.textContent),
-  );
-  return { header, rows };
+// The markup of a plain table of `rows` (SupportRecordSummary rows) with the page's own
+// classes and cells, every row in the document: the record table as a page that draws
+// it whole would, the floor of the record view's first drawing.
+function plain_table_html(rows) {
+  const escape = (text) =>
+    String(text ?? "").replaceAll("&", "&amp;").replaceAll("<", "&lt;").replaceAll(">", "&gt;").replaceAll('"', "&quot;");
+  const heads = ["記録日", "利用者コード", "表示名", "出席区分", "開始時刻", "終了時刻", "体調", "気分", "記録職員名", "操作"];
+  const head = `<thead><tr>${heads.map((text) => `<th scope="col">${text}</th>`).join("")}</tr></thead>`;
+  const body = rows
+    .map((row) => {
+      const date = row.recordDate.replaceAll("-", "/");
+      return (
+        `<tr><td>${escape(date)}</td><td><strong class="code-text">${escape(row.userCode)}</strong></td>` +
+        `<td>${escape(row.userDisplayName)}</td><td><span class="status-chip">${escape(row.attendanceLabel)}</span></td>` +
+        `<td>${escape(row.startTime || "-")}</td><td>${escape(row.endTime || "-")}</td><td>${escape(row.conditionLabel)}</td>` +
+        `<td>${escape(row.moodLabel)}</td><td>${escape(row.staffNameSnapshot)}</td>` +
+        `<td><div class="table-actions"><button type="button" class="small-button">編集</button>` +
+        `<button type="button" class="small-button muted">その他の操作: 無効にする</button></div></td></tr>`
+      );
+    })
+    .join("");
+  return `<div class="table-wrap"><table class="record-table with-actions">${head}<tbody>${body}</tbody></table></div>`;
 }
 
-// The markup of a plain table of `texts`, built with the page's own escaping rules.
-function plain_table_html({ header, rows }) {
-  const escape = (text) => text.replaceAll("&", "&amp;").replaceAll("<", "&lt;").replaceAll(">", "&gt;");
-  const head = `<thead><tr>${header.map((text) => `<th>${escape(text)}</th>`).join("")}</tr></thead>`;
-  const body = rows.map((cells) => `<tr>${cells.map((text) => `<td>${escape(text)}</td>`).join("")}</tr>`).join("");
-  return `<table>${head}<tbody>${body}</tbody></table>`;
-}
-
-// In a blank page: puts the plain table in, forces style and layout, takes it out again.
+// In the page, outside its root: puts the plain table in, forces style and layout.
 async function plain_table_drawn(html) {
-  const host = document.getElementById("host");
+  let host = document.getElementById("bench-plain-table");
+  if (!host) {
+    host = document.createElement("div");
+    host.id = "bench-plain-table";
+    host.className = "main-content";
+    document.body.append(host);
+  }
   host.innerHTML = html;
+  void document.body.offsetHeight;
+  return {};
+}
+
+// In the page: takes the plain table out again.
+async function plain_table_removed() {
+  document.getElementById("bench-plain-table")?.remove();
   void document.body.offsetHeight;
   return {};
 }
@@ -377,7 +400,6 @@ async function main() {
     await wait_for_text(page, ".operator-status strong", "職員A");
     await page.getByRole("button", { name: "記録一覧", exact: true }).click();
     await wait_for_title(page, "支援記録一覧");
-    const stylesheet = await page.evaluate(() => document.querySelector('link[rel="stylesheet"]')?.href ?? null);
 
     console.log(`page drawings, Chromium ${browser.version()}, ${viewport.width}x${viewport.height}, ms: median (smallest)`);
     console.log("");
@@ -405,44 +427,22 @@ async function main() {
     console.log("first drawing of 1000 rows");
     const thousand = fake_record_rows(1000, keys, today);
     listed = thousand;
-    await page.evaluate(search_and_draw, 1000);
-    const texts = await page.evaluate(table_texts);
-    const plain_html = plain_table_html(texts);
+    const plain_html = plain_table_html(thousand);
     const record_view = [];
+    const plain = [];
+    // The record view and the plain table alternate in the same tab, sample by sample.
     for (let sample = 0; sample < FIRST_SAMPLES; sample += 1) {
       listed = [];
       await page.evaluate(search_and_draw, 0);
       // A new list each time, so that nothing of the last one can be reused.
       listed = thousand.map((row) => ({ ...row, id: row.id + (sample + 1) * 100000 }));
       record_view.push(await measure(page, cdp, search_and_draw, 1000));
+      plain.push(await measure(page, cdp, plain_table_drawn, plain_html));
+      await page.evaluate(plain_table_removed);
     }
-    const blank = await context.newPage();
-    const blank_cdp = await context.newCDPSession(blank);
-    await blank_cdp.send("Performance.enable");
-    const plain = {};
-    for (const [name, link] of [
-      ["with", stylesheet ? `<link rel="stylesheet" href="${stylesheet}">` : ""],
-      ["without", ""],
-    ]) {
-      await blank.setContent(
-        `<!doctype html><html lang="ja"><head><meta charset="UTF-8">${link}</head><body><div id="host"></div></body></html>`,
-        { waitUntil: "load" },
-      );
-      plain[name] = [];
-      for (let sample = 0; sample < FIRST_SAMPLES; sample += 1) {
-        await blank.evaluate(() => {
-          document.getElementById("host").innerHTML = "";
-          void document.body.offsetHeight;
-        });
-        plain[name].push(await measure(blank, blank_cdp, plain_table_drawn, plain_html));
-      }
-    }
-    await blank.close();
     const ratio = (a, b) => (summarize(a.map((s) => s.task)).median / summarize(b.map((s) => s.task)).median).toFixed(2);
     line("record view (from an empty list)", record_view);
-    line("plain table, the page's style sheet", plain.with, `   record view / this: ${ratio(record_view, plain.with)}x`);
-    line("plain table, no style sheet", plain.without, `   record view / this: ${ratio(record_view, plain.without)}x`);
-    if (!stylesheet) console.log("(the page links no style sheet: both plain tables have none)");
+    line("plain table of 1000 rows, the page's classes", plain, `   record view / this: ${ratio(record_view, plain)}x`);
 
     console.log("");
     console.log("drawings on unlock and on archive, 1000 records listed");

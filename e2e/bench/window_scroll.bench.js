@@ -5,7 +5,8 @@
 //
 // A data folder with a password, one operator, 10 users and ROWS records (all of the
 // current month, so the record list's default filter shows them all) is made once per
-// row count through the test host. Each sample then copies it into fresh HOME and XDG
+// row count through the test host (200 records; the rest are copies of those written with
+// sqlite3). Each sample then copies it into fresh HOME and XDG
 // folders, starts the automation build (BUILD/bin/torvanelis-automation) through
 // WebKitWebDriver under a private Xvfb (1280x1024x24, screen kept in a file) with the
 // environment of the real-window checks (NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
@@ -13,7 +14,12 @@
 // (the steps run inside the page, through WebDriver):
 //
 //   list first drawing  the click on the record list's navigation button to the list
-//                       drawn (the list's reply included);
+//                       drawn (the rows are those of the bulk load after unlocking);
+//   条件をクリア         the click to the list drawn again, its reply included;
+//   back                "キャンセル" of the new-record form back to the list;
+//   memory              the resident memory of the application and WebKit's processes
+//                       on the home view after unlocking (the records already read) and
+//                       after the list was drawn, cleared, drawn again and scrolled;
 //   dialog open/close   the archive dialog of the first row opened, then cancelled, three
 //                       times: each click to the change drawn (a drawing for a reason that
 //                       has nothing to do with the list);
@@ -43,7 +49,7 @@
 //   BUILDS=build,/tmp/build-composited ROWS=1000,10000 RUNS=3 SHOTS=/tmp/shots \
 //     node e2e/bench/window_scroll.bench.js
 import { execFileSync, spawn } from "node:child_process";
-import { closeSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync } from "node:fs";
+import { closeSync, cpSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, readdirSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:net";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
@@ -115,7 +121,10 @@ async function prepare_data(build, folder, rows) {
     const now = new Date();
     const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
     const started = performance.now();
-    for (let n = 0; n < rows; n += 1) {
+    // 200 records through the commands; the rest are copies of them written straight
+    // into the database file (10,000 commands would take minutes).
+    const made = Math.min(rows, 200);
+    for (let n = 0; n < made; n += 1) {
       const day = String((n % now.getDate()) + 1).padStart(2, "0");
       await invoke("create_support_record", {
         input: record_input(users[n % users.length].id, staff_id, `${month}-${day}`, {
@@ -123,6 +132,17 @@ async function prepare_data(build, folder, rows) {
           personWords: n % 3 === 0 ? "「今日は楽しかった」と話す" : "",
         }),
       });
+    }
+    if (rows > made) {
+      const columns =
+        "user_id, record_date, attendance_code, attendance_label, start_time, end_time, work_content, " +
+        "condition_code, condition_label, mood_code, mood_label, person_words, staff_id, staff_name_snapshot";
+      execFileSync("sqlite3", [
+        path.join(folder, "torva_nelis_quamo.sqlite3"),
+        `WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < ${Math.ceil(rows / made) - 1}) ` +
+          `INSERT INTO support_records (${columns}, duplicate_key) SELECT ${columns}, 'copy-' || x || '-' || id ` +
+          `FROM support_records, n WHERE x > 0 AND x * ${made} + id <= ${rows};`,
+      ]);
     }
     console.log(`data: ${rows} records made in ${((performance.now() - started) / 1000).toFixed(1)} s`);
     return staff_id;
@@ -220,6 +240,17 @@ async function install_helpers() {
         await frame();
       }
     },
+    // True once the record list shows its `rows` rows: all of them in a table drawn
+    // whole, or its first rows in a table drawn a window at a time (which tells its row
+    // count), and no loading box.
+    list_shown(rows) {
+      const panel = document.querySelector("section[aria-labelledby='record-list-title']");
+      if (!panel || panel.querySelector(".mock-status")) return false;
+      const table = panel.querySelector("table");
+      if (!table || panel.querySelector(".sample-label")?.textContent !== `${rows}件`) return false;
+      if (table.hasAttribute("aria-rowcount")) return table.querySelector("tbody tr td") !== null;
+      return table.querySelectorAll("tbody tr").length === rows;
+    },
     click(selector) {
       const element = document.querySelector(selector);
       if (!element) throw new Error(`nothing matches ${selector}`);
@@ -262,13 +293,37 @@ async function unlock(password, staff_id) {
   return true;
 }
 
+// In the page: a click on `selector` to the frame after the record list shows its
+// `rows` rows again (the reply of its read included where the click reads it).
+async function list_again(selector, rows) {
+  const s = window.__scroll;
+  for (let n = 0; n < 5; n += 1) await s.frame();
+  const started = performance.now();
+  s.click(selector);
+  await s.frame();
+  await s.until(() => s.list_shown(rows));
+  await s.frame();
+  const drawn = (await s.frame()) - started;
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  return drawn;
+}
+
+// In the page: the new-record form opened from the navigation.
+async function open_new_form() {
+  const s = window.__scroll;
+  s.click("[data-nav='record-new']");
+  await s.until(() => document.querySelector(".form-actions"));
+  for (let n = 0; n < 10; n += 1) await s.frame();
+  return true;
+}
+
 // In the page: the record list's button, to the frame after `rows` rows are in place.
 async function open_list(rows) {
   const s = window.__scroll;
   const started = performance.now();
   const clicked = Date.now();
   s.click("[data-nav='records']");
-  await s.until(() => document.querySelectorAll(".panel tbody tr").length === rows);
+  await s.until(() => s.list_shown(rows));
   const present = performance.now() - started;
   await s.frame();
   const drawn = (await s.frame()) - started;
@@ -389,6 +444,31 @@ function window_geometry(env) {
   return { id: ids.at(-1), x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
 }
 
+// The resident memory of every process below `pid` (the application and WebKit's web and
+// network processes, started by WebKitWebDriver), in KiB.
+function tree_rss_kib(pid) {
+  const parents = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const below = (id) => [...parents].filter(([, parent]) => parent === id).flatMap(([child]) => [child, ...below(child)]);
+  let total = 0;
+  for (const id of below(pid)) {
+    try {
+      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${id}/status`, "utf8"))?.[1] ?? 0);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return total;
+}
+
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p + 0.5))];
@@ -464,10 +544,14 @@ async function sample(build, data, staff_id, rows, xvfb, work, cache, shots_pref
       return pictures.slice(1).map((at, n) => at - pictures[n]);
     };
     const figures = {};
+    figures.memory_start = tree_rss_kib(driver.pid);
     {
       const { value, returned, changes } = await watched(open_list, rows);
       figures.list = { ...value, screen: last_change(changes, value.clicked, returned) };
     }
+    figures.clear = await page.run(list_again, "[data-action='clear-record-filters']", rows);
+    await page.run(open_new_form);
+    figures.back = await page.run(list_again, ".form-actions [data-nav='records']", rows);
     figures.dialog = [];
     for (let n = 0; n < 3; n += 1) {
       const { value, returned, changes } = await watched(dialog_round);
@@ -499,6 +583,7 @@ async function sample(build, data, staff_id, rows, xvfb, work, cache, shots_pref
     figures.wheel = await recording;
     const wheel_changes = await watch.stop();
     figures.wheel.screen = intervals(wheel_changes);
+    figures.memory_listed = tree_rss_kib(driver.pid);
     if (shots_prefix) {
       await page.run(scroll_to, 0.5);
       save_screen(xvfb.screen_file, `${shots_prefix}-middle.png`);
@@ -531,6 +616,10 @@ function report(label, samples) {
   const frames = (name, values) => console.log(`  ${name.padEnd(26)} ${frame_figures(values)}`);
   console.log(label);
   show("list, page frame", pick((s) => s.list.drawn));
+  show("条件をクリア, page frame", pick((s) => s.clear));
+  show("back from the form", pick((s) => s.back));
+  const mib = (kib) => (kib / 1024).toFixed(0);
+  console.log(`  ${"memory, home / listed".padEnd(26)} ${samples.map((s) => `${mib(s.memory_start)}/${mib(s.memory_listed)} MiB (${(s.memory_listed / s.memory_start).toFixed(2)}x)`).join(", ")}`);
   show("list, on screen", pick((s) => s.list.screen));
   show("dialog open, page frame", samples.flatMap((s) => s.dialog.map((d) => d.open)));
   show("dialog open, on screen", samples.flatMap((s) => s.dialog.map((d) => d.open_screen)));
@@ -569,6 +658,7 @@ async function main() {
           const f = (v) => v.toFixed(0);
           console.log(
             `rows ${rows} round ${round} ${BUILDS[n]}: list ${f(figures.list.drawn)}/${f(figures.list.screen)} ms, ` +
+              `clear ${f(figures.clear)} ms, back ${f(figures.back)} ms, memory ${f(figures.memory_start / 1024)}/${f(figures.memory_listed / 1024)} MiB, ` +
               `dialog ${figures.dialog.map((d) => `${f(d.open)}/${f(d.open_screen)} ${f(d.close)}/${f(d.close_screen)}`).join(", ")}; ` +
               `100px ${frame_figures(figures.step100.deltas)} (longest: frame ${longest(figures.step100.deltas)}) | screen ${frame_figures(figures.step100.screen)}; ` +
               `page ${frame_figures(figures.page.deltas)} | screen ${frame_figures(figures.page.screen)}; ` +

@@ -1,16 +1,16 @@
 // The support-record list: the view `records` with its four filters and the table of the
 // matching records, the search flow behind "検索する", and the record table itself, which
-// the home view shares without its actions column. The rows of one list reply are built
-// and drawn once, as a fragment, so a drawing for some other reason (a dialog, a notice,
-// a loading box) neither rebuilds nor redraws thousands of rows.
+// the home view shares without its actions column. The list's table is drawn a window at
+// a time (row_window.js): only the rows near the viewport are in the document, so a list
+// of 10,000 records draws, scrolls and redraws as fast as one of a hundred.
 import { format_display_date } from "../dates.js";
 import { provide_flows, provide_view } from "../extensions.js";
-import { fragment_element } from "../fragments.js";
 import { check_record_filters, normalize_record_filters } from "../field_checks.js";
 import { escape_html, render_button, render_error_list, render_field } from "../html.js";
 import { load_support_records } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
+import { windowed_body } from "../row_window.js";
 import { choice_select_options, user_options } from "../select_options.js";
 
 // The header cells of the record table, in their order; "操作" follows with actions.
@@ -38,8 +38,10 @@ export function record_archive_label(row) {
 }
 
 // The markup of one table row for the SupportRecordSummary `row`, every reply text
-// escaped; with actions, the edit and archive buttons that carry the record's id.
-export function render_record_row(row, with_actions) {
+// escaped; with actions, the edit and archive buttons that carry the record's id. With
+// a `row_index` (the row's place in the whole table, the header row being 1) the row
+// carries it as `aria-rowindex`, for a table that holds only some of its rows.
+export function render_record_row(row, with_actions, row_index = null) {
   const cells = [
     `<td>${escape_html(format_display_date(row.recordDate))}</td>`,
     `<td><strong class="code-text">${escape_html(row.userCode)}</strong></td>`,
@@ -61,23 +63,31 @@ export function render_record_row(row, with_actions) {
     );
     cells.push(`<td><div class="table-actions">${edit}${archive}</div></td>`);
   }
-  return `<tr>${cells.join("")}</tr>`;
+  const index = row_index === null ? "" : ` aria-rowindex="${row_index}"`;
+  return `<tr${index}>${cells.join("")}</tr>`;
+}
+
+// The record list's row at `position` (from 0) of the whole list, for the window.
+function render_list_row(row, position) {
+  return render_record_row(row, true, position + 2);
 }
 
 // The record table for `rows` (SupportRecordSummary rows, in the order received) in its
 // sideways-scrolling wrapper; `with_actions` adds the column "操作". An empty list
-// gives the header alone. `held` writes the rows as a fragment (fragments.js): built
-// once per list reply and drawn once, however often the page is drawn while that list
-// is shown, which is what keeps a list of thousands of rows cheap to keep on screen.
-export function render_record_table(rows, with_actions, held = false) {
+// gives the header alone. `windowed` draws the rows a window at a time (row_window.js),
+// with the whole table's row count for assistive technology; the home view's three rows
+// are drawn whole.
+export function render_record_table(rows, with_actions, windowed = false) {
   const heads = with_actions ? [...RECORD_TABLE_HEADS, "操作"] : RECORD_TABLE_HEADS;
   const head_cells = heads.map((head) => `<th scope="col">${head}</th>`).join("");
-  const build = () => rows.map((row) => render_record_row(row, with_actions)).join("");
-  let body = "<tbody></tbody>";
-  if (Array.isArray(rows) && rows.length > 0) {
-    body = held ? fragment_element("tbody", rows, with_actions, build) : `<tbody>${build()}</tbody>`;
+  const list = Array.isArray(rows) ? rows : [];
+  const table_class = with_actions ? "record-table with-actions" : "record-table";
+  if (windowed) {
+    const body = windowed_body("records", list, render_list_row, heads.length);
+    return `<div class="table-wrap"><table class="${table_class}" aria-rowcount="${list.length + 1}"><thead><tr aria-rowindex="1">${head_cells}</tr></thead>${body}</table></div>`;
   }
-  return `<div class="table-wrap"><table><thead><tr>${head_cells}</tr></thead>${body}</table></div>`;
+  const body = list.map((row) => render_record_row(row, with_actions)).join("");
+  return `<div class="table-wrap"><table class="${table_class}"><thead><tr>${head_cells}</tr></thead><tbody>${body}</tbody></table></div>`;
 }
 
 // The filter panel: the draft filters in their four fields, the page's filter errors,

@@ -4,10 +4,9 @@
 // reply's rows that never outlives the reply, and the search that checks the draft
 // filters before anything is read.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { complete_markup } from "../fragments.js";
 import { bind_page, page } from "../page.js";
 import { make_ui_state } from "../ui_state.js";
-import { render_record_table, render_records_view, search_support_records } from "./records_list.js";
+import { render_record_row, render_record_table, render_records_view, search_support_records } from "./records_list.js";
 
 const hostile = `<b>A&B</b>"'`;
 const hostile_escaped = "&lt;b&gt;A&amp;B&lt;/b&gt;&quot;&#039;";
@@ -74,20 +73,18 @@ describe("render_record_table", () => {
     expect(html).toContain(`data-record-label="2024/05/10 ${hostile_escaped} ${hostile_escaped}"`);
   });
 
-  it("holds a reply's rows as one part per column set, and a new reply as a new part", () => {
-    const first = [summary()];
-    const held = (rows, with_actions) => render_record_table(rows, with_actions, true);
-    expect(held(first, true)).toBe(held(first, true));
-    expect(held(first, true)).not.toBe(held(first, false));
-    expect(held(first, true)).toMatch(/<tbody data-fragment="\d+"><\/tbody>/);
-    expect(complete_markup(held(first, true))).toContain("利用者A");
-    expect(complete_markup(held(first, false))).not.toContain("data-record-edit");
-    expect(complete_markup(held(first, true))).toContain("data-record-edit");
-    const second = [summary({ id: 9, userDisplayName: "利用者B" })];
-    expect(held(second, true)).not.toBe(held(first, true));
-    const html = complete_markup(held(second, true));
-    expect(html).toContain("利用者B");
-    expect(html).not.toContain("利用者A");
+  it("leaves the list's rows to the window, with the whole table's row count", () => {
+    const rows = [summary(), summary({ id: 8 }), summary({ id: 9 })];
+    const html = render_record_table(rows, true, true);
+    expect(html).toContain('<table class="record-table with-actions" aria-rowcount="4">');
+    expect(html).toContain('<tr aria-rowindex="1"><th scope="col">記録日</th>');
+    expect(html).toContain('<tbody data-row-window="records"></tbody>');
+    expect(html).not.toContain("data-record-edit");
+  });
+
+  it("numbers a row of a windowed table by its place in the whole table", () => {
+    expect(render_record_row(summary(), true, 5)).toMatch(/^<tr aria-rowindex="5"><td>2024\/05\/10<\/td>/);
+    expect(render_record_row(summary(), true)).toMatch(/^<tr><td>/);
   });
 });
 
@@ -105,22 +102,22 @@ describe("the records view", () => {
     const state = loaded_state();
     const html = render_records_view(state);
     expect(html).toContain("条件に一致する支援記録がありません。");
-    expect(html).not.toContain("<table>");
+    expect(html).not.toContain("<table");
     expect(html).toContain("該当件数: 0件");
     state.records.loading = true;
     expect(render_records_view(state)).not.toContain("条件に一致する支援記録がありません。");
-    expect(render_records_view(state)).toContain("<table>");
+    expect(render_records_view(state)).toContain("<table");
   });
 
   it("keeps earlier rows under the error box and offers to read again", () => {
     const state = loaded_state();
     state.records.items = [summary(), summary({ id: 8 })];
     state.records.errorMessage = "対象月を正しい形式で入力してください。";
-    const html = complete_markup(render_records_view(state));
+    const html = render_records_view(state);
     expect(html).toContain("支援記録一覧を表示できませんでした");
     expect(html).toContain("<p>対象月を正しい形式で入力してください。</p>");
     expect(html).toContain('data-action="refresh-records"');
-    expect(html).toContain('data-record-edit="8"');
+    expect(html).toContain('aria-rowcount="3"');
     expect(html).toContain('<span class="sample-label">2件</span>');
   });
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shell/app_origin.h"
+#include "shell/software_gl.h"
 
 namespace tv {
 
@@ -27,13 +28,14 @@ AppWindow create_app_window(const WindowSettings& settings, std::span<const unsi
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "is-controlled-by-automation",
                                             controlled_by_automation ? TRUE : FALSE, nullptr));
-  // The page is plain forms and tables with no transforms, animations or video, so the
-  // view paints it without the GL compositor. Composited, the first screen waits for the
-  // GL shader programs of the compositor and of the painter to be built; with a software
-  // GL driver (no graphics driver, a virtual machine, a remote desktop) that alone takes
-  // longer than the rest of the start.
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Where GL is software (no GPU render node, or Mesa told to rasterise on the CPU), the
+  // view paints without the GL compositor: composited, the first screen waits for the
+  // compositor's and the painter's shader programs to be compiled on the CPU, which alone
+  // takes longer than the rest of the start. With a GPU, WebKit's default stays.
+  if (gl_is_software()) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   return {window, view};
 }

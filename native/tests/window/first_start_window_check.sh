@@ -94,10 +94,7 @@ elif [[ -z "$driver" ]] || ! driver_up; then
   fail "the first start runs in the window" "WebKitWebDriver is not running"
 else
   fresh_home first-start-page
-  capabilities="$(jq -nc --arg bin "$automation_bin" \
-    '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $bin, args: []}}}}')"
-  session="$(curl -sS --max-time 60 -X POST "$driver/session" -H 'Content-Type: application/json' \
-    -d "$capabilities" | jq -r '.value.sessionId // empty')"
+  start_session
   if [[ -z "$session" ]]; then
     fail "a WebDriver session starts the test build for the first start" "$(tail -n 5 "$work/webdriver.err")"
   elif ! wait_for 30 page_ready; then

@@ -6,13 +6,15 @@
 # bridge while foreign navigation and new windows are refused, and that the first start
 # leads from the password setup to the main shell (first_start_window_check.sh); a second
 # start on the same data folder shows its message box and touches nothing
-# (second_window_check.sh).
+# (second_window_check.sh); a list of 10,000 records scrolled and walked by keyboard to its
+# last row, and the record form's fields kept clear of its sticky save bar
+# (long_list_window_check.sh).
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
 #   BUILD_DIR/bin/torvanelis-automation  the same shell built for WebDriver control
 #
-# Needs Xvfb, xdotool, xwininfo, WebKitWebDriver, curl, jq and a C++ compiler with the
+# Needs Xvfb, xdotool, xwininfo, WebKitWebDriver, curl, jq, sqlite3 and a C++ compiler with the
 # X11 headers. Every run uses its own display and its own temporary HOME and XDG
 # folders, and stops every process it started. Prints one PASS/FAIL line per check and
 # "N passed, N failed" last; the exit status is 0 only when every check passed.
@@ -32,7 +34,7 @@ readonly window_title="トルバネル 1.0.0"
 readonly data_name="com.torvanelis.quamo"
 readonly db_name="torva_nelis_quamo.sqlite3"
 
-for tool in Xvfb xdotool xwininfo WebKitWebDriver curl jq c++ pkg-config; do
+for tool in Xvfb xdotool xwininfo WebKitWebDriver curl jq sqlite3 c++ pkg-config; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "missing tool: $tool" >&2
     exit 2
@@ -247,6 +249,16 @@ page_ready() {
 }
 driver_up() { curl -sS --max-time 2 "$driver/status" >/dev/null 2>&1; }
 
+# Starts a WebDriver session of the automation build on $driver; sets `session` to its
+# id, or to nothing when it did not start.
+start_session() {
+  local capabilities
+  capabilities="$(jq -nc --arg bin "$automation_bin" \
+    '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $bin, args: []}}}}')"
+  session="$(curl -sS --max-time 60 -X POST "$driver/session" -H 'Content-Type: application/json' \
+    -d "$capabilities" | jq -r '.value.sessionId // empty')"
+}
+
 # Calls window.torvanelis.invoke with the given arguments text; the result tells how the
 # promise settled: {"resolved": value}, {"rejected": error value} or {"transport": message}.
 invoke_in_page() {
@@ -268,10 +280,7 @@ else
   if ! wait_for 15 driver_up; then
     fail "WebKitWebDriver starts" "$(tail -n 5 "$work/webdriver.err")"
   else
-    capabilities="$(jq -nc --arg bin "$automation_bin" \
-      '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $bin, args: []}}}}')"
-    session="$(curl -sS --max-time 60 -X POST "$driver/session" -H 'Content-Type: application/json' \
-      -d "$capabilities" | jq -r '.value.sessionId // empty')"
+    start_session
     if [[ -z "$session" ]]; then
       fail "a WebDriver session starts the test build" "$(tail -n 5 "$work/webdriver.err")"
     elif ! wait_for 30 page_ready; then
@@ -329,6 +338,10 @@ fi
 # --- The first start of the page, through WebDriver -----------------------------------
 
 source "$here/first_start_window_check.sh"
+
+# --- A long record list and the sticky save bar, through WebDriver ---------------------
+
+source "$here/long_list_window_check.sh"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -1,0 +1,180 @@
+# A long record list and the record form's sticky save bar in the real window, driven
+# through WebKitWebDriver and the automation test build, with real key presses (xdotool):
+# 10,000 records listed draw only the rows near the viewport with the whole table's row
+# count; the End key scrolls to the last row, whose edit button opens that very record;
+# Tab walks the rows' buttons in order past the rows drawn at first, and Shift+Tab from
+# the page's top comes back in at the last row; every field of the record form reached
+# by Tab stands wholly above the save bar at 960x720 and at 800x600. Sourced by
+# run_window_checks.sh after the first start; it uses that script's helpers and those
+# of first_start_window_check.sh (find_element, click_on, view_is, shown, step).
+
+readonly long_list_rows=10000
+readonly long_list_password="tv-window-check-2024"
+
+# Makes the data folder $1: a password, one operator, one user, one record through the
+# test host, then copies of that record written straight into the database file (the
+# commands would take minutes). Prints the operator's staff id.
+make_long_list_data() {
+  local host_bin="$build_dir/bin/torvanelis-test-host" folder="$1"
+  mkdir -p "$folder"
+  "$host_bin" --data-dir "$folder" --port 0 >"$work/long-list-host.out" 2>"$work/long-list-host.err" &
+  local host_pid=$!
+  wait_for 15 grep -q '^listening ' "$work/long-list-host.out" || { kill "$host_pid"; return 1; }
+  local base
+  base="$(sed -n 's/^listening //p' "$work/long-list-host.out" | head -n 1)"
+  call() { curl -sS --max-time 30 -X POST "$base/invoke/$1" -d "$2"; }
+  call setup_password "$(jq -nc --arg p "$long_list_password" '{input: {password: $p, passwordConfirmation: $p}}')" >/dev/null
+  call acknowledge_trial_notice '{}' >/dev/null
+  local staff user today
+  call create_initial_staff_member '{"input":{"staffCode":"","displayName":"職員A","sortOrder":10,"memo":"","isArchived":false}}' >/dev/null
+  staff="$(call list_staff_members '{}' | jq -r '.value[0].id')"
+  user="$(call create_user '{"input":{"displayName":"利用者長","realName":"","kana":"","note":"","status":"active","startDate":"","endDate":""}}' | jq -r '.value.id')"
+  today="$(date +%Y-%m-%d)"
+  call create_support_record "$(jq -nc --argjson u "$user" --argjson s "$staff" --arg d "$today" '{input: {
+    userId: $u, recordDate: $d, attendanceCode: "present", startTime: "10:00", endTime: "15:00",
+    workContent: "軽作業", conditionCode: "good", moodCode: "stable", personWords: "", achievements: "",
+    difficulties: "", staffSupport: "", nextNote: "", staffId: $s, expectedUpdatedAt: null}}')" >/dev/null
+  kill "$host_pid"
+  wait "$host_pid" 2>/dev/null
+  local columns="user_id, record_date, attendance_code, attendance_label, start_time, end_time, condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot"
+  sqlite3 "$folder/$db_name" "WITH RECURSIVE n(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM n WHERE x < $long_list_rows)
+    INSERT INTO support_records ($columns, work_content, duplicate_key)
+    SELECT $columns, '軽作業 ' || x, 'copy-' || x FROM support_records, n WHERE support_records.id = 1;" || return 1
+  echo "$staff"
+}
+
+# Presses key $1 in the application's window, as a person would.
+press() {
+  xdotool windowfocus --sync "$long_list_window" key --delay 20 "$@"
+}
+
+# The focused row's place and whether its edit button has the focus, as JSON.
+focused_row() {
+  run_script 'const b = document.activeElement; const r = b && b.closest("tr[aria-rowindex]");
+    return r ? { index: Number(r.getAttribute("aria-rowindex")), edit: b.hasAttribute("data-record-edit") } : null'
+}
+
+# True once the record list shows its rows.
+list_drawn() {
+  [[ "$(run_script 'return document.querySelector("tbody[data-row-window] tr[aria-rowindex=\"2\"]") !== null')" == true ]]
+}
+
+# True when the last row stands wholly in the viewport, the row before it drawn too.
+last_row_in_view() {
+  [[ "$(run_script 'const r = document.querySelector("tr[aria-rowindex=\"10001\"]"); const b = r && r.getBoundingClientRect();
+    return !!b && b.top >= 0 && b.bottom <= window.innerHeight && document.querySelector("tr[aria-rowindex=\"10000\"]") !== null')" == true ]]
+}
+
+# The record form's fields reached by Tab from its first field that do not stand wholly
+# above the save bar: a JSON list of field names (empty when none is covered).
+covered_form_fields() {
+  run_script 'document.querySelector("[data-record-field=\"recordDate\"]").focus(); return true' >/dev/null
+  local covered="[]" facts
+  for _ in $(seq 1 60); do
+    facts="$(run_script 'const c = document.activeElement; const bar = document.querySelector(".form-actions");
+      if (!c || !bar || bar.contains(c) || !c.closest(".stacked-form")) return null;
+      const box = c.getBoundingClientRect();
+      return { name: c.getAttribute("data-record-field"), covered: box.top < 0 || box.bottom > bar.getBoundingClientRect().top }')"
+    [[ "$facts" == null ]] && break
+    if [[ "$(jq -r '.covered' <<<"$facts")" == true ]]; then covered="$(jq -c --argjson f "$facts" '. + [$f.name]' <<<"$covered")"; fi
+    press Tab
+  done
+  echo "$covered"
+}
+
+long_list_in_window() {
+  run_script "localStorage.setItem('torva-nelis-quamo-setup-guide:1.0.0', 'acknowledged'); return true" >/dev/null
+  invoke_in_page "'unlock_app', { password: '$long_list_password' }" >/dev/null
+  invoke_in_page "'set_current_operator', { staffId: $1 }" >/dev/null
+  run_script 'location.reload(); return true' >/dev/null
+  step "the unlocked window shows the home view" view_is "ホーム" || return
+  step "the operator is chosen" shown ".operator-status strong" || return
+  long_list_window="$(find_window)"
+
+  click_on '[data-nav="records"]'
+  step "the record list draws its first rows" list_drawn || return
+  local facts
+  facts="$(run_script 'const t = document.querySelector("table[aria-rowcount]");
+    const rows = t.querySelectorAll("tbody tr[aria-rowindex]");
+    return { rowcount: Number(t.getAttribute("aria-rowcount")), few: rows.length < 60,
+      full: Math.abs(t.tBodies[0].getBoundingClientRect().height - 10000 * rows[0].getBoundingClientRect().height) < 2 }')"
+  expect_equal "10,000 rows listed: the row count told, only the rows near the viewport drawn, the full height kept" \
+    "$(jq -Sc . <<<"$facts")" '{"few":true,"full":true,"rowcount":10001}'
+
+  run_script 'document.activeElement.blur(); return true' >/dev/null
+  press End
+  if wait_for 10 last_row_in_view; then pass "the End key scrolls to the last row"; else fail "the End key scrolls to the last row"; fi
+  local id expected
+  id="$(run_script 'return Number(document.querySelector("tr[aria-rowindex=\"10001\"] [data-record-edit]").getAttribute("data-record-edit"))')"
+  expected="$(invoke_in_page "'get_support_record', { id: $id }" | jq -c '.resolved.workContent')"
+  click_on 'tr[aria-rowindex="10001"] [data-record-edit]'
+  local opened="[[ \"\$(run_script 'return document.querySelector(\"[data-record-field=workContent]\")?.value ?? null')\" == '$expected' ]]"
+  if wait_for 20 view_is "支援記録編集" && wait_for 10 eval "$opened"; then
+    pass "the last row's edit button opens that record"
+  else
+    fail "the last row's edit button opens that record" "$(run_script 'return document.querySelector("[data-record-field=workContent]")?.value ?? null') for $expected"
+  fi
+
+  click_on '[data-nav="records"]'
+  step "back to the list" list_drawn || return
+  run_script 'window.scrollTo(0, 0); document.querySelector("tr[aria-rowindex=\"2\"] [data-record-edit]").focus(); return true' >/dev/null
+  press $(printf 'Tab %.0s' $(seq 1 80))
+  expect_equal "80 Tabs from the first row's edit button reach the 41st row's edit button" "$(focused_row)" '{"index":42,"edit":true}'
+  run_script 'window.scrollTo(0, 0); document.querySelector(".main-nav button").focus(); return true' >/dev/null
+  local reached=""
+  for _ in 1 2 3 4; do
+    press shift+Tab
+    if [[ "$(focused_row)" == '{"index":10001,"edit":false}' ]]; then reached=yes; break; fi
+  done
+  press shift+Tab
+  if [[ -n "$reached" && "$(focused_row)" == '{"index":10001,"edit":true}' ]]; then
+    pass "Shift+Tab from the page's top reaches the last row's buttons"
+  else
+    fail "Shift+Tab from the page's top reaches the last row's buttons" "$(focused_row)"
+  fi
+
+  click_on '[data-nav="record-new"]'
+  step "the new-record form opens" view_is "支援記録登録" || return
+  expect_equal "at 960x720 every field reached by Tab stands above the save bar" "$(covered_form_fields)" "[]"
+  xdotool windowsize --sync "$long_list_window" 800 600
+  sleep 0.5
+  expect_equal "at 800x600 every field reached by Tab stands above the save bar" "$(covered_form_fields)" "[]"
+  xdotool windowsize --sync "$long_list_window" 960 720
+}
+
+if [[ ! -x "$automation_bin" ]]; then
+  fail "the long list runs in the window" "$automation_bin is missing"
+else
+  # The window takes its data folder from WebKitWebDriver's environment: a driver of its
+  # own, started on the folder made here, replaces the one of the checks before.
+  fresh_home long-list
+  if [[ -n "$driver_pid" ]] && kill -0 "$driver_pid" 2>/dev/null; then
+    kill "$driver_pid"
+    wait "$driver_pid" 2>/dev/null
+  fi
+  driver_pid=""
+  driver=""
+  if port="$(free_port)"; then
+    driver="http://127.0.0.1:$port"
+    WebKitWebDriver --port="$port" >"$work/webdriver-long-list.out" 2>"$work/webdriver-long-list.err" &
+    driver_pid=$!
+  fi
+  if [[ -z "$driver" ]] || ! wait_for 15 driver_up; then
+    fail "WebKitWebDriver starts for the long list" "$(tail -n 5 "$work/webdriver-long-list.err" 2>/dev/null)"
+  elif ! long_list_staff="$(make_long_list_data "$XDG_DATA_HOME/$data_name")"; then
+    fail "10,000 records are made for the long list" "$(tail -n 5 "$work/long-list-host.err")"
+  else
+    start_session
+    if [[ -z "$session" ]]; then
+      fail "a WebDriver session starts the test build for the long list" "$(tail -n 5 "$work/webdriver.err")"
+    elif ! wait_for 30 page_ready; then
+      fail "the page loads for the long list" "$(run_script 'return location.href')"
+    else
+      long_list_in_window "$long_list_staff"
+    fi
+  fi
+  if [[ -n "$session" ]]; then
+    curl -sS --max-time 30 -X DELETE "$driver/session/$session" >/dev/null 2>&1
+    session=""
+  fi
+fi

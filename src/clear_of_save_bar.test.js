@@ -1,0 +1,16 @@
+// How far the window scrolls so that a focused control stands clear of the save bar.
+import { describe, expect, it } from "vitest";
+import { scroll_to_clear } from "./clear_of_save_bar.js";
+
+describe("scroll_to_clear", () => {
+  // The bar's top edge at 600 px of a 700 px window.
+  it.each([
+    ["a control well above the bar", 100, 144, 0],
+    ["a control just clear of the bar", 500, 592, 0],
+    ["a text area half under the bar", 520, 640, 48],
+    ["a control wholly under the bar", 610, 654, 62],
+    ["a control taller than the room above the bar: its top stays in the window", 40, 700, 32],
+  ])("%s", (_, top, bottom, by) => {
+    expect(scroll_to_clear(top, bottom, 600)).toBe(by);
+  });
+});
