@@ -95,9 +95,12 @@ function watch_compositions(doc) {
 }
 
 // Remembers that the person gave `control` its value and the page copied it into the
-// state: the page's next markup for it holds that value unless the page changed it.
-export function note_typed_value(control) {
-  if (is_text_control(control)) drawn_values.set(control, control.value);
+// state: the page's next markup for it holds `drawn_as` unless the page changed it. That
+// is the control's own text, except where the state keeps another form of it (an emptied
+// number field is kept as 0 and drawn as "0"), so that the person's empty field is not
+// filled in at the next drawing.
+export function note_typed_value(control, drawn_as = control.value) {
+  if (is_text_control(control)) drawn_values.set(control, drawn_as);
 }
 
 // Remembers the values `element` and the text controls inside it are drawn with.

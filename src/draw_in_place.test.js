@@ -89,6 +89,19 @@ describe("the focused control", () => {
     expect(control.value).toBe(shown);
   });
 
+  it("keeps a number field the person emptied empty, though the state keeps it as 0", () => {
+    const number = (value) => `<form data-form="staff"><input type="number" data-staff-field="sortOrder" value="${value}"></form>`;
+    const root = drawn_root(number("3"));
+    const control = root.querySelector("input");
+    control.focus();
+    control.value = "";
+    note_typed_value(control, "0");
+    draw(root, number("0"));
+    expect(control.value).toBe("");
+    draw(root, number("7"));
+    expect(control.value).toBe("7");
+  });
+
   it("takes its other attributes at once while its value is the person's", () => {
     const { control } = focused_case(form(""), (c) => (c.value = "入力中"), form("").replace("<textarea", "<textarea disabled"));
     expect(control.disabled).toBe(true);

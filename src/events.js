@@ -116,7 +116,8 @@ const PLAIN_AUTH_FIELDS = Object.freeze(["setupPassword", "setupConfirmation", "
 const CHANGE_FORM_FIELDS = Object.freeze(["currentPassword", "newPassword", "newPasswordConfirmation"]);
 
 // Binders of the input marks (markup_marks.js): attribute -> how the control's text
-// enters the state.
+// enters the state. A binder that keeps a text control's value in another form than its
+// text (a number) returns what it kept, which is what the templates draw for it.
 const INPUT_BINDERS = Object.freeze({
   "data-auth-field": (state, key, text) => {
     const { auth } = state;
@@ -137,6 +138,7 @@ const INPUT_BINDERS = Object.freeze({
     const value = key === "sortOrder" ? number_or(text, 0) : key === "isArchived" ? text === "true" : text;
     write_field(state.staffMembers.form, key, value);
     state.staffMembers.formErrors = [];
+    return value;
   },
   "data-record-field": (state, key, text) => {
     const value = key === "userId" || key === "staffId" ? number_or(text, 0) : text;
@@ -194,10 +196,13 @@ export function on_input(event) {
   const state = page.state;
   if (target.getAttribute("data-dirty") === "true") state.dirty = true;
   if (!is_value_control(target)) return;
+  let kept;
   for (const attribute of INPUT_ATTRIBUTES) {
-    if (target.hasAttribute(attribute)) INPUT_BINDERS[attribute](state, target.getAttribute(attribute), target.value);
+    if (!target.hasAttribute(attribute)) continue;
+    const value = INPUT_BINDERS[attribute](state, target.getAttribute(attribute), target.value);
+    if (value !== undefined) kept = value;
   }
-  note_typed_value(target);
+  note_typed_value(target, kept === undefined ? target.value : String(kept));
 }
 
 // The forms in which Enter submits, and what it runs.
