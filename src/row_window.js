@@ -7,8 +7,10 @@
 // are those of the whole table, and a drawing costs the same at 10,000 rows as at 100.
 //
 // The rows are of one fixed height (the style sheet keeps every cell to one line); the
-// height is measured on a drawn row. Drawn rows stay the same nodes while they are in
-// the window, so focus, hover and the browser's own state of a row survive scrolling.
+// height is measured on a drawn row. While a row is pinned (below), drawn rows stay the
+// same nodes while they are in the window, so the focus and the browser's own state of
+// the row survive scrolling; while none is, a table that can rewrite a row node slides
+// its window by rewriting the rows where they stand, which is cheaper to lay out.
 // Besides the rows near the viewport, the window always holds the first and the last
 // row (so Tab into the table from before it, and Shift+Tab from after it, reach them as
 // in a whole table), the row that holds the focus (so scrolling away never drops the
@@ -31,7 +33,9 @@ export const MARGIN_ROWS = 5;
 const DEFAULT_ROW_HEIGHT = 64;
 
 // What each named table shows: its rows, the builder of a row's markup (row, its
-// position counted from 0) and its number of columns. Replaced by every drawing of it.
+// position counted from 0), its number of columns and, if it has one, the function that
+// rewrites a drawn row node to show another row (node, row, position). Replaced by every
+// drawing of it.
 const tables = new Map();
 
 // Per filled body: the rows it shows, the drawn rows by position, the measured row
@@ -40,8 +44,11 @@ const bodies = new WeakMap();
 
 // The empty body of the windowed table `name` over `rows`; `render_row(row, position)`
 // gives one row's markup, `columns` the table's column count (for the spacers).
-export function windowed_body(name, rows, render_row, columns) {
-  tables.set(name, { rows, render_row, columns });
+// `refill_row(node, row, position)`, if given, must leave a node drawn by `render_row`
+// exactly as `render_row(row, position)` draws it; with it the window can slide by
+// rewriting its rows where they stand (see `slide_in_place`).
+export function windowed_body(name, rows, render_row, columns, refill_row = null) {
+  tables.set(name, { rows, render_row, columns, refill_row });
   return `<tbody data-row-window="${escape_html(name)}"></tbody>`;
 }
 
@@ -130,6 +137,44 @@ function still_held(body) {
   return covers(state.range, needed);
 }
 
+// Moves the window of `body` to `range` by rewriting its drawn rows where they stand,
+// when that gives what a new drawing would: no row is pinned, the window keeps its
+// length and, before and after, lies inside the table with a spacer on each side (the
+// body holds the first row, a spacer, the window's rows, a spacer and the last row).
+// The rows keep their nodes, style and boxes, and only their texts are laid out again:
+// rows built or moved into the body cost a style pass and a layout each, which at one
+// screen of new rows in every frame made the frames late. Returns whether it did.
+function slide_in_place(body, state, range) {
+  const { table } = state;
+  const count = table.rows.length;
+  const old = state.range;
+  const length = range[1] - range[0];
+  if (!table.refill_row || old === null || state.pinned.size > 0) return false;
+  if (range[0] < 2 || range[1] > count - 2 || old[0] < 2 || old[1] > count - 2) return false;
+  if (old[1] - old[0] !== length) return false;
+  const nodes = body.children;
+  if (nodes.length !== length + 4) return false;
+  const before = nodes[1];
+  const after = nodes[length + 2];
+  if (!before.classList.contains("row-spacer") || !after.classList.contains("row-spacer")) return false;
+  const drawn = new Map([[0, nodes[0]]]);
+  for (let i = 0; i < length; i += 1) {
+    const node = nodes[i + 2];
+    const position = range[0] + i;
+    if (position_of(node) !== position) {
+      table.refill_row(node, table.rows[position], position);
+      node.dataset.rowPosition = String(position);
+    }
+    drawn.set(position, node);
+  }
+  drawn.set(count - 1, nodes[length + 3]);
+  before.firstElementChild.style.height = `${(range[0] - 1) * state.row_height}px`;
+  after.firstElementChild.style.height = `${(count - 1 - range[1]) * state.row_height}px`;
+  state.drawn = drawn;
+  state.range = range;
+  return true;
+}
+
 // Brings the rows of `body` in line with the viewport and the pinned positions.
 function update_body(body) {
   const state = bodies.get(body);
@@ -145,6 +190,7 @@ function update_body(body) {
   const pinned_drawn = [...state.pinned].every((position) => position >= count || state.drawn.has(position));
   if (covers(state.range, needed) && pinned_drawn) return;
   const range = visible_range(top, viewport, state.row_height, count);
+  if (slide_in_place(body, state, range)) return;
   const positions = drawn_positions(range, count, state.pinned);
   const wanted = new Set(positions);
   state.range = range;

@@ -72,6 +72,42 @@ function render_list_row(row, position) {
   return render_record_row(row, true, position + 2);
 }
 
+// Sets the text of `element`, whose content is one text node or none: the text node is
+// rewritten rather than replaced.
+function set_text(element, text) {
+  const only = element.firstChild;
+  if (only && only.nodeType === 3 && !only.nextSibling) {
+    if (only.data !== text) only.data = text;
+  } else element.textContent = text;
+}
+
+// The text of a reply value as `escape_html` writes it, unescaped.
+function text_of(value) {
+  return value === null || value === undefined ? "" : String(value);
+}
+
+// Rewrites the list's drawn row node `tr` (drawn by `render_list_row`) to show `row` at
+// `position`, leaving it as `render_list_row(row, position)` draws it: its cells' texts,
+// the buttons' record id and label, and its row index.
+export function refill_list_row(tr, row, position) {
+  const cells = tr.children;
+  set_text(cells[0], format_display_date(row.recordDate));
+  set_text(cells[1].firstElementChild, text_of(row.userCode));
+  set_text(cells[2], text_of(row.userDisplayName));
+  set_text(cells[3].firstElementChild, text_of(row.attendanceLabel));
+  set_text(cells[4], row.startTime ? String(row.startTime) : "-");
+  set_text(cells[5], row.endTime ? String(row.endTime) : "-");
+  set_text(cells[6], text_of(row.conditionLabel));
+  set_text(cells[7], text_of(row.moodLabel));
+  set_text(cells[8], text_of(row.staffNameSnapshot));
+  const [edit, archive] = cells[9].firstElementChild.children;
+  const id = text_of(row.id);
+  edit.setAttribute("data-record-edit", id);
+  archive.setAttribute("data-record-archive", id);
+  archive.setAttribute("data-record-label", record_archive_label(row));
+  tr.setAttribute("aria-rowindex", String(position + 2));
+}
+
 // The record table for `rows` (SupportRecordSummary rows, in the order received) in its
 // sideways-scrolling wrapper; `with_actions` adds the column "操作". An empty list
 // gives the header alone. `windowed` draws the rows a window at a time (row_window.js),
@@ -83,7 +119,7 @@ export function render_record_table(rows, with_actions, windowed = false) {
   const list = Array.isArray(rows) ? rows : [];
   const table_class = with_actions ? "record-table with-actions" : "record-table";
   if (windowed) {
-    const body = windowed_body("records", list, render_list_row, heads.length);
+    const body = windowed_body("records", list, render_list_row, heads.length, refill_list_row);
     return `<div class="table-wrap"><table class="${table_class}" aria-rowcount="${list.length + 1}"><thead><tr aria-rowindex="1">${head_cells}</tr></thead>${body}</table></div>`;
   }
   const body = list.map((row) => render_record_row(row, with_actions)).join("");
