@@ -58,4 +58,9 @@ std::size_t count_characters(std::string_view text) {
   return count;
 }
 
+std::string ascii_lower(std::string text) {
+  for (char& c : text) c = ascii_lower(c);
+  return text;
+}
+
 }  // namespace tv

@@ -25,4 +25,11 @@ std::optional<std::string> null_if_empty(const std::string& text);
 // counts once, so invalid bytes count as one character each).
 std::size_t count_characters(std::string_view text);
 
+// `c` with the ASCII capitals A-Z made small; every other byte unchanged. SQLite compares
+// names, collations and keywords so.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` with every ASCII capital made small (see above).
+std::string ascii_lower(std::string text);
+
 }  // namespace tv

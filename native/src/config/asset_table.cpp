@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/text.h"
+
 namespace tv {
 
 namespace {
@@ -43,9 +45,7 @@ bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   std::string_view tail = text.substr(text.size() - suffix.size());
   for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
+    if (ascii_lower(tail[i]) != suffix[i]) return false;
   }
   return true;
 }

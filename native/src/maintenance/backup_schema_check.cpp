@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
 #include "store/schema.h"
@@ -93,14 +94,9 @@ std::expected<std::string, DatabaseError> read_index_shape(Connection& db, const
     if (!seqno || !cid || !name || !desc || !coll || !key) return unreadable();
     // Names and collations are compared as SQLite compares them: without regard to the
     // letter case of ASCII.
-    const auto lower = [](std::string text) {
-      for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      return text;
-    };
-    shape += " | " + std::to_string(*seqno) + "," + std::to_string(*cid) + "," + (*name ? "[" + lower(**name) + "]" : "-") +
-             "," + std::to_string(*desc) + "," + (*coll ? lower(**coll) : "-") + "," + std::to_string(*key);
+    shape += " | " + std::to_string(*seqno) + "," + std::to_string(*cid) + "," +
+             (*name ? "[" + ascii_lower(**name) + "]" : "-") + "," + std::to_string(*desc) + "," +
+             (*coll ? ascii_lower(**coll) : "-") + "," + std::to_string(*key);
   }
 }
 
@@ -159,9 +155,7 @@ const std::expected<ReferenceSchema, DatabaseError>& reference_schema() {
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
+    if (ascii_lower(text[i]) != prefix[i]) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include "base/text.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
@@ -26,12 +27,6 @@ bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::expected<void, DatabaseError> record_last_backup_at(Connection& live, std::string_view created_at) {
   auto upsert = prepare_bound(live,
