@@ -4,10 +4,10 @@
 // request of its loader and no lock came in between (wanted_replies.js); an older reply
 // is dropped and the newer request finishes the part, and a reply dropped by a lock
 // still ends the mark (the bulk load after the unlock reads the list again). None of
-// them throws, so a bulk load
-// always ends. In the bulk load each loader stores its reply when it comes but leaves
-// the drawing to the bulk load, which draws once when all have answered: replies that
-// land in different frames would otherwise draw the page once each.
+// them throws, so a bulk load always ends. In the bulk load each loader stores its reply
+// when it comes but leaves the drawing to the bulk load, which draws once when all have
+// answered: replies that land in different frames would otherwise draw the page once
+// each.
 import { commands } from "./bridge.js";
 import { DB_INIT_FAILURE_TEXT, error_message_of, fixed_failure_text } from "./error_text.js";
 import { page } from "./page.js";
