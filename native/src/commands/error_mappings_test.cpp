@@ -40,7 +40,7 @@ TEST_F(ErrorMappingsTest, EveryCaseAnswersItsCodeAndTheLiteralMessage) {
     std::string_view message;
     bool logged;
   };
-  const auto io = BackupError{BackupErrorKind::Io, {}, {}, std::make_error_code(std::errc::io_error)};
+  const auto io = BackupError::io_failure(std::make_error_code(std::errc::io_error));
   const auto record = [](RecordErrorKind kind) { return RecordError::of(kind); };
   const Case cases[] = {
       {"user database", [](auto& a) { return map_user_error(a, UserError::db(kDbFailure), "op"); },
@@ -209,7 +209,7 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheWholeOperationName) {
     const char* code;
     std::string_view message;
   };
-  const BackupError io{BackupErrorKind::Io, {}, {}, std::make_error_code(std::errc::no_space_on_device)};
+  const BackupError io = BackupError::io_failure(std::make_error_code(std::errc::no_space_on_device));
   const Case cases[] = {
       {BackupError::db(kDbFailure), "restore_backup", "BACKUP_DATABASE_FAILED", kBackupRestoreFailedText},
       {BackupError::db(kDbFailure), "inspect_backup", "BACKUP_DATABASE_FAILED", kBackupNotValidText},

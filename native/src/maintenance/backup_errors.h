@@ -17,7 +17,7 @@ namespace tv {
 inline BackupError backup_database_error(DatabaseError error) { return BackupError::db(std::move(error)); }
 
 inline BackupError backup_io_error(const std::error_code& error) {
-  return {BackupError::Kind::Io, {}, {}, error};
+  return BackupError::io_failure(error);
 }
 
 inline BackupError backup_invalid(std::string_view message) { return BackupError::invalid(std::string(message)); }

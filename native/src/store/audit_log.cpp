@@ -17,12 +17,14 @@ constexpr std::string_view kInsertAuditLogSql =
     "strftime('%Y-%m-%d %H:%M:%f', 'now'), ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 
 std::expected<void, DatabaseError> insert_audit_log(Connection& db, const CurrentOperator& actor,
-                                                    const AuditLogEntry& entry) {
+                                                    const AuditLogEntry& entry, ActorNaming naming) {
+  const std::optional<std::int64_t> actor_id =
+      naming == ActorNaming::IdAndName ? std::optional(actor.staff_id) : std::nullopt;
   const std::string request_id = "audit-" + get_unix_seconds_text();
   auto stmt = prepare_bound(
       db,
       kInsertAuditLogSql,
-      entry.event_type, entry.entity_type, entry.entity_id, entry.action, actor.staff_id,
+      entry.event_type, entry.entity_type, entry.entity_id, entry.action, actor_id,
       actor.staff_name_snapshot, entry.summary, entry.before_data, entry.after_data, entry.reason,
       entry.app_version, entry.record_date, entry.user_id, entry.user_display_name_snapshot, request_id);
   if (!stmt) return std::unexpected(stmt.error());

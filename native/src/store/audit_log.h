@@ -1,6 +1,7 @@
-// The audit log: the one writer of audit entries, which every audited change calls inside
-// its own transaction, the snapshot form that every entry's before and after data take,
-// and the two reads behind the audit commands.
+// The audit log's writing side: the one writer of audit entries, which every audited
+// change calls inside its own transaction (store/audited_write.h runs the change and its
+// entry together), and the snapshot form that every entry's before and after data take.
+// The reads behind the audit commands are in store/audit_log_queries.h.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +45,16 @@ struct AuditLogEntry {
 // gives equal text, so two snapshots are compared as texts.
 std::string snapshot_text(const nlohmann::json& object);
 
+// How an entry names its actor: by staff id and name, or by name alone where the data the
+// entry is written into has no staff row of that id and name (a restored backup).
+enum class ActorNaming { IdAndName, NameOnly };
+
 // Inserts one entry on `db`, inside whatever transaction the caller has open; never
 // begins, commits or rolls back. occurred_at is SQLite's UTC time with milliseconds,
-// request_id "audit-" and the Unix seconds.
+// request_id "audit-" and the Unix seconds; actor_staff_id is NULL for NameOnly.
 std::expected<void, DatabaseError> insert_audit_log(Connection& db, const CurrentOperator& actor,
-                                                    const AuditLogEntry& entry);
+                                                    const AuditLogEntry& entry,
+                                                    ActorNaming naming = ActorNaming::IdAndName);
 
 // The insertion of one audit entry (?1..?15); exported so that the benchmark's bare-SQL
 // floor runs exactly what the store runs.

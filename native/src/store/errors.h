@@ -21,9 +21,30 @@ struct FamilyError {
   std::string message;
   std::error_code io{};
 
-  static FamilyError db(DatabaseError e) { return {Kind::Database, std::move(e), {}, {}}; }
-  static FamilyError invalid(std::string m) { return {Kind::Invalid, {}, std::move(m), {}}; }
-  static FamilyError of(Kind k) { return {k, {}, {}, {}}; }
+  FamilyError() = default;
+  // A failure of the store becomes the family's Database case. Implicit on purpose: this
+  // is the one way a DatabaseError travels up into a family, so a function of any family
+  // returns a store failure as it came (`return std::unexpected(e)`, or the macros of
+  // store/try.h) without naming the conversion at each step.
+  FamilyError(DatabaseError e) : kind(Kind::Database), database(std::move(e)) {}
+
+  static FamilyError db(DatabaseError e) { return FamilyError(std::move(e)); }
+  static FamilyError invalid(std::string m) {
+    FamilyError e = of(Kind::Invalid);
+    e.message = std::move(m);
+    return e;
+  }
+  static FamilyError of(Kind k) {
+    FamilyError e;
+    e.kind = k;
+    return e;
+  }
+  // For the families with an `Io` case only (backups).
+  static FamilyError io_failure(std::error_code code) {
+    FamilyError e = of(Kind::Io);
+    e.io = code;
+    return e;
+  }
 };
 
 enum class UserErrorKind { Database, Invalid, NotFound };

@@ -166,6 +166,10 @@ template <class... Values>
 std::expected<Statement, DatabaseError> prepare_bound(Connection& db, std::string_view sql,
                                                       const Values&... values);
 
+// Prepares `sql`, binds `values` and runs it to its end (an INSERT, UPDATE or the like).
+template <class... Values>
+std::expected<void, DatabaseError> run_bound(Connection& db, std::string_view sql, const Values&... values);
+
 namespace sqlite_detail {
 inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, std::int64_t v) { return s.bind_int64(i, v); }
 inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, int v) { return s.bind_int64(i, v); }
@@ -197,6 +201,13 @@ std::expected<Statement, DatabaseError> prepare_bound(Connection& db, std::strin
   if (!stmt) return stmt;
   if (auto bound = bind_all(*stmt, values...); !bound) return std::unexpected(bound.error());
   return stmt;
+}
+
+template <class... Values>
+std::expected<void, DatabaseError> run_bound(Connection& db, std::string_view sql, const Values&... values) {
+  auto stmt = prepare_bound(db, sql, values...);
+  if (!stmt) return std::unexpected(stmt.error());
+  return stmt->run();
 }
 
 }  // namespace tv
