@@ -17,12 +17,20 @@
 
 namespace tv {
 
+// The statement of `sql` with `values` bound, stepped to its first row, which must exist.
+template <class... Values>
+std::expected<Statement, DatabaseError> query_first_row(Connection& db, std::string_view sql,
+                                                        const Values&... values) {
+  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, sql, values...));
+  TV_RETURN_IF_ERROR(stmt.step_row());
+  return stmt;
+}
+
 // The integer of a row that must exist (a COUNT, a MAX); no row is a failure.
 template <class... Values>
 std::expected<std::int64_t, DatabaseError> query_int64(Connection& db, std::string_view sql,
                                                        const Values&... values) {
-  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, sql, values...));
-  TV_RETURN_IF_ERROR(stmt.step_row());
+  TV_ASSIGN_OR_RETURN(auto stmt, query_first_row(db, sql, values...));
   return stmt.column_int64(0);
 }
 
@@ -30,8 +38,7 @@ std::expected<std::int64_t, DatabaseError> query_int64(Connection& db, std::stri
 template <class... Values>
 std::expected<std::string, DatabaseError> query_text(Connection& db, std::string_view sql,
                                                      const Values&... values) {
-  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, sql, values...));
-  TV_RETURN_IF_ERROR(stmt.step_row());
+  TV_ASSIGN_OR_RETURN(auto stmt, query_first_row(db, sql, values...));
   return stmt.column_text(0);
 }
 
