@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "maintenance/query_value.h"
 #include "maintenance/security_settings.h"
 #include "store/database.h"
+#include "store/try.h"
 
 namespace tv {
 
@@ -14,16 +16,8 @@ namespace tv {
 // on when a `password_hash` row exists (an unreadable one counts as none). Fails only
 // when the acknowledgement cannot be read.
 std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version) {
-  auto select = prepare_bound(db, "SELECT value FROM app_settings WHERE key = ?1", kNoticeAckKey);
-  if (!select) return std::unexpected(select.error());
-  auto row = select->step();
-  if (!row) return std::unexpected(row.error());
-  std::optional<std::string> acknowledged;
-  if (*row) {
-    auto value = select->column_text(0);
-    if (!value) return std::unexpected(value.error());
-    acknowledged = std::move(*value);
-  }
+  TV_ASSIGN_OR_RETURN(const std::optional<std::string> acknowledged,
+                      query_optional_text(db, "SELECT value FROM app_settings WHERE key = ?1", kNoticeAckKey));
 
   // The protection flag is informative only; a failed read shows it as off.
   auto hash = read_security_setting(db, kPasswordHashKey);
@@ -42,24 +36,20 @@ std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string
 }
 
 std::expected<AppInfo, DatabaseError> load_app_info(const DataFolderSource& data, std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(db.error());
-  return build_app_info(*db, version);
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  return build_app_info(db, version);
 }
 
 std::expected<AppInfo, DatabaseError> save_notice_acknowledgement(const DataFolderSource& data,
                                                                   std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(db.error());
-  auto upsert = prepare_bound(*db,
-                              "INSERT INTO app_settings (key, value, updated_at) "
-                              "VALUES (?1, ?2, strftime('%Y-%m-%d %H:%M:%f', 'now')) "
-                              "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
-                              "updated_at = excluded.updated_at",
-                              kNoticeAckKey, version);
-  if (!upsert) return std::unexpected(upsert.error());
-  if (auto written = upsert->run(); !written) return std::unexpected(written.error());
-  return build_app_info(*db, version);
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_RETURN_IF_ERROR(run_bound(db,
+                               "INSERT INTO app_settings (key, value, updated_at) "
+                               "VALUES (?1, ?2, strftime('%Y-%m-%d %H:%M:%f', 'now')) "
+                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
+                               "updated_at = excluded.updated_at",
+                               kNoticeAckKey, version));
+  return build_app_info(db, version);
 }
 
 }  // namespace tv

@@ -7,6 +7,7 @@
 
 #include "store/database.h"
 #include "store/live_file_gate.h"
+#include "store/try.h"
 
 namespace tv {
 namespace {
@@ -29,11 +30,10 @@ int backup_read_write_flags() {
 }
 
 std::expected<Connection, DatabaseError> open_guarded_file(const std::filesystem::path& file, int flags) {
-  auto db = Connection::open(file, flags);
-  if (!db) return db;
-  if (auto timeout = db->set_busy_timeout(kBusyTimeoutMs); !timeout) return std::unexpected(timeout.error());
-  if (auto done = configure(*db, SQLITE_DBCONFIG_DEFENSIVE, 1); !done) return std::unexpected(done.error());
-  if (auto done = configure(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0); !done) return std::unexpected(done.error());
+  TV_ASSIGN_OR_RETURN(auto db, Connection::open(file, flags));
+  TV_RETURN_IF_ERROR(db.set_busy_timeout(kBusyTimeoutMs));
+  TV_RETURN_IF_ERROR(configure(db, SQLITE_DBCONFIG_DEFENSIVE, 1));
+  TV_RETURN_IF_ERROR(configure(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0));
   return db;
 }
 
@@ -68,10 +68,9 @@ std::expected<Connection, DatabaseError> open_file_read_only(const std::filesyst
 
 std::expected<Connection, DatabaseError> open_live_file(const std::filesystem::path& folder) {
   LiveFileLease lease = enter_live_file(folder);
-  auto db = open_guarded_file(folder / kDatabaseFileName, backup_read_write_flags());
-  if (!db) return db;
-  if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
-  if (auto pragma = db->exec("PRAGMA foreign_keys = ON"); !pragma) return std::unexpected(pragma.error());
+  TV_ASSIGN_OR_RETURN(auto db, open_guarded_file(folder / kDatabaseFileName, backup_read_write_flags()));
+  TV_RETURN_IF_ERROR(hold_until_closed(db, std::move(lease)));
+  TV_RETURN_IF_ERROR(db.exec("PRAGMA foreign_keys = ON"));
   return db;
 }
 

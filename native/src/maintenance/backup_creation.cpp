@@ -7,8 +7,10 @@
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
+#include "maintenance/query_value.h"
 #include "store/audit_log.h"
 #include "store/database.h"
+#include "store/try.h"
 
 namespace tv {
 
@@ -16,20 +18,15 @@ namespace {
 
 // "トルバネル_backup_" + the local time as YYYYMMDD_HHMMSS + ".tvb", or the SQLite failure.
 std::expected<std::string, DatabaseError> make_default_backup_file_name(Connection& db) {
-  auto statement = db.prepare("SELECT strftime('%Y%m%d_%H%M%S', 'now', 'localtime')");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
-  auto time = statement->column_text(0);
-  if (!time) return std::unexpected(time.error());
-  return "トルバネル_backup_" + *time + ".tvb";
+  TV_ASSIGN_OR_RETURN(const std::string time, query_text(db, "SELECT strftime('%Y%m%d_%H%M%S', 'now', 'localtime')"));
+  return "トルバネル_backup_" + time + ".tvb";
 }
 
 }  // namespace
 
 std::expected<std::string, DatabaseError> read_default_backup_file_name(const std::filesystem::path& folder) {
-  auto db = open_live_file(folder);
-  if (!db) return std::unexpected(db.error());
-  auto name = make_default_backup_file_name(*db);
+  TV_ASSIGN_OR_RETURN(auto db, open_live_file(folder));
+  auto name = make_default_backup_file_name(db);
   if (!name) return std::string(kDefaultBackupFileNameFallback);
   return std::move(*name);
 }
@@ -39,27 +36,25 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFol
                                                                    std::string_view app_version,
                                                                    const CurrentOperator& actor,
                                                                    FileOperations& files) {
-  auto folder = data.data_folder();
-  if (!folder) return std::unexpected(backup_database_error(DatabaseError::path(folder.error())));
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, backup_data_folder(data));
   const std::filesystem::path target = force_backup_extension(chosen);
   const bool confirmed = target == chosen;
   if (!confirmed && files.link_metadata(target)) return std::unexpected(backup_invalid(kBackupTargetMessage));
-  auto written = write_backup_file(*folder, target, app_version, true,
-                                   confirmed ? ExistingTarget::Replace : ExistingTarget::Keep, files);
-  if (!written) return std::unexpected(written.error());
+  TV_ASSIGN_OR_RETURN(WrittenBackup written,
+                      write_backup_file(folder, target, app_version, true,
+                                        confirmed ? ExistingTarget::Replace : ExistingTarget::Keep, files));
 
-  auto db = open_database(data);
-  if (!db) return std::unexpected(backup_database_error(db.error()));
+  // The entry on its own, after the file is in place: there is no change of the store
+  // for it to commit with.
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
   AuditLogEntry entry;
   entry.event_type = "backup.create";
   entry.entity_type = "backup";
   entry.action = "backup";
-  entry.summary = "バックアップを作成しました。ファイル名: " + written->file_name;
-  entry.after_data = snapshot_text(nlohmann::json{{"ファイル名", written->file_name}});
+  entry.summary = "バックアップを作成しました。ファイル名: " + written.file_name;
+  entry.after_data = snapshot_text(nlohmann::json{{"ファイル名", written.file_name}});
   entry.app_version = std::string(app_version);
-  if (auto logged = insert_audit_log(*db, actor, entry); !logged) {
-    return std::unexpected(backup_database_error(logged.error()));
-  }
+  TV_RETURN_IF_ERROR(insert_audit_log(db, actor, entry));
   return written;
 }
 

@@ -1,25 +1,47 @@
 // The values of the backup family's three cases, made in one way everywhere: a SQLite or
-// record-store failure, a file-system failure of the backup code itself (its operating
-// system error kept as the detail, which is never shown nor logged), and a finished
-// message for the user.
+// record-store failure (a DatabaseError becomes the Database case by itself, see
+// store/errors.h), a file-system failure of the backup code itself (its operating system
+// error kept as the detail, which is never shown nor logged), and a finished message for
+// the user.
 #pragma once
 
+#include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
+#include "base/data_folder_source.h"
 #include "store/database_error.h"
 #include "store/errors.h"
 
 namespace tv {
-
-inline BackupError backup_database_error(DatabaseError error) { return BackupError::db(std::move(error)); }
 
 inline BackupError backup_io_error(const std::error_code& error) {
   return BackupError::io_failure(error);
 }
 
 inline BackupError backup_invalid(std::string_view message) { return BackupError::invalid(std::string(message)); }
+
+// The outcome of one file step in the backup family: its value, or its failure as Io.
+template <class T>
+std::expected<T, BackupError> backup_io(std::expected<T, std::error_code>&& outcome) {
+  if (!outcome) return std::unexpected(backup_io_error(outcome.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*outcome);
+  }
+}
+
+// The application's data folder; a platform that cannot name it gives the store's Path
+// failure (the backup family's Database case).
+inline std::expected<std::filesystem::path, DatabaseError> backup_data_folder(const DataFolderSource& data) {
+  auto folder = data.data_folder();
+  if (!folder) return std::unexpected(DatabaseError::path(std::move(folder).error()));
+  return std::move(*folder);
+}
 
 }  // namespace tv

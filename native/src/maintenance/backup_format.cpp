@@ -8,15 +8,14 @@
 #include "base/decimal.h"
 #include "base/file_name.h"
 #include "base/version.h"
+#include "maintenance/query_value.h"
+#include "store/try.h"
 
 namespace tv {
 
 std::expected<void, DatabaseError> write_backup_metadata(Connection& file, std::string_view app_version,
                                                          std::string_view created_at, std::int64_t schema_version) {
-  if (auto created = file.exec("CREATE TABLE IF NOT EXISTS backup_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-      !created) {
-    return created;
-  }
+  TV_RETURN_IF_ERROR(file.exec("CREATE TABLE IF NOT EXISTS backup_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
   const std::string schema_text = std::to_string(schema_version);
   const std::array<std::pair<std::string_view, std::string_view>, 5> rows{{
       {kMetaAppIdentifier, kAppIdentifier},
@@ -26,22 +25,17 @@ std::expected<void, DatabaseError> write_backup_metadata(Connection& file, std::
       {kMetaSchemaVersion, schema_text},
   }};
   for (const auto& [key, value] : rows) {
-    auto upsert = prepare_bound(file,
-                                "INSERT INTO backup_metadata (key, value)\n"
-                                "VALUES (?1, ?2)\n"
-                                "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                                key, value);
-    if (!upsert) return std::unexpected(upsert.error());
-    if (auto done = upsert->run(); !done) return done;
+    TV_RETURN_IF_ERROR(run_bound(file,
+                                 "INSERT INTO backup_metadata (key, value)\n"
+                                 "VALUES (?1, ?2)\n"
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                 key, value));
   }
   return {};
 }
 
 std::expected<std::int64_t, DatabaseError> read_schema_version(Connection& db) {
-  auto statement = db.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
-  return statement->column_int64(0);
+  return query_int64(db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
 }
 
 std::string backup_file_name(const std::filesystem::path& path) {

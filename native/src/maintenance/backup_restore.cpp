@@ -22,9 +22,11 @@
 #include "maintenance/backup_writer.h"
 #include "maintenance/leftover_files.h"
 #include "store/audit_log.h"
+#include "store/audited_write.h"
 #include "store/database.h"
 #include "store/live_file_gate.h"
 #include "store/schema.h"
+#include "store/try.h"
 
 namespace tv {
 namespace {
@@ -65,37 +67,17 @@ struct OperatorInRestoredData {
 };
 
 std::expected<OperatorInRestoredData, DatabaseError> find_operator(Connection& db, const CurrentOperator& actor) {
-  auto statement = prepare_bound(db, "SELECT display_name, is_archived FROM staff_members WHERE id = ?1",
-                                 actor.staff_id);
-  if (!statement) return std::unexpected(statement.error());
-  auto row = statement->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return OperatorInRestoredData{};
-  auto name = statement->column_optional_text(0);
-  auto archived = statement->column_optional_int64(1);
+  TV_ASSIGN_OR_RETURN(auto statement, prepare_bound(db, "SELECT display_name, is_archived FROM staff_members WHERE id = ?1",
+                                                    actor.staff_id));
+  TV_ASSIGN_OR_RETURN(const bool has_row, statement.step());
+  if (!has_row) return OperatorInRestoredData{};
+  auto name = statement.column_optional_text(0);
+  auto archived = statement.column_optional_int64(1);
   if (!name || !archived) return OperatorInRestoredData{};  // a member of another shape is nobody we know
   OperatorInRestoredData found;
   found.same_person = *name && **name == actor.staff_name_snapshot;
   found.active = found.same_person && *archived && **archived == 0;
   return found;
-}
-
-// The restore's audit entry. Where the restored data has no staff row for the operator,
-// the entry keeps the operator's name and leaves the staff id empty, which the column
-// allows, instead of naming an id that the restored data does not know.
-std::expected<void, DatabaseError> insert_restore_audit_entry(Connection& db, const CurrentOperator& actor,
-                                                              bool actor_known, const AuditLogEntry& entry) {
-  if (actor_known) return insert_audit_log(db, actor, entry);
-  auto statement = prepare_bound(
-      db,
-      "INSERT INTO audit_logs (event_type, entity_type, entity_id, action, actor_staff_id, "
-      "actor_staff_name_snapshot, occurred_at, summary, before_data, after_data, reason, app_version, "
-      "record_date, user_id, user_display_name_snapshot, request_id) VALUES (?1, ?2, NULL, ?3, NULL, ?4, "
-      "strftime('%Y-%m-%d %H:%M:%f', 'now'), ?5, NULL, ?6, NULL, ?7, NULL, NULL, NULL, ?8)",
-      entry.event_type, entry.entity_type, entry.action, actor.staff_name_snapshot, entry.summary, entry.after_data,
-      entry.app_version, "audit-" + get_unix_seconds_text());
-  if (!statement) return std::unexpected(statement.error());
-  return statement->run();
 }
 
 struct PreparedCandidate {
@@ -106,43 +88,35 @@ struct PreparedCandidate {
 // Makes the candidate the complete new live file: in rollback-journal mode, migrated,
 // holding every table and column of the current schema, without `backup_metadata`, and
 // with the restore's audit entry. One transaction; the connection is closed on return.
+// Where the restored data has no staff row for the operator, the entry keeps the
+// operator's name and leaves the staff id empty, which the column allows, instead of
+// naming an id that the restored data does not know.
 std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::filesystem::path& candidate,
                                                                 const std::string& source_name,
                                                                 const std::string& safety_name,
                                                                 std::string_view app_version,
                                                                 const CurrentOperator& actor) {
-  auto db = open_guarded_file(candidate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE);
-  if (!db) return std::unexpected(backup_database_error(db.error()));
-  if (auto done = db->exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON"); !done) {
-    return std::unexpected(backup_database_error(done.error()));
-  }
-  auto transaction = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!transaction) return std::unexpected(backup_database_error(transaction.error()));
-  if (auto done = apply_migrations_and_seed(*db); !done) return std::unexpected(backup_database_error(done.error()));
-  if (auto checked = require_current_columns(*db); !checked) return std::unexpected(checked.error());
-  if (auto dropped = db->exec("DROP TABLE IF EXISTS backup_metadata"); !dropped) {
-    return std::unexpected(backup_database_error(dropped.error()));
-  }
-  auto restored_at = get_local_time_text(*db);
-  if (!restored_at) return std::unexpected(backup_database_error(restored_at.error()));
-  auto found = find_operator(*db, actor);
-  if (!found) return std::unexpected(backup_database_error(found.error()));
+  TV_ASSIGN_OR_RETURN(auto db,
+                      open_guarded_file(candidate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
+  TV_RETURN_IF_ERROR(db.exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON"));
+  return audited_transaction(db, &actor, [&](Connection& c) -> std::expected<Audited<PreparedCandidate>, BackupError> {
+    TV_RETURN_IF_ERROR(apply_migrations_and_seed(c));
+    TV_RETURN_IF_ERROR(require_current_columns(c));
+    TV_RETURN_IF_ERROR(c.exec("DROP TABLE IF EXISTS backup_metadata"));
+    TV_ASSIGN_OR_RETURN(std::string restored_at, get_local_time_text(c));
+    TV_ASSIGN_OR_RETURN(const OperatorInRestoredData found, find_operator(c, actor));
 
-  AuditLogEntry entry;
-  entry.event_type = "backup.restore";
-  entry.entity_type = "restore";
-  entry.action = "restore";
-  entry.summary = "バックアップから復元しました。ファイル名: " + source_name;
-  entry.after_data = snapshot_text(
-      nlohmann::json{{"ファイル名", source_name}, {"復元前退避", safety_name}, {"復元日時", *restored_at}});
-  entry.app_version = std::string(app_version);
-  if (auto logged = insert_restore_audit_entry(*db, actor, found->same_person, entry); !logged) {
-    return std::unexpected(backup_database_error(logged.error()));
-  }
-  if (auto committed = transaction->commit(); !committed) {
-    return std::unexpected(backup_database_error(committed.error()));
-  }
-  return PreparedCandidate{std::move(*restored_at), found->active};
+    AuditLogEntry entry;
+    entry.event_type = "backup.restore";
+    entry.entity_type = "restore";
+    entry.action = "restore";
+    entry.summary = "バックアップから復元しました。ファイル名: " + source_name;
+    entry.after_data = snapshot_text(
+        nlohmann::json{{"ファイル名", source_name}, {"復元前退避", safety_name}, {"復元日時", restored_at}});
+    entry.app_version = std::string(app_version);
+    return Audited<PreparedCandidate>{PreparedCandidate{std::move(restored_at), found.active}, std::move(entry),
+                                      found.same_person ? ActorNaming::IdAndName : ActorNaming::NameOnly};
+  });
 }
 
 // Everything up to the candidate's last check; on failure the candidate is discarded.
@@ -151,9 +125,9 @@ std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesys
                                                               const std::string& safety_name,
                                                               std::string_view app_version,
                                                               const CurrentOperator& actor, FileOperations& files) {
-  if (auto inspected = inspect_backup_file(candidate, files); !inspected) return std::unexpected(inspected.error());
-  auto prepared = prepare_candidate(candidate, backup_file_name(source), safety_name, app_version, actor);
-  if (!prepared) return prepared;
+  TV_RETURN_IF_ERROR(inspect_backup_file(candidate, files));
+  TV_ASSIGN_OR_RETURN(PreparedCandidate prepared,
+                      prepare_candidate(candidate, backup_file_name(source), safety_name, app_version, actor));
   // Closed in rollback-journal mode, the candidate has no journal left; one that stayed
   // would not follow the file to its new name, and the data in it would be lost.
   for (std::string_view suffix : kSqliteSideFileSuffixes) {
@@ -161,7 +135,7 @@ std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesys
       return std::unexpected(backup_io_error(std::make_error_code(std::errc::file_exists)));
     }
   }
-  if (auto flushed = files.flush_file(candidate); !flushed) return std::unexpected(backup_io_error(flushed.error()));
+  TV_RETURN_IF_ERROR(backup_io(files.flush_file(candidate)));
   return prepared;
 }
 
@@ -187,61 +161,47 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
                                                                const std::filesystem::path& source,
                                                                std::string_view app_version,
                                                                const CurrentOperator& actor, FileOperations& files) {
-  auto folder = data.data_folder();
-  if (!folder) return std::unexpected(backup_database_error(DatabaseError::path(folder.error())));
-  if (auto made = files.create_folders(*folder); !made) return std::unexpected(backup_io_error(made.error()));
-  if (auto inspected = inspect_backup_file(source, files); !inspected) return std::unexpected(inspected.error());
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, backup_data_folder(data));
+  TV_RETURN_IF_ERROR(backup_io(files.create_folders(folder)));
+  TV_RETURN_IF_ERROR(inspect_backup_file(source, files));
 
   const std::string seconds = get_unix_seconds_text();
-  const std::filesystem::path safety_folder = *folder / kSafetyFolderName;
-  if (auto made = files.create_folders(safety_folder); !made) return std::unexpected(backup_io_error(made.error()));
-  auto safety_path = choose_safety_copy_path(safety_folder, seconds, files);
-  if (!safety_path) return std::unexpected(safety_path.error());
-  const std::string safety_name = backup_file_name(*safety_path);
-  const std::filesystem::path candidate = *folder / (std::string(kRestoreCandidatePrefix) + seconds + std::string(kRestoreCandidateExtension));
-  const std::filesystem::path live = *folder / kDatabaseFileName;
+  const std::filesystem::path safety_folder = folder / kSafetyFolderName;
+  TV_RETURN_IF_ERROR(backup_io(files.create_folders(safety_folder)));
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path safety_path, choose_safety_copy_path(safety_folder, seconds, files));
+  const std::string safety_name = backup_file_name(safety_path);
+  const std::filesystem::path candidate = folder / (std::string(kRestoreCandidatePrefix) + seconds + std::string(kRestoreCandidateExtension));
+  const std::filesystem::path live = folder / kDatabaseFileName;
 
   // A leftover of a failed restore in the same second goes first, with any journal of
   // it, which SQLite would otherwise apply to the fresh copy.
   if (files.link_metadata(candidate)) {
-    if (auto removed = files.remove_file(candidate); !removed) return std::unexpected(backup_io_error(removed.error()));
+    TV_RETURN_IF_ERROR(backup_io(files.remove_file(candidate)));
   }
-  if (auto removed = remove_side_files(candidate, files); !removed) return std::unexpected(removed.error());
-  if (auto copied = files.copy_file(source, candidate); !copied) {
+  TV_RETURN_IF_ERROR(remove_side_files(candidate, files));
+
+  // From the copy on, every failure takes the candidate away with it.
+  const auto give_up = [&](BackupError error) {
     discard_candidate(candidate, files);
-    return std::unexpected(backup_io_error(copied.error()));
-  }
+    return std::unexpected(std::move(error));
+  };
+  if (auto copied = backup_io(files.copy_file(source, candidate)); !copied) return give_up(copied.error());
   auto prepared = build_candidate(source, candidate, safety_name, app_version, actor, files);
-  if (!prepared) {
-    discard_candidate(candidate, files);
-    return std::unexpected(prepared.error());
-  }
+  if (!prepared) return give_up(prepared.error());
 
   // From here until the rename no connection to the live file is open but this thread's
   // own, so nothing is written to the live file that the safety copy would miss, and
   // nobody keeps using the replaced file afterwards.
-  auto exchange = begin_live_file_exchange(*folder, kExchangeWait);
-  if (!exchange) {
-    discard_candidate(candidate, files);
-    return std::unexpected(backup_database_error(exchange.error()));
-  }
-  auto safety = write_backup_file(*folder, *safety_path, app_version, false, ExistingTarget::Keep, files);
-  if (!safety) {
-    discard_candidate(candidate, files);
-    return std::unexpected(safety.error());
-  }
+  auto exchange = begin_live_file_exchange(folder, kExchangeWait);
+  if (!exchange) return give_up(exchange.error());
+  auto safety = write_backup_file(folder, safety_path, app_version, false, ExistingTarget::Keep, files);
+  if (!safety) return give_up(safety.error());
   // Journal files of the replaced file must not be applied to the new one. The safety
   // copy's connection has already recovered and removed any that mattered.
-  if (auto removed = remove_side_files(live, files); !removed) {
-    discard_candidate(candidate, files);
-    return std::unexpected(removed.error());
-  }
-  if (auto placed = files.rename_replacing(candidate, live); !placed) {
-    discard_candidate(candidate, files);
-    return std::unexpected(backup_io_error(placed.error()));
-  }
+  if (auto removed = remove_side_files(live, files); !removed) return give_up(removed.error());
+  if (auto placed = backup_io(files.rename_replacing(candidate, live)); !placed) return give_up(placed.error());
   // The restore has happened; a failure to make the rename durable changes nothing of it.
-  (void)files.flush_folder(*folder);
+  (void)files.flush_folder(folder);
   return RestoreOutcome{BackupRestoreResult{std::move(prepared->restored_at), safety_name}, prepared->operator_kept};
 }
 

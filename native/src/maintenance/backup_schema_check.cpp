@@ -14,6 +14,7 @@
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
 #include "store/schema.h"
+#include "store/try.h"
 
 namespace tv {
 namespace {
@@ -39,18 +40,15 @@ struct ReferenceSchema {
 };
 
 std::expected<std::vector<SchemaObject>, DatabaseError> read_objects(Connection& db) {
-  auto statement = db.prepare("SELECT type, name, tbl_name, sql FROM sqlite_master");
-  if (!statement) return std::unexpected(statement.error());
+  TV_ASSIGN_OR_RETURN(auto statement, db.prepare("SELECT type, name, tbl_name, sql FROM sqlite_master"));
   std::vector<SchemaObject> objects;
   for (;;) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return objects;
-    SchemaObject object;
-    auto type = statement->column_text(0);
-    auto name = statement->column_text(1);
-    auto table = statement->column_text(2);
-    auto sql = statement->column_optional_text(3);
+    TV_ASSIGN_OR_RETURN(const bool has_row, statement.step());
+    if (!has_row) return objects;
+    auto type = statement.column_text(0);
+    auto name = statement.column_text(1);
+    auto table = statement.column_text(2);
+    auto sql = statement.column_optional_text(3);
     if (!type || !name || !table || !sql) return std::unexpected(DatabaseError::sqlite("unreadable schema row"));
     objects.push_back({std::move(*type), std::move(*name), std::move(*table), std::move(*sql), {}});
   }
@@ -67,30 +65,29 @@ bool is_internal(std::string_view name) { return name.starts_with("sqlite_"); }
 // program's indexes is partial, so one in a file never matches).
 std::expected<std::string, DatabaseError> read_index_shape(Connection& db, const SchemaObject& index) {
   const auto unreadable = [] { return std::unexpected(DatabaseError::sqlite("unreadable index row")); };
-  auto listed = prepare_bound(db, "SELECT \"unique\", origin, partial FROM pragma_index_list(?1, 'main') WHERE name = ?2",
-                              index.table, index.name);
-  if (!listed) return std::unexpected(listed.error());
-  if (auto row = listed->step_row(); !row) return std::unexpected(row.error());
-  auto unique = listed->column_int64(0);
-  auto origin = listed->column_text(1);
-  auto partial = listed->column_int64(2);
+  TV_ASSIGN_OR_RETURN(
+      auto listed, prepare_bound(db, "SELECT \"unique\", origin, partial FROM pragma_index_list(?1, 'main') WHERE name = ?2",
+                                 index.table, index.name));
+  TV_RETURN_IF_ERROR(listed.step_row());
+  auto unique = listed.column_int64(0);
+  auto origin = listed.column_text(1);
+  auto partial = listed.column_int64(2);
   if (!unique || !origin || !partial) return unreadable();
   std::string shape = "unique=" + std::to_string(*unique) + " origin=" + *origin + " partial=" + std::to_string(*partial);
   if (*partial != 0) shape += " where=" + index.sql.value_or("");
 
-  auto columns = prepare_bound(db, "SELECT seqno, cid, name, \"desc\", coll, key FROM pragma_index_xinfo(?1, 'main')",
-                               index.name);
-  if (!columns) return std::unexpected(columns.error());
+  TV_ASSIGN_OR_RETURN(
+      auto columns, prepare_bound(db, "SELECT seqno, cid, name, \"desc\", coll, key FROM pragma_index_xinfo(?1, 'main')",
+                                  index.name));
   for (;;) {
-    auto row = columns->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return shape;
-    auto seqno = columns->column_int64(0);
-    auto cid = columns->column_int64(1);
-    auto name = columns->column_optional_text(2);
-    auto desc = columns->column_int64(3);
-    auto coll = columns->column_optional_text(4);
-    auto key = columns->column_int64(5);
+    TV_ASSIGN_OR_RETURN(const bool has_row, columns.step());
+    if (!has_row) return shape;
+    auto seqno = columns.column_int64(0);
+    auto cid = columns.column_int64(1);
+    auto name = columns.column_optional_text(2);
+    auto desc = columns.column_int64(3);
+    auto coll = columns.column_optional_text(4);
+    auto key = columns.column_int64(5);
     if (!seqno || !cid || !name || !desc || !coll || !key) return unreadable();
     // Names and collations are compared as SQLite compares them: without regard to the
     // letter case of ASCII.
@@ -102,28 +99,23 @@ std::expected<std::string, DatabaseError> read_index_shape(Connection& db, const
 
 // read_objects with the shape of every index filled in.
 std::expected<std::vector<SchemaObject>, DatabaseError> read_objects_and_shapes(Connection& db) {
-  auto objects = read_objects(db);
-  if (!objects) return objects;
-  for (SchemaObject& object : *objects) {
+  TV_ASSIGN_OR_RETURN(std::vector<SchemaObject> objects, read_objects(db));
+  for (SchemaObject& object : objects) {
     if (object.type != "index") continue;
-    auto shape = read_index_shape(db, object);
-    if (!shape) return std::unexpected(shape.error());
-    object.index_shape = std::move(*shape);
+    TV_ASSIGN_OR_RETURN(object.index_shape, read_index_shape(db, object));
   }
   return objects;
 }
 
 // The stored columns of `table` (generated ones left out); none for a missing table.
 std::expected<std::vector<std::string>, DatabaseError> stored_columns(Connection& db, const std::string& table) {
-  auto statement = prepare_bound(db, "SELECT name, hidden FROM pragma_table_xinfo(?1, 'main')", table);
-  if (!statement) return std::unexpected(statement.error());
+  TV_ASSIGN_OR_RETURN(auto statement, prepare_bound(db, "SELECT name, hidden FROM pragma_table_xinfo(?1, 'main')", table));
   std::vector<std::string> columns;
   for (;;) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return columns;
-    auto name = statement->column_text(0);
-    auto hidden = statement->column_int64(1);
+    TV_ASSIGN_OR_RETURN(const bool has_row, statement.step());
+    if (!has_row) return columns;
+    auto name = statement.column_text(0);
+    auto hidden = statement.column_int64(1);
     if (!name || !hidden) return std::unexpected(DatabaseError::sqlite("unreadable column row"));
     if (*hidden == 0) columns.push_back(std::move(*name));
   }
@@ -131,18 +123,15 @@ std::expected<std::vector<std::string>, DatabaseError> stored_columns(Connection
 
 // Runs every migration on an empty database in memory and reads what they made.
 std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
-  auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
-  if (!db) return std::unexpected(db.error());
-  if (auto done = apply_migrations_and_seed(*db); !done) return std::unexpected(done.error());
+  TV_ASSIGN_OR_RETURN(auto db,
+                      Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY));
+  TV_RETURN_IF_ERROR(apply_migrations_and_seed(db));
   ReferenceSchema reference;
-  auto objects = read_objects_and_shapes(*db);
-  if (!objects) return std::unexpected(objects.error());
-  reference.objects = std::move(*objects);
+  TV_ASSIGN_OR_RETURN(reference.objects, read_objects_and_shapes(db));
   for (const SchemaObject& object : reference.objects) {
     if (object.type != "table" || is_internal(object.name)) continue;
-    auto columns = stored_columns(*db, object.name);
-    if (!columns) return std::unexpected(columns.error());
-    reference.tables.push_back({object.name, std::move(*columns)});
+    TV_ASSIGN_OR_RETURN(std::vector<std::string> columns, stored_columns(db, object.name));
+    reference.tables.push_back({object.name, std::move(columns)});
   }
   return reference;
 }
@@ -183,10 +172,9 @@ bool is_allowed(const SchemaObject& object, const ReferenceSchema& reference) {
 
 std::expected<void, BackupError> require_known_schema_objects(Connection& file) {
   const auto& reference = reference_schema();
-  if (!reference) return std::unexpected(backup_database_error(reference.error()));
-  auto objects = read_objects_and_shapes(file);
-  if (!objects) return std::unexpected(backup_database_error(objects.error()));
-  for (const SchemaObject& object : *objects) {
+  if (!reference) return std::unexpected(reference.error());
+  TV_ASSIGN_OR_RETURN(const std::vector<SchemaObject> objects, read_objects_and_shapes(file));
+  for (const SchemaObject& object : objects) {
     if (!is_allowed(object, *reference)) return std::unexpected(backup_invalid(kNotABackupMessage));
   }
   return {};
@@ -194,13 +182,12 @@ std::expected<void, BackupError> require_known_schema_objects(Connection& file) 
 
 std::expected<void, BackupError> require_current_columns(Connection& file) {
   const auto& reference = reference_schema();
-  if (!reference) return std::unexpected(backup_database_error(reference.error()));
+  if (!reference) return std::unexpected(reference.error());
   for (const TableColumns& wanted : reference->tables) {
-    auto present = stored_columns(file, wanted.table);
-    if (!present) return std::unexpected(backup_database_error(present.error()));
+    TV_ASSIGN_OR_RETURN(const std::vector<std::string> present, stored_columns(file, wanted.table));
     for (const std::string& column : wanted.columns) {
       bool found = false;
-      for (const std::string& have : *present) found = found || have == column;
+      for (const std::string& have : present) found = found || have == column;
       if (!found) return std::unexpected(backup_invalid(kNotABackupMessage));
     }
   }

@@ -16,6 +16,18 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// The outcome of a system call that answers 0 on success and sets errno otherwise.
+std::expected<void, std::error_code> call_outcome(int rc) {
+  if (rc != 0) return std::unexpected(last_error());
+  return {};
+}
+
+// The outcome of a std::filesystem call that reports its failure in `ec`.
+std::expected<void, std::error_code> filesystem_outcome(const std::error_code& ec) {
+  if (ec) return std::unexpected(ec);
+  return {};
+}
+
 std::expected<FileMetadata, std::error_code> from_stat(int rc, const struct stat& info) {
   if (rc != 0) return std::unexpected(last_error());
   FileMetadata metadata;
@@ -52,16 +64,14 @@ class SystemFileOperations final : public FileOperations {
   std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder) override {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(ec);
-    return {};
+    return filesystem_outcome(ec);
   }
 
   std::expected<void, std::error_code> copy_file(const std::filesystem::path& from,
                                                  const std::filesystem::path& to) override {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
-    if (ec) return std::unexpected(ec);
-    return {};
+    return filesystem_outcome(ec);
   }
 
   std::expected<OpenFile, std::error_code> create_new_file(const std::filesystem::path& path) override {
@@ -87,8 +97,7 @@ class SystemFileOperations final : public FileOperations {
 
   std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
                                                         const std::filesystem::path& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
-    return {};
+    return call_outcome(::rename(from.c_str(), to.c_str()));
   }
 
   std::expected<void, std::error_code> rename_keeping(const std::filesystem::path& from,
@@ -103,8 +112,7 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) override {
-    if (::unlink(path.c_str()) != 0) return std::unexpected(last_error());
-    return {};
+    return call_outcome(::unlink(path.c_str()));
   }
 
   std::expected<FileMetadata, std::error_code> metadata(const std::filesystem::path& path) override {

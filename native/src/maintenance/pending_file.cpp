@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "base/file_name.h"
+#include "store/try.h"
 
 namespace tv {
 namespace {
@@ -63,10 +64,9 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const std
                                                                        FileOperations& files) {
   std::error_code last;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    auto temp = temp_path_for(target, prefix);
-    if (!temp) return std::unexpected(temp.error());
-    auto made = files.create_new_file(*temp);
-    if (made) return PendingFile(target, std::move(*temp), std::move(*made), content, files);
+    TV_ASSIGN_OR_RETURN(std::filesystem::path temp, temp_path_for(target, prefix));
+    auto made = files.create_new_file(temp);
+    if (made) return PendingFile(target, std::move(temp), std::move(*made), content, files);
     last = made.error();
     if (last != std::errc::file_exists) break;
   }

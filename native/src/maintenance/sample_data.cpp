@@ -10,10 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "base/argument_records.h"
+#include "maintenance/query_value.h"
 #include "maintenance/sample_data_set.h"
 #include "store/audit_log.h"
+#include "store/audited_write.h"
 #include "store/database.h"
 #include "store/support_record_input.h"
+#include "store/try.h"
 #include "store/users.h"
 
 namespace tv {
@@ -23,22 +26,8 @@ constexpr std::string_view kCounterInvalidMessage = "利用者コードの採番
 constexpr std::string_view kStaffMissingMessage = "サンプルデータの職員候補を確認してください。";
 constexpr std::string_view kUserKeyInvalidMessage = "サンプルデータの利用者設定を確認してください。";
 
-std::unexpected<RecordError> db_failure(DatabaseError error) {
-  return std::unexpected(RecordError::db(std::move(error)));
-}
-
 std::unexpected<RecordError> invalid(std::string_view message) {
   return std::unexpected(RecordError::invalid(std::string(message)));
-}
-
-// The single integer that a COUNT query gives.
-std::expected<std::int64_t, RecordError> count_rows(Connection& db, std::string_view sql) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return db_failure(stmt.error());
-  if (auto row = stmt->step_row(); !row) return db_failure(row.error());
-  auto count = stmt->column_int64(0);
-  if (!count) return db_failure(count.error());
-  return *count;
 }
 
 // Stores one sample user under the next code of the counter next_user_number and
@@ -46,34 +35,27 @@ std::expected<std::int64_t, RecordError> count_rows(Connection& db, std::string_
 // the user register does; a code that is taken already fails on its uniqueness, and no
 // other number is tried.
 std::expected<std::int64_t, RecordError> insert_sample_user(Connection& db, const SampleUser& user) {
-  auto read = db.prepare("SELECT value FROM app_settings WHERE key = 'next_user_number'");
-  if (!read) return db_failure(read.error());
-  if (auto row = read->step_row(); !row) return db_failure(row.error());
-  auto text = read->column_text(0);
-  if (!text) return db_failure(text.error());
-  const std::optional<std::int64_t> number = parse_next_user_number(*text);
+  TV_ASSIGN_OR_RETURN(const std::string text,
+                      query_text(db, "SELECT value FROM app_settings WHERE key = 'next_user_number'"));
+  const std::optional<std::int64_t> number = parse_next_user_number(text);
   if (!number) return invalid(kCounterInvalidMessage);
 
-  auto insert = prepare_bound(
+  TV_RETURN_IF_ERROR(run_bound(
       db,
       "INSERT INTO users (user_code, display_name, real_name, kana, note, status, start_date, "
       "end_date, is_archived, archived_at, is_sample, created_at, updated_at) "
       "VALUES (?1, ?2, NULL, NULL, ?3, ?4, NULL, NULL, 0, NULL, 1, "
       "strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))",
-      format_user_code(*number), user.display_name, kSampleUserNote, user.status);
-  if (!insert) return db_failure(insert.error());
-  if (auto done = insert->run(); !done) return db_failure(done.error());
+      format_user_code(*number), user.display_name, kSampleUserNote, user.status));
   const std::int64_t id = db.last_insert_rowid();
 
   // parse_next_user_number refuses the largest 64-bit value, so the sum cannot overflow.
   // The integer is stored as text by the column's affinity.
-  auto advance = prepare_bound(db,
+  TV_RETURN_IF_ERROR(run_bound(db,
                                "UPDATE app_settings SET value = ?1, "
                                "updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
                                "WHERE key = 'next_user_number'",
-                               *number + 1);
-  if (!advance) return db_failure(advance.error());
-  if (auto done = advance->run(); !done) return db_failure(done.error());
+                               *number + 1));
   return id;
 }
 
@@ -81,19 +63,15 @@ std::expected<std::int64_t, RecordError> insert_sample_user(Connection& db, cons
 // the codes (archived or not, made by hand or by an earlier attempt) stays untouched.
 // The staff counter is neither read nor moved.
 std::expected<void, RecordError> insert_sample_staff(Connection& db) {
-  auto insert = db.prepare(
+  TV_ASSIGN_OR_RETURN(auto insert, db.prepare(
       "INSERT INTO staff_members (staff_code, display_name, sort_order, memo, is_sample, "
       "is_archived, archived_at, created_at, updated_at) "
       "VALUES (?1, ?2, ?3, ?4, 1, 0, NULL, datetime('now'), datetime('now')) "
-      "ON CONFLICT(staff_code) DO NOTHING");
-  if (!insert) return db_failure(insert.error());
+      "ON CONFLICT(staff_code) DO NOTHING"));
   for (const SampleStaff& staff : kSampleStaff) {
-    insert->reset();
-    if (auto bound = bind_all(*insert, staff.staff_code, staff.display_name, staff.sort_order, kSampleStaffMemo);
-        !bound) {
-      return db_failure(bound.error());
-    }
-    if (auto done = insert->run(); !done) return db_failure(done.error());
+    insert.reset();
+    TV_RETURN_IF_ERROR(bind_all(insert, staff.staff_code, staff.display_name, staff.sort_order, kSampleStaffMemo));
+    TV_RETURN_IF_ERROR(insert.run());
   }
   return {};
 }
@@ -101,15 +79,12 @@ std::expected<void, RecordError> insert_sample_staff(Connection& db) {
 // The id of the active staff member with this code; Invalid when only an archived
 // member, or none, has it.
 std::expected<std::int64_t, RecordError> find_sample_staff_id(Connection& db, std::string_view staff_code) {
-  auto stmt = prepare_bound(db, "SELECT id FROM staff_members WHERE staff_code = ?1 AND is_archived = 0",
-                            staff_code);
-  if (!stmt) return db_failure(stmt.error());
-  auto row = stmt->step();
-  if (!row) return db_failure(row.error());
-  if (!*row) return invalid(kStaffMissingMessage);
-  auto id = stmt->column_int64(0);
-  if (!id) return db_failure(id.error());
-  return *id;
+  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, "SELECT id FROM staff_members WHERE staff_code = ?1 AND is_archived = 0",
+                                               staff_code));
+  TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+  if (!has_row) return invalid(kStaffMissingMessage);
+  TV_ASSIGN_OR_RETURN(const std::int64_t id, stmt.column_int64(0));
+  return id;
 }
 
 // The record as the form would send it, for the given user and staff member.
@@ -138,39 +113,31 @@ SupportRecordInput record_input(const SampleSupportRecord& row, std::int64_t use
 std::expected<void, RecordError> write_sample_set(Connection& db) {
   std::array<std::int64_t, kSampleUsers.size()> user_ids{};
   for (std::size_t i = 0; i < kSampleUsers.size(); ++i) {
-    auto id = insert_sample_user(db, kSampleUsers[i]);
-    if (!id) return std::unexpected(id.error());
-    user_ids[i] = *id;
+    TV_ASSIGN_OR_RETURN(user_ids[i], insert_sample_user(db, kSampleUsers[i]));
   }
-  if (auto staff = insert_sample_staff(db); !staff) return staff;
+  TV_RETURN_IF_ERROR(insert_sample_staff(db));
 
   for (const SampleSupportRecord& row : kSampleSupportRecords) {
     const std::optional<std::size_t> user = sample_user_index(row.user_key);
     if (!user) return invalid(kUserKeyInvalidMessage);
-    auto staff_id = find_sample_staff_id(db, row.staff_code);
-    if (!staff_id) return std::unexpected(staff_id.error());
-    auto valid = validate_support_record_input(record_input(row, user_ids[*user], *staff_id));
-    if (!valid) return std::unexpected(valid.error());
-    if (auto inserted = insert_support_record(db, *valid, true); !inserted) {
-      return std::unexpected(inserted.error());
-    }
+    TV_ASSIGN_OR_RETURN(const std::int64_t staff_id, find_sample_staff_id(db, row.staff_code));
+    TV_ASSIGN_OR_RETURN(const SupportRecordInput valid,
+                        validate_support_record_input(record_input(row, user_ids[*user], staff_id)));
+    TV_RETURN_IF_ERROR(insert_support_record(db, valid, true));
   }
   return {};
 }
 
 // Whether sample_data_runs records the set, on the caller's transaction.
 std::expected<bool, RecordError> is_installed(Connection& db) {
-  auto stmt = prepare_bound(db, "SELECT id FROM sample_data_runs WHERE sample_set_code = ?1", kSampleSetCode);
-  if (!stmt) return db_failure(stmt.error());
-  auto row = stmt->step();
-  if (!row) return db_failure(row.error());
-  return *row;
+  TV_ASSIGN_OR_RETURN(auto stmt,
+                      prepare_bound(db, "SELECT id FROM sample_data_runs WHERE sample_set_code = ?1", kSampleSetCode));
+  TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+  return has_row;
 }
 
 std::expected<void, RecordError> insert_sample_data_run(Connection& db, std::string_view set_code) {
-  auto stmt = prepare_bound(db, "INSERT INTO sample_data_runs (sample_set_code) VALUES (?1)", set_code);
-  if (!stmt) return db_failure(stmt.error());
-  if (auto done = stmt->run(); !done) return db_failure(done.error());
+  TV_RETURN_IF_ERROR(run_bound(db, "INSERT INTO sample_data_runs (sample_set_code) VALUES (?1)", set_code));
   return {};
 }
 
@@ -197,54 +164,34 @@ AuditLogEntry install_entry(const SampleDataStatus& status, std::string_view ver
 std::expected<SampleDataStatus, RecordError> read_sample_data_status(Connection& db) {
   SampleDataStatus status;
   status.sample_set_code = std::string(kSampleSetCode);
-
-  auto run = prepare_bound(db, "SELECT inserted_at FROM sample_data_runs WHERE sample_set_code = ?1",
-                           kSampleSetCode);
-  if (!run) return db_failure(run.error());
-  auto row = run->step();
-  if (!row) return db_failure(row.error());
-  if (*row) {
-    auto inserted_at = run->column_text(0);
-    if (!inserted_at) return db_failure(inserted_at.error());
+  TV_ASSIGN_OR_RETURN(auto inserted_at,
+                      query_optional_text(db, "SELECT inserted_at FROM sample_data_runs WHERE sample_set_code = ?1",
+                                          kSampleSetCode));
+  if (inserted_at) {
     status.installed = true;
     status.inserted_at = std::move(*inserted_at);
   }
-
-  auto users = count_rows(db, "SELECT COUNT(*) FROM users WHERE is_sample = 1 AND is_archived = 0");
-  if (!users) return std::unexpected(users.error());
-  auto records = count_rows(db, "SELECT COUNT(*) FROM support_records WHERE is_sample = 1 AND is_archived = 0");
-  if (!records) return std::unexpected(records.error());
-  status.sample_user_count = *users;
-  status.sample_record_count = *records;
+  TV_ASSIGN_OR_RETURN(status.sample_user_count,
+                      query_int64(db, "SELECT COUNT(*) FROM users WHERE is_sample = 1 AND is_archived = 0"));
+  TV_ASSIGN_OR_RETURN(status.sample_record_count,
+                      query_int64(db, "SELECT COUNT(*) FROM support_records WHERE is_sample = 1 AND is_archived = 0"));
   return status;
 }
 
 std::expected<SampleDataStatus, RecordError> install_sample_set(const DataFolderSource& data,
                                                                 const CurrentOperator& actor,
                                                                 std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return db_failure(db.error());
-  // Declared after the connection, so the guard ends (rolling back whatever is still
-  // open) before the connection closes.
-  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!tx) return db_failure(tx.error());
-
-  auto installed = is_installed(*db);
-  if (!installed) return std::unexpected(installed.error());
-  if (*installed) {
-    if (auto committed = tx->commit(); !committed) return db_failure(committed.error());
-    return read_sample_data_status(*db);
-  }
-
-  if (auto written = write_sample_set(*db); !written) return std::unexpected(written.error());
-  if (auto run = insert_sample_data_run(*db, kSampleSetCode); !run) return std::unexpected(run.error());
-  auto status = read_sample_data_status(*db);
-  if (!status) return status;
-  if (auto logged = insert_audit_log(*db, actor, install_entry(*status, version)); !logged) {
-    return db_failure(logged.error());
-  }
-  if (auto committed = tx->commit(); !committed) return db_failure(committed.error());
-  return read_sample_data_status(*db);
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_RETURN_IF_ERROR(audited_transaction(db, &actor, [&](Connection& c) -> std::expected<Audited<void>, RecordError> {
+    // Installed already: the transaction commits nothing new and no entry is written.
+    TV_ASSIGN_OR_RETURN(const bool installed, is_installed(c));
+    if (installed) return Audited<void>{};
+    TV_RETURN_IF_ERROR(write_sample_set(c));
+    TV_RETURN_IF_ERROR(insert_sample_data_run(c, kSampleSetCode));
+    TV_ASSIGN_OR_RETURN(const SampleDataStatus status, read_sample_data_status(c));
+    return Audited<void>{install_entry(status, version)};
+  }));
+  return read_sample_data_status(db);
 }
 
 }  // namespace tv

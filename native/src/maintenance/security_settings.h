@@ -12,6 +12,7 @@
 
 #include "base/data_folder_source.h"
 #include "base/reply_records.h"
+#include "store/audit_log.h"
 #include "store/database_error.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
@@ -60,5 +61,11 @@ std::expected<SecurityState, SecurityError> update_auto_lock_minutes(const DataF
                                                                      std::int64_t minutes,
                                                                      const CurrentOperator& actor,
                                                                      std::string_view version);
+
+// The audit entry of a change to a security setting (entity "setting", action
+// "setting_update"): `before` and `after` as its snapshots, no entity, user or reason.
+AuditLogEntry setting_update_entry(std::string_view event_type, std::string_view summary,
+                                   const nlohmann::json& before, const nlohmann::json& after,
+                                   std::string_view version);
 
 }  // namespace tv
