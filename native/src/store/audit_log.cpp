@@ -21,14 +21,10 @@ std::expected<void, DatabaseError> insert_audit_log(Connection& db, const Curren
   const std::optional<std::int64_t> actor_id =
       naming == ActorNaming::IdAndName ? std::optional(actor.staff_id) : std::nullopt;
   const std::string request_id = "audit-" + get_unix_seconds_text();
-  auto stmt = prepare_bound(
-      db,
-      kInsertAuditLogSql,
-      entry.event_type, entry.entity_type, entry.entity_id, entry.action, actor_id,
-      actor.staff_name_snapshot, entry.summary, entry.before_data, entry.after_data, entry.reason,
-      entry.app_version, entry.record_date, entry.user_id, entry.user_display_name_snapshot, request_id);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->run();
+  return run_bound(db, kInsertAuditLogSql, entry.event_type, entry.entity_type, entry.entity_id, entry.action,
+                   actor_id, actor.staff_name_snapshot, entry.summary, entry.before_data, entry.after_data,
+                   entry.reason, entry.app_version, entry.record_date, entry.user_id,
+                   entry.user_display_name_snapshot, request_id);
 }
 
 }  // namespace tv

@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/dates.h"
 #include "store/sqlite.h"
+#include "store/try.h"
 
 namespace tv {
 
@@ -44,47 +45,26 @@ std::optional<std::int64_t> positive_filter(const std::optional<std::int64_t>& i
 // Reads the current row of kGetSql.
 std::expected<AuditLogDetail, DatabaseError> read_detail(const Statement& row) {
   AuditLogDetail detail;
-  auto id = row.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  detail.id = *id;
-  auto entity_id = row.column_optional_int64(4);
-  if (!entity_id) return std::unexpected(entity_id.error());
-  detail.entity_id = *entity_id;
-  const std::pair<int, std::string*> texts[] = {
-      {1, &detail.occurred_at},  {2, &detail.actor_staff_name_snapshot},
-      {3, &detail.entity_type},  {5, &detail.action},
-      {6, &detail.summary},      {7, &detail.before_data},
-      {8, &detail.after_data},   {9, &detail.reason},
-      {10, &detail.record_date}, {11, &detail.user_display_name_snapshot},
-      {12, &detail.app_version},
-  };
-  for (const auto& [column, field] : texts) {
-    auto text = row.column_text(column);
-    if (!text) return std::unexpected(text.error());
-    *field = std::move(*text);
-  }
+  TV_ASSIGN_OR_RETURN(detail.id, row.column_int64(0));
+  TV_ASSIGN_OR_RETURN(detail.entity_id, row.column_optional_int64(4));
+  TV_RETURN_IF_ERROR(
+      read_text_columns(row, 1, {&detail.occurred_at, &detail.actor_staff_name_snapshot, &detail.entity_type}));
+  TV_RETURN_IF_ERROR(read_text_columns(row, 5,
+                                       {&detail.action, &detail.summary, &detail.before_data, &detail.after_data,
+                                        &detail.reason, &detail.record_date, &detail.user_display_name_snapshot,
+                                        &detail.app_version}));
   return detail;
 }
 
 // Reads the current row of kListAuditLogsSql.
 std::expected<AuditLogSummary, DatabaseError> read_summary(const Statement& row) {
   AuditLogSummary summary;
-  auto id = row.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  summary.id = *id;
-  auto entity_id = row.column_optional_int64(4);
-  if (!entity_id) return std::unexpected(entity_id.error());
-  summary.entity_id = *entity_id;
-  const std::pair<int, std::string*> texts[] = {
-      {1, &summary.occurred_at}, {2, &summary.actor_staff_name_snapshot},
-      {3, &summary.entity_type}, {5, &summary.action},
-      {6, &summary.summary},     {7, &summary.user_display_name_snapshot},
-  };
-  for (const auto& [column, field] : texts) {
-    auto text = row.column_text(column);
-    if (!text) return std::unexpected(text.error());
-    *field = std::move(*text);
-  }
+  TV_ASSIGN_OR_RETURN(summary.id, row.column_int64(0));
+  TV_ASSIGN_OR_RETURN(summary.entity_id, row.column_optional_int64(4));
+  TV_RETURN_IF_ERROR(
+      read_text_columns(row, 1, {&summary.occurred_at, &summary.actor_staff_name_snapshot, &summary.entity_type}));
+  TV_RETURN_IF_ERROR(
+      read_text_columns(row, 5, {&summary.action, &summary.summary, &summary.user_display_name_snapshot}));
   return summary;
 }
 
@@ -106,23 +86,15 @@ constexpr std::string_view kListAuditLogsSql =
     "ORDER BY occurred_at DESC, id DESC LIMIT 300";
 
 std::expected<AuditLogDetail, AuditError> db_get_audit_log(const DataFolderSource& data, std::int64_t id) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(AuditError::db(std::move(db.error())));
-
-  auto stmt = prepare_bound(*db, kGetSql, id);
-  if (!stmt) return std::unexpected(AuditError::db(std::move(stmt.error())));
-  auto row = stmt->step();
-  if (!row) return std::unexpected(AuditError::db(std::move(row.error())));
-  if (!*row) return std::unexpected(AuditError::of(AuditErrorKind::NotFound));
-  auto detail = read_detail(*stmt);
-  if (!detail) return std::unexpected(AuditError::db(std::move(detail.error())));
-  return std::move(*detail);
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(const auto row, query_row(db, kGetSql, id));
+  if (!row) return std::unexpected(AuditError::of(AuditErrorKind::NotFound));
+  return read_detail(*row);
 }
 
 std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const DataFolderSource& data,
                                                                           const AuditLogFilters& filters) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(AuditError::db(std::move(db.error())));
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
 
   const std::optional<std::string> start_date = trimmed_filter(filters.start_date);
   const std::optional<std::string> end_date = trimmed_filter(filters.end_date);
@@ -146,24 +118,13 @@ std::expected<std::vector<AuditLogSummary>, AuditError> db_list_audit_logs(const
   // SQLite refuses a LIKE pattern longer than its limit with an error of its own; such a
   // keyword is the user's input to shorten, not a failure to read the log.
   if (pattern && pattern->size() > static_cast<std::size_t>(
-                                       sqlite3_limit(db->handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))) {
+                                       sqlite3_limit(db.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))) {
     return std::unexpected(AuditError::invalid(std::string(kKeywordTooLongMessage)));
   }
 
-  auto stmt = prepare_bound(*db, kListAuditLogsSql, start_date, end_date, actor_staff_id, entity_type, action,
-                            user_id, pattern);
-  if (!stmt) return std::unexpected(AuditError::db(std::move(stmt.error())));
-
-  std::vector<AuditLogSummary> entries;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(AuditError::db(std::move(row.error())));
-    if (!*row) break;
-    auto summary = read_summary(*stmt);
-    if (!summary) return std::unexpected(AuditError::db(std::move(summary.error())));
-    entries.push_back(std::move(*summary));
-  }
-  return entries;
+  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, kListAuditLogsSql, start_date, end_date, actor_staff_id,
+                                               entity_type, action, user_id, pattern));
+  return collect_rows(stmt, read_summary);
 }
 
 }  // namespace tv

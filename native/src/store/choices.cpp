@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "store/database.h"
+#include "store/try.h"
 
 namespace tv {
 
@@ -19,16 +20,8 @@ bool is_known_category(std::string_view category) {
 // Reads the current row of the list query.
 std::expected<ChoiceOption, DatabaseError> read_option(const Statement& row) {
   ChoiceOption option;
-  const std::pair<int, std::string*> texts[] = {
-      {0, &option.category}, {1, &option.code}, {2, &option.label}};
-  for (const auto& [column, field] : texts) {
-    auto text = row.column_text(column);
-    if (!text) return std::unexpected(text.error());
-    *field = std::move(*text);
-  }
-  auto sort_order = row.column_int64(3);
-  if (!sort_order) return std::unexpected(sort_order.error());
-  option.sort_order = *sort_order;
+  TV_RETURN_IF_ERROR(read_text_columns(row, 0, {&option.category, &option.code, &option.label}));
+  TV_ASSIGN_OR_RETURN(option.sort_order, row.column_int64(3));
   return option;
 }
 
@@ -36,27 +29,13 @@ std::expected<ChoiceOption, DatabaseError> read_option(const Statement& row) {
 
 std::expected<std::vector<ChoiceOption>, RecordError> db_list_choice_options(const DataFolderSource& data,
                                                                             std::string_view category) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(std::move(db.error())));
-  if (!is_known_category(category)) {
-    return std::unexpected(RecordError::invalid(std::string(kCategoryMessage)));
-  }
-
-  auto stmt = prepare_bound(*db,
-                            "SELECT category, code, label, sort_order FROM choice_options "
-                            "WHERE category = ?1 AND is_active = 1 ORDER BY sort_order",
-                            category);
-  if (!stmt) return std::unexpected(RecordError::db(std::move(stmt.error())));
-  std::vector<ChoiceOption> options;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(RecordError::db(std::move(row.error())));
-    if (!*row) break;
-    auto option = read_option(*stmt);
-    if (!option) return std::unexpected(RecordError::db(std::move(option.error())));
-    options.push_back(std::move(*option));
-  }
-  return options;
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  if (!is_known_category(category)) return std::unexpected(RecordError::invalid(std::string(kCategoryMessage)));
+  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db,
+                                               "SELECT category, code, label, sort_order FROM choice_options "
+                                               "WHERE category = ?1 AND is_active = 1 ORDER BY sort_order",
+                                               category));
+  return collect_rows(stmt, read_option);
 }
 
 // The label of an active option (see choices.h).
@@ -66,14 +45,9 @@ constexpr std::string_view kSelectActiveChoiceLabelSql =
 
 std::expected<std::string, RecordError> find_choice_label(Connection& db, std::string_view category,
                                                           std::string_view code) {
-  auto stmt = prepare_bound(db, kSelectActiveChoiceLabelSql, category, code);
-  if (!stmt) return std::unexpected(RecordError::db(std::move(stmt.error())));
-  auto row = stmt->step();
-  if (!row) return std::unexpected(RecordError::db(std::move(row.error())));
-  if (!*row) return std::unexpected(RecordError::invalid(std::string(kChoiceMessage)));
-  auto label = stmt->column_text(0);
-  if (!label) return std::unexpected(RecordError::db(std::move(label.error())));
-  return std::move(*label);
+  TV_ASSIGN_OR_RETURN(const auto row, query_row(db, kSelectActiveChoiceLabelSql, category, code));
+  if (!row) return std::unexpected(RecordError::invalid(std::string(kChoiceMessage)));
+  return row->column_text(0);
 }
 
 }  // namespace tv

@@ -13,6 +13,7 @@
 #include "store/csv_text.h"
 #include "store/database.h"
 #include "store/record_filters.h"
+#include "store/try.h"
 
 namespace tv {
 namespace {
@@ -67,12 +68,8 @@ std::string support_record_csv_file_name(std::string_view part) {
 // The default file name: the month filter when there is one, else the local time now.
 std::expected<std::string, DatabaseError> default_file_name(Connection& db, const RecordFilters& filters) {
   if (filters.month) return support_record_csv_file_name(*filters.month);
-  auto statement = db.prepare(kFileNameTimeQuery);
-  if (!statement) return std::unexpected(statement.error());
-  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
-  auto time = statement->column_text(0);
-  if (!time) return std::unexpected(time.error());
-  return support_record_csv_file_name(*time);
+  TV_ASSIGN_OR_RETURN(const std::string time, query_text(db, kFileNameTimeQuery));
+  return support_record_csv_file_name(time);
 }
 
 // Appends the 17 cells of a line (`cell(column)` each) and CR LF; false when the buffer
@@ -94,29 +91,19 @@ constexpr std::string_view kExportSupportRecordsSql = kJoinedText<kExportColumns
 
 std::expected<std::int64_t, RecordError> db_count_support_records_for_export(const DataFolderSource& data,
                                                                              const SupportRecordFilters& filters) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto prepared = prepare_with_record_filters(*db, kCountSupportRecordsForExportSql, filters);
-  if (!prepared) return std::unexpected(prepared.error());
-  Statement& statement = prepared->statement;
-  if (auto row = statement.step_row(); !row) return std::unexpected(RecordError::db(row.error()));
-  auto count = statement.column_int64(0);
-  if (!count) return std::unexpected(RecordError::db(count.error()));
-  return *count;
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(auto prepared, prepare_with_record_filters(db, kCountSupportRecordsForExportSql, filters));
+  TV_RETURN_IF_ERROR(prepared.statement.step_row());
+  return prepared.statement.column_int64(0);
 }
 
 std::expected<SupportRecordCsvPlan, RecordError> db_plan_support_records_csv(const DataFolderSource& data,
                                                                              const SupportRecordFilters& filters) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto prepared = prepare_with_record_filters(*db, kAnySupportRecordForExportSql, filters);
-  if (!prepared) return std::unexpected(prepared.error());
-  auto any = prepared->statement.step();
-  if (!any) return std::unexpected(RecordError::db(any.error()));
-  const bool has_records = *any;
-  auto name = default_file_name(*db, prepared->filters);
-  if (!name) return std::unexpected(RecordError::db(name.error()));
-  return SupportRecordCsvPlan{std::move(*name), has_records};
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(auto prepared, prepare_with_record_filters(db, kAnySupportRecordForExportSql, filters));
+  TV_ASSIGN_OR_RETURN(const bool has_records, prepared.statement.step());
+  TV_ASSIGN_OR_RETURN(std::string name, default_file_name(db, prepared.filters));
+  return SupportRecordCsvPlan{std::move(name), has_records};
 }
 
 // The connection comes before the statement, so the statement is finalised first.
@@ -136,12 +123,10 @@ SupportRecordCsvReader::~SupportRecordCsvReader() = default;
 
 std::expected<SupportRecordCsvReader, RecordError> SupportRecordCsvReader::open(const DataFolderSource& data,
                                                                                const SupportRecordFilters& filters) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto prepared = prepare_with_record_filters(*db, kExportSupportRecordsSql, filters);
-  if (!prepared) return std::unexpected(prepared.error());
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(auto prepared, prepare_with_record_filters(db, kExportSupportRecordsSql, filters));
   return SupportRecordCsvReader(
-      std::make_unique<State>(State{std::move(*db), std::move(prepared->statement), ByteBuffer{}, 0, false, false}));
+      std::make_unique<State>(State{std::move(db), std::move(prepared.statement), ByteBuffer{}, 0, false, false}));
 }
 
 std::expected<std::string_view, RecordError> SupportRecordCsvReader::next() {
@@ -155,9 +140,8 @@ std::expected<std::string_view, RecordError> SupportRecordCsvReader::next() {
     s.header_given = true;
   }
   while (!s.done && s.piece.size() < kPieceBytes) {
-    auto more = s.statement.step();
-    if (!more) return std::unexpected(RecordError::db(more.error()));
-    if (!*more) {
+    TV_ASSIGN_OR_RETURN(const bool more, s.statement.step());
+    if (!more) {
       s.done = true;
       break;
     }
@@ -169,7 +153,7 @@ std::expected<std::string_view, RecordError> SupportRecordCsvReader::next() {
       if (unreadable) unreadable = std::unexpected(cell.error());
       return {};
     });
-    if (!unreadable) return std::unexpected(RecordError::db(unreadable.error()));
+    TV_RETURN_IF_ERROR(unreadable);
     if (!appended) return out_of_memory();
     ++s.rows;
   }

@@ -11,6 +11,7 @@
 #include "store/live_file_gate.h"
 #include "store/schema.h"
 #include "base/utf8.h"
+#include "store/try.h"
 
 namespace tv {
 
@@ -22,19 +23,10 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // The names of all tables of the file, SQLite's own left out, in byte order.
 std::expected<std::vector<std::string>, DatabaseError> list_tables(Connection& db) {
-  auto statement = db.prepare(
+  TV_ASSIGN_OR_RETURN(auto statement, db.prepare(
       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-      "ORDER BY name");
-  if (!statement) return std::unexpected(statement.error());
-  std::vector<std::string> tables;
-  for (;;) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return tables;
-    auto name = statement->column_text(0);
-    if (!name) return std::unexpected(name.error());
-    tables.push_back(std::move(*name));
-  }
+      "ORDER BY name"));
+  return collect_rows(statement, [](const Statement& row) { return row.column_text(0); });
 }
 
 // Brings the schema and the seed rows up to date inside one transaction. An up-to-date
@@ -46,11 +38,10 @@ std::expected<std::vector<std::string>, DatabaseError> list_tables(Connection& d
 std::expected<void, DatabaseError> bring_up_to_date(Connection& db) {
   // Any failure of the check (a new file has no tables yet) leaves it to the full path.
   if (auto current = is_up_to_date(db); current && *current) return {};
-  auto transaction = Transaction::begin(db, Transaction::Mode::Immediate);
-  if (!transaction) return std::unexpected(transaction.error());
+  TV_ASSIGN_OR_RETURN(auto transaction, Transaction::begin(db, Transaction::Mode::Immediate));
   // Any early return below leaves the transaction to its guard, which rolls it back.
-  if (auto migrated = apply_migrations_and_seed(db); !migrated) return migrated;
-  return transaction->commit();
+  TV_RETURN_IF_ERROR(apply_migrations_and_seed(db));
+  return transaction.commit();
 }
 
 std::filesystem::path database_file(const std::filesystem::path& folder) {
@@ -75,15 +66,14 @@ std::expected<Connection, DatabaseError> open_initialised(const std::filesystem:
     db = open_connection(database_file(folder));
   }
   if (!db) return db;
-  if (auto held = hold_until_closed(*db, std::move(lease)); !held) return std::unexpected(held.error());
-  if (auto current = bring_up_to_date(*db); !current) return std::unexpected(current.error());
+  TV_RETURN_IF_ERROR(hold_until_closed(*db, std::move(lease)));
+  TV_RETURN_IF_ERROR(bring_up_to_date(*db));
   return db;
 }
 
 // The initialisation with the status it answers.
 std::expected<DatabaseStatus, DatabaseError> database_status(const std::filesystem::path& folder, bool may_create) {
-  auto db = open_initialised(folder, may_create);
-  if (!db) return std::unexpected(db.error());
+  TV_ASSIGN_OR_RETURN(auto db, open_initialised(folder, may_create));
 
   DatabaseStatus status;
   status.initialized = true;
@@ -93,29 +83,18 @@ std::expected<DatabaseStatus, DatabaseError> database_status(const std::filesyst
   status.database_folder_path = replace_ill_formed_utf8(
       std::string_view(reinterpret_cast<const char*>(folder_text.data()), folder_text.size()));
 
-  auto tables = list_tables(*db);
-  if (!tables) return std::unexpected(tables.error());
-  status.tables = std::move(*tables);
-  auto staff = count_table_rows(*db, "staff_members");
-  if (!staff) return std::unexpected(staff.error());
-  status.staff_count = *staff;
-  auto choices = count_table_rows(*db, "choice_options");
-  if (!choices) return std::unexpected(choices.error());
-  status.choice_count = *choices;
+  TV_ASSIGN_OR_RETURN(status.tables, list_tables(db));
+  TV_ASSIGN_OR_RETURN(status.staff_count, count_table_rows(db, "staff_members"));
+  TV_ASSIGN_OR_RETURN(status.choice_count, count_table_rows(db, "choice_options"));
   return status;
 }
 
 }  // namespace
 
 std::expected<Connection, DatabaseError> open_connection(const std::filesystem::path& file) {
-  auto db = Connection::open(file, kOpenFlags);
-  if (!db) return std::unexpected(db.error());
-  if (auto timeout = db->set_busy_timeout(kBusyTimeoutMs); !timeout) {
-    return std::unexpected(timeout.error());
-  }
-  if (auto pragma = db->exec("PRAGMA foreign_keys = ON"); !pragma) {
-    return std::unexpected(pragma.error());
-  }
+  TV_ASSIGN_OR_RETURN(auto db, Connection::open(file, kOpenFlags));
+  TV_RETURN_IF_ERROR(db.set_busy_timeout(kBusyTimeoutMs));
+  TV_RETURN_IF_ERROR(db.exec("PRAGMA foreign_keys = ON"));
   return db;
 }
 
@@ -141,17 +120,11 @@ std::expected<std::int64_t, DatabaseError> count_table_rows(Connection& db,
   // The name is pasted into the SQL: only fixed table names of the program come here.
   std::string sql = "SELECT COUNT(*) FROM ";
   sql += table;
-  auto statement = db.prepare(sql);
-  if (!statement) return std::unexpected(statement.error());
-  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
-  return statement->column_int64(0);
+  return query_int64(db, sql);
 }
 
 std::expected<std::string, DatabaseError> get_local_time_text(Connection& db) {
-  auto statement = db.prepare("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto row = statement->step_row(); !row) return std::unexpected(row.error());
-  return statement->column_text(0);
+  return query_text(db, "SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
 }
 
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include "store/dates.h"
 #include "base/decimal.h"
 #include "base/text.h"
+#include "store/try.h"
 
 namespace tv {
 namespace {
@@ -56,14 +57,10 @@ std::expected<RecordFilters, RecordError> normalize_support_record_filters(const
 
 std::expected<FilteredStatement, RecordError> prepare_with_record_filters(Connection& db, std::string_view sql,
                                                                           const SupportRecordFilters& filters) {
-  auto normalized = normalize_support_record_filters(filters);
-  if (!normalized) return std::unexpected(normalized.error());
-  auto statement = db.prepare(sql);
-  if (!statement) return std::unexpected(RecordError::db(statement.error()));
-  auto bound =
-      bind_all(*statement, normalized->month, normalized->record_date, normalized->user_id, normalized->attendance_code);
-  if (!bound) return std::unexpected(RecordError::db(bound.error()));
-  return FilteredStatement{std::move(*statement), std::move(*normalized)};
+  TV_ASSIGN_OR_RETURN(RecordFilters normalized, normalize_support_record_filters(filters));
+  TV_ASSIGN_OR_RETURN(Statement statement, prepare_bound(db, sql, normalized.month, normalized.record_date,
+                                                         normalized.user_id, normalized.attendance_code));
+  return FilteredStatement{std::move(statement), std::move(normalized)};
 }
 
 }  // namespace tv

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "store/try.h"
 
 namespace tv {
 
@@ -194,13 +197,6 @@ constexpr std::array<Migration, 5> kMigrations{{
     {5, "audit_logs", migrate_audit_logs},
 }};
 
-// Runs one statement that takes no parameters and returns no rows of interest.
-std::expected<void, DatabaseError> run_statement(Connection& db, std::string_view sql) {
-  auto statement = db.prepare(sql);
-  if (!statement) return std::unexpected(statement.error());
-  return statement->run();
-}
-
 }  // namespace
 
 std::span<const Migration> migrations() { return kMigrations; }
@@ -210,53 +206,36 @@ std::expected<void, DatabaseError> create_migrations_table(Connection& db) {
 }
 
 std::expected<bool, DatabaseError> is_migration_applied(Connection& db, int version) {
-  auto statement = db.prepare("SELECT version FROM schema_migrations WHERE version = ?1");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_int64(1, version); !bound) {
-    return std::unexpected(bound.error());
-  }
-  return statement->step();
+  return row_exists(db, "SELECT version FROM schema_migrations WHERE version = ?1", version);
 }
 
 std::expected<void, DatabaseError> record_migration(Connection& db, const Migration& migration) {
-  auto statement = db.prepare("INSERT INTO schema_migrations (version, name) VALUES (?1, ?2)");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_int64(1, migration.version); !bound) {
-    return std::unexpected(bound.error());
-  }
-  if (auto bound = statement->bind_text(2, migration.name); !bound) {
-    return std::unexpected(bound.error());
-  }
-  return statement->run();
+  return run_bound(db, "INSERT INTO schema_migrations (version, name) VALUES (?1, ?2)", migration.version,
+                   migration.name);
 }
 
 std::expected<void, DatabaseError> apply_migrations_and_seed(Connection& db) {
-  if (auto created = create_migrations_table(db); !created) return created;
+  TV_RETURN_IF_ERROR(create_migrations_table(db));
   for (const Migration& migration : migrations()) {
-    auto applied = is_migration_applied(db, migration.version);
-    if (!applied) return std::unexpected(applied.error());
-    if (*applied) continue;
-    if (auto done = migration.apply(db); !done) return done;
-    if (auto recorded = record_migration(db, migration); !recorded) return recorded;
+    TV_ASSIGN_OR_RETURN(const bool applied, is_migration_applied(db, migration.version));
+    if (applied) continue;
+    TV_RETURN_IF_ERROR(migration.apply(db));
+    TV_RETURN_IF_ERROR(record_migration(db, migration));
   }
   return seed_reference_data(db);
 }
 
 std::expected<void, DatabaseError> migrate_initial_schema(Connection& db) {
   for (std::string_view table : kInitialTables) {
-    if (auto created = run_statement(db, table); !created) return created;
+    TV_RETURN_IF_ERROR(run_bound(db, table));
   }
   return seed_reference_data(db);
 }
 
 std::expected<void, DatabaseError> migrate_sample_data_flags(Connection& db) {
-  if (auto added = add_column_if_missing(
-          db, "users", "is_sample",
-          "ALTER TABLE users ADD COLUMN is_sample INTEGER NOT NULL DEFAULT 0 "
-          "CHECK (is_sample IN (0, 1))");
-      !added) {
-    return added;
-  }
+  TV_RETURN_IF_ERROR(add_column_if_missing(db, "users", "is_sample",
+                                           "ALTER TABLE users ADD COLUMN is_sample INTEGER NOT NULL DEFAULT 0 "
+                                           "CHECK (is_sample IN (0, 1))"));
   return add_column_if_missing(
       db, "support_records", "is_sample",
       "ALTER TABLE support_records ADD COLUMN is_sample INTEGER NOT NULL DEFAULT 0 "
@@ -276,36 +255,26 @@ std::expected<void, DatabaseError> migrate_management_details(Connection& db) {
       {"staff_members", "archived_at", "ALTER TABLE staff_members ADD COLUMN archived_at TEXT"},
   }};
   for (const Column& c : kColumns) {
-    if (auto added = add_column_if_missing(db, c.table, c.column, c.statement); !added) {
-      return added;
-    }
+    TV_RETURN_IF_ERROR(add_column_if_missing(db, c.table, c.column, c.statement));
   }
   // Only rows without an order are touched, so the ELSE branch always gives id + 10.
-  if (auto numbered = run_statement(
-          db,
-          "UPDATE staff_members SET sort_order = CASE staff_code "
-          "WHEN 'STAFF-001' THEN 1 WHEN 'STAFF-002' THEN 2 WHEN 'STAFF-003' THEN 3 "
-          "ELSE COALESCE(NULLIF(sort_order, 0), id + 10) END WHERE sort_order = 0");
-      !numbered) {
-    return numbered;
-  }
-  return run_statement(db,
+  TV_RETURN_IF_ERROR(run_bound(db,
+                               "UPDATE staff_members SET sort_order = CASE staff_code "
+                               "WHEN 'STAFF-001' THEN 1 WHEN 'STAFF-002' THEN 2 WHEN 'STAFF-003' THEN 3 "
+                               "ELSE COALESCE(NULLIF(sort_order, 0), id + 10) END WHERE sort_order = 0"));
+  return run_bound(db,
                        "INSERT INTO app_settings (key, value) VALUES ('next_staff_number', '4') "
                        "ON CONFLICT(key) DO NOTHING");
 }
 
 std::expected<void, DatabaseError> migrate_security_settings(Connection& db) {
-  if (auto created = run_statement(db, kSecuritySettingsTable); !created) return created;
-  auto statement = db.prepare(
-      "INSERT INTO security_settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_text(1, "auto_lock_minutes"); !bound) return bound;
-  if (auto bound = statement->bind_text(2, "15"); !bound) return bound;
-  return statement->run();
+  TV_RETURN_IF_ERROR(run_bound(db, kSecuritySettingsTable));
+  return run_bound(db, "INSERT INTO security_settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING",
+                   "auto_lock_minutes", "15");
 }
 
 std::expected<void, DatabaseError> migrate_audit_logs(Connection& db) {
-  if (auto created = run_statement(db, kAuditLogsTable); !created) return created;
+  TV_RETURN_IF_ERROR(run_bound(db, kAuditLogsTable));
   return db.exec(kAuditLogIndexes);
 }
 
@@ -319,15 +288,12 @@ std::expected<void, DatabaseError> add_column_if_missing(Connection& db, std::st
   std::string sql = "PRAGMA table_info(";
   sql += table;
   sql += ")";
-  auto info = db.prepare(sql);
-  if (!info) return std::unexpected(info.error());
+  TV_ASSIGN_OR_RETURN(auto info, db.prepare(sql));
   for (;;) {
-    auto row = info->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    auto name = info->column_text(1);
-    if (!name) return std::unexpected(name.error());
-    if (*name == column) return {};
+    TV_ASSIGN_OR_RETURN(const bool has_row, info.step());
+    if (!has_row) break;
+    TV_ASSIGN_OR_RETURN(const std::string name, info.column_text(1));
+    if (name == column) return {};
   }
   return db.exec(alter_statement);
 }
@@ -340,39 +306,32 @@ std::expected<bool, DatabaseError> is_up_to_date(Connection& db) {
   // counts are constant subqueries, evaluated once; the seeded options are compared here,
   // row by row. A file without the tables fails here ("no such table"), which the caller
   // takes as "not up to date", and so does a column of an unexpected type.
-  auto check = db.prepare(
+  TV_ASSIGN_OR_RETURN(auto check, db.prepare(
       "SELECT (SELECT COUNT(*) FROM schema_migrations WHERE version BETWEEN 1 AND 5), "
       "(SELECT COUNT(*) FROM app_settings WHERE key = 'next_user_number') + "
       "(SELECT COUNT(*) FROM app_settings WHERE key = 'next_staff_number'), "
-      "category, code, label, sort_order, is_active FROM choice_options");
-  if (!check) return std::unexpected(check.error());
+      "category, code, label, sort_order, is_active FROM choice_options"));
   std::array<bool, kSeedChoices.size()> current{};
   bool first_row = true;
   for (;;) {
-    auto row = check->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
+    TV_ASSIGN_OR_RETURN(const bool has_row, check.step());
+    if (!has_row) break;
     if (first_row) {
-      auto migrations = check->column_int64(0);
-      auto counters = check->column_int64(1);
-      if (!migrations) return std::unexpected(migrations.error());
-      if (!counters) return std::unexpected(counters.error());
-      if (*migrations != 5 || *counters != 2) return false;
+      TV_ASSIGN_OR_RETURN(const std::int64_t migrations, check.column_int64(0));
+      TV_ASSIGN_OR_RETURN(const std::int64_t counters, check.column_int64(1));
+      if (migrations != 5 || counters != 2) return false;
       first_row = false;
     }
-    auto category = check->column_text_view(2);
-    auto code = check->column_text_view(3);
+    auto category = check.column_text_view(2);
+    auto code = check.column_text_view(3);
     if (!category || !code) continue;  // not one of the seeded options
     for (std::size_t i = 0; i < kSeedChoices.size(); ++i) {
       const SeedChoice& seed = kSeedChoices[i];
       if (*category != seed.category || *code != seed.code) continue;
-      auto label = check->column_text_view(4);
-      if (!label) return std::unexpected(label.error());
-      auto sort_order = check->column_int64(5);
-      if (!sort_order) return std::unexpected(sort_order.error());
-      auto active = check->column_int64(6);
-      if (!active) return std::unexpected(active.error());
-      current[i] = *label == seed.label && *sort_order == seed.sort_order && *active == 1;
+      TV_ASSIGN_OR_RETURN(const std::string_view label, check.column_text_view(4));
+      TV_ASSIGN_OR_RETURN(const std::int64_t sort_order, check.column_int64(5));
+      TV_ASSIGN_OR_RETURN(const std::int64_t active, check.column_int64(6));
+      current[i] = label == seed.label && sort_order == seed.sort_order && active == 1;
       break;
     }
   }
@@ -383,25 +342,18 @@ std::expected<bool, DatabaseError> is_up_to_date(Connection& db) {
 }
 
 std::expected<void, DatabaseError> seed_reference_data(Connection& db) {
-  auto upsert = db.prepare(kSeedChoiceUpsert);
-  if (!upsert) return std::unexpected(upsert.error());
+  TV_ASSIGN_OR_RETURN(auto upsert, db.prepare(kSeedChoiceUpsert));
   for (const SeedChoice& choice : kSeedChoices) {
-    upsert->reset();
-    if (auto b = upsert->bind_text(1, choice.category); !b) return b;
-    if (auto b = upsert->bind_text(2, choice.code); !b) return b;
-    if (auto b = upsert->bind_text(3, choice.label); !b) return b;
-    if (auto b = upsert->bind_int64(4, choice.sort_order); !b) return b;
-    if (auto done = upsert->run(); !done) return done;
+    upsert.reset();
+    TV_RETURN_IF_ERROR(bind_all(upsert, choice.category, choice.code, choice.label, choice.sort_order));
+    TV_RETURN_IF_ERROR(upsert.run());
   }
-  if (auto created = run_statement(db,
-                                   "INSERT INTO app_settings (key, value) "
-                                   "VALUES ('next_user_number', '1') ON CONFLICT(key) DO NOTHING");
-      !created) {
-    return created;
-  }
-  return run_statement(db,
-                       "INSERT INTO app_settings (key, value) "
-                       "VALUES ('next_staff_number', '1') ON CONFLICT(key) DO NOTHING");
+  TV_RETURN_IF_ERROR(run_bound(db,
+                               "INSERT INTO app_settings (key, value) "
+                               "VALUES ('next_user_number', '1') ON CONFLICT(key) DO NOTHING"));
+  return run_bound(db,
+                   "INSERT INTO app_settings (key, value) "
+                   "VALUES ('next_staff_number', '1') ON CONFLICT(key) DO NOTHING");
 }
 
 }  // namespace tv

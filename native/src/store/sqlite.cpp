@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "store/try.h"
+
 namespace tv {
 
 namespace {
@@ -82,9 +84,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
 std::expected<void, DatabaseError> Connection::set_busy_timeout(int milliseconds) {
-  if (sqlite3_busy_timeout(db_, milliseconds) != SQLITE_OK) {
-    return std::unexpected(sqlite_error(db_));
-  }
+  if (sqlite3_busy_timeout(db_, milliseconds) != SQLITE_OK) return std::unexpected(sqlite_error(db_));
   return {};
 }
 
@@ -117,7 +117,7 @@ std::expected<void, DatabaseError> Connection::exec(std::string_view sql) {
     next = tail;
     if (raw == nullptr) continue;  // only whitespace or a comment was left
     Statement statement(raw);
-    if (auto done = statement.run(); !done) return done;
+    TV_RETURN_IF_ERROR(statement.run());
   }
   return {};
 }
@@ -184,17 +184,15 @@ std::expected<bool, DatabaseError> Statement::step() {
 }
 
 std::expected<void, DatabaseError> Statement::step_row() {
-  auto row = step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(DatabaseError::sqlite("query returned no row"));
+  TV_ASSIGN_OR_RETURN(const bool has_row, step());
+  if (!has_row) return std::unexpected(DatabaseError::sqlite("query returned no row"));
   return {};
 }
 
 std::expected<void, DatabaseError> Statement::run() {
   for (;;) {
-    auto row = step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return {};
+    TV_ASSIGN_OR_RETURN(const bool has_row, step());
+    if (!has_row) return {};
   }
 }
 
@@ -207,16 +205,14 @@ std::expected<int, DatabaseError> Statement::column_type(int column) const {
 }
 
 std::expected<std::int64_t, DatabaseError> Statement::column_int64(int column) const {
-  auto type = column_type(column);
-  if (!type) return std::unexpected(type.error());
-  if (*type != SQLITE_INTEGER) return std::unexpected(type_mismatch(column, *type, "integer"));
+  TV_ASSIGN_OR_RETURN(const int type, column_type(column));
+  if (type != SQLITE_INTEGER) return std::unexpected(type_mismatch(column, type, "integer"));
   return sqlite3_column_int64(stmt_, column);
 }
 
 std::expected<std::string_view, DatabaseError> Statement::column_text_view(int column) const {
-  auto type = column_type(column);
-  if (!type) return std::unexpected(type.error());
-  if (*type != SQLITE_TEXT) return std::unexpected(type_mismatch(column, *type, "text"));
+  TV_ASSIGN_OR_RETURN(const int type, column_type(column));
+  if (type != SQLITE_TEXT) return std::unexpected(type_mismatch(column, type, "text"));
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   const int size = sqlite3_column_bytes(stmt_, column);
   if (text == nullptr) return std::unexpected(error());  // out of memory while converting
@@ -224,25 +220,22 @@ std::expected<std::string_view, DatabaseError> Statement::column_text_view(int c
 }
 
 std::expected<std::string, DatabaseError> Statement::column_text(int column) const {
-  auto text = column_text_view(column);
-  if (!text) return std::unexpected(text.error());
-  return std::string(*text);
+  TV_ASSIGN_OR_RETURN(const std::string_view text, column_text_view(column));
+  return std::string(text);
 }
 
 std::expected<std::optional<std::int64_t>, DatabaseError> Statement::column_optional_int64(
     int column) const {
   if (column_is_null(column)) return std::optional<std::int64_t>{};
-  auto value = column_int64(column);
-  if (!value) return std::unexpected(value.error());
-  return std::optional<std::int64_t>(*value);
+  TV_ASSIGN_OR_RETURN(const std::int64_t value, column_int64(column));
+  return std::optional<std::int64_t>(value);
 }
 
 std::expected<std::optional<std::string>, DatabaseError> Statement::column_optional_text(
     int column) const {
   if (column_is_null(column)) return std::optional<std::string>{};
-  auto value = column_text(column);
-  if (!value) return std::unexpected(value.error());
-  return std::optional<std::string>(std::move(*value));
+  TV_ASSIGN_OR_RETURN(std::string value, column_text(column));
+  return std::optional<std::string>(std::move(value));
 }
 
 bool Statement::column_is_null(int column) const {
@@ -256,7 +249,7 @@ void Statement::reset() { sqlite3_reset(stmt_); }
 
 std::expected<Transaction, DatabaseError> Transaction::begin(Connection& db, Mode mode) {
   const char* sql = mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
-  if (auto begun = db.exec(sql); !begun) return std::unexpected(begun.error());
+  TV_RETURN_IF_ERROR(db.exec(sql));
   return Transaction(db.handle());
 }
 

@@ -7,14 +7,19 @@
 // connections of this program are opened without SQLite's per-connection mutex).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "store/database_error.h"
+#include "store/try.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -170,6 +175,39 @@ std::expected<Statement, DatabaseError> prepare_bound(Connection& db, std::strin
 template <class... Values>
 std::expected<void, DatabaseError> run_bound(Connection& db, std::string_view sql, const Values&... values);
 
+// Prepares `sql`, binds `values` and steps once: the statement standing on its first row,
+// or none when the statement gives no row.
+template <class... Values>
+std::expected<std::optional<Statement>, DatabaseError> query_row(Connection& db, std::string_view sql,
+                                                                 const Values&... values);
+
+// Prepares `sql`, binds `values` and steps once: true when the statement gives a row.
+template <class... Values>
+std::expected<bool, DatabaseError> row_exists(Connection& db, std::string_view sql, const Values&... values);
+
+// The first column of the one row that `sql` (with `values` bound) must give, read as an
+// integer or as a text; "no row" is a failure, as for Statement::step_row (a COUNT, a
+// setting that must be there).
+template <class... Values>
+std::expected<std::int64_t, DatabaseError> query_int64(Connection& db, std::string_view sql,
+                                                       const Values&... values);
+template <class... Values>
+std::expected<std::string, DatabaseError> query_text(Connection& db, std::string_view sql,
+                                                     const Values&... values);
+
+// Steps `stmt` to its end and turns each row, in order, into a value with `read` (which
+// takes the statement standing on the row and answers a std::expected of the value). The
+// first failure, of a step or of a read, is returned.
+template <class Read>
+auto collect_rows(Statement& stmt, Read read)
+    -> std::expected<std::vector<typename std::invoke_result_t<Read&, const Statement&>::value_type>, DatabaseError>;
+
+// Reads the text columns [first, first + N) of the current row into the given fields, in
+// order, assigning into each so that a field reused from row to row keeps its capacity.
+template <std::size_t N>
+std::expected<void, DatabaseError> read_text_columns(const Statement& row, int first,
+                                                     std::string* const (&fields)[N]);
+
 namespace sqlite_detail {
 inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, std::int64_t v) { return s.bind_int64(i, v); }
 inline std::expected<void, DatabaseError> bind_one(Statement& s, int i, int v) { return s.bind_int64(i, v); }
@@ -197,17 +235,75 @@ std::expected<void, DatabaseError> bind_all(Statement& stmt, const Values&... va
 template <class... Values>
 std::expected<Statement, DatabaseError> prepare_bound(Connection& db, std::string_view sql,
                                                       const Values&... values) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return stmt;
-  if (auto bound = bind_all(*stmt, values...); !bound) return std::unexpected(bound.error());
+  TV_ASSIGN_OR_RETURN(Statement stmt, db.prepare(sql));
+  TV_RETURN_IF_ERROR(bind_all(stmt, values...));
   return stmt;
 }
 
 template <class... Values>
 std::expected<void, DatabaseError> run_bound(Connection& db, std::string_view sql, const Values&... values) {
-  auto stmt = prepare_bound(db, sql, values...);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->run();
+  TV_ASSIGN_OR_RETURN(Statement stmt, prepare_bound(db, sql, values...));
+  return stmt.run();
+}
+
+template <class... Values>
+std::expected<std::optional<Statement>, DatabaseError> query_row(Connection& db, std::string_view sql,
+                                                                 const Values&... values) {
+  TV_ASSIGN_OR_RETURN(Statement stmt, prepare_bound(db, sql, values...));
+  TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+  if (!has_row) return std::optional<Statement>();
+  return std::optional<Statement>(std::move(stmt));
+}
+
+template <class... Values>
+std::expected<bool, DatabaseError> row_exists(Connection& db, std::string_view sql, const Values&... values) {
+  TV_ASSIGN_OR_RETURN(Statement stmt, prepare_bound(db, sql, values...));
+  return stmt.step();
+}
+
+namespace sqlite_detail {
+template <class... Values>
+std::expected<Statement, DatabaseError> required_row(Connection& db, std::string_view sql, const Values&... values) {
+  TV_ASSIGN_OR_RETURN(Statement stmt, prepare_bound(db, sql, values...));
+  TV_RETURN_IF_ERROR(stmt.step_row());
+  return stmt;
+}
+}  // namespace sqlite_detail
+
+template <class... Values>
+std::expected<std::int64_t, DatabaseError> query_int64(Connection& db, std::string_view sql,
+                                                       const Values&... values) {
+  TV_ASSIGN_OR_RETURN(const Statement stmt, sqlite_detail::required_row(db, sql, values...));
+  return stmt.column_int64(0);
+}
+
+template <class... Values>
+std::expected<std::string, DatabaseError> query_text(Connection& db, std::string_view sql,
+                                                     const Values&... values) {
+  TV_ASSIGN_OR_RETURN(const Statement stmt, sqlite_detail::required_row(db, sql, values...));
+  return stmt.column_text(0);
+}
+
+template <class Read>
+auto collect_rows(Statement& stmt, Read read)
+    -> std::expected<std::vector<typename std::invoke_result_t<Read&, const Statement&>::value_type>, DatabaseError> {
+  std::vector<typename std::invoke_result_t<Read&, const Statement&>::value_type> rows;
+  while (true) {
+    TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) return rows;
+    TV_ASSIGN_OR_RETURN(auto row, read(std::as_const(stmt)));
+    rows.push_back(std::move(row));
+  }
+}
+
+template <std::size_t N>
+std::expected<void, DatabaseError> read_text_columns(const Statement& row, int first,
+                                                     std::string* const (&fields)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    TV_ASSIGN_OR_RETURN(const std::string_view text, row.column_text_view(first + static_cast<int>(i)));
+    fields[i]->assign(text);
+  }
+  return {};
 }
 
 }  // namespace tv

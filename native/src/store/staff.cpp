@@ -1,17 +1,19 @@
 // The staff register (see staff.h).
 #include "store/staff.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "base/decimal.h"
 #include "base/text.h"
 #include "store/archive_reason.h"
 #include "store/audit_log.h"
+#include "store/audited_write.h"
 #include "store/database.h"
-#include "base/decimal.h"
-#include "base/text.h"
+#include "store/try.h"
 
 namespace tv {
 
@@ -32,8 +34,6 @@ constexpr std::string_view kMemberColumns =
 
 constexpr std::string_view kCounterInvalid = "職員コードの採番設定を確認してください。";
 
-StaffError staff_db(DatabaseError e) { return StaffError::db(std::move(e)); }
-
 bool is_staff_code_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_';
@@ -52,17 +52,27 @@ std::string generated_code(std::int64_t number) {
 
 // True when any row, archived or not, has exactly `staff_code`.
 std::expected<bool, DatabaseError> staff_code_taken(Connection& db, std::string_view staff_code) {
-  auto stmt = prepare_bound(db, "SELECT 1 FROM staff_members WHERE staff_code = ?1 LIMIT 1", staff_code);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->step();
+  return row_exists(db, "SELECT 1 FROM staff_members WHERE staff_code = ?1 LIMIT 1", staff_code);
 }
 
-// The member that must exist after its own write.
-std::expected<StaffMember, StaffError> reread_member(Connection& db, std::int64_t id) {
-  auto found = find_staff_member(db, id);
-  if (!found) return std::unexpected(staff_db(found.error()));
-  if (!*found) return std::unexpected(StaffError::of(StaffErrorKind::NotFound));
-  return std::move(**found);
+// The member that must exist: after its own write, or as the target of a change.
+std::expected<StaffMember, StaffError> require_member(Connection& db, std::int64_t id) {
+  TV_ASSIGN_OR_RETURN(auto found, find_staff_member(db, id));
+  if (!found) return std::unexpected(StaffError::of(StaffErrorKind::NotFound));
+  return std::move(*found);
+}
+
+// An entry about the member `id`; the caller adds its snapshots and reason.
+AuditLogEntry staff_entry(std::string event_type, std::string action, std::int64_t id, std::string summary,
+                          std::string_view version) {
+  AuditLogEntry entry;
+  entry.event_type = std::move(event_type);
+  entry.entity_type = "staff";
+  entry.entity_id = id;
+  entry.action = std::move(action);
+  entry.summary = std::move(summary);
+  entry.app_version = std::string(version);
+  return entry;
 }
 
 // The shared steps of every creation on a checked input, inside the caller's write
@@ -70,100 +80,67 @@ std::expected<StaffMember, StaffError> reread_member(Connection& db, std::int64_
 // insert and the read-back.
 std::expected<StaffMember, StaffError> insert_member(Connection& db, const StaffMemberInput& checked,
                                                      bool archived) {
-  if (auto unique = ensure_unique_staff_display_name(db, checked.display_name, std::nullopt); !unique) {
-    return std::unexpected(unique.error());
-  }
+  TV_RETURN_IF_ERROR(ensure_unique_staff_display_name(db, checked.display_name, std::nullopt));
   std::string code = checked.staff_code;
   if (!code.empty()) {
-    if (auto unique = ensure_unique_staff_code(db, code, std::nullopt); !unique) {
-      return std::unexpected(unique.error());
-    }
+    TV_RETURN_IF_ERROR(ensure_unique_staff_code(db, code, std::nullopt));
   } else {
-    auto allocated = allocate_staff_code(db);
-    if (!allocated) return std::unexpected(allocated.error());
-    code = std::move(*allocated);
+    TV_ASSIGN_OR_RETURN(code, allocate_staff_code(db));
   }
   const std::int64_t archived_flag = archived ? 1 : 0;
-  auto insert = prepare_bound(
+  TV_RETURN_IF_ERROR(run_bound(
       db,
       "INSERT INTO staff_members (staff_code, display_name, sort_order, memo, is_sample, is_archived, "
       "archived_at, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5, "
       "CASE WHEN ?5 = 1 THEN datetime('now') ELSE NULL END, datetime('now'), datetime('now'))",
-      code, checked.display_name, checked.sort_order, null_if_empty(checked.memo), archived_flag);
-  if (!insert) return std::unexpected(staff_db(insert.error()));
-  if (auto done = insert->run(); !done) return std::unexpected(staff_db(done.error()));
-  return reread_member(db, db.last_insert_rowid());
+      code, checked.display_name, checked.sort_order, null_if_empty(checked.memo), archived_flag));
+  return require_member(db, db.last_insert_rowid());
 }
 
-// Creation in both forms; `actor` decides whether the entry is written.
+// Creation in both forms; with an actor the entry is written, without one it is not.
 std::expected<StaffMember, StaffError> create_member(const DataFolderSource& data, const StaffMemberInput& input,
                                                      const CurrentOperator* actor,
                                                      std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
-  auto checked = validate_staff_member_input(input);
-  if (!checked) return std::unexpected(checked.error());
-  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!tx) return std::unexpected(staff_db(tx.error()));
-  auto member = insert_member(*db, *checked, checked->is_archived);
-  if (!member) return std::unexpected(member.error());
-  if (actor != nullptr) {
-    AuditLogEntry entry;
-    entry.event_type = "staff.create";
-    entry.entity_type = "staff";
-    entry.entity_id = member->id;
-    entry.action = "create";
-    entry.summary = "職員 " + member->display_name + " を登録しました。";
-    entry.after_data = staff_audit_snapshot(*member);
-    entry.app_version = std::string(version);
-    if (auto written = insert_audit_log(*db, *actor, entry); !written) {
-      return std::unexpected(staff_db(written.error()));
-    }
-  }
-  if (auto committed = tx->commit(); !committed) return std::unexpected(staff_db(committed.error()));
-  return member;
+  return audited_write(
+      data, actor, [&](Connection&) { return validate_staff_member_input(input); },
+      [&](Connection& db, const StaffMemberInput& checked) -> std::expected<Audited<StaffMember>, StaffError> {
+        TV_ASSIGN_OR_RETURN(StaffMember member, insert_member(db, checked, checked.is_archived));
+        AuditLogEntry entry = staff_entry("staff.create", "create", member.id,
+                                          "職員 " + member.display_name + " を登録しました。", version);
+        entry.after_data = staff_audit_snapshot(member);
+        return Audited<StaffMember>{std::move(member), std::move(entry)};
+      });
 }
 
 // The look-up, checks, UPDATE and read-back of an update on a checked input. Runs inside
 // the caller's transaction when it has one. Returns the rows before and after.
 std::expected<std::pair<StaffMember, StaffMember>, StaffError> rewrite_member(
     Connection& db, std::int64_t id, const StaffMemberInput& checked) {
-  auto found = find_staff_member(db, id);
-  if (!found) return std::unexpected(staff_db(found.error()));
-  if (!*found) return std::unexpected(StaffError::of(StaffErrorKind::NotFound));
-  StaffMember before = std::move(**found);
-
+  TV_ASSIGN_OR_RETURN(StaffMember before, require_member(db, id));
   const std::string code = checked.staff_code.empty() ? before.staff_code : checked.staff_code;
-  if (auto unique = ensure_unique_staff_display_name(db, checked.display_name, id); !unique) {
-    return std::unexpected(unique.error());
-  }
-  if (auto unique = ensure_unique_staff_code(db, code, id); !unique) return std::unexpected(unique.error());
+  TV_RETURN_IF_ERROR(ensure_unique_staff_display_name(db, checked.display_name, id));
+  TV_RETURN_IF_ERROR(ensure_unique_staff_code(db, code, id));
 
   const std::int64_t archived_flag = checked.is_archived ? 1 : 0;
   // An archived member saved again as archived keeps its first archiving time.
-  auto update = prepare_bound(
+  TV_RETURN_IF_ERROR(run_bound(
       db,
       "UPDATE staff_members SET staff_code = ?1, display_name = ?2, sort_order = ?3, memo = ?4, "
       "is_archived = ?5, archived_at = CASE WHEN ?5 = 1 THEN COALESCE(archived_at, datetime('now')) "
       "ELSE NULL END, updated_at = datetime('now') WHERE id = ?6",
-      code, checked.display_name, checked.sort_order, null_if_empty(checked.memo), archived_flag, id);
-  if (!update) return std::unexpected(staff_db(update.error()));
-  if (auto done = update->run(); !done) return std::unexpected(staff_db(done.error()));
+      code, checked.display_name, checked.sort_order, null_if_empty(checked.memo), archived_flag, id));
   if (db.changes() == 0) return std::unexpected(StaffError::of(StaffErrorKind::NotFound));
 
-  auto after = reread_member(db, id);
-  if (!after) return std::unexpected(after.error());
-  return std::pair{std::move(before), std::move(*after)};
+  TV_ASSIGN_OR_RETURN(StaffMember after, require_member(db, id));
+  return std::pair{std::move(before), std::move(after)};
 }
 
 // The archiving UPDATE, which touches only an active member; NotFound when nothing changed.
 std::expected<void, StaffError> mark_archived(Connection& db, std::int64_t id) {
-  auto update = prepare_bound(db,
-                              "UPDATE staff_members SET is_archived = 1, archived_at = datetime('now'), "
-                              "updated_at = datetime('now') WHERE id = ?1 AND is_archived = 0",
-                              id);
-  if (!update) return std::unexpected(staff_db(update.error()));
-  if (auto done = update->run(); !done) return std::unexpected(staff_db(done.error()));
+  TV_RETURN_IF_ERROR(run_bound(db,
+                               "UPDATE staff_members SET is_archived = 1, archived_at = datetime('now'), "
+                               "updated_at = datetime('now') WHERE id = ?1 AND is_archived = 0",
+                               id));
   if (db.changes() == 0) return std::unexpected(StaffError::of(StaffErrorKind::NotFound));
   return {};
 }
@@ -172,11 +149,8 @@ std::expected<void, StaffError> mark_archived(Connection& db, std::int64_t id) {
 std::expected<void, StaffError> ensure_unique(Connection& db, std::string_view sql, std::string_view value,
                                               std::optional<std::int64_t> exclude_id,
                                               std::string_view message) {
-  auto stmt = prepare_bound(db, sql, value, exclude_id);
-  if (!stmt) return std::unexpected(staff_db(stmt.error()));
-  auto row = stmt->step();
-  if (!row) return std::unexpected(staff_db(row.error()));
-  if (*row) return std::unexpected(StaffError::invalid(std::string(message)));
+  TV_ASSIGN_OR_RETURN(const bool taken, row_exists(db, sql, value, exclude_id));
+  if (taken) return std::unexpected(StaffError::invalid(std::string(message)));
   return {};
 }
 
@@ -191,23 +165,21 @@ std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const St
   checked.display_name = trim_white_space(input.display_name);
   checked.memo = trim_white_space(input.memo);
 
-  if (checked.display_name.empty()) return std::unexpected(StaffError::invalid("職員表示名を入力してください。"));
-  if (count_characters(checked.display_name) > 50) {
-    return std::unexpected(StaffError::invalid("職員表示名は50文字以内で入力してください。"));
+  const char* message = nullptr;
+  if (checked.display_name.empty()) {
+    message = "職員表示名を入力してください。";
+  } else if (count_characters(checked.display_name) > 50) {
+    message = "職員表示名は50文字以内で入力してください。";
+  } else if (count_characters(checked.staff_code) > 50) {
+    message = "職員コードは50文字以内で入力してください。";
+  } else if (!std::ranges::all_of(checked.staff_code, is_staff_code_character)) {
+    message = "職員コードは半角英数字、ハイフン、アンダースコアで入力してください。";
+  } else if (count_characters(checked.memo) > 1000) {
+    message = "メモは1000文字以内で入力してください。";
+  } else if (checked.sort_order < 0) {
+    message = "表示順は0以上の数字で入力してください。";
   }
-  if (count_characters(checked.staff_code) > 50) {
-    return std::unexpected(StaffError::invalid("職員コードは50文字以内で入力してください。"));
-  }
-  for (char c : checked.staff_code) {
-    if (!is_staff_code_character(c)) {
-      return std::unexpected(
-          StaffError::invalid("職員コードは半角英数字、ハイフン、アンダースコアで入力してください。"));
-    }
-  }
-  if (count_characters(checked.memo) > 1000) {
-    return std::unexpected(StaffError::invalid("メモは1000文字以内で入力してください。"));
-  }
-  if (checked.sort_order < 0) return std::unexpected(StaffError::invalid("表示順は0以上の数字で入力してください。"));
+  if (message != nullptr) return std::unexpected(StaffError::invalid(message));
   return checked;
 }
 
@@ -239,13 +211,9 @@ std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::st
 // counter is no number of at least 1, or when no number is left below the largest
 // 64-bit value to store as the next counter; a missing counter row is a database failure.
 std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
-  auto read = db.prepare("SELECT value FROM app_settings WHERE key = 'next_staff_number'");
-  if (!read) return std::unexpected(staff_db(read.error()));
-  if (auto row = read->step_row(); !row) return std::unexpected(staff_db(row.error()));
-  auto text = read->column_text(0);
-  if (!text) return std::unexpected(staff_db(text.error()));
-
-  const std::optional<std::int64_t> parsed = parse_counter(*text);
+  TV_ASSIGN_OR_RETURN(const std::string text,
+                      query_text(db, "SELECT value FROM app_settings WHERE key = 'next_staff_number'"));
+  const std::optional<std::int64_t> parsed = parse_counter(text);
   if (!parsed || *parsed < 1) return std::unexpected(StaffError::invalid(std::string(kCounterInvalid)));
 
   // The counter is stored one past the number used, so the largest 64-bit value itself
@@ -256,17 +224,14 @@ std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
   for (;;) {
     if (number == kLast) return std::unexpected(StaffError::invalid(std::string(kCounterInvalid)));
     candidate = generated_code(number);
-    auto taken = staff_code_taken(db, candidate);
-    if (!taken) return std::unexpected(staff_db(taken.error()));
-    if (!*taken) break;
+    TV_ASSIGN_OR_RETURN(const bool taken, staff_code_taken(db, candidate));
+    if (!taken) break;
     ++number;
   }
 
-  auto store = prepare_bound(
+  TV_RETURN_IF_ERROR(run_bound(
       db, "UPDATE app_settings SET value = ?1, updated_at = datetime('now') WHERE key = 'next_staff_number'",
-      std::to_string(number + 1));
-  if (!store) return std::unexpected(staff_db(store.error()));
-  if (auto done = store->run(); !done) return std::unexpected(staff_db(done.error()));
+      std::to_string(number + 1)));
   return candidate;
 }
 
@@ -276,30 +241,13 @@ namespace {
 // display_name, sort_order, COALESCE(memo, ''), is_archived, created_at, updated_at.
 std::expected<StaffMember, DatabaseError> read_staff_member_row(const Statement& row) {
   StaffMember member;
-  auto id = row.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  auto code = row.column_text(1);
-  if (!code) return std::unexpected(code.error());
-  auto name = row.column_text(2);
-  if (!name) return std::unexpected(name.error());
-  auto order = row.column_int64(3);
-  if (!order) return std::unexpected(order.error());
-  auto memo = row.column_text(4);
-  if (!memo) return std::unexpected(memo.error());
-  auto archived = row.column_int64(5);
-  if (!archived) return std::unexpected(archived.error());
-  auto created = row.column_text(6);
-  if (!created) return std::unexpected(created.error());
-  auto updated = row.column_text(7);
-  if (!updated) return std::unexpected(updated.error());
-  member.id = *id;
-  member.staff_code = std::move(*code);
-  member.display_name = std::move(*name);
-  member.sort_order = *order;
-  member.memo = std::move(*memo);
-  member.is_archived = *archived == 1;
-  member.created_at = std::move(*created);
-  member.updated_at = std::move(*updated);
+  TV_ASSIGN_OR_RETURN(member.id, row.column_int64(0));
+  TV_RETURN_IF_ERROR(read_text_columns(row, 1, {&member.staff_code, &member.display_name}));
+  TV_ASSIGN_OR_RETURN(member.sort_order, row.column_int64(3));
+  TV_ASSIGN_OR_RETURN(member.memo, row.column_text(4));
+  TV_ASSIGN_OR_RETURN(const std::int64_t archived, row.column_int64(5));
+  member.is_archived = archived == 1;
+  TV_RETURN_IF_ERROR(read_text_columns(row, 6, {&member.created_at, &member.updated_at}));
   return member;
 }
 
@@ -308,14 +256,10 @@ std::expected<std::optional<StaffMember>, DatabaseError> find_staff_member(Conne
   std::string sql = "SELECT ";
   sql += kMemberColumns;
   sql += " FROM staff_members WHERE id = ?1";
-  auto stmt = prepare_bound(db, sql, id);
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<StaffMember>{};
-  auto member = read_staff_member_row(*stmt);
-  if (!member) return std::unexpected(member.error());
-  return std::optional<StaffMember>{std::move(*member)};
+  TV_ASSIGN_OR_RETURN(const auto row, query_row(db, sql, id));
+  if (!row) return std::optional<StaffMember>{};
+  TV_ASSIGN_OR_RETURN(StaffMember member, read_staff_member_row(*row));
+  return std::optional<StaffMember>{std::move(member)};
 }
 
 }  // namespace
@@ -335,66 +279,36 @@ constexpr std::string_view kSelectActiveStaffNameSql =
     "SELECT display_name FROM staff_members WHERE id = ?1 AND is_archived = 0";
 
 std::expected<std::string, RecordError> find_active_staff_name(Connection& db, std::int64_t staff_id) {
-  auto stmt = prepare_bound(db, kSelectActiveStaffNameSql, staff_id);
-  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
-  auto row = stmt->step();
-  if (!row) return std::unexpected(RecordError::db(row.error()));
-  if (!*row) return std::unexpected(RecordError::invalid("記録職員名を選択してください。"));
-  auto name = stmt->column_text(0);
-  if (!name) return std::unexpected(RecordError::db(name.error()));
-  return std::move(*name);
+  TV_ASSIGN_OR_RETURN(const auto row, query_row(db, kSelectActiveStaffNameSql, staff_id));
+  if (!row) return std::unexpected(RecordError::invalid("記録職員名を選択してください。"));
+  return row->column_text(0);
 }
 
 std::expected<std::vector<StaffMember>, StaffError> db_list_staff_members(const DataFolderSource& data) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
   std::string sql = "SELECT ";
   sql += kMemberColumns;
   sql += " FROM staff_members ORDER BY is_archived ASC, sort_order ASC, display_name ASC, id ASC";
-  auto stmt = db->prepare(sql);
-  if (!stmt) return std::unexpected(staff_db(stmt.error()));
-  std::vector<StaffMember> members;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(staff_db(row.error()));
-    if (!*row) break;
-    auto member = read_staff_member_row(*stmt);
-    if (!member) return std::unexpected(staff_db(member.error()));
-    members.push_back(std::move(*member));
-  }
-  return members;
+  TV_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
+  return collect_rows(stmt, read_staff_member_row);
 }
 
 std::expected<std::vector<StaffOption>, RecordError> db_list_staff_options(const DataFolderSource& data) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto stmt = db->prepare(
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(auto stmt, db.prepare(
       "SELECT id, staff_code, display_name FROM staff_members WHERE is_archived = 0 "
-      "ORDER BY sort_order ASC, display_name ASC, id ASC");
-  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
-  std::vector<StaffOption> options;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(RecordError::db(row.error()));
-    if (!*row) break;
-    auto id = stmt->column_int64(0);
-    if (!id) return std::unexpected(RecordError::db(id.error()));
-    auto code = stmt->column_text(1);
-    if (!code) return std::unexpected(RecordError::db(code.error()));
-    auto name = stmt->column_text(2);
-    if (!name) return std::unexpected(RecordError::db(name.error()));
-    options.push_back({*id, std::move(*code), std::move(*name)});
-  }
-  return options;
+      "ORDER BY sort_order ASC, display_name ASC, id ASC"));
+  return collect_rows(stmt, [](const Statement& row) -> std::expected<StaffOption, DatabaseError> {
+    StaffOption option;
+    TV_ASSIGN_OR_RETURN(option.id, row.column_int64(0));
+    TV_RETURN_IF_ERROR(read_text_columns(row, 1, {&option.staff_code, &option.display_name}));
+    return option;
+  });
 }
 
 std::expected<StaffMember, StaffError> db_get_staff_member(const DataFolderSource& data, std::int64_t id) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
-  auto found = find_staff_member(*db, id);
-  if (!found) return std::unexpected(staff_db(found.error()));
-  if (!*found) return std::unexpected(StaffError::of(StaffErrorKind::NotFound));
-  return std::move(**found);
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  return require_member(db, id);
 }
 
 std::expected<StaffMember, StaffError> db_create_staff_member(const DataFolderSource& data,
@@ -413,125 +327,81 @@ std::expected<StaffMember, StaffError> db_update_staff_member(const DataFolderSo
                                                               const StaffMemberInput& input,
                                                               const CurrentOperator& actor,
                                                               std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
-  auto checked = validate_staff_member_input(input);
-  if (!checked) return std::unexpected(checked.error());
-  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!tx) return std::unexpected(staff_db(tx.error()));
-  auto rows = rewrite_member(*db, id, *checked);
-  if (!rows) return std::unexpected(rows.error());
-  auto& [before, after] = *rows;
-
-  const std::string before_snapshot = staff_audit_snapshot(before);
-  std::string after_snapshot = staff_audit_snapshot(after);
-  if (before_snapshot != after_snapshot) {
-    AuditLogEntry entry;
-    entry.event_type = "staff.update";
-    entry.entity_type = "staff";
-    entry.entity_id = id;
-    entry.action = "update";
-    entry.summary = "職員 " + after.display_name + " を変更しました。";
-    entry.before_data = before_snapshot;
-    entry.after_data = std::move(after_snapshot);
-    entry.app_version = std::string(version);
-    if (auto written = insert_audit_log(*db, actor, entry); !written) {
-      return std::unexpected(staff_db(written.error()));
-    }
-  }
-  if (auto committed = tx->commit(); !committed) return std::unexpected(staff_db(committed.error()));
-  return std::move(after);
+  return audited_write(
+      data, &actor, [&](Connection&) { return validate_staff_member_input(input); },
+      [&](Connection& db, const StaffMemberInput& checked) -> std::expected<Audited<StaffMember>, StaffError> {
+        TV_ASSIGN_OR_RETURN(auto rows, rewrite_member(db, id, checked));
+        auto& [before, after] = rows;
+        std::string before_snapshot = staff_audit_snapshot(before);
+        std::string after_snapshot = staff_audit_snapshot(after);
+        if (before_snapshot == after_snapshot) return Audited<StaffMember>{std::move(after), std::nullopt};
+        AuditLogEntry entry =
+            staff_entry("staff.update", "update", id, "職員 " + after.display_name + " を変更しました。", version);
+        entry.before_data = std::move(before_snapshot);
+        entry.after_data = std::move(after_snapshot);
+        return Audited<StaffMember>{std::move(after), std::move(entry)};
+      });
 }
 
 std::expected<StaffMember, StaffError> db_update_staff_member_unaudited(const DataFolderSource& data,
                                                                         std::int64_t id,
                                                                         const StaffMemberInput& input) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
-  auto checked = validate_staff_member_input(input);
-  if (!checked) return std::unexpected(checked.error());
-  auto rows = rewrite_member(*db, id, *checked);
-  if (!rows) return std::unexpected(rows.error());
-  return std::move(rows->second);
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(const StaffMemberInput checked, validate_staff_member_input(input));
+  TV_ASSIGN_OR_RETURN(auto rows, rewrite_member(db, id, checked));
+  return std::move(rows.second);
 }
 
 std::expected<void, StaffError> db_archive_staff_member(const DataFolderSource& data, std::int64_t id,
                                                         std::string_view reason,
                                                         const CurrentOperator& actor,
                                                         std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
-  auto trimmed = validate_archive_reason(reason);
-  if (!trimmed) return std::unexpected(StaffError::invalid(std::move(trimmed.error())));
-  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!tx) return std::unexpected(staff_db(tx.error()));
-  auto found = find_staff_member(*db, id);
-  if (!found) return std::unexpected(staff_db(found.error()));
-  if (!*found) return std::unexpected(StaffError::of(StaffErrorKind::NotFound));
-  const StaffMember& before = **found;
-  if (auto archived = mark_archived(*db, id); !archived) return archived;
-
-  AuditLogEntry entry;
-  entry.event_type = "staff.archive";
-  entry.entity_type = "staff";
-  entry.entity_id = id;
-  entry.action = "archive";
-  entry.summary = "職員 " + before.display_name + " を無効にしました。";
-  entry.before_data = staff_audit_snapshot(before);
-  entry.reason = std::move(*trimmed);
-  entry.app_version = std::string(version);
-  if (auto written = insert_audit_log(*db, actor, entry); !written) {
-    return std::unexpected(staff_db(written.error()));
-  }
-  if (auto committed = tx->commit(); !committed) return std::unexpected(staff_db(committed.error()));
-  return {};
+  return audited_write(
+      data, &actor, [&](Connection&) { return validate_archive_reason_for<StaffError>(reason); },
+      [&](Connection& db, std::string& trimmed_reason) -> std::expected<Audited<void>, StaffError> {
+        TV_ASSIGN_OR_RETURN(const StaffMember before, require_member(db, id));
+        TV_RETURN_IF_ERROR(mark_archived(db, id));
+        AuditLogEntry entry =
+            staff_entry("staff.archive", "archive", id, "職員 " + before.display_name + " を無効にしました。", version);
+        entry.before_data = staff_audit_snapshot(before);
+        entry.reason = std::move(trimmed_reason);
+        return Audited<void>{std::move(entry)};
+      });
 }
 
 std::expected<void, StaffError> db_archive_staff_member_unaudited(const DataFolderSource& data,
                                                                   std::int64_t id,
                                                                   std::string_view reason) {
   // Without an operator there is no entry to keep the reason in; it is only checked.
-  if (auto trimmed = validate_archive_reason(reason); !trimmed) {
-    return std::unexpected(StaffError::invalid(std::move(trimmed.error())));
-  }
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
-  return mark_archived(*db, id);
+  TV_RETURN_IF_ERROR(validate_archive_reason_for<StaffError>(reason));
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  return mark_archived(db, id);
 }
 
 std::expected<StaffMember, StaffError> db_create_initial_staff_member(const DataFolderSource& data,
                                                                       const StaffMemberInput& input) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
-  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!tx) return std::unexpected(staff_db(tx.error()));
-  // Counted inside the write lock, so two first creations cannot both pass.
-  auto count = db->prepare("SELECT COUNT(*) FROM staff_members WHERE is_archived = 0");
-  if (!count) return std::unexpected(staff_db(count.error()));
-  if (auto row = count->step_row(); !row) return std::unexpected(staff_db(row.error()));
-  auto active = count->column_int64(0);
-  if (!active) return std::unexpected(staff_db(active.error()));
-  if (*active > 0) {
-    return std::unexpected(
-        StaffError::invalid("有効な職員がすでに登録されています。操作職員を選択してください。"));
-  }
-  auto checked = validate_staff_member_input(input);
-  if (!checked) return std::unexpected(checked.error());
-  auto member = insert_member(*db, *checked, /*archived=*/false);
-  if (!member) return std::unexpected(member.error());
-  if (auto committed = tx->commit(); !committed) return std::unexpected(staff_db(committed.error()));
-  return member;
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  // No entry is written (no actor); the count runs inside the write lock, so two first
+  // creations cannot both pass, and before the input is looked at.
+  return audited_transaction(db, nullptr, [&](Connection& c) -> std::expected<Audited<StaffMember>, StaffError> {
+    TV_ASSIGN_OR_RETURN(const std::int64_t active,
+                        query_int64(c, "SELECT COUNT(*) FROM staff_members WHERE is_archived = 0"));
+    if (active > 0) {
+      return std::unexpected(
+          StaffError::invalid("有効な職員がすでに登録されています。操作職員を選択してください。"));
+    }
+    TV_ASSIGN_OR_RETURN(const StaffMemberInput checked, validate_staff_member_input(input));
+    TV_ASSIGN_OR_RETURN(StaffMember member, insert_member(c, checked, /*archived=*/false));
+    return Audited<StaffMember>{std::move(member), std::nullopt};
+  });
 }
 
 std::expected<CurrentOperator, StaffError> db_resolve_operator(const DataFolderSource& data,
                                                               std::int64_t staff_id) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(staff_db(db.error()));
-  auto found = find_staff_member(*db, staff_id);
-  if (!found) return std::unexpected(staff_db(found.error()));
-  if (!*found) return std::unexpected(StaffError::of(StaffErrorKind::NotFound));
-  if ((*found)->is_archived) return std::unexpected(StaffError::invalid("有効な操作職員を選択してください。"));
-  return CurrentOperator{(*found)->id, (*found)->display_name};
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(const StaffMember member, require_member(db, staff_id));
+  if (member.is_archived) return std::unexpected(StaffError::invalid("有効な操作職員を選択してください。"));
+  return CurrentOperator{member.id, member.display_name};
 }
 
 }  // namespace tv

@@ -12,6 +12,7 @@
 #include "store/users.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "store/try.h"
 
 namespace tv {
 namespace {
@@ -123,31 +124,31 @@ constexpr std::string_view kInsertSupportRecordSql =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
     "?19, 0, ?20, strftime('%Y-%m-%d %H:%M:%f', 'now'), strftime('%Y-%m-%d %H:%M:%f', 'now'))";
 
+std::expected<ChoiceLabels, RecordError> find_choice_labels(Connection& db, const SupportRecordInput& validated) {
+  ChoiceLabels labels;
+  TV_ASSIGN_OR_RETURN(labels.attendance, find_choice_label(db, "attendance", validated.attendance_code));
+  TV_ASSIGN_OR_RETURN(labels.condition, find_choice_label(db, "condition", validated.condition_code));
+  TV_ASSIGN_OR_RETURN(labels.mood, find_choice_label(db, "mood", validated.mood_code));
+  return labels;
+}
+
 std::expected<std::int64_t, RecordError> insert_support_record(Connection& db, const SupportRecordInput& validated,
                                                                bool is_sample) {
-  auto attendance_label = find_choice_label(db, "attendance", validated.attendance_code);
-  if (!attendance_label) return std::unexpected(attendance_label.error());
-  auto condition_label = find_choice_label(db, "condition", validated.condition_code);
-  if (!condition_label) return std::unexpected(condition_label.error());
-  auto mood_label = find_choice_label(db, "mood", validated.mood_code);
-  if (!mood_label) return std::unexpected(mood_label.error());
-  auto staff_name = find_active_staff_name(db, validated.staff_id);
-  if (!staff_name) return std::unexpected(staff_name.error());
-  if (auto user = ensure_active_user(db, validated.user_id); !user) return std::unexpected(user.error());
+  TV_ASSIGN_OR_RETURN(const ChoiceLabels labels, find_choice_labels(db, validated));
+  TV_ASSIGN_OR_RETURN(const std::string staff_name, find_active_staff_name(db, validated.staff_id));
+  TV_RETURN_IF_ERROR(ensure_active_user(db, validated.user_id));
   const std::string duplicate_key = build_duplicate_key(validated);
 
-  auto insert = prepare_bound(
+  TV_RETURN_IF_ERROR(run_bound(
       db,
       kInsertSupportRecordSql,
-      validated.user_id, validated.record_date, validated.attendance_code, *attendance_label,
+      validated.user_id, validated.record_date, validated.attendance_code, labels.attendance,
       null_if_empty(validated.start_time), null_if_empty(validated.end_time),
-      null_if_empty(validated.work_content), validated.condition_code, *condition_label,
-      validated.mood_code, *mood_label, null_if_empty(validated.person_words),
+      null_if_empty(validated.work_content), validated.condition_code, labels.condition,
+      validated.mood_code, labels.mood, null_if_empty(validated.person_words),
       null_if_empty(validated.achievements), null_if_empty(validated.difficulties),
       null_if_empty(validated.staff_support), null_if_empty(validated.next_note), validated.staff_id,
-      *staff_name, duplicate_key, std::int64_t{is_sample ? 1 : 0});
-  if (!insert) return std::unexpected(RecordError::db(insert.error()));
-  if (auto done = insert->run(); !done) return std::unexpected(RecordError::db(done.error()));
+      staff_name, duplicate_key, std::int64_t{is_sample ? 1 : 0}));
   return db.last_insert_rowid();
 }
 

@@ -26,6 +26,18 @@ namespace tv {
 // Reads no data.
 std::expected<SupportRecordInput, RecordError> validate_support_record_input(const SupportRecordInput& input);
 
+// The labels of an input's three choices as the choice list names them now.
+struct ChoiceLabels {
+  std::string attendance;
+  std::string condition;
+  std::string mood;
+};
+
+// The current labels of the attendance, condition and mood codes of a checked input,
+// looked up in that order; Invalid "選択肢を確認してください。" for the first that is no
+// active option. Reads only.
+std::expected<ChoiceLabels, RecordError> find_choice_labels(Connection& db, const SupportRecordInput& validated);
+
 // Inserts one active row for an input that validate_support_record_input returned, and
 // gives its id. Looks up, in this order, the labels of the attendance, condition and
 // mood codes, the name of the active recording staff member and the active user (the

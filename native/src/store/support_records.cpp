@@ -7,6 +7,7 @@
 
 #include "store/archive_reason.h"
 #include "store/audit_log.h"
+#include "store/audited_write.h"
 #include "store/choices.h"
 #include "store/database.h"
 #include "store/record_filters.h"
@@ -15,6 +16,7 @@
 #include "store/users.h"
 #include "base/joined_text.h"
 #include "base/text.h"
+#include "store/try.h"
 
 namespace tv {
 namespace {
@@ -55,84 +57,46 @@ namespace {
 constexpr std::string_view kMissingVersionMessage =
     "編集前の更新日時を確認できませんでした。一覧から開き直してください。";
 
-// Reads the text columns [first, first + N) of the current row into the given fields.
-template <std::size_t N>
-std::expected<void, DatabaseError> read_texts(const Statement& row, int first,
-                                              std::string* const (&fields)[N]) {
-  for (std::size_t i = 0; i < N; ++i) {
-    auto value = row.column_text_view(first + static_cast<int>(i));
-    if (!value) return std::unexpected(value.error());
-    fields[i]->assign(*value);  // keeps the field's capacity when a record object is reused
-  }
-  return {};
-}
-
 std::expected<SupportRecordDetail, DatabaseError> read_detail(const Statement& row) {
   SupportRecordDetail detail;
-  auto id = row.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  detail.id = *id;
-  auto user_id = row.column_int64(1);
-  if (!user_id) return std::unexpected(user_id.error());
-  detail.user_id = *user_id;
-  std::string* const texts[] = {&detail.record_date,   &detail.attendance_code, &detail.start_time,
-                                &detail.end_time,      &detail.work_content,    &detail.condition_code,
-                                &detail.mood_code,     &detail.person_words,    &detail.achievements,
-                                &detail.difficulties,  &detail.staff_support,   &detail.next_note};
-  if (auto read = read_texts(row, 2, texts); !read) return std::unexpected(read.error());
-  auto staff_id = row.column_int64(14);
-  if (!staff_id) return std::unexpected(staff_id.error());
-  detail.staff_id = *staff_id;
-  std::string* const tail[] = {&detail.staff_name_snapshot, &detail.created_at, &detail.updated_at};
-  if (auto read = read_texts(row, 15, tail); !read) return std::unexpected(read.error());
+  TV_ASSIGN_OR_RETURN(detail.id, row.column_int64(0));
+  TV_ASSIGN_OR_RETURN(detail.user_id, row.column_int64(1));
+  TV_RETURN_IF_ERROR(read_text_columns(
+      row, 2,
+      {&detail.record_date, &detail.attendance_code, &detail.start_time, &detail.end_time, &detail.work_content,
+       &detail.condition_code, &detail.mood_code, &detail.person_words, &detail.achievements,
+       &detail.difficulties, &detail.staff_support, &detail.next_note}));
+  TV_ASSIGN_OR_RETURN(detail.staff_id, row.column_int64(14));
+  TV_RETURN_IF_ERROR(
+      read_text_columns(row, 15, {&detail.staff_name_snapshot, &detail.created_at, &detail.updated_at}));
   return detail;
 }
 
 // Reads the current row into `summary`, reusing its texts' capacity.
 std::expected<void, DatabaseError> read_summary_into(const Statement& row, SupportRecordSummary& summary) {
-  auto id = row.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  summary.id = *id;
-  std::string* const texts[] = {&summary.record_date,      &summary.user_code,       &summary.user_display_name,
-                                &summary.attendance_label, &summary.start_time,      &summary.end_time,
-                                &summary.condition_label,  &summary.mood_label,      &summary.staff_name_snapshot,
-                                &summary.updated_at};
-  return read_texts(row, 1, texts);
+  TV_ASSIGN_OR_RETURN(summary.id, row.column_int64(0));
+  return read_text_columns(row, 1,
+                           {&summary.record_date, &summary.user_code, &summary.user_display_name,
+                            &summary.attendance_label, &summary.start_time, &summary.end_time,
+                            &summary.condition_label, &summary.mood_label, &summary.staff_name_snapshot,
+                            &summary.updated_at});
 }
 
 std::expected<DuplicateCandidate, DatabaseError> read_candidate(const Statement& row) {
   DuplicateCandidate candidate;
-  auto id = row.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  candidate.id = *id;
-  std::string* const texts[] = {&candidate.record_date,      &candidate.user_code,
-                                &candidate.user_display_name, &candidate.attendance_label,
-                                &candidate.staff_name_snapshot, &candidate.updated_at};
-  if (auto read = read_texts(row, 1, texts); !read) return std::unexpected(read.error());
+  TV_ASSIGN_OR_RETURN(candidate.id, row.column_int64(0));
+  TV_RETURN_IF_ERROR(read_text_columns(row, 1,
+                                       {&candidate.record_date, &candidate.user_code, &candidate.user_display_name,
+                                        &candidate.attendance_label, &candidate.staff_name_snapshot,
+                                        &candidate.updated_at}));
   return candidate;
-}
-
-// Runs `stmt` to the end and turns every row into a T with `read`, in one pass.
-template <class T, class Reader>
-std::expected<std::vector<T>, RecordError> collect_rows(Statement& stmt, Reader read) {
-  std::vector<T> rows;
-  while (true) {
-    auto has_row = stmt.step();
-    if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
-    if (!*has_row) break;
-    auto row = read(stmt);
-    if (!row) return std::unexpected(RecordError::db(row.error()));
-    rows.push_back(std::move(*row));
-  }
-  return rows;
 }
 
 // The active record that the current transaction must see; its absence is NotFound.
 std::expected<SupportRecordDetail, RecordError> require_active_record(Connection& db, std::int64_t id) {
-  auto found = find_active_support_record(db, id);
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
-  return std::move(**found);
+  TV_ASSIGN_OR_RETURN(auto found, find_active_support_record(db, id));
+  if (!found) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
+  return std::move(*found);
 }
 
 // An audit entry for the record, naming its user (archived users too). `summary_tail`
@@ -141,29 +105,20 @@ std::expected<SupportRecordDetail, RecordError> require_active_record(Connection
 std::expected<AuditLogEntry, RecordError> record_entry(Connection& db, std::string event_type,
                                                        std::string action, const SupportRecordDetail& record,
                                                        std::string_view summary_tail, std::string_view version) {
-  auto user = find_user_display_name(db, record.user_id);
-  if (!user) return std::unexpected(RecordError::db(user.error()));
+  TV_ASSIGN_OR_RETURN(const auto user, find_user_display_name(db, record.user_id));
   AuditLogEntry entry;
   entry.event_type = std::move(event_type);
   entry.entity_type = "support_record";
   entry.entity_id = record.id;
   entry.action = std::move(action);
-  entry.summary = (*user ? (*user)->display_name : default_user_display_name()) + " " + std::string(summary_tail);
+  entry.summary = (user ? user->display_name : default_user_display_name()) + " " + std::string(summary_tail);
   entry.app_version = std::string(version);
   entry.record_date = record.record_date;
-  if (*user) {
-    entry.user_id = (*user)->id;
-    entry.user_display_name_snapshot = (*user)->display_name;
+  if (user) {
+    entry.user_id = user->id;
+    entry.user_display_name_snapshot = user->display_name;
   }
   return entry;
-}
-
-std::expected<void, RecordError> write_entry(Connection& db, const CurrentOperator& actor,
-                                             const AuditLogEntry& entry) {
-  if (auto logged = insert_audit_log(db, actor, entry); !logged) {
-    return std::unexpected(RecordError::db(logged.error()));
-  }
-  return {};
 }
 
 // The name written in an audit summary when the record's user row cannot be found.
@@ -191,14 +146,10 @@ std::string support_record_audit_snapshot(const SupportRecordDetail& record) {
 
 std::expected<std::optional<SupportRecordDetail>, RecordError> find_active_support_record(Connection& db,
                                                                                           std::int64_t id) {
-  auto stmt = prepare_bound(db, kSelectActiveSupportRecordSql, id);
-  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
-  auto has_row = stmt->step();
-  if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
-  if (!*has_row) return std::optional<SupportRecordDetail>();
-  auto detail = read_detail(*stmt);
-  if (!detail) return std::unexpected(RecordError::db(detail.error()));
-  return std::optional<SupportRecordDetail>(std::move(*detail));
+  TV_ASSIGN_OR_RETURN(const auto row, query_row(db, kSelectActiveSupportRecordSql, id));
+  if (!row) return std::optional<SupportRecordDetail>();
+  TV_ASSIGN_OR_RETURN(SupportRecordDetail detail, read_detail(*row));
+  return std::optional<SupportRecordDetail>(std::move(detail));
 }
 
 // The staff member stored with an active record (see support_records.h).
@@ -209,9 +160,7 @@ namespace {
 
 // True when an active record has this id.
 std::expected<bool, DatabaseError> support_record_exists(Connection& db, std::int64_t id) {
-  auto stmt = prepare_bound(db, "SELECT id FROM support_records WHERE id = ?1 AND is_archived = 0", id);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->step();
+  return row_exists(db, "SELECT id FROM support_records WHERE id = ?1 AND is_archived = 0", id);
 }
 
 // The staff name an update stores: the record's own snapshot, unchanged, while the staff
@@ -219,18 +168,10 @@ std::expected<bool, DatabaseError> support_record_exists(Connection& db, std::in
 // name of the active member `staff_id`. NotFound when the record is not active.
 std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& db, std::int64_t record_id,
                                                                     std::int64_t staff_id) {
-  auto stmt = prepare_bound(db, kSelectStoredStaffSql, record_id);
-  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
-  auto has_row = stmt->step();
-  if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
-  if (!*has_row) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
-  auto stored_id = stmt->column_int64(0);
-  if (!stored_id) return std::unexpected(RecordError::db(stored_id.error()));
-  if (*stored_id == staff_id) {
-    auto stored_name = stmt->column_text(1);
-    if (!stored_name) return std::unexpected(RecordError::db(stored_name.error()));
-    return std::move(*stored_name);
-  }
+  TV_ASSIGN_OR_RETURN(const auto row, query_row(db, kSelectStoredStaffSql, record_id));
+  if (!row) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
+  TV_ASSIGN_OR_RETURN(const std::int64_t stored_id, row->column_int64(0));
+  if (stored_id == staff_id) return row->column_text(1);
   return find_active_staff_name(db, staff_id);
 }
 
@@ -239,60 +180,47 @@ std::expected<std::string, RecordError> resolve_staff_name_snapshot(Connection& 
 std::expected<std::vector<SupportRecordSummary>, RecordError> db_list_support_records(
     const DataFolderSource& data, const SupportRecordFilters& filters) {
   std::vector<SupportRecordSummary> rows;
-  auto listed = db_each_support_record_summary(
-      data, filters, [&rows](const SupportRecordSummary& row) { rows.push_back(row); });
-  if (!listed) return std::unexpected(listed.error());
+  TV_RETURN_IF_ERROR(db_each_support_record_summary(
+      data, filters, [&rows](const SupportRecordSummary& row) { rows.push_back(row); }));
   return rows;
 }
 
 std::expected<void, RecordError> db_each_support_record_summary(
     const DataFolderSource& data, const SupportRecordFilters& filters,
     const std::function<void(const SupportRecordSummary&)>& each) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto prepared = prepare_with_record_filters(*db, kListSupportRecordsSql, filters);
-  if (!prepared) return std::unexpected(prepared.error());
-  Statement& stmt = prepared->statement;
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(auto prepared, prepare_with_record_filters(db, kListSupportRecordsSql, filters));
+  Statement& stmt = prepared.statement;
   // One record object serves every row: its texts keep their capacity from row to row,
   // so a long list costs no allocation per text.
   SupportRecordSummary row;
   while (true) {
-    auto has_row = stmt.step();
-    if (!has_row) return std::unexpected(RecordError::db(has_row.error()));
-    if (!*has_row) return {};
-    if (auto read = read_summary_into(stmt, row); !read) return std::unexpected(RecordError::db(read.error()));
+    TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) return {};
+    TV_RETURN_IF_ERROR(read_summary_into(stmt, row));
     each(row);
   }
 }
 
 std::expected<SupportRecordDetail, RecordError> db_get_support_record(const DataFolderSource& data, std::int64_t id) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  return require_active_record(*db, id);
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  return require_active_record(db, id);
 }
 
 std::expected<SupportRecordDetail, RecordError> db_create_support_record(const DataFolderSource& data,
                                                                          const SupportRecordInput& input,
                                                                          const CurrentOperator& actor,
                                                                          std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto valid = validate_support_record_input(input);
-  if (!valid) return std::unexpected(valid.error());
-  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!tx) return std::unexpected(RecordError::db(tx.error()));
-
-  auto id = insert_support_record(*db, *valid, false);
-  if (!id) return std::unexpected(id.error());
-  auto created = require_active_record(*db, *id);
-  if (!created) return created;
-
-  auto entry = record_entry(*db, "support_record.create", "create", *created, "の支援記録を登録しました。", version);
-  if (!entry) return std::unexpected(entry.error());
-  entry->after_data = support_record_audit_snapshot(*created);
-  if (auto logged = write_entry(*db, actor, *entry); !logged) return std::unexpected(logged.error());
-  if (auto committed = tx->commit(); !committed) return std::unexpected(RecordError::db(committed.error()));
-  return created;
+  return audited_write(
+      data, &actor, [&](Connection&) { return validate_support_record_input(input); },
+      [&](Connection& db, const SupportRecordInput& valid) -> std::expected<Audited<SupportRecordDetail>, RecordError> {
+        TV_ASSIGN_OR_RETURN(const std::int64_t id, insert_support_record(db, valid, false));
+        TV_ASSIGN_OR_RETURN(SupportRecordDetail created, require_active_record(db, id));
+        TV_ASSIGN_OR_RETURN(AuditLogEntry entry, record_entry(db, "support_record.create", "create", created,
+                                                              "の支援記録を登録しました。", version));
+        entry.after_data = support_record_audit_snapshot(created);
+        return Audited<SupportRecordDetail>{std::move(created), std::move(entry)};
+      });
 }
 
 // The update of an active record checked on its updated_at (see support_records.h).
@@ -308,108 +236,79 @@ std::expected<SupportRecordDetail, RecordError> db_update_support_record(const D
                                                                          const SupportRecordInput& input,
                                                                          const CurrentOperator& actor,
                                                                          std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto valid = validate_support_record_input(input);
-  if (!valid) return std::unexpected(valid.error());
-  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!tx) return std::unexpected(RecordError::db(tx.error()));
+  return audited_write(
+      data, &actor, [&](Connection&) { return validate_support_record_input(input); },
+      [&](Connection& db, const SupportRecordInput& valid) -> std::expected<Audited<SupportRecordDetail>, RecordError> {
+        TV_ASSIGN_OR_RETURN(const SupportRecordDetail old_row, require_active_record(db, id));
+        // An empty text is present: it then simply matches no row and answers Stale.
+        if (!valid.expected_updated_at) {
+          return std::unexpected(RecordError::invalid(std::string(kMissingVersionMessage)));
+        }
 
-  auto old_row = require_active_record(*db, id);
-  if (!old_row) return old_row;
-  // An empty text is present: it then simply matches no row and answers Stale.
-  if (!valid->expected_updated_at) return std::unexpected(RecordError::invalid(std::string(kMissingVersionMessage)));
+        // The labels are read again, so that a label renamed in the choice list is stored.
+        TV_ASSIGN_OR_RETURN(const ChoiceLabels labels, find_choice_labels(db, valid));
+        TV_ASSIGN_OR_RETURN(const std::string staff_name, resolve_staff_name_snapshot(db, id, valid.staff_id));
+        TV_RETURN_IF_ERROR(ensure_active_user(db, valid.user_id));
+        const std::string duplicate_key = build_duplicate_key(valid);
 
-  // The labels are read again, so that a label renamed in the choice list is stored.
-  auto attendance_label = find_choice_label(*db, "attendance", valid->attendance_code);
-  if (!attendance_label) return std::unexpected(attendance_label.error());
-  auto condition_label = find_choice_label(*db, "condition", valid->condition_code);
-  if (!condition_label) return std::unexpected(condition_label.error());
-  auto mood_label = find_choice_label(*db, "mood", valid->mood_code);
-  if (!mood_label) return std::unexpected(mood_label.error());
-  auto staff_name = resolve_staff_name_snapshot(*db, id, valid->staff_id);
-  if (!staff_name) return std::unexpected(staff_name.error());
-  if (auto user = ensure_active_user(*db, valid->user_id); !user) return std::unexpected(user.error());
-  const std::string duplicate_key = build_duplicate_key(*valid);
+        TV_RETURN_IF_ERROR(run_bound(
+            db, kUpdateSupportRecordSql, valid.user_id, valid.record_date, valid.attendance_code, labels.attendance,
+            null_if_empty(valid.start_time), null_if_empty(valid.end_time), null_if_empty(valid.work_content),
+            valid.condition_code, labels.condition, valid.mood_code, labels.mood, null_if_empty(valid.person_words),
+            null_if_empty(valid.achievements), null_if_empty(valid.difficulties),
+            null_if_empty(valid.staff_support), null_if_empty(valid.next_note), valid.staff_id, staff_name,
+            duplicate_key, id, *valid.expected_updated_at));
+        if (db.changes() == 0) {
+          TV_ASSIGN_OR_RETURN(const bool exists, support_record_exists(db, id));
+          return std::unexpected(RecordError::of(exists ? RecordErrorKind::Stale : RecordErrorKind::NotFound));
+        }
 
-  auto update = prepare_bound(
-      *db,
-      kUpdateSupportRecordSql,
-      valid->user_id, valid->record_date, valid->attendance_code, *attendance_label,
-      null_if_empty(valid->start_time), null_if_empty(valid->end_time), null_if_empty(valid->work_content),
-      valid->condition_code, *condition_label, valid->mood_code, *mood_label,
-      null_if_empty(valid->person_words), null_if_empty(valid->achievements),
-      null_if_empty(valid->difficulties), null_if_empty(valid->staff_support),
-      null_if_empty(valid->next_note), valid->staff_id, *staff_name, duplicate_key, id,
-      *valid->expected_updated_at);
-  if (!update) return std::unexpected(RecordError::db(update.error()));
-  if (auto done = update->run(); !done) return std::unexpected(RecordError::db(done.error()));
-  if (db->changes() == 0) {
-    auto exists = support_record_exists(*db, id);
-    if (!exists) return std::unexpected(RecordError::db(exists.error()));
-    return std::unexpected(RecordError::of(*exists ? RecordErrorKind::Stale : RecordErrorKind::NotFound));
-  }
-
-  auto new_row = require_active_record(*db, id);
-  if (!new_row) return new_row;
-  std::string before = support_record_audit_snapshot(*old_row);
-  std::string after = support_record_audit_snapshot(*new_row);
-  if (before != after) {
-    auto entry = record_entry(*db, "support_record.update", "update", *new_row, "の支援記録を変更しました。", version);
-    if (!entry) return std::unexpected(entry.error());
-    entry->before_data = std::move(before);
-    entry->after_data = std::move(after);
-    if (auto logged = write_entry(*db, actor, *entry); !logged) return std::unexpected(logged.error());
-  }
-  if (auto committed = tx->commit(); !committed) return std::unexpected(RecordError::db(committed.error()));
-  return new_row;
+        TV_ASSIGN_OR_RETURN(SupportRecordDetail new_row, require_active_record(db, id));
+        std::string before = support_record_audit_snapshot(old_row);
+        std::string after = support_record_audit_snapshot(new_row);
+        if (before == after) return Audited<SupportRecordDetail>{std::move(new_row), std::nullopt};
+        TV_ASSIGN_OR_RETURN(AuditLogEntry entry, record_entry(db, "support_record.update", "update", new_row,
+                                                              "の支援記録を変更しました。", version));
+        entry.before_data = std::move(before);
+        entry.after_data = std::move(after);
+        return Audited<SupportRecordDetail>{std::move(new_row), std::move(entry)};
+      });
 }
 
 std::expected<void, RecordError> db_archive_support_record(const DataFolderSource& data, std::int64_t id,
                                                            std::string_view reason,
                                                            const CurrentOperator& actor,
                                                            std::string_view version) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto trimmed_reason = validate_archive_reason(reason);
-  if (!trimmed_reason) return std::unexpected(RecordError::invalid(std::move(trimmed_reason.error())));
-  auto tx = Transaction::begin(*db, Transaction::Mode::Immediate);
-  if (!tx) return std::unexpected(RecordError::db(tx.error()));
+  return audited_write(
+      data, &actor, [&](Connection&) { return validate_archive_reason_for<RecordError>(reason); },
+      [&](Connection& db, std::string& trimmed_reason) -> std::expected<Audited<void>, RecordError> {
+        TV_ASSIGN_OR_RETURN(const SupportRecordDetail old_row, require_active_record(db, id));
+        TV_RETURN_IF_ERROR(run_bound(db,
+                                     "UPDATE support_records SET is_archived = 1, archived_at = datetime('now'), "
+                                     "updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
+                                     "WHERE id = ?1 AND is_archived = 0",
+                                     id));
+        if (db.changes() == 0) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
 
-  auto old_row = require_active_record(*db, id);
-  if (!old_row) return std::unexpected(old_row.error());
-  auto archive = prepare_bound(*db,
-                               "UPDATE support_records SET is_archived = 1, archived_at = datetime('now'), "
-                               "updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
-                               "WHERE id = ?1 AND is_archived = 0",
-                               id);
-  if (!archive) return std::unexpected(RecordError::db(archive.error()));
-  if (auto done = archive->run(); !done) return std::unexpected(RecordError::db(done.error()));
-  if (db->changes() == 0) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
-
-  auto entry = record_entry(*db, "support_record.archive", "archive", *old_row, "の支援記録を無効にしました。", version);
-  if (!entry) return std::unexpected(entry.error());
-  entry->before_data = support_record_audit_snapshot(*old_row);
-  entry->reason = std::move(*trimmed_reason);
-  if (auto logged = write_entry(*db, actor, *entry); !logged) return std::unexpected(logged.error());
-  if (auto committed = tx->commit(); !committed) return std::unexpected(RecordError::db(committed.error()));
-  return {};
+        TV_ASSIGN_OR_RETURN(AuditLogEntry entry, record_entry(db, "support_record.archive", "archive", old_row,
+                                                              "の支援記録を無効にしました。", version));
+        entry.before_data = support_record_audit_snapshot(old_row);
+        entry.reason = std::move(trimmed_reason);
+        return Audited<void>{std::move(entry)};
+      });
 }
 
 std::expected<std::vector<DuplicateCandidate>, RecordError> db_check_duplicate_support_record(
     const DataFolderSource& data, const SupportRecordInput& input, std::optional<std::int64_t> exclude_id) {
-  auto db = open_database(data);
-  if (!db) return std::unexpected(RecordError::db(db.error()));
-  auto valid = validate_support_record_input(input);
-  if (!valid) return std::unexpected(valid.error());
-  const std::string duplicate_key = build_duplicate_key(*valid);
+  TV_ASSIGN_OR_RETURN(auto db, open_database(data));
+  TV_ASSIGN_OR_RETURN(const SupportRecordInput valid, validate_support_record_input(input));
+  const std::string duplicate_key = build_duplicate_key(valid);
 
   // The times go in as texts ("" when empty), to meet COALESCE(time, '') of the row.
-  auto stmt = prepare_bound(*db, kSelectDuplicateSupportRecordsSql, exclude_id.value_or(0), valid->user_id, valid->record_date,
-                            valid->attendance_code, valid->start_time, valid->end_time, valid->staff_id,
-                            duplicate_key);
-  if (!stmt) return std::unexpected(RecordError::db(stmt.error()));
-  return collect_rows<DuplicateCandidate>(*stmt, read_candidate);
+  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, kSelectDuplicateSupportRecordsSql, exclude_id.value_or(0),
+                                               valid.user_id, valid.record_date, valid.attendance_code,
+                                               valid.start_time, valid.end_time, valid.staff_id, duplicate_key));
+  return collect_rows(stmt, read_candidate);
 }
 
 }  // namespace tv

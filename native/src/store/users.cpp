@@ -33,32 +33,21 @@ bool is_known_status(std::string_view status) {
   return status == "active" || status == "paused" || status == "ended";
 }
 
-// Reads the text columns [first, first + N) of the current row into the given fields.
-template <std::size_t N>
-std::expected<void, DatabaseError> read_texts(const Statement& row, int first,
-                                              std::string* const (&fields)[N]) {
-  for (std::size_t i = 0; i < N; ++i) {
-    TV_ASSIGN_OR_RETURN(*fields[i], row.column_text(first + static_cast<int>(i)));
-  }
-  return {};
-}
-
 std::expected<UserProfile, DatabaseError> read_profile(const Statement& row) {
   UserProfile profile;
   TV_ASSIGN_OR_RETURN(profile.id, row.column_int64(0));
-  std::string* const fields[] = {&profile.user_code, &profile.display_name, &profile.real_name,
-                                 &profile.kana,      &profile.note,         &profile.status,
-                                 &profile.start_date, &profile.end_date};
-  TV_RETURN_IF_ERROR(read_texts(row, 1, fields));
+  TV_RETURN_IF_ERROR(read_text_columns(row, 1,
+                                       {&profile.user_code, &profile.display_name, &profile.real_name,
+                                        &profile.kana, &profile.note, &profile.status, &profile.start_date,
+                                        &profile.end_date}));
   return profile;
 }
 
 std::expected<UserSummary, DatabaseError> read_summary(const Statement& row) {
   UserSummary summary;
   TV_ASSIGN_OR_RETURN(summary.id, row.column_int64(0));
-  std::string* const fields[] = {&summary.user_code, &summary.display_name, &summary.status,
-                                 &summary.start_date, &summary.end_date};
-  TV_RETURN_IF_ERROR(read_texts(row, 1, fields));
+  TV_RETURN_IF_ERROR(read_text_columns(
+      row, 1, {&summary.user_code, &summary.display_name, &summary.status, &summary.start_date, &summary.end_date}));
   return summary;
 }
 
@@ -72,9 +61,8 @@ std::expected<UserProfile, UserError> read_back(Connection& db, std::int64_t id)
 // Draws the number of the next user code from the counter, inside the caller's
 // transaction. A missing row is a database failure (no row where one must be).
 std::expected<std::int64_t, UserError> read_next_user_number(Connection& db) {
-  TV_ASSIGN_OR_RETURN(auto stmt, db.prepare("SELECT value FROM app_settings WHERE key = 'next_user_number'"));
-  TV_RETURN_IF_ERROR(stmt.step_row());
-  TV_ASSIGN_OR_RETURN(const std::string value, stmt.column_text(0));
+  TV_ASSIGN_OR_RETURN(const std::string value,
+                      query_text(db, "SELECT value FROM app_settings WHERE key = 'next_user_number'"));
   auto number = parse_next_user_number(value);
   if (!number) return std::unexpected(UserError::invalid(std::string(kCounterInvalidMessage)));
   return *number;
@@ -163,10 +151,9 @@ std::string format_user_code(std::int64_t number) {
 // archived one. Writes nothing.
 std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connection& db,
                                                                           std::int64_t id) {
-  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, kSelectProfile, id));
-  TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-  if (!has_row) return std::optional<UserProfile>();
-  TV_ASSIGN_OR_RETURN(UserProfile profile, read_profile(stmt));
+  TV_ASSIGN_OR_RETURN(const auto row, query_row(db, kSelectProfile, id));
+  if (!row) return std::optional<UserProfile>();
+  TV_ASSIGN_OR_RETURN(UserProfile profile, read_profile(*row));
   return std::optional<UserProfile>(std::move(profile));
 }
 
@@ -175,9 +162,8 @@ constexpr std::string_view kSelectActiveUserSql =
     "SELECT id FROM users WHERE id = ?1 AND is_archived = 0";
 
 std::expected<void, RecordError> ensure_active_user(Connection& db, std::int64_t id) {
-  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, kSelectActiveUserSql, id));
-  TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-  if (!has_row) return std::unexpected(RecordError::invalid("利用者を選択してください。"));
+  TV_ASSIGN_OR_RETURN(const bool active, row_exists(db, kSelectActiveUserSql, id));
+  if (!active) return std::unexpected(RecordError::invalid("利用者を選択してください。"));
   return {};
 }
 
@@ -187,12 +173,11 @@ constexpr std::string_view kSelectUserDisplayNameSql =
 
 std::expected<std::optional<UserDisplayName>, DatabaseError> find_user_display_name(Connection& db,
                                                                                    std::int64_t id) {
-  TV_ASSIGN_OR_RETURN(auto stmt, prepare_bound(db, kSelectUserDisplayNameSql, id));
-  TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-  if (!has_row) return std::optional<UserDisplayName>();
+  TV_ASSIGN_OR_RETURN(const auto row, query_row(db, kSelectUserDisplayNameSql, id));
+  if (!row) return std::optional<UserDisplayName>();
   UserDisplayName name;
-  TV_ASSIGN_OR_RETURN(name.id, stmt.column_int64(0));
-  TV_ASSIGN_OR_RETURN(name.display_name, stmt.column_text(1));
+  TV_ASSIGN_OR_RETURN(name.id, row->column_int64(0));
+  TV_ASSIGN_OR_RETURN(name.display_name, row->column_text(1));
   return std::optional<UserDisplayName>(std::move(name));
 }
 
@@ -201,14 +186,7 @@ std::expected<std::vector<UserSummary>, UserError> db_list_users(const DataFolde
   TV_ASSIGN_OR_RETURN(auto stmt, db.prepare(
       "SELECT id, user_code, display_name, status, COALESCE(start_date, ''), COALESCE(end_date, '') "
       "FROM users WHERE is_archived = 0 ORDER BY user_code"));
-  std::vector<UserSummary> users;
-  while (true) {
-    TV_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) break;
-    TV_ASSIGN_OR_RETURN(UserSummary summary, read_summary(stmt));
-    users.push_back(std::move(summary));
-  }
-  return users;
+  return collect_rows(stmt, read_summary);
 }
 
 std::expected<UserProfile, UserError> db_get_user(const DataFolderSource& data, std::int64_t id) {
