@@ -177,11 +177,11 @@ std::int64_t BareConnection::last_insert_rowid() const { return sqlite3_last_ins
 
 std::int64_t BareConnection::changes() const { return sqlite3_changes64(db_); }
 
-std::expected<void, std::string> bare_create_record(BareConnection& db, const BareRecord& record,
-                                                    std::int64_t actor_id, const std::string& actor_name) {
-  return in_transaction(db, [&]() -> std::expected<void, std::string> {
+std::expected<std::int64_t, std::string> bare_create_record(BareConnection& db, const BareRecord& record,
+                                                            std::int64_t actor_id, const std::string& actor_name) {
+  return in_transaction(db, [&]() -> std::expected<std::int64_t, std::string> {
     std::vector<std::string> labels;
-    if (auto found = look_up(db, record, labels); !found) return found;
+    if (auto found = look_up(db, record, labels); !found) return std::unexpected(found.error());
     auto staff = db.query(kSelectActiveStaffNameSql, {record.staff_id}, true);
     if (!staff || *staff == 0) return std::unexpected("staff");
     const std::string staff_name = db.first_row()[0];
@@ -198,6 +198,26 @@ std::expected<void, std::string> bare_create_record(BareConnection& db, const Ba
                            {std::string("support_record.create"), std::string("support_record"), id,
                             std::string("create"), actor_id, actor_name, record.summary, nullptr, record.snapshot,
                             nullptr, std::string(kAppVersion), record.record_date, record.user_id, user_name,
+                            std::string("audit-0")});
+    if (!logged) return std::unexpected(logged.error());
+    return id;
+  });
+}
+
+std::expected<void, std::string> bare_archive_record(BareConnection& db, std::int64_t id, const BareRecord& record,
+                                                     const std::string& reason, std::int64_t actor_id,
+                                                     const std::string& actor_name) {
+  return in_transaction(db, [&]() -> std::expected<void, std::string> {
+    if (auto old_row = db.query(kGetRecordSql, {id}); !old_row || *old_row == 0) return std::unexpected("old row");
+    if (auto archived = db.query(kArchiveSupportRecordSql, {id}); !archived) return std::unexpected(archived.error());
+    if (db.changes() == 0) return std::unexpected("not archived");
+    auto name = db.query(kSelectUserDisplayNameSql, {record.user_id}, true);
+    if (!name || *name == 0) return std::unexpected("user name");
+    const std::string user_name = db.first_row()[1];
+    auto logged = db.query(kInsertAuditLogSql,
+                           {std::string("support_record.archive"), std::string("support_record"), id,
+                            std::string("archive"), actor_id, actor_name, record.summary, record.snapshot, nullptr,
+                            reason, std::string(kAppVersion), record.record_date, record.user_id, user_name,
                             std::string("audit-0")});
     if (!logged) return std::unexpected(logged.error());
     return {};

@@ -102,8 +102,9 @@ struct BareRecord {
 
 // The SQL of create_support_record after the database is opened: BEGIN IMMEDIATE, the
 // three label look-ups, the staff member and the user, the INSERT, the read-back, the
-// user's name, the audit entry, COMMIT. The actor is given by id and name.
-std::expected<void, std::string> bare_create_record(BareConnection& db, const BareRecord& record,
+// user's name, the audit entry, COMMIT. The actor is given by id and name. Returns the new
+// record's id.
+std::expected<std::int64_t, std::string> bare_create_record(BareConnection& db, const BareRecord& record,
                                                     std::int64_t actor_id, const std::string& actor_name);
 
 // The SQL of update_support_record: BEGIN IMMEDIATE, the old row, the labels, the stored
@@ -113,5 +114,12 @@ std::expected<std::string, std::string> bare_update_record(BareConnection& db, s
                                                            const BareRecord& record, const std::string& before_snapshot,
                                                            const std::string& expected_updated_at,
                                                            std::int64_t actor_id, const std::string& actor_name);
+
+// The SQL of archive_support_record after the database is opened: BEGIN IMMEDIATE, the
+// active row, the archiving UPDATE, the user's name, the audit entry with the row's
+// snapshot (`record.snapshot`) and the reason, COMMIT.
+std::expected<void, std::string> bare_archive_record(BareConnection& db, std::int64_t id, const BareRecord& record,
+                                                     const std::string& reason, std::int64_t actor_id,
+                                                     const std::string& actor_name);
 
 }  // namespace tv::bench

@@ -78,6 +78,7 @@ struct Fixture {
   std::vector<BareValue> duplicate_binds;
   std::string create_args;
   BareRecord create_record;
+  BareRecord archive_record;  // the created record as the archive's entry describes it
   Alternating command_update;
   Alternating floor_update;
   // The last record and audit entry as built: the writes' rows above them are removed
@@ -225,6 +226,10 @@ std::expected<std::unique_ptr<Fixture>, std::string> make_fixture(std::int64_t s
                                       user_display_name(static_cast<int>(create_user - 1)), "の支援記録を登録しました。");
   if (!create_record) return std::unexpected(create_record.error());
   f->create_record = std::move(*create_record);
+  auto archive_record = bare_record_of(created, staff_display_name(static_cast<int>(create_staff - 1)),
+                                       user_display_name(static_cast<int>(create_user - 1)), "の支援記録を無効にしました。");
+  if (!archive_record) return std::unexpected(archive_record.error());
+  f->archive_record = std::move(*archive_record);
 
   const std::int64_t middle = size / 2;
   auto command_update = make_alternating(*connection, middle);
@@ -326,6 +331,22 @@ std::string updated_at_of(const std::string& reply) {
 }
 
 using Step = std::function<bool(benchmark::State&, Fixture&)>;
+
+// Archives a record made for it just before, by the floor's SQL with the timer paused,
+// so that each archive meets an active record of the usual kind: through the command
+// (`through_command`) or by the floor's SQL.
+Step archive_step(bool through_command) {
+  return [through_command](benchmark::State& state, Fixture& f) {
+    static const std::string kReason = "記録の重複のため";
+    state.PauseTiming();
+    auto made = bare_create_record(*f.bare, f.create_record, f.db.operator_staff_id, f.db.operator_name);
+    state.ResumeTiming();
+    if (!check(state, made)) return false;
+    if (through_command) return dispatch(state, f, "archive_support_record", dump({{"id", *made}, {"reason", kReason}}));
+    return check(state, bare_archive_record(*f.bare, *made, f.archive_record, kReason, f.db.operator_staff_id,
+                                            f.db.operator_name));
+  };
+}
 
 // Frees one 16 MiB block, as the first large list or export of a running application
 // does. glibc then raises its mmap and trim thresholds and stops handing the top of the
@@ -534,6 +555,9 @@ void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
                            bare_create_record(*f.bare, f.create_record, f.db.operator_staff_id, f.db.operator_name));
             },
             nullptr, true, true});
+
+  add_case(cases, size, "archive_support_record", Goal::TwiceFloor,
+           {archive_step(true), kBare, archive_step(false), nullptr, true, true});
 
   add_case(cases, size, "update_support_record", Goal::TwiceFloor, {
       [](benchmark::State& state, Fixture& f) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "maintenance/query_value.h"
+#include "store/sqlite.h"
 #include "maintenance/security_settings.h"
 #include "store/database.h"
 #include "store/try.h"

@@ -7,7 +7,7 @@
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
-#include "maintenance/query_value.h"
+#include "store/sqlite.h"
 #include "store/audit_log.h"
 #include "store/database.h"
 #include "store/try.h"

@@ -8,7 +8,7 @@
 #include "base/decimal.h"
 #include "base/file_name.h"
 #include "base/version.h"
-#include "maintenance/query_value.h"
+#include "store/sqlite.h"
 #include "store/try.h"
 
 namespace tv {

@@ -12,7 +12,7 @@
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_schema_check.h"
 #include "maintenance/password_hash.h"
-#include "maintenance/query_value.h"
+#include "store/sqlite.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/try.h"

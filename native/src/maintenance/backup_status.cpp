@@ -3,7 +3,7 @@
 
 #include "base/data_folder_source.h"
 #include "maintenance/backup_errors.h"
-#include "maintenance/query_value.h"
+#include "store/sqlite.h"
 #include "store/database.h"
 #include "store/try.h"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/argument_records.h"
-#include "maintenance/query_value.h"
+#include "store/sqlite.h"
 #include "maintenance/sample_data_set.h"
 #include "store/audit_log.h"
 #include "store/audited_write.h"

@@ -195,6 +195,12 @@ template <class... Values>
 std::expected<std::string, DatabaseError> query_text(Connection& db, std::string_view sql,
                                                      const Values&... values);
 
+// The text of the first column of the first row, or none when there is no row (a setting
+// that may be missing). A value that is no text, a NULL included, is a failure.
+template <class... Values>
+std::expected<std::optional<std::string>, DatabaseError> query_optional_text(Connection& db, std::string_view sql,
+                                                                              const Values&... values);
+
 // Steps `stmt` to its end and turns each row, in order, into a value with `read` (which
 // takes the statement standing on the row and answers a std::expected of the value). The
 // first failure, of a step or of a read, is returned.
@@ -282,6 +288,15 @@ std::expected<std::string, DatabaseError> query_text(Connection& db, std::string
                                                      const Values&... values) {
   TV_ASSIGN_OR_RETURN(const Statement stmt, sqlite_detail::required_row(db, sql, values...));
   return stmt.column_text(0);
+}
+
+template <class... Values>
+std::expected<std::optional<std::string>, DatabaseError> query_optional_text(Connection& db, std::string_view sql,
+                                                                              const Values&... values) {
+  TV_ASSIGN_OR_RETURN(const std::optional<Statement> row, query_row(db, sql, values...));
+  if (!row) return std::optional<std::string>();
+  TV_ASSIGN_OR_RETURN(std::string value, row->column_text(0));
+  return std::optional<std::string>(std::move(value));
 }
 
 template <class Read>

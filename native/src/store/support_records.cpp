@@ -275,6 +275,12 @@ std::expected<SupportRecordDetail, RecordError> db_update_support_record(const D
       });
 }
 
+// The archiving of an active record (see support_records.h).
+constexpr std::string_view kArchiveSupportRecordSql =
+    "UPDATE support_records SET is_archived = 1, archived_at = datetime('now'), "
+    "updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
+    "WHERE id = ?1 AND is_archived = 0";
+
 std::expected<void, RecordError> db_archive_support_record(const DataFolderSource& data, std::int64_t id,
                                                            std::string_view reason,
                                                            const CurrentOperator& actor,
@@ -283,11 +289,7 @@ std::expected<void, RecordError> db_archive_support_record(const DataFolderSourc
       data, &actor, [&](Connection&) { return validate_archive_reason_for<RecordError>(reason); },
       [&](Connection& db, std::string& trimmed_reason) -> std::expected<Audited<void>, RecordError> {
         TV_ASSIGN_OR_RETURN(const SupportRecordDetail old_row, require_active_record(db, id));
-        TV_RETURN_IF_ERROR(run_bound(db,
-                                     "UPDATE support_records SET is_archived = 1, archived_at = datetime('now'), "
-                                     "updated_at = strftime('%Y-%m-%d %H:%M:%f', 'now') "
-                                     "WHERE id = ?1 AND is_archived = 0",
-                                     id));
+        TV_RETURN_IF_ERROR(run_bound(db, kArchiveSupportRecordSql, id));
         if (db.changes() == 0) return std::unexpected(RecordError::of(RecordErrorKind::NotFound));
 
         TV_ASSIGN_OR_RETURN(AuditLogEntry entry, record_entry(db, "support_record.archive", "archive", old_row,

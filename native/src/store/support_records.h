@@ -92,11 +92,12 @@ std::string support_record_audit_snapshot(const SupportRecordDetail& record);
 // list with the four filters of kRecordFilterClause, newest first; the active records
 // that look like a duplicate (?1 the record left out, ?2..?8 the compared fields); the
 // staff member stored with an active record (?1); the update (?1..?19 the fields, ?20
-// the id, ?21 the updated_at the editor loaded).
+// the id, ?21 the updated_at the editor loaded); the archiving of an active record (?1).
 extern const std::string_view kSelectActiveSupportRecordSql;
 extern const std::string_view kListSupportRecordsSql;
 extern const std::string_view kSelectDuplicateSupportRecordsSql;
 extern const std::string_view kSelectStoredStaffSql;
 extern const std::string_view kUpdateSupportRecordSql;
+extern const std::string_view kArchiveSupportRecordSql;
 
 }  // namespace tv
