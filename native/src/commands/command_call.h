@@ -19,7 +19,7 @@
 #include "commands/error_mappings.h"
 #include "commands/error_messages.h"
 #include "commands/dispatch.h"
-#include "commands/records.h"
+#include "commands/reply_json.h"
 
 namespace tv {
 
