@@ -35,6 +35,10 @@ inline constexpr std::string_view kDbInitFailed =
     "データの初期設定に失敗しました。アプリを再起動してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。";
 inline constexpr std::string_view kTrialNoticeAckFailed = "確認状態を保存できませんでした。もう一度お試しください。";
 inline constexpr std::string_view kAppInfoFailed = "アプリ情報を確認できませんでした。アプリを再起動してください。";
+// The lock-out's two openings; each is followed by the seconds to wait and kTryAgainAfter.
+inline constexpr std::string_view kLockOutRunning = "入力回数が多いため、一時的にロックしています。";
+inline constexpr std::string_view kLockOutStarted = "入力回数が多いため、一時的にロックしました。";
+inline constexpr std::string_view kTryAgainAfter = "秒後にもう一度お試しください。";
 }  // namespace messages
 
 }  // namespace tv
