@@ -16,7 +16,7 @@ constexpr std::string_view kPathOperation = "export_support_records_csv_path";
 constexpr std::string_view kWriteOperation = "export_support_records_csv_write";
 
 CommandOutcome export_failed(const CommandCall& call, std::string_view operation) {
-  return fail(logged_error(call.app(), "CSV_EXPORT_FAILED", messages::kCsvExportFailed, operation));
+  return fail(logged_error(call.app(), failures::kCsvExport, operation));
 }
 
 CommandOutcome export_reply(std::string_view status, std::uint64_t count, std::optional<std::string> file_name) {
