@@ -38,7 +38,7 @@ CommandOutcome get_current_operator(CommandCall& call) {
 
 // Works whatever the lock state; succeeds only while no password is stored.
 CommandOutcome setup_password(CommandCall& call) {
-  TV_TRY(input, call.record(extract_password_setup_input_arg, "input"));
+  TV_TRY(input, call.record<PasswordSetupInput>("input"));
   if (auto stored = configure_password(call.app(), input); !stored) {
     return fail(map_security_error(call.app(), stored.error(), call.name()));
   }
@@ -107,7 +107,7 @@ CommandOutcome clear_current_operator(CommandCall& call) {
 
 // A wrong current password answers "PASSWORD_INVALID" and does not count toward the lock-out.
 CommandOutcome change_password(CommandCall& call) {
-  TV_TRY(input, call.record(extract_password_change_input_arg, "input"));
+  TV_TRY(input, call.record<PasswordChangeInput>("input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   if (auto changed = replace_password(call.app(), input, actor, kAppVersion); !changed) {
     return fail(map_security_error(call.app(), changed.error(), call.name()));
