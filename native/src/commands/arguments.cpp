@@ -1,7 +1,7 @@
 // Reading command arguments from the call's parsed JSON object. Every record is described
-// once, as a table of its fields (key and member, in declaration order); one generic
-// reader walks such a table for the object form and the array form alike, so the seven
-// records share every rule and every refusal text.
+// once, as a table of its fields (key and member, in declaration order) found by the
+// record's type; one generic reader walks such a table for the object form and the array
+// form alike, so the seven records share every rule and every refusal text.
 #include "commands/arguments.h"
 
 #include <algorithm>
@@ -322,14 +322,12 @@ auto read_required_arg(std::string_view command, std::string_view key, const jso
   return std::move(*converted);
 }
 
-template <class R, std::size_t N>
-ArgResult<R> read_record_arg(const RecordShape<R, N>& shape, std::string_view command,
-                             std::string_view key, const json& args) {
-  return read_required_arg(command, key, args,
-                           [&](const json& value) { return convert_record(shape, value); });
-}
+// The shape of each argument record, by the record's type; a type without one has none.
+template <class R>
+const auto kRecordShape = nullptr;
 
-const RecordShape<UserInput, 7> kUserInput{
+template <>
+const auto kRecordShape<UserInput> = RecordShape<UserInput, 7>{
     "UserInput",
     {{{"displayName", &UserInput::display_name},
       {"realName", &UserInput::real_name},
@@ -339,7 +337,8 @@ const RecordShape<UserInput, 7> kUserInput{
       {"startDate", &UserInput::start_date},
       {"endDate", &UserInput::end_date}}}};
 
-const RecordShape<StaffMemberInput, 5> kStaffMemberInput{
+template <>
+const auto kRecordShape<StaffMemberInput> = RecordShape<StaffMemberInput, 5>{
     "StaffMemberInput",
     {{{"staffCode", &StaffMemberInput::staff_code},
       {"displayName", &StaffMemberInput::display_name},
@@ -347,7 +346,8 @@ const RecordShape<StaffMemberInput, 5> kStaffMemberInput{
       {"memo", &StaffMemberInput::memo},
       {"isArchived", &StaffMemberInput::is_archived}}}};
 
-const RecordShape<SupportRecordInput, 15> kSupportRecordInput{
+template <>
+const auto kRecordShape<SupportRecordInput> = RecordShape<SupportRecordInput, 15>{
     "SupportRecordInput",
     {{{"userId", &SupportRecordInput::user_id},
       {"recordDate", &SupportRecordInput::record_date},
@@ -365,14 +365,16 @@ const RecordShape<SupportRecordInput, 15> kSupportRecordInput{
       {"staffId", &SupportRecordInput::staff_id},
       {"expectedUpdatedAt", &SupportRecordInput::expected_updated_at}}}};
 
-const RecordShape<SupportRecordFilters, 4> kSupportRecordFilters{
+template <>
+const auto kRecordShape<SupportRecordFilters> = RecordShape<SupportRecordFilters, 4>{
     "SupportRecordFilters",
     {{{"month", &SupportRecordFilters::month},
       {"recordDate", &SupportRecordFilters::record_date},
       {"userId", &SupportRecordFilters::user_id},
       {"attendanceCode", &SupportRecordFilters::attendance_code}}}};
 
-const RecordShape<AuditLogFilters, 7> kAuditLogFilters{
+template <>
+const auto kRecordShape<AuditLogFilters> = RecordShape<AuditLogFilters, 7>{
     "AuditLogFilters",
     {{{"startDate", &AuditLogFilters::start_date},
       {"endDate", &AuditLogFilters::end_date},
@@ -382,12 +384,14 @@ const RecordShape<AuditLogFilters, 7> kAuditLogFilters{
       {"userId", &AuditLogFilters::user_id},
       {"keyword", &AuditLogFilters::keyword}}}};
 
-const RecordShape<PasswordSetupInput, 2> kPasswordSetupInput{
+template <>
+const auto kRecordShape<PasswordSetupInput> = RecordShape<PasswordSetupInput, 2>{
     "PasswordSetupInput",
     {{{"password", &PasswordSetupInput::password},
       {"passwordConfirmation", &PasswordSetupInput::password_confirmation}}}};
 
-const RecordShape<PasswordChangeInput, 3> kPasswordChangeInput{
+template <>
+const auto kRecordShape<PasswordChangeInput> = RecordShape<PasswordChangeInput, 3>{
     "PasswordChangeInput",
     {{{"currentPassword", &PasswordChangeInput::current_password},
       {"newPassword", &PasswordChangeInput::new_password},
@@ -423,45 +427,18 @@ ArgResult<std::optional<std::int64_t>> read_optional_integer_arg(std::string_vie
   return *converted;
 }
 
-ArgResult<UserInput> extract_user_input_arg(std::string_view command, std::string_view key,
-                                            const json& args) {
-  return read_record_arg(kUserInput, command, key, args);
+template <class Record>
+ArgResult<Record> read_record_arg(std::string_view command, std::string_view key, const json& args) {
+  return read_required_arg(command, key, args,
+                           [](const json& value) { return convert_record(kRecordShape<Record>, value); });
 }
 
-ArgResult<StaffMemberInput> extract_staff_member_input_arg(std::string_view command,
-                                                           std::string_view key,
-                                                           const json& args) {
-  return read_record_arg(kStaffMemberInput, command, key, args);
-}
-
-ArgResult<SupportRecordInput> extract_support_record_input_arg(std::string_view command,
-                                                               std::string_view key,
-                                                               const json& args) {
-  return read_record_arg(kSupportRecordInput, command, key, args);
-}
-
-ArgResult<SupportRecordFilters> extract_support_record_filters_arg(std::string_view command,
-                                                                   std::string_view key,
-                                                                   const json& args) {
-  return read_record_arg(kSupportRecordFilters, command, key, args);
-}
-
-ArgResult<AuditLogFilters> extract_audit_log_filters_arg(std::string_view command,
-                                                         std::string_view key,
-                                                         const json& args) {
-  return read_record_arg(kAuditLogFilters, command, key, args);
-}
-
-ArgResult<PasswordSetupInput> extract_password_setup_input_arg(std::string_view command,
-                                                               std::string_view key,
-                                                               const json& args) {
-  return read_record_arg(kPasswordSetupInput, command, key, args);
-}
-
-ArgResult<PasswordChangeInput> extract_password_change_input_arg(std::string_view command,
-                                                                 std::string_view key,
-                                                                 const json& args) {
-  return read_record_arg(kPasswordChangeInput, command, key, args);
-}
+template ArgResult<UserInput> read_record_arg(std::string_view, std::string_view, const json&);
+template ArgResult<StaffMemberInput> read_record_arg(std::string_view, std::string_view, const json&);
+template ArgResult<SupportRecordInput> read_record_arg(std::string_view, std::string_view, const json&);
+template ArgResult<SupportRecordFilters> read_record_arg(std::string_view, std::string_view, const json&);
+template ArgResult<AuditLogFilters> read_record_arg(std::string_view, std::string_view, const json&);
+template ArgResult<PasswordSetupInput> read_record_arg(std::string_view, std::string_view, const json&);
+template ArgResult<PasswordChangeInput> read_record_arg(std::string_view, std::string_view, const json&);
 
 }  // namespace tv

@@ -47,27 +47,12 @@ ArgResult<std::optional<std::int64_t>> read_optional_integer_arg(std::string_vie
                                                                  std::string_view key,
                                                                  const nlohmann::json& args);
 
-// The record arguments. Each accepts the object form (members by key) or the array form
-// (fields by position, every field present); an absent key is refused.
-ArgResult<UserInput> extract_user_input_arg(std::string_view command, std::string_view key,
-                                            const nlohmann::json& args);
-ArgResult<StaffMemberInput> extract_staff_member_input_arg(std::string_view command,
-                                                           std::string_view key,
-                                                           const nlohmann::json& args);
-ArgResult<SupportRecordInput> extract_support_record_input_arg(std::string_view command,
-                                                               std::string_view key,
-                                                               const nlohmann::json& args);
-ArgResult<SupportRecordFilters> extract_support_record_filters_arg(std::string_view command,
-                                                                   std::string_view key,
-                                                                   const nlohmann::json& args);
-ArgResult<AuditLogFilters> extract_audit_log_filters_arg(std::string_view command,
-                                                         std::string_view key,
-                                                         const nlohmann::json& args);
-ArgResult<PasswordSetupInput> extract_password_setup_input_arg(std::string_view command,
-                                                               std::string_view key,
-                                                               const nlohmann::json& args);
-ArgResult<PasswordChangeInput> extract_password_change_input_arg(std::string_view command,
-                                                                 std::string_view key,
-                                                                 const nlohmann::json& args);
+// A required record argument, read by its type: one of the seven argument records of
+// base/argument_records.h (UserInput, StaffMemberInput, SupportRecordInput,
+// SupportRecordFilters, AuditLogFilters, PasswordSetupInput, PasswordChangeInput). Each
+// accepts the object form (members by key) or the array form (fields by position, every
+// field present); an absent key is refused.
+template <class Record>
+ArgResult<Record> read_record_arg(std::string_view command, std::string_view key, const nlohmann::json& args);
 
 }  // namespace tv

@@ -52,13 +52,13 @@ std::string record_input_with(const std::string& extra_members) {
 const Reader kText = refusal_of(read_text_arg);
 const Reader kInteger = refusal_of(read_integer_arg);
 const Reader kOptionalInteger = refusal_of(read_optional_integer_arg);
-const Reader kUser = refusal_of(extract_user_input_arg);
-const Reader kStaff = refusal_of(extract_staff_member_input_arg);
-const Reader kRecord = refusal_of(extract_support_record_input_arg);
-const Reader kRecordFilters = refusal_of(extract_support_record_filters_arg);
-const Reader kAuditFilters = refusal_of(extract_audit_log_filters_arg);
-const Reader kSetup = refusal_of(extract_password_setup_input_arg);
-const Reader kChange = refusal_of(extract_password_change_input_arg);
+const Reader kUser = refusal_of(read_record_arg<UserInput>);
+const Reader kStaff = refusal_of(read_record_arg<StaffMemberInput>);
+const Reader kRecord = refusal_of(read_record_arg<SupportRecordInput>);
+const Reader kRecordFilters = refusal_of(read_record_arg<SupportRecordFilters>);
+const Reader kAuditFilters = refusal_of(read_record_arg<AuditLogFilters>);
+const Reader kSetup = refusal_of(read_record_arg<PasswordSetupInput>);
+const Reader kChange = refusal_of(read_record_arg<PasswordChangeInput>);
 
 TEST(ArgumentRefusals, GiveTheWholeInvalidArgumentText) {
   const std::string seven = R"(["a","b","c","d","e","f","g")";
@@ -318,7 +318,7 @@ TEST(UserInputReading, ObjectWithOtherMembersIsReadAndTheyHaveNoEffect) {
       "endDate":"", "startDate":"2024-04-01", "status":"active", "note":"メモ",
       "kana":"ヤマダ", "realName":"山田 太郎", "displayName":"  山田さん ",
       "display_name":5, "extra":{"nested":[1,2]}, "zzz":null}, "app":"ignored", "auth":1})");
-  auto input = extract_user_input_arg("create_user", "input", args);
+  auto input = read_record_arg<UserInput>("create_user", "input", args);
   ASSERT_TRUE(input.has_value()) << input.error();
   EXPECT_EQ(input->display_name, "  山田さん ");
   EXPECT_EQ(input->real_name, "山田 太郎");
@@ -331,7 +331,7 @@ TEST(UserInputReading, ObjectWithOtherMembersIsReadAndTheyHaveNoEffect) {
 
 TEST(UserInputReading, ArrayFormTakesFieldsByPosition) {
   const json args = json::parse(R"({"input":["d","r","k","n","paused","s","e"]})");
-  auto input = extract_user_input_arg("update_user", "input", args);
+  auto input = read_record_arg<UserInput>("update_user", "input", args);
   ASSERT_TRUE(input.has_value()) << input.error();
   EXPECT_EQ(input->display_name, "d");
   EXPECT_EQ(input->real_name, "r");
@@ -346,7 +346,7 @@ TEST(StaffMemberInputReading, NegativeOrderAndBooleansAreReadInBothForms) {
   for (const char* text : {R"({"input":{"staffCode":"","displayName":"佐藤","sortOrder":-1,"memo":"","isArchived":true}})",
                            R"({"input":["","佐藤",-1,"",true]})"}) {
     SCOPED_TRACE(text);
-    auto input = extract_staff_member_input_arg("create_staff_member", "input", json::parse(text));
+    auto input = read_record_arg<StaffMemberInput>("create_staff_member", "input", json::parse(text));
     ASSERT_TRUE(input.has_value()) << input.error();
     EXPECT_EQ(input->staff_code, "");
     EXPECT_EQ(input->display_name, "佐藤");
@@ -372,7 +372,7 @@ TEST(SupportRecordInputReading, ExpectedUpdatedAtIsOptionalInObjectsAndNullableI
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    auto input = extract_support_record_input_arg("update_support_record", "input",
+    auto input = read_record_arg<SupportRecordInput>("update_support_record", "input",
                                                   json::parse(c.args));
     ASSERT_TRUE(input.has_value()) << input.error();
     EXPECT_EQ(input->expected_updated_at, c.expected);
@@ -380,7 +380,7 @@ TEST(SupportRecordInputReading, ExpectedUpdatedAtIsOptionalInObjectsAndNullableI
     EXPECT_EQ(input->attendance_code, "present");
     EXPECT_EQ(input->staff_id, 2);
   }
-  auto from_array = extract_support_record_input_arg("create_support_record", "input",
+  auto from_array = read_record_arg<SupportRecordInput>("create_support_record", "input",
                                                      json::parse(array_prefix + ",null]}"));
   ASSERT_TRUE(from_array.has_value());
   EXPECT_EQ(from_array->user_id, std::numeric_limits<std::int64_t>::max());
@@ -395,12 +395,12 @@ TEST(SupportRecordInputReading, ExpectedUpdatedAtIsOptionalInObjectsAndNullableI
 }
 
 TEST(FilterReading, EmptyObjectIsNoFilterAndGivenFieldsAreKept) {
-  auto none = extract_support_record_filters_arg("list_support_records", "filters",
+  auto none = read_record_arg<SupportRecordFilters>("list_support_records", "filters",
                                                  json::parse(R"({"filters":{}})"));
   ASSERT_TRUE(none.has_value()) << none.error();
   EXPECT_FALSE(none->month || none->record_date || none->user_id || none->attendance_code);
 
-  auto some = extract_support_record_filters_arg(
+  auto some = read_record_arg<SupportRecordFilters>(
       "list_support_records", "filters",
       json::parse(R"({"filters":{"month":"2024-05","userId":3,"attendanceCode":null,"other":1}})"));
   ASSERT_TRUE(some.has_value()) << some.error();
@@ -409,14 +409,14 @@ TEST(FilterReading, EmptyObjectIsNoFilterAndGivenFieldsAreKept) {
   EXPECT_EQ(some->user_id, 3);
   EXPECT_EQ(some->attendance_code, std::nullopt);
 
-  auto audit_none = extract_audit_log_filters_arg("list_audit_logs", "filters",
+  auto audit_none = read_record_arg<AuditLogFilters>("list_audit_logs", "filters",
                                                   json::parse(R"({"filters":{}})"));
   ASSERT_TRUE(audit_none.has_value()) << audit_none.error();
   EXPECT_FALSE(audit_none->start_date || audit_none->end_date || audit_none->actor_staff_id ||
                audit_none->entity_type || audit_none->action || audit_none->user_id ||
                audit_none->keyword);
 
-  auto audit = extract_audit_log_filters_arg(
+  auto audit = read_record_arg<AuditLogFilters>(
       "list_audit_logs", "filters",
       json::parse(R"({"filters":["2024-05-01","2024-05-31",4,"user","user.create",7,"山田"]})"));
   ASSERT_TRUE(audit.has_value()) << audit.error();
@@ -430,14 +430,14 @@ TEST(FilterReading, EmptyObjectIsNoFilterAndGivenFieldsAreKept) {
 }
 
 TEST(PasswordInputReading, TextsAreKeptWithTheirSpaces) {
-  auto setup = extract_password_setup_input_arg(
+  auto setup = read_record_arg<PasswordSetupInput>(
       "setup_password", "input",
       json::parse(R"({"input":{"passwordConfirmation":" pw ","password":" pw "}})"));
   ASSERT_TRUE(setup.has_value()) << setup.error();
   EXPECT_EQ(setup->password, " pw ");
   EXPECT_EQ(setup->password_confirmation, " pw ");
 
-  auto change = extract_password_change_input_arg("change_password", "input",
+  auto change = read_record_arg<PasswordChangeInput>("change_password", "input",
                                                   json::parse(R"({"input":["old","new","new2"]})"));
   ASSERT_TRUE(change.has_value()) << change.error();
   EXPECT_EQ(change->current_password, "old");

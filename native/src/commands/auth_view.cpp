@@ -28,7 +28,7 @@ std::expected<AuthStateView, CommandError> build_auth_state_view(Application& ap
   const std::uint64_t now = app.now_unix_seconds();
   const bool read = app.auth().with([&](AuthFields& f) {
     view.authenticated = f.unlocked;
-    view.wait_seconds = f.locked_until > now ? f.locked_until - now : 0;
+    view.wait_seconds = lock_out_wait(f, now);
     view.current_operator = f.current_operator;
   });
   if (!read) return std::unexpected(auth_state_failed());

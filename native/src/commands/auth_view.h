@@ -4,7 +4,7 @@
 #include <expected>
 
 #include "commands/command_error.h"
-#include "commands/records.h"
+#include "commands/reply_json.h"
 
 namespace tv {
 

@@ -1,6 +1,7 @@
 // What one command function is handed: the application, its name and its parsed
 // arguments, with the small steps every command shares (reading an argument, answering a
-// reply, a refusal or an error). Commands are written as short functions over these.
+// reply, a refusal or an error, and the early returns over them, TV_TRY and TV_GATE).
+// Commands are written as short functions over these.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@
 #include "commands/error_mappings.h"
 #include "commands/error_messages.h"
 #include "commands/dispatch.h"
-#include "commands/records.h"
+#include "commands/reply_json.h"
 
 namespace tv {
 
@@ -50,13 +51,12 @@ class CommandCall {
   std::expected<std::int64_t, CommandOutcome> integer(std::string_view key) const;
   std::expected<std::optional<std::int64_t>, CommandOutcome> optional_integer(std::string_view key) const;
 
-  // Reads a record argument with one of the extract_*_arg readers.
-  template <class Reader>
-  auto record(Reader reader, std::string_view key) const {
-    auto value = reader(name_, key, args_);
-    using Record = typename decltype(value)::value_type;
-    if (!value) return std::expected<Record, CommandOutcome>(std::unexpect, fail_text(value.error()));
-    return std::expected<Record, CommandOutcome>(std::move(*value));
+  // Reads a record argument by its type (one of the seven argument records).
+  template <class Record>
+  std::expected<Record, CommandOutcome> record(std::string_view key) const {
+    auto value = read_record_arg<Record>(name_, key, args_);
+    if (!value) return std::unexpected(fail_text(value.error()));
+    return std::move(*value);
   }
 
  private:
@@ -77,11 +77,38 @@ CommandOutcome answer_result(const CommandCall& call, const std::expected<T, E>&
   }
 }
 
-// One row of the command table.
+// One row of the command table: the command's name, its function and, for the three
+// dialog commands only, the failure answered when its task cannot be started. A row with
+// that failure is a dialog command: it runs as a task on a worker of its own.
 struct CommandEntry {
   std::string_view name;
-  bool dialog;  // runs as a task on a worker of its own
   CommandOutcome (*run)(CommandCall&);
+  const FixedFailure* task_start_failure = nullptr;
+
+  bool dialog() const { return task_start_failure != nullptr; }
 };
 
 }  // namespace tv
+
+// The early returns of a command function: an argument read (the readers of CommandCall)
+// or an access gate passed (gates.h), else the command ends there with the refusal.
+
+// Ends the command with `outcome` when `expr` (a std::expected<_, CommandOutcome>) failed;
+// otherwise binds its value to `var`.
+#define TV_TRY(var, expr)                                               \
+  auto var##_result = (expr);                                           \
+  if (!var##_result) return std::move(var##_result).error();            \
+  auto& var = *var##_result
+
+// Ends the command with the gate's refusal when the gate says no.
+#define TV_GATE(expr)                                                   \
+  do {                                                                  \
+    auto gate_result = (expr);                                          \
+    if (!gate_result) return ::tv::fail(gate_result.error());           \
+  } while (0)
+
+// The same, binding the gate's value (the operator) to `var`.
+#define TV_GATE_VALUE(var, expr)                                        \
+  auto var##_gate = (expr);                                             \
+  if (!var##_gate) return ::tv::fail(var##_gate.error());               \
+  [[maybe_unused]] auto& var = *var##_gate

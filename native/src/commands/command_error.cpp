@@ -31,4 +31,8 @@ CommandError logged_error(const Application& app, std::string_view code, std::st
   return {std::string(code), std::string(message)};
 }
 
+CommandError logged_error(const Application& app, const FixedFailure& failure, std::string_view operation) {
+  return logged_error(app, failure.code, failure.message, operation);
+}
+
 }  // namespace tv

@@ -68,23 +68,3 @@ CommandOutcome get_sample_data_status(CommandCall& call);
 CommandOutcome install_sample_data(CommandCall& call);
 
 }  // namespace tv::commands
-
-// Ends the command with `outcome` when `expr` (a std::expected<_, CommandOutcome>) failed;
-// otherwise binds its value to `var`.
-#define TV_TRY(var, expr)                                               \
-  auto var##_result = (expr);                                           \
-  if (!var##_result) return std::move(var##_result).error();            \
-  auto& var = *var##_result
-
-// Ends the command with the gate's refusal when the gate says no.
-#define TV_GATE(expr)                                                   \
-  do {                                                                  \
-    auto gate_result = (expr);                                          \
-    if (!gate_result) return ::tv::fail(gate_result.error());           \
-  } while (0)
-
-// The same, binding the gate's value (the operator) to `var`.
-#define TV_GATE_VALUE(var, expr)                                        \
-  auto var##_gate = (expr);                                             \
-  if (!var##_gate) return ::tv::fail(var##_gate.error());               \
-  [[maybe_unused]] auto& var = *var##_gate

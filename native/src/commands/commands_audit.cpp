@@ -12,7 +12,7 @@ CommandOutcome get_audit_log(CommandCall& call) {
 }
 
 CommandOutcome list_audit_logs(CommandCall& call) {
-  TV_TRY(filters, call.record(extract_audit_log_filters_arg, "filters"));
+  TV_TRY(filters, call.record<AuditLogFilters>("filters"));
   TV_GATE(require_unlocked(call.auth()));
   return answer_result(call, db_list_audit_logs(call.app(), filters), map_audit_error);
 }

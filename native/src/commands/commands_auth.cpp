@@ -12,10 +12,12 @@
 namespace tv::commands {
 namespace {
 
-constexpr std::uint32_t kAttemptsBeforeLockOut = 5;
-constexpr std::uint64_t kLockOutSeconds = 30;
-
-CommandError auth_wait(std::string message) { return {"AUTH_WAIT", std::move(message)}; }
+// "AUTH_WAIT": the lock-out's opening, then the seconds to wait.
+CommandError auth_wait(std::string_view opening, std::uint64_t seconds) {
+  std::string message(opening);
+  message.append(std::to_string(seconds)).append(messages::kTryAgainAfter);
+  return {"AUTH_WAIT", std::move(message)};
+}
 
 }  // namespace
 
@@ -36,41 +38,24 @@ CommandOutcome get_current_operator(CommandCall& call) {
 
 // Works whatever the lock state; succeeds only while no password is stored.
 CommandOutcome setup_password(CommandCall& call) {
-  TV_TRY(input, call.record(extract_password_setup_input_arg, "input"));
+  TV_TRY(input, call.record<PasswordSetupInput>("input"));
   if (auto stored = configure_password(call.app(), input); !stored) {
     return fail(map_security_error(call.app(), stored.error(), call.name()));
   }
-  const bool done = call.auth().with([](AuthFields& f) {
-    f.unlocked = true;
-    f.failed_attempts = 0;
-    f.locked_until = 0;
-    f.current_operator.reset();
-  });
-  if (!done) return fail(auth_state_failed());
+  if (!call.auth().with(unlock)) return fail(auth_state_failed());
   return answer_view(call.app());
 }
 
-// Five consecutive failures start a 30-second lock-out, during which nothing is verified
-// and nothing counts. The attempt after a lock-out has run out starts with fresh counters.
+// The lock-out rules are those of auth_state.h: while a lock-out runs nothing is verified
+// and nothing counts.
 CommandOutcome unlock_app(CommandCall& call) {
   TV_TRY(password, call.text("password"));
   Application& app = call.app();
 
-  std::optional<CommandError> refused;
-  bool read = app.auth().with([&](AuthFields& f) {
-    const std::uint64_t now = app.now_unix_seconds();
-    if (f.locked_until > now) {
-      refused = auth_wait("入力回数が多いため、一時的にロックしています。" + std::to_string(f.locked_until - now) +
-                          "秒後にもう一度お試しください。");
-      return;
-    }
-    if (f.locked_until != 0) {
-      f.failed_attempts = 0;
-      f.locked_until = 0;
-    }
-  });
+  std::optional<std::uint64_t> wait;
+  const bool read = app.auth().with([&](AuthFields& f) { wait = begin_unlock_attempt(f, app.now_unix_seconds()); });
   if (!read) return fail(auth_state_failed());
-  if (refused) return fail(*refused);
+  if (wait) return fail(auth_wait(messages::kLockOutRunning, *wait));
 
   std::expected<void, SecurityError> verified = [&]() -> std::expected<void, SecurityError> {
     auto db = open_database(app);
@@ -79,27 +64,17 @@ CommandOutcome unlock_app(CommandCall& call) {
   }();
 
   if (verified) {
-    const bool done = app.auth().with([](AuthFields& f) {
-      f.unlocked = true;
-      f.failed_attempts = 0;
-      f.locked_until = 0;
-      f.current_operator.reset();
-    });
-    if (!done) return fail(auth_state_failed());
+    if (!app.auth().with(unlock)) return fail(auth_state_failed());
     return answer_view(app);
   }
 
   CommandError answer;
   const bool counted = app.auth().with([&](AuthFields& f) {
-    f.unlocked = false;
-    f.failed_attempts += 1;
-    if (f.failed_attempts < kAttemptsBeforeLockOut) {
-      answer = map_security_error(app, verified.error(), call.name());
-      return;
-    }
-    // The verification error is dropped: neither answered nor logged.
-    f.locked_until = app.now_unix_seconds() + kLockOutSeconds;
-    answer = auth_wait("入力回数が多いため、一時的にロックしました。30秒後にもう一度お試しください。");
+    // The failure that starts the lock-out drops its verification error: neither
+    // answered nor logged.
+    answer = count_failed_unlock(f, app.now_unix_seconds())
+                 ? auth_wait(messages::kLockOutStarted, kLockOutSeconds)
+                 : map_security_error(app, verified.error(), call.name());
   });
   if (!counted) return fail(auth_state_failed());
   return fail(answer);
@@ -132,7 +107,7 @@ CommandOutcome clear_current_operator(CommandCall& call) {
 
 // A wrong current password answers "PASSWORD_INVALID" and does not count toward the lock-out.
 CommandOutcome change_password(CommandCall& call) {
-  TV_TRY(input, call.record(extract_password_change_input_arg, "input"));
+  TV_TRY(input, call.record<PasswordChangeInput>("input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   if (auto changed = replace_password(call.app(), input, actor, kAppVersion); !changed) {
     return fail(map_security_error(call.app(), changed.error(), call.name()));

@@ -16,7 +16,7 @@ constexpr std::string_view kPathOperation = "export_support_records_csv_path";
 constexpr std::string_view kWriteOperation = "export_support_records_csv_write";
 
 CommandOutcome export_failed(const CommandCall& call, std::string_view operation) {
-  return fail(logged_error(call.app(), "CSV_EXPORT_FAILED", messages::kCsvExportFailed, operation));
+  return fail(logged_error(call.app(), failures::kCsvExport, operation));
 }
 
 CommandOutcome export_reply(std::string_view status, std::uint64_t count, std::optional<std::string> file_name) {
@@ -27,7 +27,7 @@ CommandOutcome export_reply(std::string_view status, std::uint64_t count, std::o
 
 // Answers the count as a bare JSON number.
 CommandOutcome count_support_records_for_export(CommandCall& call) {
-  TV_TRY(filters, call.record(extract_support_record_filters_arg, "filters"));
+  TV_TRY(filters, call.record<SupportRecordFilters>("filters"));
   TV_GATE(require_unlocked(call.auth()));
   auto count = db_count_support_records_for_export(call.app(), filters);
   if (!count) return fail(map_csv_error(call.app(), count.error(), call.name()));
@@ -40,7 +40,7 @@ CommandOutcome count_support_records_for_export(CommandCall& call) {
 // the chosen one, so the file holds them as they are at that moment. A path that names
 // one of the application's own files is refused before anything is written.
 CommandOutcome export_support_records_csv(CommandCall& call) {
-  TV_TRY(filters, call.record(extract_support_record_filters_arg, "filters"));
+  TV_TRY(filters, call.record<SupportRecordFilters>("filters"));
   TV_GATE(require_unlocked(call.auth()));
   auto plan = db_plan_support_records_csv(call.app(), filters);
   if (!plan) return fail(map_csv_error(call.app(), plan.error(), call.name()));

@@ -21,15 +21,13 @@ namespace {
 // The one file-type filter of the backup dialogs.
 DialogFilter backup_filter() { return DialogFilter{std::string(kBackupFilterName), {std::string(kBackupExtension)}}; }
 
-CommandError backup_create_failed() {
-  return {"BACKUP_CREATE_FAILED", std::string(messages::kBackupCreateFailed)};
-}
-
 }  // namespace
 
 CommandOutcome get_backup_status(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
-  return answer_result(call, read_backup_status(call.app()), map_backup_error);
+  auto status = read_backup_status(call.app());
+  if (!status) return fail(map_backup_error(call.app(), status.error(), call.name(), BackupUse::Create));
+  return reply(*status);
 }
 
 // Takes the pending selection out first, whatever follows, so each token serves one
@@ -44,7 +42,7 @@ CommandOutcome restore_backup(CommandCall& call) {
     return fail({"BACKUP_SELECTION_NOT_FOUND", std::string(messages::kBackupSelectionNotFound)});
   }
   auto restored = restore_from_backup(call.app(), taken.selection->path, kAppVersion, actor);
-  if (!restored) return fail(map_backup_error(call.app(), restored.error(), call.name()));
+  if (!restored) return fail(map_backup_error(call.app(), restored.error(), call.name(), BackupUse::Restore));
   if (!restored->operator_kept) {
     // A broken lock state refuses every later gate anyway; the restore stays reported.
     (void)call.auth().with([&](AuthFields& fields) {
@@ -61,12 +59,12 @@ CommandOutcome restore_backup(CommandCall& call) {
 CommandOutcome create_backup(CommandCall& call) {
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   if (!initialize_database(call.app())) {
-    return fail(logged_error(call.app(), "BACKUP_CREATE_FAILED", messages::kBackupCreateFailed, "create_backup_init"));
+    return fail(logged_error(call.app(), failures::kBackupCreate, "create_backup_init"));
   }
   auto folder = call.app().data_folder();
-  if (!folder) return fail(backup_create_failed());
+  if (!folder) return fail(failures::kBackupCreate.error());
   auto default_name = read_default_backup_file_name(*folder);
-  if (!default_name) return fail(backup_create_failed());
+  if (!default_name) return fail(failures::kBackupCreate.error());
 
   const DialogAnswer answer = call.app().dialogs().save_file(backup_filter(), *default_name);
   // The app may have been locked, or the operator cleared, while the dialog was open:
@@ -80,10 +78,10 @@ CommandOutcome create_backup(CommandCall& call) {
   // A backup never lands on the application's own files: neither the file the user
   // pointed at nor the one its extension rule makes of it (a link there included).
   if (is_application_file(call.app(), *path) || is_application_file(call.app(), force_backup_extension(*path))) {
-    return fail(map_backup_error(call.app(), backup_invalid(kBackupTargetMessage), call.name()));
+    return fail(map_backup_error(call.app(), backup_invalid(kBackupTargetMessage), call.name(), BackupUse::Create));
   }
   auto written = create_backup_with_audit(call.app(), *path, kAppVersion, actor);
-  if (!written) return fail(map_backup_error(call.app(), written.error(), call.name()));
+  if (!written) return fail(map_backup_error(call.app(), written.error(), call.name(), BackupUse::Create));
   return reply(BackupCreateResult{"created", written->file_name, written->created_at});
 }
 
@@ -99,7 +97,7 @@ CommandOutcome inspect_backup(CommandCall& call) {
   const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "inspect_backup_path"));
   auto info = inspect_backup_file(*path);
-  if (!info) return fail(map_backup_error(call.app(), info.error(), call.name()));
+  if (!info) return fail(map_backup_error(call.app(), info.error(), call.name(), BackupUse::Inspect));
   std::string token = make_backup_token(std::chrono::system_clock::now());
   // A broken slot stores nothing; the reply is the same, and the restore will say so.
   (void)pending_backup_selection().replace(PendingBackupSelection{token, *path, *info});

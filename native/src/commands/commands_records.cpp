@@ -7,7 +7,7 @@
 namespace tv::commands {
 
 CommandOutcome list_support_records(CommandCall& call) {
-  TV_TRY(filters, call.record(extract_support_record_filters_arg, "filters"));
+  TV_TRY(filters, call.record<SupportRecordFilters>("filters"));
   TV_GATE(require_unlocked(call.auth()));
   // The rows go into the reply's text as they are read; the full list is never held twice.
   JsonWriter out;
@@ -26,14 +26,14 @@ CommandOutcome get_support_record(CommandCall& call) {
 }
 
 CommandOutcome create_support_record(CommandCall& call) {
-  TV_TRY(input, call.record(extract_support_record_input_arg, "input"));
+  TV_TRY(input, call.record<SupportRecordInput>("input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   return answer_result(call, db_create_support_record(call.app(), input, actor, kAppVersion), map_record_error);
 }
 
 CommandOutcome update_support_record(CommandCall& call) {
   TV_TRY(id, call.integer("id"));
-  TV_TRY(input, call.record(extract_support_record_input_arg, "input"));
+  TV_TRY(input, call.record<SupportRecordInput>("input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   return answer_result(call, db_update_support_record(call.app(), id, input, actor, kAppVersion), map_record_error);
 }
@@ -52,7 +52,7 @@ CommandOutcome list_choice_options(CommandCall& call) {
 }
 
 CommandOutcome check_duplicate_support_record(CommandCall& call) {
-  TV_TRY(input, call.record(extract_support_record_input_arg, "input"));
+  TV_TRY(input, call.record<SupportRecordInput>("input"));
   TV_TRY(exclude_id, call.optional_integer("excludeId"));
   TV_GATE(require_unlocked(call.auth()));
   return answer_result(call, db_check_duplicate_support_record(call.app(), input, exclude_id), map_record_error);

@@ -12,7 +12,7 @@
 #include "commands/test_application.h"
 #include "commands/application.h"
 #include "commands/dispatch.h"
-#include "commands/records.h"
+#include "commands/reply_json.h"
 
 namespace tv {
 namespace {

@@ -20,7 +20,7 @@ CommandOutcome get_staff_member(CommandCall& call) {
 }
 
 CommandOutcome create_staff_member(CommandCall& call) {
-  TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
+  TV_TRY(input, call.record<StaffMemberInput>("input"));
   TV_GATE_VALUE(actor, get_optional_operator(call.auth()));
   if (!actor) return answer_result(call, db_create_staff_member_unaudited(call.app(), input), map_staff_error);
   return answer_result(call, db_create_staff_member(call.app(), input, *actor, kAppVersion), map_staff_error);
@@ -28,7 +28,7 @@ CommandOutcome create_staff_member(CommandCall& call) {
 
 CommandOutcome update_staff_member(CommandCall& call) {
   TV_TRY(id, call.integer("id"));
-  TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
+  TV_TRY(input, call.record<StaffMemberInput>("input"));
   TV_GATE_VALUE(actor, get_optional_operator(call.auth()));
   if (!actor) return answer_result(call, db_update_staff_member_unaudited(call.app(), id, input), map_staff_error);
   return answer_result(call, db_update_staff_member(call.app(), id, input, *actor, kAppVersion), map_staff_error);
@@ -44,7 +44,7 @@ CommandOutcome archive_staff_member(CommandCall& call) {
 
 // Needs no operator: the new member becomes the operator.
 CommandOutcome create_initial_staff_member(CommandCall& call) {
-  TV_TRY(input, call.record(extract_staff_member_input_arg, "input"));
+  TV_TRY(input, call.record<StaffMemberInput>("input"));
   TV_GATE(require_unlocked(call.auth()));
   auto member = db_create_initial_staff_member(call.app(), input);
   if (!member) return fail(map_staff_error(call.app(), member.error(), call.name()));

@@ -16,14 +16,14 @@ CommandOutcome get_user(CommandCall& call) {
 }
 
 CommandOutcome create_user(CommandCall& call) {
-  TV_TRY(input, call.record(extract_user_input_arg, "input"));
+  TV_TRY(input, call.record<UserInput>("input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   return answer_result(call, db_create_user(call.app(), input, actor, kAppVersion), map_user_error);
 }
 
 CommandOutcome update_user(CommandCall& call) {
   TV_TRY(id, call.integer("id"));
-  TV_TRY(input, call.record(extract_user_input_arg, "input"));
+  TV_TRY(input, call.record<UserInput>("input"));
   TV_GATE_VALUE(actor, require_operator(call.auth()));
   return answer_result(call, db_update_user(call.app(), id, input, actor, kAppVersion), map_user_error);
 }

@@ -16,51 +16,49 @@ namespace {
 
 namespace c = commands;
 
-constexpr bool kSync = false;
-constexpr bool kDialog = true;
-
 const std::array<CommandEntry, 41> kCommandTable{{
-    {"get_app_info", kSync, c::get_app_info},
-    {"get_database_status", kSync, c::get_database_status},
-    {"get_auth_state", kSync, c::get_auth_state},
-    {"setup_password", kSync, c::setup_password},
-    {"unlock_app", kSync, c::unlock_app},
-    {"lock_app", kSync, c::lock_app},
-    {"set_current_operator", kSync, c::set_current_operator},
-    {"clear_current_operator", kSync, c::clear_current_operator},
-    {"get_current_operator", kSync, c::get_current_operator},
-    {"change_password", kSync, c::change_password},
-    {"set_auto_lock_minutes", kSync, c::set_auto_lock_minutes},
-    {"get_audit_log", kSync, c::get_audit_log},
-    {"count_support_records_for_export", kSync, c::count_support_records_for_export},
-    {"acknowledge_trial_notice", kSync, c::acknowledge_trial_notice},
-    {"get_backup_status", kSync, c::get_backup_status},
-    {"restore_backup", kSync, c::restore_backup},
-    {"list_users", kSync, c::list_users},
-    {"get_user", kSync, c::get_user},
-    {"create_user", kSync, c::create_user},
-    {"update_user", kSync, c::update_user},
-    {"archive_user", kSync, c::archive_user},
-    {"list_staff_members", kSync, c::list_staff_members},
-    {"get_staff_member", kSync, c::get_staff_member},
-    {"create_staff_member", kSync, c::create_staff_member},
-    {"create_initial_staff_member", kSync, c::create_initial_staff_member},
-    {"update_staff_member", kSync, c::update_staff_member},
-    {"archive_staff_member", kSync, c::archive_staff_member},
-    {"list_support_records", kSync, c::list_support_records},
-    {"get_support_record", kSync, c::get_support_record},
-    {"create_support_record", kSync, c::create_support_record},
-    {"update_support_record", kSync, c::update_support_record},
-    {"archive_support_record", kSync, c::archive_support_record},
-    {"list_staff_options", kSync, c::list_staff_options},
-    {"list_choice_options", kSync, c::list_choice_options},
-    {"check_duplicate_support_record", kSync, c::check_duplicate_support_record},
-    {"get_sample_data_status", kSync, c::get_sample_data_status},
-    {"install_sample_data", kSync, c::install_sample_data},
-    {"list_audit_logs", kSync, c::list_audit_logs},
-    {"export_support_records_csv", kDialog, c::export_support_records_csv},
-    {"create_backup", kDialog, c::create_backup},
-    {"inspect_backup", kDialog, c::inspect_backup},
+    {"get_app_info", c::get_app_info},
+    {"get_database_status", c::get_database_status},
+    {"get_auth_state", c::get_auth_state},
+    {"setup_password", c::setup_password},
+    {"unlock_app", c::unlock_app},
+    {"lock_app", c::lock_app},
+    {"set_current_operator", c::set_current_operator},
+    {"clear_current_operator", c::clear_current_operator},
+    {"get_current_operator", c::get_current_operator},
+    {"change_password", c::change_password},
+    {"set_auto_lock_minutes", c::set_auto_lock_minutes},
+    {"get_audit_log", c::get_audit_log},
+    {"count_support_records_for_export", c::count_support_records_for_export},
+    {"acknowledge_trial_notice", c::acknowledge_trial_notice},
+    {"get_backup_status", c::get_backup_status},
+    {"restore_backup", c::restore_backup},
+    {"list_users", c::list_users},
+    {"get_user", c::get_user},
+    {"create_user", c::create_user},
+    {"update_user", c::update_user},
+    {"archive_user", c::archive_user},
+    {"list_staff_members", c::list_staff_members},
+    {"get_staff_member", c::get_staff_member},
+    {"create_staff_member", c::create_staff_member},
+    {"create_initial_staff_member", c::create_initial_staff_member},
+    {"update_staff_member", c::update_staff_member},
+    {"archive_staff_member", c::archive_staff_member},
+    {"list_support_records", c::list_support_records},
+    {"get_support_record", c::get_support_record},
+    {"create_support_record", c::create_support_record},
+    {"update_support_record", c::update_support_record},
+    {"archive_support_record", c::archive_support_record},
+    {"list_staff_options", c::list_staff_options},
+    {"list_choice_options", c::list_choice_options},
+    {"check_duplicate_support_record", c::check_duplicate_support_record},
+    {"get_sample_data_status", c::get_sample_data_status},
+    {"install_sample_data", c::install_sample_data},
+    {"list_audit_logs", c::list_audit_logs},
+    // The dialog commands, with the failure each answers when its task cannot be started.
+    {"export_support_records_csv", c::export_support_records_csv, &failures::kCsvExport},
+    {"create_backup", c::create_backup, &failures::kBackupCreate},
+    {"inspect_backup", c::inspect_backup, &failures::kBackupDialogPath},
 }};
 
 // Names are 8 to 32 bytes; any other length is unknown without comparing.
@@ -78,7 +76,7 @@ bool is_known_command(std::string_view name) { return find_command(name) != null
 
 bool is_dialog_command(std::string_view name) {
   const CommandEntry* entry = find_command(name);
-  return entry != nullptr && entry->dialog;
+  return entry != nullptr && entry->dialog();
 }
 
 CommandOutcome not_found_error(std::string_view name) {
@@ -103,7 +101,7 @@ std::optional<CommandOutcome> dispatch_command(Application& app, std::string_vie
 }
 
 // Runs one command function with its parsed arguments. A command that throws (none
-// should) is answered "COMMAND_FAILED" with the save-failure text and recorded in the
+// should) is answered failures::kCommand (the save-failure text) and recorded in the
 // developer log with the command's name, so that a fault never takes the process down
 // unseen.
 CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
@@ -115,20 +113,13 @@ CommandOutcome run_command_guarded(Application& app, std::string_view name, cons
     // A fault inside a command must not take the process down; the page sees a failure
     // and the developer learns of it.
   }
-  return fail(logged_error(app, "COMMAND_FAILED", messages::kSaveFailed, name));
+  return fail(logged_error(app, failures::kCommand, name));
 }
 
 CommandOutcome dialog_task_failure(const Application& app, std::string_view name) {
-  if (name == "export_support_records_csv") {
-    return fail(logged_error(app, "CSV_EXPORT_FAILED", messages::kCsvExportFailed, name));
-  }
-  if (name == "create_backup") {
-    return fail(logged_error(app, "BACKUP_CREATE_FAILED", messages::kBackupCreateFailed, name));
-  }
-  if (name == "inspect_backup") {
-    return fail(logged_error(app, "BACKUP_DIALOG_PATH_FAILED", messages::kBackupDialogPathFailed, name));
-  }
-  return fail(logged_error(app, "COMMAND_FAILED", messages::kSaveFailed, name));
+  const CommandEntry* entry = find_command(name);
+  const bool dialog = entry != nullptr && entry->dialog();
+  return fail(logged_error(app, dialog ? *entry->task_start_failure : failures::kCommand, name));
 }
 
 }  // namespace tv

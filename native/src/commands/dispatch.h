@@ -38,10 +38,10 @@ std::optional<CommandOutcome> dispatch_command(Application& app, std::string_vie
 CommandOutcome not_found_error(std::string_view name);
 
 // The answer of a dialog command whose task could not be started (no thread for its
-// worker): the command's own failure, recorded in the developer log with the command's
-// name. export_support_records_csv: "CSV_EXPORT_FAILED"; create_backup:
-// "BACKUP_CREATE_FAILED"; inspect_backup: "BACKUP_DIALOG_PATH_FAILED" (its dialog could
-// not be shown). Any other name: the same as a command that threw.
+// worker): the failure its row of the command table names (the export's and the backup's
+// own failure; for inspect_backup, whose dialog could not be shown, the dialog-path
+// failure), recorded in the developer log with the command's name. Any other name: the
+// same as a command that threw.
 CommandOutcome dialog_task_failure(const Application& app, std::string_view name);
 
 }  // namespace tv

@@ -22,6 +22,16 @@ CommandError carried(std::string_view code, const Error& error) {
   return {std::string(code), error.message};
 }
 
+// The one message of a backup use's database and file failures.
+std::string_view backup_failure_message(BackupUse use) {
+  switch (use) {
+    case BackupUse::Restore: return kBackupRestoreFailed;
+    case BackupUse::Inspect: return kBackupNotValid;
+    case BackupUse::Create: break;
+  }
+  return kBackupCreateFailed;
+}
+
 }  // namespace
 
 CommandError map_user_error(const Application& app, const UserError& error, std::string_view operation) {
@@ -73,7 +83,7 @@ CommandError map_csv_error(const Application& app, const RecordError& error, std
     case RecordErrorKind::Stale:
     case RecordErrorKind::OutOfMemory: break;
   }
-  return logged_error(app, "CSV_EXPORT_FAILED", kCsvExportFailed, operation);
+  return logged_error(app, failures::kCsvExport, operation);
 }
 
 // The sample data never produces NotFound or Stale either; all failures but an invalid
@@ -100,11 +110,9 @@ CommandError map_security_error(const Application& app, const SecurityError& err
   return logged_error(app, "SECURITY_SETTING_FAILED", kSecuritySettingFailed, operation);
 }
 
-CommandError map_backup_error(const Application& app, const BackupError& error, std::string_view operation) {
-  // Database and file failures share one message, chosen by the command that failed.
-  std::string_view message = kBackupCreateFailed;
-  if (operation == "restore_backup") message = kBackupRestoreFailed;
-  if (operation == "inspect_backup") message = kBackupNotValid;
+CommandError map_backup_error(const Application& app, const BackupError& error, std::string_view operation,
+                              BackupUse use) {
+  const std::string_view message = backup_failure_message(use);
   switch (error.kind) {
     case BackupErrorKind::Invalid: return carried("BACKUP_INVALID", error);
     case BackupErrorKind::Io: return logged_error(app, "BACKUP_IO_FAILED", message, operation);
@@ -114,7 +122,7 @@ CommandError map_backup_error(const Application& app, const BackupError& error, 
 }
 
 CommandError make_backup_dialog_path_error(const Application& app, std::string_view operation) {
-  return logged_error(app, "BACKUP_DIALOG_PATH_FAILED", kBackupDialogPathFailed, operation);
+  return logged_error(app, failures::kBackupDialogPath, operation);
 }
 
 }  // namespace tv

@@ -21,7 +21,14 @@ CommandError map_record_error(const Application& app, const RecordError& error, 
 CommandError map_csv_error(const Application& app, const RecordError& error, std::string_view operation);
 CommandError map_sample_data_error(const Application& app, const RecordError& error, std::string_view operation);
 CommandError map_security_error(const Application& app, const SecurityError& error, std::string_view operation);
-CommandError map_backup_error(const Application& app, const BackupError& error, std::string_view operation);
+
+// What a backup command was doing when it failed: it gives the message of a database or
+// file failure. Reading the backup status counts as creating, whose screen it serves.
+enum class BackupUse { Create, Restore, Inspect };
+
+// A database or file failure answers the message of `use`; an invalid backup its own text.
+CommandError map_backup_error(const Application& app, const BackupError& error, std::string_view operation,
+                              BackupUse use);
 
 // "BACKUP_DIALOG_PATH_FAILED", recorded in the developer log with `operation`.
 CommandError make_backup_dialog_path_error(const Application& app, std::string_view operation);

@@ -112,11 +112,11 @@ TEST_F(ErrorMappingsTest, EveryCaseAnswersItsCodeAndTheLiteralMessage) {
        [](auto& a) { return map_security_error(a, SecurityError::of(SecurityErrorKind::WrongPassword), "op"); },
        "PASSWORD_INVALID", "パスワードが違います。入力内容を確認してください。", false},
 
-      {"backup database", [](auto& a) { return map_backup_error(a, BackupError::db(kDbFailure), "op"); },
+      {"backup database", [](auto& a) { return map_backup_error(a, BackupError::db(kDbFailure), "op", BackupUse::Create); },
        "BACKUP_DATABASE_FAILED", kBackupCreateFailedText, true},
-      {"backup io", [&](auto& a) { return map_backup_error(a, io, "op"); },
+      {"backup io", [&](auto& a) { return map_backup_error(a, io, "op", BackupUse::Create); },
        "BACKUP_IO_FAILED", kBackupCreateFailedText, true},
-      {"backup invalid", [](auto& a) { return map_backup_error(a, BackupError::invalid("古い形式"), "op"); },
+      {"backup invalid", [](auto& a) { return map_backup_error(a, BackupError::invalid("古い形式"), "op", BackupUse::Create); },
        "BACKUP_INVALID", "古い形式", false},
       {"backup dialog path", [](auto& a) { return make_backup_dialog_path_error(a, "op"); },
        "BACKUP_DIALOG_PATH_FAILED", "バックアップファイルの保存先または選択ファイルを確認してください。", true},
@@ -172,7 +172,7 @@ TEST_F(ErrorMappingsTest, InvalidCarriesItsTextAndIsNotLogged) {
   EXPECT_EQ(map_csv_error(app(), RecordError::invalid("x"), "o").code, "CSV_CONDITION_INVALID");
   EXPECT_EQ(map_sample_data_error(app(), RecordError::invalid("x"), "o").code, "SAMPLE_DATA_INVALID");
   EXPECT_EQ(map_security_error(app(), SecurityError::invalid("x"), "o").code, "PASSWORD_INPUT_INVALID");
-  EXPECT_EQ(map_backup_error(app(), BackupError::invalid("x"), "inspect_backup"), (CommandError{"BACKUP_INVALID", "x"}));
+  EXPECT_EQ(map_backup_error(app(), BackupError::invalid("x"), "inspect_backup", BackupUse::Inspect), (CommandError{"BACKUP_INVALID", "x"}));
   EXPECT_EQ(log(), "");
 }
 
@@ -202,25 +202,26 @@ TEST_F(ErrorMappingsTest, CsvAndSampleDataTreatNotFoundAndStaleAsFailuresAndLogT
                                                 "SAMPLE_DATA_FAILED install_sample_data"}));
 }
 
-TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheWholeOperationName) {
+TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
   struct Case {
     BackupError error;
     const char* operation;
+    BackupUse use;
     const char* code;
     std::string_view message;
   };
   const BackupError io = BackupError::io_failure(std::make_error_code(std::errc::no_space_on_device));
   const Case cases[] = {
-      {BackupError::db(kDbFailure), "restore_backup", "BACKUP_DATABASE_FAILED", kBackupRestoreFailedText},
-      {BackupError::db(kDbFailure), "inspect_backup", "BACKUP_DATABASE_FAILED", kBackupNotValidText},
-      {BackupError::of(BackupError::Kind::Io), "inspect_backup", "BACKUP_IO_FAILED", kBackupNotValidText},
-      {BackupError::of(BackupError::Kind::Io), "get_backup_status", "BACKUP_IO_FAILED", kBackupCreateFailedText},
-      {io, "restore_backup", "BACKUP_IO_FAILED", kBackupRestoreFailedText},
-      {BackupError::db(kDbFailure), "create_backup", "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
-      {BackupError::db(kDbFailure), "inspect_backup_x", "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
+      {BackupError::db(kDbFailure), "restore_backup", BackupUse::Restore, "BACKUP_DATABASE_FAILED", kBackupRestoreFailedText},
+      {BackupError::db(kDbFailure), "inspect_backup", BackupUse::Inspect, "BACKUP_DATABASE_FAILED", kBackupNotValidText},
+      {BackupError::of(BackupError::Kind::Io), "inspect_backup", BackupUse::Inspect, "BACKUP_IO_FAILED", kBackupNotValidText},
+      {BackupError::of(BackupError::Kind::Io), "get_backup_status", BackupUse::Create, "BACKUP_IO_FAILED", kBackupCreateFailedText},
+      {io, "restore_backup", BackupUse::Restore, "BACKUP_IO_FAILED", kBackupRestoreFailedText},
+      {BackupError::db(kDbFailure), "create_backup", BackupUse::Create, "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
+      {BackupError::db(kDbFailure), "inspect_backup_x", BackupUse::Create, "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(map_backup_error(app(), c.error, c.operation), (CommandError{c.code, std::string(c.message)}))
+    EXPECT_EQ(map_backup_error(app(), c.error, c.operation, c.use), (CommandError{c.code, std::string(c.message)}))
         << c.operation;
   }
   EXPECT_EQ(logged().size(), 7u);

@@ -1,8 +1,11 @@
 // The finished Japanese messages of the command failures whose text is fixed: shown by
-// the page unchanged, so every byte of them is part of the reply.
+// the page unchanged, so every byte of them is part of the reply. Below them, the fixed
+// failures (code and message) that more than one place answers, each written once.
 #pragma once
 
 #include <string_view>
+
+#include "commands/command_error.h"
 
 namespace tv {
 
@@ -35,6 +38,22 @@ inline constexpr std::string_view kDbInitFailed =
     "データの初期設定に失敗しました。アプリを再起動してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。";
 inline constexpr std::string_view kTrialNoticeAckFailed = "確認状態を保存できませんでした。もう一度お試しください。";
 inline constexpr std::string_view kAppInfoFailed = "アプリ情報を確認できませんでした。アプリを再起動してください。";
+// The lock-out's two openings; each is followed by the seconds to wait and kTryAgainAfter.
+inline constexpr std::string_view kLockOutRunning = "入力回数が多いため、一時的にロックしています。";
+inline constexpr std::string_view kLockOutStarted = "入力回数が多いため、一時的にロックしました。";
+inline constexpr std::string_view kTryAgainAfter = "秒後にもう一度お試しください。";
 }  // namespace messages
+
+namespace failures {
+// A command that threw, or a task of a command that is no dialog command.
+inline constexpr FixedFailure kCommand{"COMMAND_FAILED", messages::kSaveFailed};
+// The CSV count's and export's own failure; also the export's when its task cannot start.
+inline constexpr FixedFailure kCsvExport{"CSV_EXPORT_FAILED", messages::kCsvExportFailed};
+// The backup's own failure before its dialog; also when its task cannot start.
+inline constexpr FixedFailure kBackupCreate{"BACKUP_CREATE_FAILED", messages::kBackupCreateFailed};
+// A dialog answer that is no usable path; also the inspection's failure when its task,
+// and so its dialog, cannot start.
+inline constexpr FixedFailure kBackupDialogPath{"BACKUP_DIALOG_PATH_FAILED", messages::kBackupDialogPathFailed};
+}  // namespace failures
 
 }  // namespace tv

@@ -1,6 +1,6 @@
-// The application context built from constants: identity, the window "main", security,
-// build and bundle settings, package information and access rules; the window icon's
-// pixels are in window_icon.cpp.
+// The application context built from constants: the window "main", the access rules and
+// the settings nothing reads (identity, security, build and bundle settings, package
+// information); the window icon's pixels are in window_icon.cpp.
 #include "config/application_context.h"
 
 #include <utility>
@@ -27,26 +27,25 @@ WindowSettings main_window() {
 ApplicationContext generate_application_context(std::span<const EmbeddedAsset> assets) {
   ApplicationContext context;
 
-  ApplicationConfig& config = context.config;
-  config.product_name = std::string(kWindowTitle);
-  config.version = std::string(kAppVersion);
-  config.identifier = std::string(kAppIdentifier);
-  config.windows.push_back(main_window());
-  config.build.dev_url = "http://127.0.0.1:1420/";
-  config.build.frontend_dist = "../dist";
-  config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+  context.config.windows.push_back(main_window());
+  context.assets = assets;
+  context.access.window_label = "main";
+
+  UnreadSettings& unread = context.unread;
+  unread.product_name = std::string(kWindowTitle);
+  unread.version = std::string(kAppVersion);
+  unread.identifier = std::string(kAppIdentifier);
+  unread.build.dev_url = "http://127.0.0.1:1420/";
+  unread.build.frontend_dist = "../dist";
+  unread.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                          "icons/icon.ico"};
 
-  context.assets = assets;
-
-  PackageInformation& package = context.package;
+  PackageInformation& package = unread.package;
   package.name = std::string(kWindowTitle);
   package.version = kPackageVersion;
   package.authors = "トルバネル開発";
   package.description = "トルバネル";
   package.package_name = "torva-nelis-quamo";
-
-  context.access.window_label = "main";
   return context;
 }
 

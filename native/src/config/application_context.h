@@ -49,7 +49,8 @@ constexpr std::optional<SemanticVersion> parse_semantic_version(std::string_view
   return version;
 }
 
-// The settings of one window. Only the title and the size differ from a plain window.
+// The settings of the one window that the shell reads; the window's other settings are
+// with the unread ones below.
 struct WindowSettings {
   std::string label;  // the name calls are checked against
   std::string url;    // the page the window opens, relative to the application origin
@@ -58,25 +59,6 @@ struct WindowSettings {
   double height = 600.0;  // logical pixels
   // No position: the window system places the window; it is not centred.
   bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
-  bool focusable = true;
-  bool visible = true;
-  bool focused = true;
-  bool decorated = true;
-  bool shadow = true;
-  bool fullscreen = false;
-  bool maximized = false;
-  bool transparent = false;
-  bool always_on_top = false;
-  bool always_on_bottom = false;
-  bool visible_on_all_workspaces = false;
-  bool content_protected = false;
-  bool skip_taskbar = false;
-  bool drag_drop_enabled = true;
-  bool zoom_hotkeys_enabled = false;
-  bool use_https_scheme = false;
 };
 
 // The web view's security settings: no content security policy, no file access.
@@ -98,16 +80,6 @@ struct BundleSettings {
   std::vector<std::string> icons;
 };
 
-struct ApplicationConfig {
-  std::string product_name;
-  std::string version;
-  std::string identifier;
-  std::vector<WindowSettings> windows;  // exactly one: "main"
-  WebSecuritySettings security;
-  BuildSettings build;
-  BundleSettings bundle;
-};
-
 struct PackageInformation {
   std::string name;
   SemanticVersion version;
@@ -116,15 +88,59 @@ struct PackageInformation {
   std::string package_name;
 };
 
+// The settings of the configuration that nothing reads: neither the shell, the test host
+// nor the commands use any of them (the program reads its identity from the constants of
+// base/). They are kept as the configuration states them, so that this record stays the
+// whole configuration; a setting that comes to be read moves out to the record it serves.
+struct UnreadSettings {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+
+  // The window "main" beyond what WindowSettings holds: a plain window in all of it.
+  struct Window {
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool focusable = true;
+    bool visible = true;
+    bool focused = true;
+    bool decorated = true;
+    bool shadow = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool transparent = false;
+    bool always_on_top = false;
+    bool always_on_bottom = false;
+    bool visible_on_all_workspaces = false;
+    bool content_protected = false;
+    bool skip_taskbar = false;
+    bool drag_drop_enabled = true;
+    bool zoom_hotkeys_enabled = false;
+    bool use_https_scheme = false;
+  } window;
+
+  WebSecuritySettings security;
+  BuildSettings build;
+  BundleSettings bundle;
+  PackageInformation package;
+
+  // The access rules' two statements (see AccessRules).
+  bool built_in_commands = false;  // the shell exposes no command family of its own
+  bool dialog_commands = false;    // the page may open no file dialog directly
+};
+
+struct ApplicationConfig {
+  std::vector<WindowSettings> windows;  // exactly one: "main"
+};
+
 // Who may call commands. The page reaches the back end only through the application's
 // own commands, and only from the window `main` showing our own pages; the shell offers
 // the page no built-in command of its own and no dialog command (file dialogs open only
 // inside the back end's commands).
 struct AccessRules {
-  std::string window_label;        // the one window whose page may call commands
-  bool own_pages_only = true;      // calls from any other origin are refused
-  bool built_in_commands = false;  // the shell exposes no command family of its own
-  bool dialog_commands = false;    // the page may open no file dialog directly
+  std::string window_label;    // the one window whose page may call commands
+  bool own_pages_only = true;  // calls from any other origin are refused
 
   // True when a call from the window `label`, from one of our own pages or not, may
   // reach the application's commands.
@@ -138,8 +154,8 @@ struct ApplicationContext {
   ApplicationConfig config;
   std::span<const EmbeddedAsset> assets;  // constant data, lives as long as the program
   std::span<const unsigned char, 4096> window_icon{APP_WINDOW_ICON};
-  PackageInformation package;
   AccessRules access;
+  UnreadSettings unread;
 };
 
 // Builds the whole record from constants around the given asset table. Reads and writes

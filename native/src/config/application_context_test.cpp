@@ -16,9 +16,10 @@ TEST(ApplicationContextTest, CarriesTheIdentityAndTheOneWindow) {
   ApplicationContext context = generate_application_context(table);
 
   const ApplicationConfig& config = context.config;
-  EXPECT_EQ(config.identifier, "com.torvanelis.quamo");
-  EXPECT_EQ(config.version, "1.0.0");
-  EXPECT_EQ(config.product_name, "トルバネル 1.0.0");
+  const UnreadSettings& unread = context.unread;
+  EXPECT_EQ(unread.identifier, "com.torvanelis.quamo");
+  EXPECT_EQ(unread.version, "1.0.0");
+  EXPECT_EQ(unread.product_name, "トルバネル 1.0.0");
 
   ASSERT_EQ(config.windows.size(), 1u);
   const WindowSettings& window = config.windows[0];
@@ -27,24 +28,24 @@ TEST(ApplicationContextTest, CarriesTheIdentityAndTheOneWindow) {
   EXPECT_EQ(window.title, "トルバネル 1.0.0");
   EXPECT_EQ(window.width, 960.0);
   EXPECT_EQ(window.height, 720.0);
-  EXPECT_TRUE(window.resizable && window.maximizable && window.minimizable && window.closable);
-  EXPECT_TRUE(window.visible && window.decorated);
-  EXPECT_FALSE(window.fullscreen || window.maximized || window.always_on_top);
-  EXPECT_FALSE(window.use_https_scheme);
+  EXPECT_TRUE(window.resizable && unread.window.maximizable && unread.window.minimizable && unread.window.closable);
+  EXPECT_TRUE(unread.window.visible && unread.window.decorated);
+  EXPECT_FALSE(unread.window.fullscreen || unread.window.maximized || unread.window.always_on_top);
+  EXPECT_FALSE(unread.window.use_https_scheme);
 
-  EXPECT_FALSE(config.security.content_security_policy.has_value());
-  EXPECT_FALSE(config.security.dev_content_security_policy.has_value());
-  EXPECT_EQ(config.build.dev_url, "http://127.0.0.1:1420/");
-  EXPECT_EQ(config.build.frontend_dist, "../dist");
-  EXPECT_EQ(config.bundle.icons,
+  EXPECT_FALSE(unread.security.content_security_policy.has_value());
+  EXPECT_FALSE(unread.security.dev_content_security_policy.has_value());
+  EXPECT_EQ(unread.build.dev_url, "http://127.0.0.1:1420/");
+  EXPECT_EQ(unread.build.frontend_dist, "../dist");
+  EXPECT_EQ(unread.bundle.icons,
             (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
                                       "icons/128x128@2x.png", "icons/icon.ico"}));
 
-  EXPECT_EQ(context.package.name, "トルバネル 1.0.0");
-  EXPECT_EQ(context.package.version, (SemanticVersion{1, 0, 0}));
-  EXPECT_EQ(context.package.authors, "トルバネル開発");
-  EXPECT_EQ(context.package.description, "トルバネル");
-  EXPECT_EQ(context.package.package_name, "torva-nelis-quamo");
+  EXPECT_EQ(context.unread.package.name, "トルバネル 1.0.0");
+  EXPECT_EQ(context.unread.package.version, (SemanticVersion{1, 0, 0}));
+  EXPECT_EQ(context.unread.package.authors, "トルバネル開発");
+  EXPECT_EQ(context.unread.package.description, "トルバネル");
+  EXPECT_EQ(context.unread.package.package_name, "torva-nelis-quamo");
 
   ASSERT_EQ(context.assets.size(), 1u);
   EXPECT_EQ(context.assets.data(), table);
@@ -85,9 +86,10 @@ TEST(SemanticVersionTest, ParsesOnlyPlainThreePartVersions) {
 }
 
 TEST(AccessRulesTest, AdmitsOnlyOurOwnPagesInTheMainWindow) {
-  AccessRules rules = generate_application_context({}).access;
-  EXPECT_FALSE(rules.built_in_commands);
-  EXPECT_FALSE(rules.dialog_commands);
+  const ApplicationContext context = generate_application_context({});
+  const AccessRules& rules = context.access;
+  EXPECT_FALSE(context.unread.built_in_commands);
+  EXPECT_FALSE(context.unread.dialog_commands);
   EXPECT_TRUE(rules.allows_call("main", true));
   EXPECT_FALSE(rules.allows_call("main", false));
   EXPECT_FALSE(rules.allows_call("other", true));

@@ -1,6 +1,6 @@
 // The JSON form of the result records, written straight into the reply's text. Each
 // function writes its record's keys in the record's field order.
-#include "commands/records.h"
+#include "commands/reply_json.h"
 
 namespace tv {
 namespace {

@@ -3,7 +3,7 @@
 // ensure_ascii off, error_handler_t::replace). The tree is kept here as the reference:
 // awkward texts in every text field (controls, U+2028, emoji, invalid UTF-8, overlong
 // forms, encoded surrogates), integers at their limits, nulls, nested records, lists.
-#include "commands/records.h"
+#include "commands/reply_json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The JSON form of the result records: every key of every record in its order, nulls for
 // absent values, nested records, lists, and the exact bytes of the reply text.
-#include "commands/records.h"
+#include "commands/reply_json.h"
 
 #include <gtest/gtest.h>
 
