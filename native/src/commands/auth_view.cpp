@@ -11,11 +11,7 @@
 namespace tv {
 
 std::expected<AuthStateView, CommandError> build_auth_state_view(Application& app) {
-  std::expected<SecurityState, SecurityError> security = [&]() -> std::expected<SecurityState, SecurityError> {
-    auto db = open_database(app);
-    if (!db) return std::unexpected(SecurityError::db(db.error()));
-    return read_security_state(*db);
-  }();
+  const std::expected<SecurityState, SecurityError> security = with_database(app, read_security_state);
   if (!security) return std::unexpected(map_security_error(app, security.error(), "get_auth_state"));
 
   AuthStateView view;

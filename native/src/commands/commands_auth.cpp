@@ -57,11 +57,8 @@ CommandOutcome unlock_app(CommandCall& call) {
   if (!read) return fail(auth_state_failed());
   if (wait) return fail(auth_wait(messages::kLockOutRunning, *wait));
 
-  std::expected<void, SecurityError> verified = [&]() -> std::expected<void, SecurityError> {
-    auto db = open_database(app);
-    if (!db) return std::unexpected(SecurityError::db(db.error()));
-    return verify_password(*db, password);
-  }();
+  const std::expected<void, SecurityError> verified =
+      with_database(app, [&](Connection& db) { return verify_password(db, password); });
 
   if (verified) {
     if (!app.auth().with(unlock)) return fail(auth_state_failed());

@@ -107,12 +107,7 @@ CommandOutcome inspect_backup(CommandCall& call) {
 // Reads the status on a connection of its own, closed before the reply.
 CommandOutcome get_sample_data_status(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
-  auto status = [&]() -> std::expected<SampleDataStatus, RecordError> {
-    auto db = open_database(call.app());
-    if (!db) return std::unexpected(RecordError::db(db.error()));
-    return read_sample_data_status(*db);
-  }();
-  return answer_result(call, status, map_sample_data_error);
+  return answer_result(call, with_database(call.app(), read_sample_data_status), map_sample_data_error);
 }
 
 CommandOutcome install_sample_data(CommandCall& call) {

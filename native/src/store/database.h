@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/data_folder_source.h"
 #include "store/database_error.h"
 #include "store/sqlite.h"
+#include "store/try.h"
 
 namespace tv {
 
@@ -49,6 +51,15 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolde
 // and hands out the connection the initialisation used, with no transaction open.
 // One connection per command: nothing outside can tell it from a fresh one.
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data);
+
+// Opens the store as open_database does and answers `work(db)` (a std::expected of any
+// family); a failure to open comes back as that family's Database case. The connection
+// is closed before it returns.
+template <class Work>
+std::invoke_result_t<Work&, Connection&> with_database(const DataFolderSource& data, Work&& work) {
+  TV_ASSIGN_OR_RETURN(Connection db, open_database(data));
+  return work(db);
+}
 
 // "SELECT COUNT(*) FROM {table}". The name is put into the SQL text unchanged, so only
 // fixed table names of the program may be passed, never outside input.
