@@ -22,7 +22,6 @@
 namespace tv {
 namespace {
 
-constexpr std::string_view kCounterInvalidMessage = "利用者コードの採番設定を確認してください。";
 constexpr std::string_view kStaffMissingMessage = "サンプルデータの職員候補を確認してください。";
 constexpr std::string_view kUserKeyInvalidMessage = "サンプルデータの利用者設定を確認してください。";
 
@@ -35,10 +34,8 @@ std::unexpected<RecordError> invalid(std::string_view message) {
 // the user register does; a code that is taken already fails on its uniqueness, and no
 // other number is tried.
 std::expected<std::int64_t, RecordError> insert_sample_user(Connection& db, const SampleUser& user) {
-  TV_ASSIGN_OR_RETURN(const std::string text,
-                      query_text(db, "SELECT value FROM app_settings WHERE key = 'next_user_number'"));
-  const std::optional<std::int64_t> number = parse_next_user_number(text);
-  if (!number) return invalid(kCounterInvalidMessage);
+  TV_ASSIGN_OR_RETURN(const std::optional<std::int64_t> number, read_next_user_number(db));
+  if (!number) return invalid(kUserCounterInvalidMessage);
 
   TV_RETURN_IF_ERROR(run_bound(
       db,

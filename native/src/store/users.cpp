@@ -22,7 +22,6 @@ std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connec
 
 namespace {
 
-constexpr std::string_view kCounterInvalidMessage = "利用者コードの採番設定を確認してください。";
 
 constexpr std::string_view kSelectProfile =
     "SELECT id, user_code, display_name, COALESCE(real_name, ''), COALESCE(kana, ''), "
@@ -56,16 +55,6 @@ std::expected<UserProfile, UserError> read_back(Connection& db, std::int64_t id)
   TV_ASSIGN_OR_RETURN(auto found, find_active_user(db, id));
   if (!found) return std::unexpected(UserError::of(UserErrorKind::NotFound));
   return std::move(*found);
-}
-
-// Draws the number of the next user code from the counter, inside the caller's
-// transaction. A missing row is a database failure (no row where one must be).
-std::expected<std::int64_t, UserError> read_next_user_number(Connection& db) {
-  TV_ASSIGN_OR_RETURN(const std::string value,
-                      query_text(db, "SELECT value FROM app_settings WHERE key = 'next_user_number'"));
-  auto number = parse_next_user_number(value);
-  if (!number) return std::unexpected(UserError::invalid(std::string(kCounterInvalidMessage)));
-  return *number;
 }
 
 AuditLogEntry user_entry(std::string event_type, std::string action, const UserProfile& user,
@@ -141,6 +130,12 @@ std::optional<std::int64_t> parse_next_user_number(std::string_view text) {
   return value;
 }
 
+std::expected<std::optional<std::int64_t>, DatabaseError> read_next_user_number(Connection& db) {
+  TV_ASSIGN_OR_RETURN(const std::string value,
+                      query_text(db, "SELECT value FROM app_settings WHERE key = 'next_user_number'"));
+  return parse_next_user_number(value);
+}
+
 std::string format_user_code(std::int64_t number) {
   std::string digits = std::to_string(number);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
@@ -200,7 +195,9 @@ std::expected<UserProfile, UserError> db_create_user(const DataFolderSource& dat
   return audited_write(
       data, &actor, [&](Connection&) { return validate_user_input(input); },
       [&](Connection& db, const UserInput& valid) -> std::expected<Audited<UserProfile>, UserError> {
-        TV_ASSIGN_OR_RETURN(const std::int64_t number, read_next_user_number(db));
+        TV_ASSIGN_OR_RETURN(const std::optional<std::int64_t> drawn, read_next_user_number(db));
+        if (!drawn) return std::unexpected(UserError::invalid(std::string(kUserCounterInvalidMessage)));
+        const std::int64_t number = *drawn;
         // A code already taken fails on the unique constraint; no other number is tried.
         TV_RETURN_IF_ERROR(run_bound(
             db,

@@ -68,6 +68,13 @@ std::string user_audit_snapshot(const UserProfile& profile);
 // for every text that cannot be drawn from.
 std::optional<std::int64_t> parse_next_user_number(std::string_view text);
 
+// The number the counter next_user_number gives the next user code, read inside the
+// caller's write transaction: none when its text cannot be drawn from (see
+// parse_next_user_number), which the caller answers with kUserCounterInvalidMessage in
+// its own family. A missing counter row is a database failure (no row where one must be).
+std::expected<std::optional<std::int64_t>, DatabaseError> read_next_user_number(Connection& db);
+inline constexpr std::string_view kUserCounterInvalidMessage = "利用者コードの採番設定を確認してください。";
+
 // "U-" and the number, zero-padded to at least four digits: 1 gives U-0001, 10000 U-10000.
 std::string format_user_code(std::int64_t number);
 
