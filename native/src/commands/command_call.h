@@ -1,6 +1,6 @@
 // What one command function is handed: the application, its name and its parsed
 // arguments, with the small steps every command shares (reading an argument, answering a
-// reply, a refusal or an error, and the early returns over them, TV_TRY and TV_GATE).
+// reply, a refusal or an error, and the early return over an argument read, TV_TRY).
 // Commands are written as short functions over these.
 #pragma once
 
@@ -90,25 +90,10 @@ struct CommandEntry {
 
 }  // namespace tv
 
-// The early returns of a command function: an argument read (the readers of CommandCall)
-// or an access gate passed (gates.h), else the command ends there with the refusal.
-
-// Ends the command with `outcome` when `expr` (a std::expected<_, CommandOutcome>) failed;
-// otherwise binds its value to `var`.
+// The early return of a command function over an argument read (the readers of
+// CommandCall); those over a gate are in gates.h. Ends the command with `outcome` when
+// `expr` (a std::expected<_, CommandOutcome>) failed; otherwise binds its value to `var`.
 #define TV_TRY(var, expr)                                               \
   auto var##_result = (expr);                                           \
   if (!var##_result) return std::move(var##_result).error();            \
   auto& var = *var##_result
-
-// Ends the command with the gate's refusal when the gate says no.
-#define TV_GATE(expr)                                                   \
-  do {                                                                  \
-    auto gate_result = (expr);                                          \
-    if (!gate_result) return ::tv::fail(gate_result.error());           \
-  } while (0)
-
-// The same, binding the gate's value (the operator) to `var`.
-#define TV_GATE_VALUE(var, expr)                                        \
-  auto var##_gate = (expr);                                             \
-  if (!var##_gate) return ::tv::fail(var##_gate.error());               \
-  [[maybe_unused]] auto& var = *var##_gate
