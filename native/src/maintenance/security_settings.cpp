@@ -90,7 +90,7 @@ std::expected<SecurityState, SecurityError> update_auto_lock_minutes(const DataF
         TV_ASSIGN_OR_RETURN(const SecurityState before, read_security_state(db));
         TV_RETURN_IF_ERROR(upsert_security_setting(db, kAutoLockMinutesKey, std::to_string(minutes)));
         TV_ASSIGN_OR_RETURN(SecurityState after, read_security_state(db));
-        if (before.auto_lock_minutes == after.auto_lock_minutes) return Audited<SecurityState>{std::move(after)};
+        if (before.auto_lock_minutes == after.auto_lock_minutes) return Audited<SecurityState>{std::move(after), std::nullopt};
 
         AuditLogEntry entry = setting_update_entry(
             "security.auto_lock_update", "自動ロック時間を変更しました。",
