@@ -36,7 +36,7 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFol
                                                                    std::string_view app_version,
                                                                    const CurrentOperator& actor,
                                                                    FileOperations& files) {
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, backup_data_folder(data));
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
   const std::filesystem::path target = force_backup_extension(chosen);
   const bool confirmed = target == chosen;
   if (!confirmed && files.link_metadata(target)) return std::unexpected(backup_invalid(kBackupTargetMessage));

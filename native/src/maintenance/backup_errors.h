@@ -6,14 +6,12 @@
 #pragma once
 
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <utility>
 
-#include "base/data_folder_source.h"
 #include "store/database_error.h"
 #include "store/errors.h"
 
@@ -34,14 +32,6 @@ std::expected<T, BackupError> backup_io(std::expected<T, std::error_code>&& outc
   } else {
     return std::move(*outcome);
   }
-}
-
-// The application's data folder; a platform that cannot name it gives the store's Path
-// failure (the backup family's Database case).
-inline std::expected<std::filesystem::path, DatabaseError> backup_data_folder(const DataFolderSource& data) {
-  auto folder = data.data_folder();
-  if (!folder) return std::unexpected(DatabaseError::path(std::move(folder).error()));
-  return std::move(*folder);
 }
 
 }  // namespace tv

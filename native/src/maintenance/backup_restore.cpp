@@ -161,7 +161,7 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
                                                                const std::filesystem::path& source,
                                                                std::string_view app_version,
                                                                const CurrentOperator& actor, FileOperations& files) {
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, backup_data_folder(data));
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
   TV_RETURN_IF_ERROR(backup_io(files.create_folders(folder)));
   TV_RETURN_IF_ERROR(inspect_backup_file(source, files));
 

@@ -41,19 +41,15 @@ struct ReferenceSchema {
 
 std::expected<std::vector<SchemaObject>, DatabaseError> read_objects(Connection& db) {
   TV_ASSIGN_OR_RETURN(auto statement, db.prepare("SELECT type, name, tbl_name, sql FROM sqlite_master"));
-  std::vector<SchemaObject> objects;
-  for (;;) {
-    TV_ASSIGN_OR_RETURN(const bool has_row, statement.step());
-    if (!has_row) return objects;
-    auto type = statement.column_text(0);
-    auto name = statement.column_text(1);
-    auto table = statement.column_text(2);
-    auto sql = statement.column_optional_text(3);
+  return collect_rows(statement, [](const Statement& row) -> std::expected<SchemaObject, DatabaseError> {
+    auto type = row.column_text(0);
+    auto name = row.column_text(1);
+    auto table = row.column_text(2);
+    auto sql = row.column_optional_text(3);
     if (!type || !name || !table || !sql) return std::unexpected(DatabaseError::sqlite("unreadable schema row"));
-    objects.push_back({std::move(*type), std::move(*name), std::move(*table), std::move(*sql), {}});
-  }
+    return SchemaObject{std::move(*type), std::move(*name), std::move(*table), std::move(*sql), {}};
+  });
 }
-
 
 bool is_internal(std::string_view name) { return name.starts_with("sqlite_"); }
 

@@ -10,7 +10,7 @@
 namespace tv {
 
 std::expected<BackupStatus, BackupError> read_backup_status(const DataFolderSource& data) {
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, backup_data_folder(data));
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
   TV_ASSIGN_OR_RETURN(auto db, open_database(data));
   TV_ASSIGN_OR_RETURN(auto last_backup_at,
                       query_optional_text(db, "SELECT value FROM app_settings WHERE key = ?1", "last_backup_at"));

@@ -103,16 +103,20 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
   return database_status(folder, true);
 }
 
-std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolderSource& data) {
+std::expected<std::filesystem::path, DatabaseError> resolve_data_folder(const DataFolderSource& data) {
   auto folder = data.data_folder();
-  if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
-  return database_status(*folder, !data.pinned());
+  if (!folder) return std::unexpected(DatabaseError::path(std::move(folder).error()));
+  return std::move(*folder);
+}
+
+std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolderSource& data) {
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
+  return database_status(folder, !data.pinned());
 }
 
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data) {
-  auto folder = data.data_folder();
-  if (!folder) return std::unexpected(DatabaseError::path(folder.error()));
-  return open_initialised(*folder, !data.pinned());
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
+  return open_initialised(folder, !data.pinned());
 }
 
 std::expected<std::int64_t, DatabaseError> count_table_rows(Connection& db,
