@@ -6,13 +6,13 @@
 
 #include <fstream>
 
-#include "commands/logged_test.h"
+#include "commands/command_test.h"
 #include "commands/developer_log.h"
 
 namespace tv {
 namespace {
 
-using CommandErrorTest = test::LoggedTest;
+using CommandErrorTest = test::CommandTest;
 
 TEST_F(CommandErrorTest, ErrorObjectsPutCodeBeforeMessage) {
   EXPECT_EQ(command_error_to_invoke_error({"X_Y", "a\"b\\c\n"}), R"({"code":"X_Y","message":"a\"b\\c\n"})");

@@ -2,34 +2,25 @@
 // locking, the operator commands and the exact view they answer.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "store/test_folder.h"
-#include "commands/test_application.h"
-#include "commands/application.h"
-#include "commands/dispatch.h"
+#include "commands/command_test.h"
 
 namespace tv {
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* kPassword = "Correct-Horse-42";
+constexpr const char* kPassword = test::kTestPassword;
 
-class AuthCommandsTest : public ::testing::Test {
+class AuthCommandsTest : public test::CommandTest {
  protected:
   AuthCommandsTest() {
     app_->set_clock([this] { return std::chrono::system_clock::time_point(std::chrono::seconds(now_)); });
   }
 
-  CommandOutcome call(std::string_view name, const json& args = json::object()) {
-    auto outcome = dispatch_command(*app_, name, args.dump());
-    EXPECT_TRUE(outcome.has_value()) << name;
-    return outcome.value_or(CommandOutcome{});
-  }
   // The error object's code, or "" for a success.
   std::string code_of(const CommandOutcome& outcome) {
     if (outcome.ok) return "";
@@ -43,32 +34,17 @@ class AuthCommandsTest : public ::testing::Test {
     return json::parse(outcome.json);
   }
   CommandOutcome unlock(const std::string& password) { return call("unlock_app", {{"password", password}}); }
-  void setup() {
-    ASSERT_TRUE(call("setup_password", {{"input", {{"password", kPassword}, {"passwordConfirmation", kPassword}}}}).ok);
-  }
+  void setup() { ASSERT_TRUE(setup_password().ok); }
   // Stores an active staff member and makes it the operator.
   std::int64_t choose_operator(const std::string& name) {
-    CommandOutcome created = call("create_staff_member", {{"input",
-                                                          {{"staffCode", ""},
-                                                           {"displayName", name},
-                                                           {"sortOrder", 1},
-                                                           {"memo", ""},
-                                                           {"isArchived", false}}}});
+    CommandOutcome created = call("create_staff_member", {{"input", staff_input(name)}});
     EXPECT_TRUE(created.ok) << created.json;
     const std::int64_t id = json::parse(created.json).at("id").get<std::int64_t>();
     EXPECT_TRUE(call("set_current_operator", {{"staffId", id}}).ok);
     return id;
   }
-  std::string developer_log() const {
-    std::ifstream in(folder_.path() / "developer.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 
   std::int64_t now_ = 1'800'000'000;
-  test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
 };
 
 TEST_F(AuthCommandsTest, FreshStartIsLockedWithoutPasswordAndTheViewHasItsExactBytes) {

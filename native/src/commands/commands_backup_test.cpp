@@ -5,9 +5,7 @@
 // lines of the mapping.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -19,9 +17,7 @@
 #include "maintenance/backup_test_files.h"
 #include "store/database.h"
 #include "store/test_folder.h"
-#include "commands/test_application.h"
-#include "commands/application.h"
-#include "commands/dispatch.h"
+#include "commands/command_test.h"
 
 namespace tv {
 namespace {
@@ -31,62 +27,18 @@ using nlohmann::json;
 
 constexpr const char* kNotValid = "このファイルはトルバネルの有効なバックアップではありません。";
 
-// Both dialogs hand out the answers queued for them (dismissed once they run out) and
-// remember what they were asked.
-class ScriptedDialogs : public DialogService {
- public:
-  struct Call {
-    std::string kind;
-    DialogFilter filter;
-    std::optional<std::string> default_name;
-  };
-  DialogAnswer save_file(const DialogFilter& filter, const std::optional<std::string>& default_name) override {
-    calls.push_back({"save", filter, default_name});
-    if (while_open) while_open();
-    return next();
-  }
-  DialogAnswer open_file(const DialogFilter& filter) override {
-    calls.push_back({"open", filter, std::nullopt});
-    return next();
-  }
-  DialogAnswer next() {
-    if (answers.empty()) return DialogAnswer::dismissed();
-    DialogAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<DialogAnswer> answers;
-  std::vector<Call> calls;
-  std::function<void()> while_open;  // what happens in the app while a save dialog waits
-};
-
-class BackupCommandsTest : public ::testing::Test {
+class BackupCommandsTest : public test::CommandTest {
  protected:
+  BackupCommandsTest() : CommandTest("data") {}
+
   void SetUp() override {
     (void)pending_backup_selection().take();  // the slot is process-wide
-    ASSERT_TRUE(call("setup_password", {{"input", {{"password", "Correct-Horse-42"}, {"passwordConfirmation", "Correct-Horse-42"}}}}).ok);
-    ASSERT_TRUE(call("create_initial_staff_member", {{"input", staff("山田")}}).ok);
+    ASSERT_TRUE(setup_password().ok);
+    ASSERT_TRUE(create_initial_staff().ok);
   }
   void TearDown() override { (void)pending_backup_selection().take(); }
 
-  static json staff(const std::string& name) {
-    return {{"staffCode", ""}, {"displayName", name}, {"sortOrder", 1}, {"memo", ""}, {"isArchived", false}};
-  }
-  CommandOutcome call(std::string_view name, const json& args = json::object()) {
-    auto outcome = dispatch_command(*app_, name, args.dump());
-    EXPECT_TRUE(outcome.has_value()) << name;
-    return outcome.value_or(CommandOutcome{});
-  }
-  json value(std::string_view name, const json& args = json::object()) {
-    CommandOutcome outcome = call(name, args);
-    EXPECT_TRUE(outcome.ok) << name << ": " << outcome.json;
-    return json::parse(outcome.json);
-  }
-  json error(std::string_view name, const json& args = json::object()) {
-    CommandOutcome outcome = call(name, args);
-    EXPECT_FALSE(outcome.ok) << name;
-    return json::parse(outcome.json);
-  }
+
   // Saves a backup at `path` through the command.
   json create_at(const fs::path& path) {
     dialogs_.answers.push_back(DialogAnswer::path(path.string()));
@@ -104,16 +56,9 @@ class BackupCommandsTest : public ::testing::Test {
     EXPECT_TRUE(outcome.ok) << outcome.json;
     return json::parse(outcome.json).value("token", "");
   }
-  std::string developer_log() {
-    std::ifstream in(data_ / "developer.log");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
 
-  test::TempFolder root_;
-  fs::path data_ = root_.path() / "data";
+  const test::TempFolder& root_ = folder_;
   fs::path outside_ = root_.path() / "saved";
-  ScriptedDialogs dialogs_;
-  std::unique_ptr<Application> app_ = test::make_application(data_, dialogs_);
 };
 
 TEST_F(BackupCommandsTest, TheGatesRefuseBeforeAnyDialogOpens) {
@@ -305,7 +250,7 @@ TEST_F(BackupCommandsTest, EachTokenServesOneAttemptAndTheLatestInspectionWins) 
 
 TEST_F(BackupCommandsTest, RestoreReplacesTheDataAndKeepsOnlyAnOperatorTheRestoredDataKnows) {
   create_at(outside_ / "before.tvb");
-  const std::int64_t sato = value("create_staff_member", {{"input", staff("佐藤")}})["id"].get<std::int64_t>();
+  const std::int64_t sato = value("create_staff_member", {{"input", staff_input("佐藤")}})["id"].get<std::int64_t>();
   ASSERT_TRUE(call("set_current_operator", {{"staffId", sato}}).ok);
 
   const json restored = value("restore_backup", {{"token", token_of(outside_ / "before.tvb")}});

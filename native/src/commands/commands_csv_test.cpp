@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <regex>
 
@@ -18,9 +16,8 @@
 #include "store/csv_export.h"
 #include "store/database.h"
 #include "store/test_folder.h"
+#include "commands/command_test.h"
 #include "commands/csv_file.h"
-#include "commands/dispatch.h"
-#include "commands/test_application.h"
 
 namespace tv {
 namespace {
@@ -28,33 +25,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kFailedMessage = "CSVを出力できませんでした。保存先を確認してください。";
-
-// A save dialog that hands out the answers queued in it (dismissed once they run out)
-// and remembers what it was asked.
-class ScriptedDialogs : public DialogService {
- public:
-  struct Call {
-    DialogFilter filter;
-    std::optional<std::string> default_name;
-  };
-
-  DialogAnswer save_file(const DialogFilter& filter, const std::optional<std::string>& default_name) override {
-    calls.push_back({filter, default_name});
-    if (while_open) while_open();
-    if (answers.empty()) return DialogAnswer::dismissed();
-    DialogAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  DialogAnswer open_file(const DialogFilter&) override {
-    ADD_FAILURE() << "the export never opens a file";
-    return DialogAnswer::dismissed();
-  }
-
-  std::deque<DialogAnswer> answers;
-  std::vector<Call> calls;
-  std::function<void()> while_open;  // what happens in the app while the dialog waits
-};
 
 // One support-record row as stored; the optional texts are NULL when absent.
 struct StoredRecord {
@@ -92,9 +62,10 @@ std::size_t count_csv_lines(std::string_view text) {
   return lines;
 }
 
-class CsvExportTest : public ::testing::Test {
+class CsvExportTest : public test::CommandTest {
  protected:
   void SetUp() override {
+    dialogs_.open_is_a_fault = "the export never opens a file";
     app_->auth().with([](AuthFields& fields) { fields.unlocked = true; });
     auto db = open_database(*app_);
     ASSERT_TRUE(db.has_value());
@@ -146,35 +117,16 @@ class CsvExportTest : public ::testing::Test {
                 "2026-06-30 01:00:00.000", "2026-06-30 01:00:00.000"});
   }
 
-  CommandOutcome call(std::string_view name, const json& args) {
-    auto outcome = dispatch_command(*app_, name, args.dump());
-    EXPECT_TRUE(outcome.has_value()) << name;
-    return outcome.value_or(CommandOutcome{});
-  }
-  json value(std::string_view name, const json& args) {
-    CommandOutcome outcome = call(name, args);
-    EXPECT_TRUE(outcome.ok) << name << ": " << outcome.json;
-    return json::parse(outcome.json);
-  }
-  json error(std::string_view name, const json& args) {
-    CommandOutcome outcome = call(name, args);
-    EXPECT_FALSE(outcome.ok) << name << ": " << outcome.json;
-    return json::parse(outcome.json);
-  }
   json export_csv(const json& filters) { return value("export_support_records_csv", {{"filters", filters}}); }
   std::int64_t count(const json& filters) {
     return value("count_support_records_for_export", {{"filters", filters}}).get<std::int64_t>();
   }
 
-  std::string developer_log() const { return read_file(folder_ / "developer.log"); }
   static std::string log_line_pattern(std::string_view operation) {
     return "^occurred_at=[0-9]+\terror_code=CSV_EXPORT_FAILED\toperation=" + std::string(operation) + "\n$";
   }
 
-  test::TempFolder folder_;
   test::TempFolder target_;
-  ScriptedDialogs dialogs_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path(), dialogs_);
   std::unique_ptr<Connection> db_;
   std::int64_t sakura_ = 0;
   std::int64_t tanaka_ = 0;

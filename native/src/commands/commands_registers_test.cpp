@@ -8,10 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/support_records.h"
-#include "store/test_folder.h"
-#include "commands/test_application.h"
-#include "commands/application.h"
-#include "commands/dispatch.h"
+#include "commands/command_test.h"
 #include "commands/reply_json.h"
 
 namespace tv {
@@ -19,40 +16,20 @@ namespace {
 
 using nlohmann::json;
 
-class RegisterCommandsTest : public ::testing::Test {
+class RegisterCommandsTest : public test::CommandTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ok("setup_password", {{"input", {{"password", "Correct-Horse-42"}, {"passwordConfirmation", "Correct-Horse-42"}}}}));
+    ASSERT_TRUE(setup_password().ok);
     json staff = value("create_initial_staff_member", {{"input", staff_input("山田")}});
     operator_id_ = staff["currentOperator"]["staffId"].get<std::int64_t>();
   }
 
-  CommandOutcome call(std::string_view name, const json& args = json::object()) {
-    auto outcome = dispatch_command(*app_, name, args.dump());
-    EXPECT_TRUE(outcome.has_value()) << name;
-    return outcome.value_or(CommandOutcome{});
-  }
   bool ok(std::string_view name, const json& args = json::object()) { return call(name, args).ok; }
-  json value(std::string_view name, const json& args = json::object()) {
-    CommandOutcome outcome = call(name, args);
-    EXPECT_TRUE(outcome.ok) << name << ": " << outcome.json;
-    return json::parse(outcome.json);
-  }
-  json error(std::string_view name, const json& args = json::object()) {
-    CommandOutcome outcome = call(name, args);
-    EXPECT_FALSE(outcome.ok) << name;
-    return json::parse(outcome.json);
-  }
-  static json staff_input(const std::string& name, bool archived = false) {
-    return {{"staffCode", ""}, {"displayName", name}, {"sortOrder", 1}, {"memo", ""}, {"isArchived", archived}};
-  }
   static json user_input(const std::string& name) {
     return {{"displayName", name}, {"realName", "本名"}, {"kana", ""}, {"note", ""},
             {"status", "active"},  {"startDate", ""},    {"endDate", ""}};
   }
 
-  test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
   std::int64_t operator_id_ = 0;
 };
 

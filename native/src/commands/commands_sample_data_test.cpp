@@ -3,17 +3,12 @@
 // (and only those) recorded in the developer log under the command's name.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "store/database.h"
-#include "store/test_folder.h"
-#include "commands/test_application.h"
-#include "commands/application.h"
-#include "commands/dispatch.h"
+#include "commands/command_test.h"
 
 namespace tv {
 namespace {
@@ -25,20 +20,12 @@ constexpr const char* kNotInstalled =
 constexpr const char* kFailedMessage = "サンプルデータを追加できませんでした。アプリの管理担当者へご相談ください。";
 
 // An unlocked application whose operator was made by the initial staff creation.
-class SampleDataCommandsTest : public ::testing::Test {
+class SampleDataCommandsTest : public test::CommandTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder_.path().empty());
-    ASSERT_TRUE(call("setup_password", {{"input", {{"password", "Correct-Horse-42"}, {"passwordConfirmation", "Correct-Horse-42"}}}}).ok);
-    ASSERT_TRUE(call("create_initial_staff_member",
-                     {{"input", {{"staffCode", ""}, {"displayName", "山田"}, {"sortOrder", 1}, {"memo", ""}, {"isArchived", false}}}})
-                    .ok);
-  }
-
-  CommandOutcome call(std::string_view name, const json& args = json::object()) {
-    auto outcome = dispatch_command(*app_, name, args.dump());
-    EXPECT_TRUE(outcome.has_value()) << name;
-    return outcome.value_or(CommandOutcome{});
+    ASSERT_TRUE(setup_password().ok);
+    ASSERT_TRUE(create_initial_staff().ok);
   }
 
   // A batch run on a connection of the store's kind.
@@ -47,14 +34,6 @@ class SampleDataCommandsTest : public ::testing::Test {
     ASSERT_TRUE(db.has_value());
     ASSERT_TRUE(db->exec(sql).has_value()) << sql;
   }
-
-  std::string developer_log() {
-    std::ifstream in(folder_ / "developer.log");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path());
 };
 
 TEST_F(SampleDataCommandsTest, InstallsOnceAndAnswersTheStatus) {

@@ -11,10 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/test_folder.h"
-#include "commands/test_application.h"
-#include "commands/application.h"
 #include "commands/command_call.h"
+#include "commands/command_test.h"
 #include "commands/developer_log.h"
 
 namespace tv {
@@ -92,13 +90,10 @@ const std::string kOperatorRequired =
 const std::string kAuthStateFailed =
     R"({"code":"AUTH_STATE_FAILED","message":"ロック状態を確認できませんでした。アプリを再起動してください。"})";
 
-class DispatchTest : public ::testing::Test {
+class DispatchTest : public test::CommandTest {
  protected:
-  CommandOutcome call(std::string_view name, std::string_view args) {
-    auto outcome = dispatch_command((*app_), name, args);
-    EXPECT_TRUE(outcome.has_value()) << name;
-    return outcome.value_or(CommandOutcome{});
-  }
+  DispatchTest() : CommandTest("data") {}
+
   void unlock(bool with_operator) {
     (*app_).auth().with([&](AuthFields& f) {
       f.unlocked = true;
@@ -108,15 +103,6 @@ class DispatchTest : public ::testing::Test {
   bool database_exists() const {
     return std::filesystem::exists(folder_.path() / "data" / "torva_nelis_quamo.sqlite3");
   }
-  std::string developer_log() const {
-    std::ifstream in(folder_.path() / "data" / "developer.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  test::TempFolder folder_;
-  std::unique_ptr<Application> app_ = test::make_application(folder_.path() / "data");
 };
 
 TEST_F(DispatchTest, NamesMatchExactly) {
@@ -144,7 +130,7 @@ TEST_F(DispatchTest, OnlyTheThreeDialogCommandsRunAsTasks) {
 
 TEST_F(DispatchTest, EveryGatedCommandAnswersAuthRequiredWhileLockedAndOpensNothing) {
   for (const auto& c : gated_commands()) {
-    CommandOutcome outcome = call(c.name, c.args);
+    CommandOutcome outcome = call_text(c.name, c.args);
     EXPECT_FALSE(outcome.ok) << c.name;
     EXPECT_EQ(outcome.json, kAuthRequired) << c.name;
   }
@@ -156,15 +142,15 @@ TEST_F(DispatchTest, OperatorCommandsNeedAnOperatorOnceUnlocked) {
   unlock(false);
   for (const auto& c : gated_commands()) {
     if (c.gate != Gate::Operator) continue;
-    EXPECT_EQ(call(c.name, c.args).json, kOperatorRequired) << c.name;
+    EXPECT_EQ(call_text(c.name, c.args).json, kOperatorRequired) << c.name;
   }
   EXPECT_FALSE(database_exists());
 }
 
 TEST_F(DispatchTest, BrokenLockStateRefusesEveryGateAndLockApp) {
   (*app_).auth().mark_broken_for_test();
-  for (const auto& c : gated_commands()) EXPECT_EQ(call(c.name, c.args).json, kAuthStateFailed) << c.name;
-  EXPECT_EQ(call("lock_app", "{}").json, kAuthStateFailed);
+  for (const auto& c : gated_commands()) EXPECT_EQ(call_text(c.name, c.args).json, kAuthStateFailed) << c.name;
+  EXPECT_EQ(call_text("lock_app", "{}").json, kAuthStateFailed);
 }
 
 TEST_F(DispatchTest, UnreadableArgumentsAreRefusedBeforeTheGateAndNotLogged) {
@@ -188,7 +174,7 @@ TEST_F(DispatchTest, UnreadableArgumentsAreRefusedBeforeTheGateAndNotLogged) {
       {"get_audit_log", "[1]", "invalid args `id` for command `get_audit_log`: command get_audit_log missing required key id"},
   };
   for (const Case& c : cases) {
-    CommandOutcome outcome = call(c.name, c.args);
+    CommandOutcome outcome = call_text(c.name, c.args);
     EXPECT_FALSE(outcome.ok);
     // A bare JSON string, not an error object.
     auto value = nlohmann::json::parse(outcome.json);
@@ -199,16 +185,16 @@ TEST_F(DispatchTest, UnreadableArgumentsAreRefusedBeforeTheGateAndNotLogged) {
 }
 
 TEST_F(DispatchTest, AbsentOrNullExcludeIdIsReadAsNone) {
-  EXPECT_EQ(call("check_duplicate_support_record", with_input(kRecordInput)).json, kAuthRequired);
-  EXPECT_EQ(call("check_duplicate_support_record",
+  EXPECT_EQ(call_text("check_duplicate_support_record", with_input(kRecordInput)).json, kAuthRequired);
+  EXPECT_EQ(call_text("check_duplicate_support_record",
                  std::string(R"({"excludeId":null,"input":)") + kRecordInput + "}").json,
             kAuthRequired);
-  auto refused = call("check_duplicate_support_record", std::string(R"({"excludeId":"3","input":)") + kRecordInput + "}");
+  auto refused = call_text("check_duplicate_support_record", std::string(R"({"excludeId":"3","input":)") + kRecordInput + "}");
   EXPECT_TRUE(nlohmann::json::parse(refused.json).is_string());
 }
 
 TEST_F(DispatchTest, ArgumentsThatAreNotJsonAreRefused) {
-  CommandOutcome outcome = call("lock_app", "{not json");
+  CommandOutcome outcome = call_text("lock_app", "{not json");
   EXPECT_FALSE(outcome.ok);
   EXPECT_TRUE(nlohmann::json::parse(outcome.json).is_string());
 }
@@ -219,10 +205,10 @@ TEST_F(DispatchTest, LockAppAnswersNullAndKeepsTheCounters) {
     f.failed_attempts = 3;
     f.locked_until = 99;
   });
-  CommandOutcome outcome = call("lock_app", "{}");
+  CommandOutcome outcome = call_text("lock_app", "{}");
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.json, "null");
-  EXPECT_EQ(call("lock_app", "{}").json, "null");  // already locked
+  EXPECT_EQ(call_text("lock_app", "{}").json, "null");  // already locked
   (*app_).auth().with([](AuthFields& f) {
     EXPECT_FALSE(f.unlocked);
     EXPECT_FALSE(f.current_operator.has_value());
@@ -234,7 +220,7 @@ TEST_F(DispatchTest, LockAppAnswersNullAndKeepsTheCounters) {
 
 TEST_F(DispatchTest, DatabaseStatusOnceUnlocked) {
   unlock(false);
-  CommandOutcome outcome = call("get_database_status", "{}");
+  CommandOutcome outcome = call_text("get_database_status", "{}");
   ASSERT_TRUE(outcome.ok) << outcome.json;
   const std::string folder = (folder_.path() / "data").string();
   EXPECT_EQ(outcome.json,
@@ -248,7 +234,7 @@ TEST_F(DispatchTest, DatabaseStatusOnceUnlocked) {
 TEST_F(DispatchTest, DatabaseStatusFailureIsLoggedWithTheCommandName) {
   unlock(false);
   std::filesystem::create_directories(folder_.path() / "data" / "torva_nelis_quamo.sqlite3");
-  CommandOutcome outcome = call("get_database_status", "{}");
+  CommandOutcome outcome = call_text("get_database_status", "{}");
   EXPECT_EQ(outcome.json,
             R"({"code":"DB_INIT_FAILED","message":"データの初期設定に失敗しました。アプリを再起動してください。)"
             R"(繰り返し失敗する場合は、アプリの管理担当者へご相談ください。"})");

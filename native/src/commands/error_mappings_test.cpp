@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "commands/logged_test.h"
+#include "commands/command_test.h"
 
 namespace tv {
 namespace {
@@ -25,7 +25,7 @@ constexpr std::string_view kBackupRestoreFailedText = "データを復元でき�
 constexpr std::string_view kBackupNotValidText = "このファイルはトルバネルの有効なバックアップではありません。";
 constexpr std::string_view kBackupCreateFailedText = "バックアップを作成できませんでした。保存先と空き容量を確認してください。";
 
-using ErrorMappingsTest = test::LoggedTest;
+using ErrorMappingsTest = test::CommandTest;
 
 const DatabaseError kDbFailure = DatabaseError::sqlite("disk I/O error at /secret/path");
 
@@ -160,7 +160,7 @@ TEST_F(ErrorMappingsTest, DatabaseFailuresAnswerTheFixedTextAndAreLoggedWithoutD
                           "SAMPLE_DATA_FAILED install_sample_data",
                           "SECURITY_SETTING_FAILED get_auth_state",
                       }));
-  EXPECT_EQ(log().find("secret"), std::string::npos);
+  EXPECT_EQ(developer_log().find("secret"), std::string::npos);
 }
 
 TEST_F(ErrorMappingsTest, InvalidCarriesItsTextAndIsNotLogged) {
@@ -173,7 +173,7 @@ TEST_F(ErrorMappingsTest, InvalidCarriesItsTextAndIsNotLogged) {
   EXPECT_EQ(map_sample_data_error(app(), RecordError::invalid("x"), "o").code, "SAMPLE_DATA_INVALID");
   EXPECT_EQ(map_security_error(app(), SecurityError::invalid("x"), "o").code, "PASSWORD_INPUT_INVALID");
   EXPECT_EQ(map_backup_error(app(), BackupError::invalid("x"), "inspect_backup", BackupUse::Inspect), (CommandError{"BACKUP_INVALID", "x"}));
-  EXPECT_EQ(log(), "");
+  EXPECT_EQ(developer_log(), "");
 }
 
 TEST_F(ErrorMappingsTest, DomainCasesAnswerTheirOwnCodes) {
@@ -190,7 +190,7 @@ TEST_F(ErrorMappingsTest, DomainCasesAnswerTheirOwnCodes) {
             "PASSWORD_ALREADY_CONFIGURED");
   EXPECT_EQ(map_security_error(app(), SecurityError::of(SecurityError::Kind::WrongPassword), "unlock_app"),
             (CommandError{"PASSWORD_INVALID", "パスワードが違います。入力内容を確認してください。"}));
-  EXPECT_EQ(log(), "");
+  EXPECT_EQ(developer_log(), "");
 }
 
 TEST_F(ErrorMappingsTest, CsvAndSampleDataTreatNotFoundAndStaleAsFailuresAndLogThem) {
@@ -226,7 +226,7 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
   }
   EXPECT_EQ(logged().size(), 7u);
   // The operating system's error stays out of the log.
-  EXPECT_EQ(log().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos);
+  EXPECT_EQ(developer_log().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos);
   EXPECT_EQ(make_backup_dialog_path_error(app(), "create_backup_path"),
             (CommandError{"BACKUP_DIALOG_PATH_FAILED", "バックアップファイルの保存先または選択ファイルを確認してください。"}));
   EXPECT_EQ(logged().back(), "BACKUP_DIALOG_PATH_FAILED create_backup_path");

@@ -20,6 +20,7 @@
 
 #include "commands/dispatch.h"
 #include "store/test_folder.h"
+#include "commands/command_test.h"
 #include "commands/test_application.h"
 
 namespace tv {
@@ -168,24 +169,15 @@ TEST(ClaimDataFolder, AnUnresolvableFolderIsUnavailable) {
 }
 
 // A running application on a claimed folder, unlocked with an operator chosen.
-class ClaimedFolderTest : public ::testing::Test {
+class ClaimedFolderTest : public test::CommandTest {
  protected:
+  ClaimedFolderTest() : CommandTest("data") {}
+
   void SetUp() override {
     lock_.emplace(claim_data_folder(*app_));
     ASSERT_EQ(lock_->state(), State::Held);
-    ASSERT_TRUE(call("setup_password", {{"input", {{"password", "Correct-Horse-42"},
-                                                   {"passwordConfirmation", "Correct-Horse-42"}}}})
-                    .ok);
-    ASSERT_TRUE(call("create_initial_staff_member",
-                     {{"input", {{"staffCode", ""}, {"displayName", "山田"}, {"sortOrder", 1}, {"memo", ""},
-                                 {"isArchived", false}}}})
-                    .ok);
-  }
-
-  CommandOutcome call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
-    auto outcome = dispatch_command(*app_, name, args.dump());
-    EXPECT_TRUE(outcome.has_value()) << name;
-    return outcome.value_or(CommandOutcome{});
+    ASSERT_TRUE(setup_password().ok);
+    ASSERT_TRUE(create_initial_staff().ok);
   }
 
   // Every command that opens the database answers its mapping's database failure.
@@ -210,9 +202,9 @@ class ClaimedFolderTest : public ::testing::Test {
     }
   }
 
-  test::TempFolder temp_;
-  const fs::path folder_ = temp_ / "data";
-  std::unique_ptr<Application> app_ = test::make_application(folder_);
+  // The tests below name the temporary folder temp_ and the data folder folder_.
+  const test::TempFolder& temp_ = CommandTest::folder_;
+  const fs::path folder_ = data_;
   std::optional<InstanceLock> lock_;
 };
 

@@ -29,6 +29,17 @@ std::expected<std::vector<std::string>, DatabaseError> list_tables(Connection& d
   return collect_rows(statement, [](const Statement& row) { return row.column_text(0); });
 }
 
+// Reads what the status reads (the table list and the counts of staff_members and
+// choice_options) and drops it, so that every command fails where get_database_status
+// fails: a file that lost one of those tables while its migrations stay recorded is no
+// store to work on. One statement, its three parts as constant subqueries.
+std::expected<void, DatabaseError> read_status_tables(Connection& db) {
+  TV_ASSIGN_OR_RETURN(auto statement, db.prepare(
+      "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'), "
+      "(SELECT COUNT(*) FROM staff_members), (SELECT COUNT(*) FROM choice_options)"));
+  return statement.step_row();
+}
+
 // Brings the schema and the seed rows up to date inside one transaction. An up-to-date
 // file is recognised by one read, without a write transaction: even an empty write
 // transaction must wait at its COMMIT for every reader of the file to finish, which
@@ -116,7 +127,9 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolde
 
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data) {
   TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
-  return open_initialised(folder, !data.pinned());
+  TV_ASSIGN_OR_RETURN(Connection db, open_initialised(folder, !data.pinned()));
+  TV_RETURN_IF_ERROR(read_status_tables(db));
+  return db;
 }
 
 std::expected<std::int64_t, DatabaseError> count_table_rows(Connection& db,

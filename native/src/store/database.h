@@ -53,6 +53,9 @@ std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolde
 // Resolves the data folder (Path on failure), initialises it as initialize_database does,
 // and hands out the connection the initialisation used, with no transaction open.
 // One connection per command: nothing outside can tell it from a fresh one.
+// It reads what the status reads (the table list, the counts of staff_members and
+// choice_options) and fails where the status fails, so no command works on a file that
+// lost one of those tables.
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data);
 
 // Opens the store as open_database does and answers `work(db)` (a std::expected of any

@@ -359,6 +359,26 @@ TEST(OpenDatabase, HandsOutAConnectionWithTheStoreSettingsAndNoTransaction) {
   EXPECT_EQ(orphan.error().kind, DatabaseError::Kind::Sqlite);
 }
 
+// A file whose migrations are all recorded but which lost a table that the status counts:
+// the opening fails as the status does, so no command works on what is left.
+TEST(OpenDatabase, FailsLikeTheStatusOnAFileThatLostACountedTable) {
+  for (const char* table : {"staff_members", "choice_options"}) {
+    test::TempFolder temp;
+    auto data_folder = test::data_folder_at(temp / "data");
+    {
+      auto db = open_database(data_folder);
+      ASSERT_TRUE(db.has_value()) << db.error().detail;
+      exec(*db, std::string("PRAGMA foreign_keys = OFF; DROP TABLE ") + table);
+    }
+    auto status = initialize_database(data_folder);
+    ASSERT_FALSE(status.has_value()) << table;
+    auto db = open_database(data_folder);
+    ASSERT_FALSE(db.has_value()) << table;
+    EXPECT_EQ(db.error().kind, DatabaseError::Kind::Sqlite) << table;
+    EXPECT_NE(db.error().detail.find(table), std::string::npos) << db.error().detail;
+  }
+}
+
 TEST(CountTableRows, FailsWithSqliteForAMissingTable) {
   test::TempFolder temp;
   Connection db = connect(temp / "x.sqlite3");

@@ -1,8 +1,12 @@
 // The routes of the test host. A command call waits in its HTTP worker until the command
 // runner answers it, so the server's pool must be large enough that a call waiting behind
-// another (or a dialog command) never keeps the pool from serving the rest.
+// another (or a dialog command) never keeps the pool from serving the rest. Every reply
+// goes out uncompressed: the host serves one machine over loopback, where compressing
+// (Brotli at its highest quality for any client that accepts it, as browsers do) costs
+// far more time than sending the bytes.
 #include "http_routes.h"
 
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <string>
@@ -20,6 +24,19 @@ namespace {
 constexpr const char* kJson = "application/json";
 constexpr const char* kText = "text/plain; charset=utf-8";
 
+// Sets `text` as the reply's body, sent as it is. cpp-httplib compresses a body set with
+// set_content whenever the client accepts an encoding; a body handed out by a provider of
+// known length is written unchanged. An empty body has nothing to compress, and a
+// provider of length 0 would be sent without its Content-Length.
+void set_uncompressed(httplib::Response& res, std::string text, const std::string& content_type) {
+  if (text.empty()) return res.set_content(text, content_type);
+  auto body = std::make_shared<const std::string>(std::move(text));
+  res.set_content_provider(body->size(), content_type,
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, length);
+                           });
+}
+
 // Runs one call through the runner and blocks until its `done` has been called.
 CommandOutcome run_call(CommandRunner& runner, std::string name, std::string args_json) {
   auto promise = std::make_shared<std::promise<CommandOutcome>>();
@@ -35,21 +52,21 @@ void install_routes(httplib::Server& server, CommandRunner& runner,
                     ScriptedDialogService& dialogs, std::span<const EmbeddedAsset> assets) {
   server.Post(R"(/invoke/(.*))", [&runner](const httplib::Request& req, httplib::Response& res) {
     CommandOutcome outcome = run_call(runner, req.matches[1].str(), req.body);
-    res.set_content(envelope_text(outcome), kJson);
+    set_uncompressed(res, envelope_text(outcome), kJson);
   });
 
   server.Post("/dialog/answers", [&dialogs](const httplib::Request& req, httplib::Response& res) {
     auto pending = dialogs.append_answers(req.body);
     if (!pending) {
       res.status = 400;
-      res.set_content(pending.error() + "\n", kText);
+      set_uncompressed(res, pending.error() + "\n", kText);
       return;
     }
-    res.set_content("{\"pending\":" + std::to_string(*pending) + "}", kJson);
+    set_uncompressed(res, "{\"pending\":" + std::to_string(*pending) + "}", kJson);
   });
 
   server.Get("/dialog/calls", [&dialogs](const httplib::Request&, httplib::Response& res) {
-    res.set_content(dialogs.calls_json(), kJson);
+    set_uncompressed(res, dialogs.calls_json(), kJson);
   });
 
   server.Get(R"(/.*)", [assets](const httplib::Request& req, httplib::Response& res) {
@@ -58,18 +75,18 @@ void install_routes(httplib::Server& server, CommandRunner& runner,
     std::optional<std::string> file = lookup_asset(assets, path);
     if (!file) {
       res.status = 404;
-      res.set_content("not found: " + req.path + "\n", kText);
+      set_uncompressed(res, "not found: " + req.path + "\n", kText);
       return;
     }
     if (is_page) {
       file = page_with_bridge(*file, bridge_script(BridgeTransport::TestHost));
       if (!file) {
         res.status = 500;
-        res.set_content("index.html has no <head> tag to carry the bridge script\n", kText);
+        set_uncompressed(res, "index.html has no <head> tag to carry the bridge script\n", kText);
         return;
       }
     }
-    res.set_content(std::move(*file), std::string(asset_mime_type(path)));
+    set_uncompressed(res, std::move(*file), std::string(asset_mime_type(path)));
   });
 }
 

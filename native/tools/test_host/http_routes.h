@@ -19,6 +19,7 @@ namespace tv::test_host {
 //                            {"ok":true,"value":REPLY} or {"ok":false,"error":ERROR}
 //   POST /dialog/answers     appends a JSON array of answers; 400 when it is not one
 //   GET /dialog/calls        every dialog shown so far
+// Every reply is sent uncompressed, whatever encodings the client accepts.
 // The routes keep references to `runner`, `dialogs` and the table's data: all three must
 // outlive the server's run.
 void install_routes(httplib::Server& server, CommandRunner& runner,
