@@ -66,7 +66,7 @@ std::uint64_t own_start_time() {
   return start;
 }
 
-// Takes one run of ASCII digits off the front of `text` and then `separator`.
+// Takes one run of ASCII digits and the "_" after it off the front of `text`.
 std::optional<std::uint64_t> take_number(std::string_view& text) {
   const std::size_t count = read_decimal_digits(text).length;
   if (count == 0 || count > 19 || count >= text.size() || text[count] != '_') return std::nullopt;

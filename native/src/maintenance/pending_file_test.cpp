@@ -3,11 +3,13 @@
 #include "maintenance/pending_file.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
@@ -169,19 +171,68 @@ TEST(PendingFileTest, AFolderThatTakesNoNewFileGetsAPlainFileWrittenInPlace) {
   EXPECT_EQ(database.error(), std::errc::permission_denied);
 }
 
-// The same without any stand-in, as a user who may not write the folder.
-TEST(PendingFileTest, AReadOnlyFolderWithAWritableFileIsWrittenInPlaceForAUser) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
-  test::TempFolder folder;
-  { std::ofstream(folder / "a.csv") << "old"; }
-  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  auto pending = PendingFile::create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain,
-                                            system_file_operations());
-  ASSERT_TRUE(pending.has_value()) << pending.error().message();
-  ASSERT_TRUE(pending->write("new").has_value());
-  ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
-  fs::permissions(folder.path(), fs::perms::owner_all);
-  EXPECT_EQ(test::file_bytes(folder / "a.csv"), "new");
+// Runs `write` as a user other than root: in this process when it is not root, else in
+// a child that becomes "nobody" (65534). True when `write` answered true.
+bool as_a_user(const std::function<bool()>& write) {
+  if (::geteuid() != 0) return write();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    ::_exit(dropped && write() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Writes "new" to `target` as a plain file and tells whether it went in place.
+bool write_new(const fs::path& target, bool& in_place) {
+  auto pending = PendingFile::create_beside(target, kCsvTempPrefix, PendingContent::Plain, system_file_operations());
+  if (!pending) return false;
+  in_place = pending->in_place();
+  return pending->write("new") && pending->place(ExistingTarget::Replace);
+}
+
+// Without any stand-in, as a user: a writable file in a folder the user may not write,
+// and another user's 0666 file in a shared folder with the sticky bit, are written in
+// place (the other user's file stays theirs); a file the user may not write fails.
+TEST(PendingFileTest, AUsersWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  test::TempFolder root;
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const uid_t other = ::geteuid() == 0 ? 0 : 1;
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path closed = root / "closed";
+  fs::create_directory(closed);
+  { std::ofstream(closed / "a.csv") << "old"; }
+  const fs::path shared = root / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  { std::ofstream(shared / "theirs.csv") << "old"; }
+  { std::ofstream(shared / "theirs-read-only.csv") << "old"; }
+  fs::permissions(shared / "theirs.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::group_write | fs::perms::others_read |
+                                             fs::perms::others_write);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(closed.c_str(), user, user), 0);
+    ASSERT_EQ(::chown((closed / "a.csv").c_str(), user, user), 0);
+  }
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
+                              fs::perms::others_exec);
+  const bool shared_case = ::geteuid() == 0 || stat_of(shared / "theirs.csv").st_uid != user;
+
+  bool in_place = false;
+  EXPECT_TRUE(as_a_user([&] { return write_new(closed / "a.csv", in_place) && in_place; }));
+  EXPECT_EQ(test::file_bytes(closed / "a.csv"), "new");
+  EXPECT_FALSE(as_a_user([&] { return write_new(closed / "b.csv", in_place); }));
+  if (shared_case) {
+    EXPECT_TRUE(as_a_user([&] { return write_new(shared / "theirs.csv", in_place) && in_place; }));
+    EXPECT_EQ(test::file_bytes(shared / "theirs.csv"), "new");
+    EXPECT_EQ(stat_of(shared / "theirs.csv").st_uid, other);
+    EXPECT_FALSE(as_a_user([&] { return write_new(shared / "theirs-read-only.csv", in_place); }));
+    EXPECT_EQ(test::file_bytes(shared / "theirs-read-only.csv"), "old");
+  }
+  fs::permissions(closed, fs::perms::owner_all);
+  EXPECT_EQ(entries_in(closed), 1u);
+  EXPECT_EQ(entries_in(shared), 2u);
 }
 
 }  // namespace
