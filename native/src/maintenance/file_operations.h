@@ -1,6 +1,7 @@
-// The file-system steps of the backup and restore code, behind one small interface: a
-// test hands in its own implementation to make any single step fail (or to look at the
-// disk just before a step), and proves that no failure at any step loses the live data.
+// The file-system steps of the backup, restore and CSV export code, behind one small
+// interface: a test hands in its own implementation to make any single step fail (or to
+// look at the disk just before a step, or to stand in for a file system that lacks
+// something), and proves that no failure at any step loses the live data.
 // The code that writes SQLite files lets SQLite do its own file work; only the steps
 // around it (folders, copies, renames, removals, metadata and flushes) pass through here.
 #pragma once
@@ -44,8 +45,8 @@ class OpenFile {
   int descriptor_ = -1;
 };
 
-// Every file-system step of the backup code. Each returns the operating system's error
-// on failure and never throws.
+// Every file-system step of the backup and export code. Each returns the operating
+// system's error on failure and never throws.
 class FileOperations {
  public:
   virtual ~FileOperations() = default;
