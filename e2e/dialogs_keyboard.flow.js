@@ -4,7 +4,10 @@
 // that opened a dialog, and the restore confirmation, taller than a window of 800 x 600,
 // scrolls inside itself so that both of its buttons can be reached and used.
 import assert from "node:assert/strict";
-import { before, describe, test } from "node:test";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
 import { use_app, viewport } from "./harness.js";
 import { fresh_home, open_from_settings, staff_input } from "./flow_steps.js";
 import { next_frames, settle, track_requests } from "./held_replies.js";
@@ -75,6 +78,13 @@ function shell_takes_focus(page) {
 }
 
 describe("dialogs and the keyboard", () => {
+  // The backups go outside the data folder, where nothing the user names is written.
+  let outside;
+  before(async () => {
+    outside = await mkdtemp(path.join(tmpdir(), "torvanelis-confirm-"));
+  });
+  after(() => rm(outside, { recursive: true, force: true }));
+
   before(async () => {
     // The usage notice is not acknowledged, so the page shows it after the unlock.
     await must_invoke(app, "setup_password", {
@@ -162,7 +172,7 @@ describe("dialogs and the keyboard", () => {
   test("the restore confirmation scrolls inside itself at 800 x 600, both buttons in reach", async () => {
     const { page } = app;
     await fresh_home(app, tracker, staff_a, "職員A");
-    const file = `${app.data_dir}/confirm.tvb`;
+    const file = path.join(outside, "confirm.tvb");
     assert.equal((await app.post("/dialog/answers", [{ path: file }])).status, 200);
     await must_invoke(app, "create_backup");
     await page.setViewportSize({ width: 800, height: 600 });

@@ -8,7 +8,10 @@
 // inspection and an audit entry answered after a lock (no dialog after the unlock), and
 // two CSV counts answered in the reverse order (the newer one stands).
 import assert from "node:assert/strict";
-import { before, beforeEach, describe, test } from "node:test";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import { fresh_home, open_from_settings, page_today, record_input, staff_input, user_input } from "./flow_steps.js";
 import { hold_replies, settle, track_requests } from "./held_replies.js";
@@ -87,6 +90,13 @@ const REGISTERS = [
 ];
 
 describe("replies that come late", () => {
+  // The backups go outside the data folder, where nothing the user names is written.
+  let outside;
+  before(async () => {
+    outside = await mkdtemp(path.join(tmpdir(), "torvanelis-late-"));
+  });
+  after(() => rm(outside, { recursive: true, force: true }));
+
   before(async () => {
     const staff = await set_up_through_commands(app, ["職員A"]);
     ids.staffA = staff[0].id;
@@ -279,7 +289,7 @@ describe("replies that come late", () => {
       dialog: "restore-backup",
       start: async (page) => {
         await open_from_settings(page, "バックアップと復元");
-        const file = `${app.data_dir}/late.tvb`;
+        const file = path.join(outside, "late.tvb");
         assert.equal((await app.post("/dialog/answers", [{ path: file }])).status, 200);
         await must_invoke(app, "create_backup");
         assert.equal((await app.post("/dialog/answers", [{ path: file }])).status, 200);

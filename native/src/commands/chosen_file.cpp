@@ -1,6 +1,8 @@
 // The file a dialog chose (see chosen_file.h).
 #include "commands/chosen_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 
@@ -94,6 +96,22 @@ bool is_application_file(const DataFolderSource& data, const std::filesystem::pa
     side += std::string(suffix);
     return is_same_file(path, side);
   });
+}
+
+std::optional<FolderIdentity> data_folder_identity(const DataFolderSource& data) {
+  auto folder = data.data_folder();
+  if (!folder) return std::nullopt;
+  struct stat info {};
+  if (::stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return FolderIdentity{info.st_dev, info.st_ino};
+}
+
+bool is_refused_target(const DataFolderSource& data, const std::filesystem::path& path) {
+  const auto final = final_link_target(path);
+  if (is_application_file(data, path) || (final && is_application_file(data, *final))) return true;
+  const auto folder = data_folder_identity(data);
+  if (!folder) return false;
+  return is_at_or_below_folder(path.parent_path(), *folder) || (final && is_at_or_below_folder(*final, *folder));
 }
 
 }  // namespace tv

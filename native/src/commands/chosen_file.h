@@ -1,5 +1,6 @@
 // The file a native dialog chose: the local path behind its answer, and whether that
-// path is one of the application's own files, which nothing chosen may overwrite.
+// path may be written: never one of the application's own files, never anything inside
+// the data folder.
 #pragma once
 
 #include <filesystem>
@@ -24,5 +25,15 @@ std::optional<std::filesystem::path> dialog_answer_path(const DialogAnswer& answ
 // the spelling (a link, another path to the folder) and whether or not the file exists
 // yet. False when the data folder cannot be resolved (nothing can be opened then).
 bool is_application_file(const DataFolderSource& data, const std::filesystem::path& path);
+
+// The device and inode of the data folder, the one place where the commands ask for
+// them; none when the folder cannot be resolved or does not stand.
+std::optional<FolderIdentity> data_folder_identity(const DataFolderSource& data);
+
+// True when nothing may be written at `path`: it is, or its chain of links leads to,
+// one of the application's own files (is_application_file), or a file at or below the
+// data folder (by device and inode of each folder up the chain, so no spelling or link
+// gets there, a folder that does not exist yet included).
+bool is_refused_target(const DataFolderSource& data, const std::filesystem::path& path);
 
 }  // namespace tv

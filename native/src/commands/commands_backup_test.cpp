@@ -284,5 +284,43 @@ TEST_F(BackupCommandsTest, ARestoreThatFailsSaysTheDataIsUnchanged) {
   EXPECT_FALSE(fs::exists(data_ / "restore-backups") && !fs::is_empty(data_ / "restore-backups"));
 }
 
+// Nothing is saved inside the data folder: a safety copy's name, a restore candidate's,
+// a new folder under it; directly, through a linked folder, by another spelling and
+// through a link at a backup's name. Refused before any copy, nothing made there.
+TEST_F(BackupCommandsTest, ABackupInsideTheDataFolderIsRefusedWhateverTheSpelling) {
+  fs::create_directories(outside_);
+  fs::create_directories(data_ / "restore-backups");
+  const fs::path safety = data_ / "restore-backups" / "before_restore_20260101_000000.tvb";
+  { std::ofstream(safety) << "the only safety copy"; }
+  { std::ofstream(data_ / "developer.log") << ""; }
+  fs::create_symlink(data_, outside_ / "data");
+  std::vector<fs::path> paths;
+  int links = 0;
+  for (const std::string name : {"restore-backups/before_restore_20260101_000000.tvb",
+                                 "restore_candidate_1700000000000.sqlite3", "new/folder/x.tvb", "x.txt"}) {
+    paths.push_back(data_ / name);
+    paths.push_back(outside_ / "data" / name);
+    paths.push_back(data_ / "restore-backups" / ".." / name);
+    const fs::path link = outside_ / ("link" + std::to_string(links++) + ".tvb");
+    fs::create_symlink(data_ / name, link);
+    paths.push_back(link);
+  }
+  const auto entries = [](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  const auto data_entries = entries(data_);
+  for (const fs::path& chosen : paths) {
+    dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+    EXPECT_EQ(error("create_backup"), json({{"code", "BACKUP_INVALID"},
+                                            {"message", "バックアップの保存先を確認してください。"}}))
+        << chosen;
+  }
+  EXPECT_EQ(test::file_bytes(safety), "the only safety copy");
+  EXPECT_EQ(entries(data_), data_entries);
+  EXPECT_EQ(entries(data_ / "restore-backups"), 1);
+  EXPECT_EQ(developer_log(), "");
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+}
+
 }  // namespace
 }  // namespace tv

@@ -10,9 +10,13 @@
 #include <iterator>
 #include <regex>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "maintenance/failing_file_operations.h"
+#include "maintenance/own_temporaries.h"
 #include "store/csv_export.h"
 #include "store/database.h"
 #include "store/test_folder.h"
@@ -350,17 +354,16 @@ TEST_F(CsvExportTest, APathNamingTheApplicationsOwnFilesWritesNothing) {
   EXPECT_EQ(count(kNoFilters), 4);
 }
 
-// A link at the chosen name is replaced by the export; the file it pointed to is not
-// written.
-TEST_F(CsvExportTest, ALinkAtTheChosenNameIsReplacedAndItsTargetKept) {
+// A link at the chosen name is followed, as a plain write follows it: the file it
+// points to gets the export, and the link stays a link.
+TEST_F(CsvExportTest, ALinkAtTheChosenNameIsWrittenThroughAndStaysALink) {
   add_sample_records();
-  { std::ofstream(target_ / "elsewhere.txt") << "not to be written"; }
+  { std::ofstream(target_ / "elsewhere.txt") << "the earlier export"; }
   std::filesystem::create_symlink(target_ / "elsewhere.txt", target_ / "chosen.csv");
   dialogs_.answers.push_back(DialogAnswer::path((target_ / "chosen.csv").string()));
   EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 4);
-  EXPECT_FALSE(std::filesystem::is_symlink(target_ / "chosen.csv"));
-  EXPECT_TRUE(read_file(target_ / "chosen.csv").starts_with("\xEF\xBB\xBF記録日,"));
-  EXPECT_EQ(read_file(target_ / "elsewhere.txt"), "not to be written");
+  EXPECT_TRUE(std::filesystem::is_symlink(target_ / "chosen.csv"));
+  EXPECT_TRUE(read_file(target_ / "elsewhere.txt").starts_with("\xEF\xBB\xBF記録日,"));
 }
 
 // Records that went away while the dialog was open leave nothing to write: the answer is
@@ -403,6 +406,13 @@ TEST_F(CsvExportTest, AFailureAtAnyFileStepKeepsTheOlderFileAndLeavesNoTemporary
     const std::string failed = files.names()[step - 1];
     SCOPED_TRACE(failed);
     writes_seen += failed == "write_file";
+    if (failed == "create_unnamed_file") {
+      // A file system without unnamed files: the named temporary serves instead.
+      ASSERT_TRUE(written.has_value());
+      EXPECT_EQ(*written, 4004u);
+      EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"report.csv"});
+      continue;
+    }
     ASSERT_FALSE(written.has_value());
     EXPECT_FALSE(written.error().records.has_value());
     EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"report.csv"});
@@ -444,6 +454,115 @@ TEST_F(CsvExportTest, DefaultNameIsThePrefixTheMonthAndTheExtension) {
   EXPECT_EQ(export_csv({{"month", "2026-06"}})["status"], "cancelled");
   ASSERT_EQ(dialogs_.calls.size(), 1u);
   EXPECT_EQ(dialogs_.calls[0].default_name, "支援記録_2026-06.csv");
+}
+
+// Nothing is written inside the data folder, whatever the name: a safety copy, a
+// restore's candidate or set-aside name, a file in a folder not made yet; each also
+// through a link to it, through a linked folder and by another spelling. The refusal is
+// the path failure; nothing is made or changed there.
+TEST_F(CsvExportTest, ATargetInsideTheDataFolderIsRefusedWhateverTheSpelling) {
+  add_sample_records();
+  db_.reset();
+  namespace fs = std::filesystem;
+  fs::create_directory(folder_ / "restore-backups");
+  const fs::path safety = folder_ / "restore-backups" / "before_restore_20260101_000000.tvb";
+  { std::ofstream(safety) << "the only safety copy"; }
+  { std::ofstream(folder_ / "developer.log") << ""; }
+  fs::create_symlink(folder_.path(), target_ / "data");
+  const std::vector<std::string> inside{
+      "restore-backups/before_restore_20260101_000000.tvb",
+      "restore_candidate_1700000000000.sqlite3",
+      "restore_original_1700000000000.sqlite3",
+      "new/folder/a.csv",
+      "restore-backups/new.csv",
+  };
+  std::vector<fs::path> paths;
+  int links = 0;
+  for (const std::string& name : inside) {
+    paths.push_back(folder_ / name);
+    paths.push_back(target_ / "data" / name);
+    paths.push_back(folder_ / "restore-backups" / ".." / "." / name);
+    const fs::path link = target_ / ("link" + std::to_string(links++) + ".csv");
+    fs::create_symlink(folder_ / name, link);
+    paths.push_back(link);
+  }
+  fs::create_symlink(target_ / "link0.csv", target_ / "chain.csv");  // a link to a link
+  paths.push_back(target_ / "chain.csv");
+  paths.push_back(folder_.path());  // the data folder itself
+  const auto before_names = names_in(folder_.path());
+  for (const fs::path& path : paths) {
+    SCOPED_TRACE(path.string());
+    { std::ofstream(folder_ / "developer.log", std::ios::trunc) << ""; }
+    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+    EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
+              json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
+    EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_path"))))
+        << developer_log();
+  }
+  EXPECT_EQ(read_file(safety), "the only safety copy");
+  EXPECT_EQ(names_in(folder_.path()), before_names);
+  EXPECT_EQ(names_in(folder_ / "restore-backups"), std::vector<std::string>{safety.filename().string()});
+  for (int i = 0; i < links; ++i) EXPECT_TRUE(fs::is_symlink(target_ / ("link" + std::to_string(i) + ".csv")));
+  EXPECT_EQ(count(kNoFilters), 4);
+}
+
+// A replaced export keeps what a plain write keeps: an own 0600 file stays 0600, a file
+// with a second name is written in place (the other name sees the new rows), and no
+// temporary is left beside them.
+TEST_F(CsvExportTest, AReplacedFileKeepsItsModeAndItsOtherNames) {
+  add_sample_records();
+  namespace fs = std::filesystem;
+  { std::ofstream(target_ / "private.csv") << "old rows"; }
+  fs::permissions(target_ / "private.csv", fs::perms::owner_read | fs::perms::owner_write);
+  { std::ofstream(target_ / "a.csv") << "old rows"; }
+  fs::create_hard_link(target_ / "a.csv", target_ / "b.csv");
+  for (const char* name : {"private.csv", "a.csv"}) {
+    dialogs_.answers.push_back(DialogAnswer::path((target_ / name).string()));
+    EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 4) << name;
+  }
+  EXPECT_EQ(fs::status(target_ / "private.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(read_file(target_ / "private.csv").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_EQ(read_file(target_ / "b.csv"), read_file(target_ / "private.csv"));
+  EXPECT_EQ(fs::hard_link_count(target_ / "a.csv"), 2u);
+  EXPECT_EQ(names_in(target_.path()), (std::vector<std::string>{"a.csv", "b.csv", "private.csv"}));
+}
+
+// Where no temporary can be made beside the chosen file but the file can be written, the
+// export is written into it in place; where even that fails, the write failure.
+TEST_F(CsvExportTest, AFolderThatTakesNoNewFileGetsTheExportWrittenInPlace) {
+  add_sample_records();
+  const std::filesystem::path path = target_ / "report.csv";
+  { std::ofstream(path) << "old rows"; }
+  test::FailingFileOperations files;
+  files.fail_every("create_unnamed_file", std::errc::read_only_file_system);
+  files.fail_every("create_new_file", std::errc::permission_denied);
+  auto written = write_support_records_csv_file(*app_, SupportRecordFilters{}, path, files);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(*written, 4u);
+  EXPECT_TRUE(read_file(path).starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_EQ(count_csv_lines(read_file(path)), 5u);
+
+  files.fail_every("open_for_rewrite", std::errc::permission_denied);
+  auto refused = write_support_records_csv_file(*app_, SupportRecordFilters{}, path, files);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_FALSE(refused.error().records.has_value());
+  EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"report.csv"});
+}
+
+// A temporary that a killed export left in the chosen folder is removed by the next
+// export there; one of a running export (this process's) stays.
+TEST_F(CsvExportTest, TheNextExportRemovesWhatAKilledOneLeft) {
+  add_sample_records();
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string abandoned = ".csv_tmp_1700000000_" + std::to_string(child) + "_4242_0_report.csv";
+  const std::string running = own_temporary_name(kCsvTempPrefix, "report.csv");
+  { std::ofstream(target_ / abandoned) << "half an export"; }
+  { std::ofstream(target_ / running) << "being written"; }
+  dialogs_.answers.push_back(DialogAnswer::path((target_ / "report.csv").string()));
+  EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 4);
+  EXPECT_EQ(names_in(target_.path()), (std::vector<std::string>{running, "report.csv"}));
 }
 
 }  // namespace

@@ -75,9 +75,10 @@ CommandOutcome create_backup(CommandCall& call) {
   }
   const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "create_backup_path"));
-  // A backup never lands on the application's own files: neither the file the user
-  // pointed at nor the one its extension rule makes of it (a link there included).
-  if (is_application_file(call.app(), *path) || is_application_file(call.app(), force_backup_extension(*path))) {
+  // A backup never lands on the application's own files or inside the data folder:
+  // neither the file the user pointed at nor the one its extension rule makes of it
+  // (where links there lead included).
+  if (is_refused_target(call.app(), *path) || is_refused_target(call.app(), force_backup_extension(*path))) {
     return fail(map_backup_error(call.app(), backup_invalid(kBackupTargetMessage), call.name(), BackupUse::Create));
   }
   auto written = create_backup_with_audit(call.app(), *path, kAppVersion, actor);

@@ -1,6 +1,7 @@
 // The export written into the chosen file (see csv_file.h).
 #include "commands/csv_file.h"
 
+#include "base/same_file.h"
 #include "maintenance/pending_file.h"
 #include "store/csv_export.h"
 
@@ -12,7 +13,9 @@ std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(const 
                                                                           FileOperations& files) {
   auto reader = SupportRecordCsvReader::open(data, filters);
   if (!reader) return std::unexpected(CsvFileError{reader.error()});
-  auto pending = PendingFile::create_beside(target, kCsvTempPrefix, PendingContent::Plain, files);
+  auto file = final_link_target(target);
+  if (!file) return std::unexpected(CsvFileError{});
+  auto pending = PendingFile::create_beside(*file, kCsvTempPrefix, PendingContent::Plain, files);
   if (!pending) return std::unexpected(CsvFileError{});
   for (;;) {
     auto piece = reader->next();

@@ -1,7 +1,10 @@
 // Writing a CSV export into the file the user chose: the rows go, as they are read, into
-// a temporary file of the export's own beside the chosen one, which replaces the chosen
-// file only once it is complete and on the disk. Whatever fails, the temporary is
-// removed and a file already at the chosen path stays exactly as it was.
+// a temporary file of the export's own beside the chosen one (see pending_file.h), which
+// replaces the chosen file only once it is complete and on the disk. Whatever fails, the
+// temporary is removed and a file already at the chosen path stays exactly as it was;
+// only where the file must be written in place (more than one name, another user's file
+// in a shared folder, a folder that takes no new file) is it written as a plain write
+// writes it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include "base/argument_records.h"
 #include "base/data_folder_source.h"
 #include "maintenance/file_operations.h"
+#include "maintenance/own_temporaries.h"
 #include "store/errors.h"
 
 namespace tv {
@@ -23,14 +27,11 @@ struct CsvFileError {
   std::optional<RecordError> records;
 };
 
-// The temporary files of exports begin with this (the rest as for backups: seconds, the
-// process id, a number and the chosen name).
-inline constexpr std::string_view kCsvTempPrefix = ".csv_tmp_";
-
 // Writes the export of `filters` to `target`, used exactly as given (no extension added):
-// a link at `target` is replaced, never written through. Returns the number of record
-// lines written; 0 when the filters select no record at the time of reading, in which
-// case nothing is written and any file at `target` stays.
+// a link at `target` is followed, and the file it leads to replaced in its own folder
+// (the link stays). Returns the number of record lines written; 0 when the filters
+// select no record at the time of reading, in which case nothing is written and any
+// file at `target` stays.
 std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(
     const DataFolderSource& data, const SupportRecordFilters& filters, const std::filesystem::path& target,
     FileOperations& files = system_file_operations());

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include "base/same_file.h"
 #include "base/text.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
@@ -50,9 +51,10 @@ std::filesystem::path force_backup_extension(const std::filesystem::path& path) 
   return changed;
 }
 
-// A new temporary name beside `target` (see PendingFile): ".backup_tmp_" + Unix seconds
-// + "_" + the process id + "_" + a number no earlier call got + "_" + the target's file
-// name. Invalid for a target that is not absolute or has no folder or file name.
+// A new temporary name beside `target` (see PendingFile and own_temporary_name):
+// ".backup_tmp_" + Unix seconds + "_" + the process id + "_" + its start time + "_" + a
+// number no earlier call got + "_" + the target's file name. Invalid for a target that
+// is not absolute or has no folder or file name.
 std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target) {
   auto temp = PendingFile::temp_path_for(target, kBackupTempPrefix);
   if (!temp) return std::unexpected(backup_invalid(kBackupTargetMessage));
@@ -91,10 +93,17 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
 
   const std::filesystem::path target = force_backup_extension(requested_target);
   TV_RETURN_IF_ERROR(make_backup_temp_path(target));
-  TV_RETURN_IF_ERROR(backup_io(files.create_folders(target.parent_path())));
+  // A file that is replaced is written through the links at its name, in the folder of
+  // the file they lead to; a name that must stay free is taken as it is.
+  std::filesystem::path file = target;
+  if (existing == ExistingTarget::Replace) {
+    TV_ASSIGN_OR_RETURN(file, backup_io(final_link_target(target)));
+    TV_RETURN_IF_ERROR(make_backup_temp_path(file));
+  }
+  TV_RETURN_IF_ERROR(backup_io(files.create_folders(file.parent_path())));
   // The copy's own temporary file: empty, so VACUUM INTO may write into it, and given up
   // with any journal beside it on every failure below.
-  TV_ASSIGN_OR_RETURN(auto pending, backup_io(PendingFile::create_beside(target, kBackupTempPrefix,
+  TV_ASSIGN_OR_RETURN(auto pending, backup_io(PendingFile::create_beside(file, kBackupTempPrefix,
                                                                          PendingContent::SqliteDatabase, files)));
   TV_RETURN_IF_ERROR(vacuum_into_backup(live, pending.temp_path(), app_version, created_at, schema_version));
   TV_RETURN_IF_ERROR(backup_io(pending.place(existing)));

@@ -259,5 +259,37 @@ TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndTheCopysJournal) {
   EXPECT_TRUE(names_in(outside_.path()).empty());
 }
 
+// On a file system with neither RENAME_NOREPLACE nor hard links, a backup under a name
+// that must stay free is still saved; a file already there is still kept.
+TEST_F(BackupWriterTest, ANameThatMustStayFreeIsSavedWithoutNoReplaceOrHardLinks) {
+  test::FailingFileOperations files;
+  files.fail_every("rename_no_replace", std::errc::invalid_argument);
+  files.fail_every("hard_link", std::errc::operation_not_permitted);
+  auto written = write_backup_file(data_, outside_ / "x.txt", "1.0.0", false, ExistingTarget::Keep, files);
+  ASSERT_TRUE(written.has_value()) << written.error().message;
+  EXPECT_EQ(written->file_name, "x.tvb");
+  EXPECT_EQ(test::query_text(outside_ / "x.tvb", "PRAGMA integrity_check"), "ok");
+
+  auto kept = write_backup_file(data_, outside_ / "x.tvb", "1.0.0", false, ExistingTarget::Keep, files);
+  ASSERT_FALSE(kept.has_value());
+  EXPECT_EQ(kept.error().kind, BackupError::Kind::Io);
+  EXPECT_EQ(names_in(outside_.path()), std::vector<std::string>{"x.tvb"});
+}
+
+// A backup chosen onto a link is written into the file the link leads to, which keeps
+// its mode; the link stays a link and the reply names the chosen file.
+TEST_F(BackupWriterTest, ALinkAtTheTargetIsWrittenThroughAndTheModeKept) {
+  fs::create_directory(outside_ / "real");
+  { std::ofstream(outside_ / "real" / "old.tvb") << "older"; }
+  fs::permissions(outside_ / "real" / "old.tvb", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/old.tvb", outside_ / "chosen.tvb");
+  const WrittenBackup written = write_backup(outside_ / "chosen.tvb");
+  EXPECT_EQ(written.file_name, "chosen.tvb");
+  EXPECT_TRUE(fs::is_symlink(outside_ / "chosen.tvb"));
+  EXPECT_EQ(test::query_text(outside_ / "real" / "old.tvb", "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(fs::status(outside_ / "real" / "old.tvb").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(names_in(outside_ / "real"), std::vector<std::string>{"old.tvb"});
+}
+
 }  // namespace
 }  // namespace tv

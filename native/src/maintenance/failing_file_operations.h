@@ -22,6 +22,9 @@ class FailingFileOperations final : public FileOperations {
     fail_at_ = step;
     error_ = std::make_error_code(error);
   }
+  // Every step named `name` fails with `error` and is not done, as on a file system
+  // that lacks what the step needs.
+  void fail_every(std::string name, std::errc error) { always_failing_.emplace_back(std::move(name), error); }
   // Called with the step's number and name before the step runs (or fails).
   void before_each(std::function<void(int, const std::string&)> hook) { hook_ = std::move(hook); }
 
@@ -47,9 +50,13 @@ class FailingFileOperations final : public FileOperations {
                                                         const std::filesystem::path& to) override {
     return step("rename_replacing", [&] { return real_.rename_replacing(from, to); });
   }
-  std::expected<void, std::error_code> rename_keeping(const std::filesystem::path& from,
-                                                      const std::filesystem::path& to) override {
-    return step("rename_keeping", [&] { return real_.rename_keeping(from, to); });
+  std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
+                                                         const std::filesystem::path& to) override {
+    return step("rename_no_replace", [&] { return real_.rename_no_replace(from, to); });
+  }
+  std::expected<void, std::error_code> hard_link(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to) override {
+    return step("hard_link", [&] { return real_.hard_link(from, to); });
   }
   std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) override {
     return step("remove_file", [&] { return real_.remove_file(path); });
@@ -66,6 +73,24 @@ class FailingFileOperations final : public FileOperations {
   std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) override {
     return step("flush_folder", [&] { return real_.flush_folder(folder); });
   }
+  std::expected<OpenFile, std::error_code> create_unnamed_file(const std::filesystem::path& folder) override {
+    return step("create_unnamed_file", [&] { return real_.create_unnamed_file(folder); });
+  }
+  std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const std::filesystem::path& path) override {
+    return step("name_unnamed_file", [&] { return real_.name_unnamed_file(file, path); });
+  }
+  std::expected<OpenFile, std::error_code> open_for_rewrite(const std::filesystem::path& path) override {
+    return step("open_for_rewrite", [&] { return real_.open_for_rewrite(path); });
+  }
+  std::expected<void, std::error_code> empty_file(OpenFile& file) override {
+    return step("empty_file", [&] { return real_.empty_file(file); });
+  }
+  std::expected<void, std::error_code> flush_open_file(OpenFile& file) override {
+    return step("flush_open_file", [&] { return real_.flush_open_file(file); });
+  }
+  std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) override {
+    return step("take_mode_and_owner", [&] { return real_.take_mode_and_owner(file, model); });
+  }
 
  private:
   template <class Run>
@@ -77,6 +102,9 @@ class FailingFileOperations final : public FileOperations {
       fired_ = true;
       return std::unexpected(error_);
     }
+    for (const auto& [failing, error] : always_failing_) {
+      if (failing == name) return std::unexpected(std::make_error_code(error));
+    }
     return run();
   }
 
@@ -87,6 +115,7 @@ class FailingFileOperations final : public FileOperations {
   int count_ = 0;
   bool fired_ = false;
   std::vector<std::string> names_;
+  std::vector<std::pair<std::string, std::errc>> always_failing_;
 };
 
 }  // namespace tv::test

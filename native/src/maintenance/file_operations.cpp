@@ -1,7 +1,8 @@
 // The real file system behind FileOperations (see file_operations.h), on POSIX calls so
 // that every step is exactly one system call with a known meaning: rename(2) replaces
 // atomically, renameat2 with RENAME_NOREPLACE refuses an existing target atomically,
-// fsync makes data and folder entries durable.
+// fsync makes data and folder entries durable, O_TMPFILE makes a file that a crash
+// cannot leave behind.
 #include "maintenance/file_operations.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace tv {
 namespace {
@@ -39,24 +41,37 @@ std::expected<FileMetadata, std::error_code> from_stat(int rc, const struct stat
   } else if (S_ISLNK(info.st_mode)) {
     metadata.type = FileMetadata::Type::Link;
   }
+  metadata.links = static_cast<std::uintmax_t>(info.st_nlink);
+  metadata.mode = info.st_mode & 07777;
+  metadata.owner = info.st_uid;
+  metadata.group = info.st_gid;
   return metadata;
 }
 
-// Opens `path` read-only with `extra` flags, fsyncs it and closes it.
-std::expected<void, std::error_code> fsync_path(const std::filesystem::path& path, int extra) {
+// Opens `path` with `flags` (and `mode` for a file it creates), retried on EINTR.
+std::expected<OpenFile, std::error_code> open_file(const char* path, int flags, mode_t mode = 0) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | extra);
+    fd = ::open(path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(last_error());
+  return OpenFile(fd);
+}
+
+// fsync of an open descriptor, retried on EINTR.
+std::expected<void, std::error_code> fsync_descriptor(int fd) {
   int rc = 0;
   do {
     rc = ::fsync(fd);
   } while (rc != 0 && errno == EINTR);
-  const std::error_code error = rc != 0 ? last_error() : std::error_code{};
-  ::close(fd);
-  if (error) return std::unexpected(error);
-  return {};
+  return call_outcome(rc);
+}
+
+// Opens `path` read-only with `extra` flags, fsyncs it and closes it.
+std::expected<void, std::error_code> fsync_path(const std::filesystem::path& path, int extra) {
+  auto file = open_file(path.c_str(), O_RDONLY | extra);
+  if (!file) return std::unexpected(file.error());
+  return fsync_descriptor(file->descriptor());
 }
 
 class SystemFileOperations final : public FileOperations {
@@ -75,12 +90,7 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<OpenFile, std::error_code> create_new_file(const std::filesystem::path& path) override {
-    int fd = -1;
-    do {
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(last_error());
-    return OpenFile(fd);
+    return open_file(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
   }
 
   std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) override {
@@ -100,15 +110,14 @@ class SystemFileOperations final : public FileOperations {
     return call_outcome(::rename(from.c_str(), to.c_str()));
   }
 
-  std::expected<void, std::error_code> rename_keeping(const std::filesystem::path& from,
-                                                      const std::filesystem::path& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    if (errno != EINVAL && errno != ENOSYS) return std::unexpected(last_error());
-    // A file system without RENAME_NOREPLACE: a hard link is refused just as atomically
-    // when the target exists; the temporary name is then dropped.
-    if (::link(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
-    ::unlink(from.c_str());
-    return {};
+  std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
+                                                         const std::filesystem::path& to) override {
+    return call_outcome(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+  }
+
+  std::expected<void, std::error_code> hard_link(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to) override {
+    return call_outcome(::link(from.c_str(), to.c_str()));
   }
 
   std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) override {
@@ -134,6 +143,56 @@ class SystemFileOperations final : public FileOperations {
   std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) override {
     return fsync_path(folder, O_DIRECTORY);
   }
+
+  std::expected<OpenFile, std::error_code> create_unnamed_file(const std::filesystem::path& folder) override {
+    return open_file(folder.c_str(), O_RDWR | O_TMPFILE, 0644);
+  }
+
+  std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const std::filesystem::path& path) override {
+    // Through /proc the call needs no privilege; AT_EMPTY_PATH serves where /proc is not
+    // mounted (it may need CAP_DAC_READ_SEARCH on older kernels).
+    const std::string self = "/proc/self/fd/" + std::to_string(file.descriptor());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    if (errno != ENOENT) return std::unexpected(last_error());
+    return call_outcome(::linkat(file.descriptor(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH));
+  }
+
+  std::expected<OpenFile, std::error_code> open_for_rewrite(const std::filesystem::path& path) override {
+    // Non-blocking, so that a FIFO at the path fails at once instead of waiting for a
+    // reader; the flag is cleared again for the regular file.
+    auto file = open_file(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (!file) return file;
+    struct stat info {};
+    if (::fstat(file->descriptor(), &info) != 0) return std::unexpected(last_error());
+    if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    const int flags = ::fcntl(file->descriptor(), F_GETFL);
+    if (flags < 0 || ::fcntl(file->descriptor(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return std::unexpected(last_error());
+    }
+    return file;
+  }
+
+  std::expected<void, std::error_code> empty_file(OpenFile& file) override {
+    int rc = 0;
+    do {
+      rc = ::ftruncate(file.descriptor(), 0);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return std::unexpected(last_error());
+    return call_outcome(::lseek(file.descriptor(), 0, SEEK_SET) == 0 ? 0 : -1);
+  }
+
+  std::expected<void, std::error_code> flush_open_file(OpenFile& file) override {
+    return fsync_descriptor(file.descriptor());
+  }
+
+  std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) override {
+    // The owner first: a change of owner clears the set-id bits, which the mode then sets.
+    struct stat now {};
+    if (::fstat(file.descriptor(), &now) == 0 && (now.st_uid != model.owner || now.st_gid != model.group)) {
+      (void)::fchown(file.descriptor(), model.owner, model.group);
+    }
+    return call_outcome(::fchmod(file.descriptor(), model.mode));
+  }
 };
 
 }  // namespace
@@ -155,6 +214,32 @@ void OpenFile::close() {
 FileOperations& system_file_operations() {
   static SystemFileOperations operations;
   return operations;
+}
+
+std::expected<void, std::error_code> FileOperations::rename_keeping(const std::filesystem::path& from,
+                                                                  const std::filesystem::path& to) {
+  auto renamed = rename_no_replace(from, to);
+  if (renamed || (renamed.error() != std::errc::invalid_argument &&
+                  renamed.error() != std::errc::function_not_supported &&
+                  renamed.error() != std::errc::operation_not_supported)) {
+    return renamed;
+  }
+  // A file system without RENAME_NOREPLACE: a hard link is refused just as atomically
+  // when the target exists; the temporary name is then dropped.
+  auto linked = hard_link(from, to);
+  if (linked) {
+    (void)remove_file(from);
+    return {};
+  }
+  if (linked.error() != std::errc::operation_not_permitted && linked.error() != std::errc::operation_not_supported) {
+    return linked;
+  }
+  // Neither (exFAT through FUSE, for one): the target is looked for first, a link
+  // itself counting as something there.
+  auto there = link_metadata(to);
+  if (there) return std::unexpected(std::make_error_code(std::errc::file_exists));
+  if (!is_not_found(there.error())) return std::unexpected(there.error());
+  return rename_replacing(from, to);
 }
 
 bool is_not_found(const std::error_code& error) {

@@ -1,9 +1,12 @@
-// The file-system steps of the backup and restore code, behind one small interface: a
-// test hands in its own implementation to make any single step fail (or to look at the
-// disk just before a step), and proves that no failure at any step loses the live data.
+// The file-system steps of the backup, restore and CSV export code, behind one small
+// interface: a test hands in its own implementation to make any single step fail (or to
+// look at the disk just before a step, or to stand in for a file system that lacks
+// something), and proves that no failure at any step loses the live data.
 // The code that writes SQLite files lets SQLite do its own file work; only the steps
 // around it (folders, copies, renames, removals, metadata and flushes) pass through here.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <expected>
@@ -18,6 +21,10 @@ struct FileMetadata {
   enum class Type { Regular, Directory, Link, Other };
   Type type = Type::Other;
   std::uintmax_t size = 0;  // bytes of a regular file; 0 for anything else
+  std::uintmax_t links = 0;  // how many names the file has
+  mode_t mode = 0;           // the permission bits, with set-id and sticky bits (07777)
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 
 // A file open for writing, owned by whoever holds this; closed when it goes away.
@@ -38,8 +45,8 @@ class OpenFile {
   int descriptor_ = -1;
 };
 
-// Every file-system step of the backup code. Each returns the operating system's error
-// on failure and never throws.
+// Every file-system step of the backup and export code. Each returns the operating
+// system's error on failure and never throws.
 class FileOperations {
  public:
   virtual ~FileOperations() = default;
@@ -64,10 +71,24 @@ class FileOperations {
   virtual std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
                                                                 const std::filesystem::path& to) = 0;
 
-  // Renames `from` to `to` in one atomic step, but only when nothing is at `to`; the
-  // failure is then `file_exists` and both paths stay as they were.
-  virtual std::expected<void, std::error_code> rename_keeping(const std::filesystem::path& from,
-                                                              const std::filesystem::path& to) = 0;
+  // Renames `from` to `to`, but only when nothing is at `to`; the failure is then
+  // `file_exists` and both paths stay as they were. Atomic by RENAME_NOREPLACE, else by a
+  // hard link (which fails just as atomically when `to` exists) and the removal of
+  // `from`; where the file system has neither, `to` is looked for first and `from`
+  // renamed only when nothing is there.
+  std::expected<void, std::error_code> rename_keeping(const std::filesystem::path& from,
+                                                      const std::filesystem::path& to);
+
+  // Renames `from` to `to` in one step that fails with `file_exists` when anything is at
+  // `to`; where the file system cannot refuse that way, a failure with `invalid_argument`,
+  // `function_not_supported` or `operation_not_supported`.
+  virtual std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
+                                                                 const std::filesystem::path& to) = 0;
+
+  // Gives the file at `from` the further name `to` (a hard link); fails with
+  // `file_exists` when anything is at `to`.
+  virtual std::expected<void, std::error_code> hard_link(const std::filesystem::path& from,
+                                                         const std::filesystem::path& to) = 0;
 
   // Removes the file (or the link itself) at `path`; nothing at `path` is a failure.
   virtual std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) = 0;
@@ -83,6 +104,31 @@ class FileOperations {
 
   // Writes the folder's entries to the disk, so that a rename in it survives a crash.
   virtual std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) = 0;
+
+  // Creates a file without a name in `folder` (O_TMPFILE), open for reading and writing:
+  // a crash leaves nothing of it. Fails where the file system has no such files
+  // (`operation_not_supported`, or `is_a_directory` from a kernel without them), or with
+  // the error of the folder.
+  virtual std::expected<OpenFile, std::error_code> create_unnamed_file(const std::filesystem::path& folder) = 0;
+
+  // Gives a file made by create_unnamed_file the name `path`, in its own folder; fails
+  // with `file_exists` when anything is at `path`.
+  virtual std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const std::filesystem::path& path) = 0;
+
+  // Opens the regular file at `path` for writing as it is: nothing is created, emptied
+  // or followed (a link there fails), and anything but a regular file is refused.
+  virtual std::expected<OpenFile, std::error_code> open_for_rewrite(const std::filesystem::path& path) = 0;
+
+  // Empties an open file; what is written next starts at its beginning.
+  virtual std::expected<void, std::error_code> empty_file(OpenFile& file) = 0;
+
+  // Writes an open file's data to the disk before it returns.
+  virtual std::expected<void, std::error_code> flush_open_file(OpenFile& file) = 0;
+
+  // Gives an open file the owner and group of `model` where this process may set them
+  // (a failure there is ignored, as a plain write keeps its own), then `model`'s
+  // permission bits. A failure to set the bits is the error.
+  virtual std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) = 0;
 };
 
 // The real file system. One process-wide object without state.

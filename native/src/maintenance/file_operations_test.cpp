@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "maintenance/backup_test_files.h"
+#include "maintenance/failing_file_operations.h"
 #include "store/test_folder.h"
 
 namespace tv {
@@ -62,6 +63,52 @@ TEST_F(FileOperationsTest, CopyRefusesAnExistingTargetAndRemoveRefusesNothing) {
   EXPECT_TRUE(is_not_found(files_.remove_file(folder_ / "copy").error()));
   ASSERT_TRUE(files_.create_folders(folder_ / "a" / "b").has_value());
   ASSERT_TRUE(files_.create_folders(folder_ / "a" / "b").has_value());
+}
+
+// A file system with neither RENAME_NOREPLACE nor hard links (exFAT through FUSE): the
+// rename that keeps an existing target looks for it first, a link counting as one.
+TEST_F(FileOperationsTest, RenameKeepingWithoutNoReplaceOrHardLinksLooksFirst) {
+  for (const std::errc link_error : {std::errc::operation_not_permitted, std::errc::operation_not_supported}) {
+    test::FailingFileOperations files;
+    files.fail_every("rename_no_replace", std::errc::invalid_argument);
+    files.fail_every("hard_link", link_error);
+    const fs::path kept = write("kept", "kept");
+    fs::create_symlink(folder_ / "nowhere", folder_ / "dangling");
+    for (const fs::path& taken : {kept, folder_ / "dangling"}) {
+      auto refused = files.rename_keeping(write("new", "new"), taken);
+      ASSERT_FALSE(refused.has_value());
+      EXPECT_EQ(refused.error(), std::errc::file_exists);
+    }
+    EXPECT_EQ(test::file_bytes(kept), "kept");
+    EXPECT_TRUE(fs::is_symlink(folder_ / "dangling"));
+    ASSERT_TRUE(files.rename_keeping(folder_ / "new", folder_ / "free").has_value());
+    EXPECT_EQ(test::file_bytes(folder_ / "free"), "new");
+    EXPECT_FALSE(fs::exists(folder_ / "new"));
+    fs::remove(folder_ / "free");
+    fs::remove(folder_ / "dangling");
+  }
+  // Any other failure of the link is the answer.
+  test::FailingFileOperations files;
+  files.fail_every("rename_no_replace", std::errc::function_not_supported);
+  files.fail_every("hard_link", std::errc::no_space_on_device);
+  auto failed = files.rename_keeping(write("new", "new"), folder_ / "free");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), std::errc::no_space_on_device);
+  EXPECT_FALSE(fs::exists(folder_ / "free"));
+}
+
+TEST_F(FileOperationsTest, AnUnnamedFileGetsItsNameOnlyWhereNothingIs) {
+  auto file = files_.create_unnamed_file(folder_.path());
+  if (!file) GTEST_SKIP() << "no O_TMPFILE here: " << file.error().message();
+  ASSERT_TRUE(files_.write_file(*file, "bytes").has_value());
+  ASSERT_TRUE(files_.flush_open_file(*file).has_value());
+  const fs::path taken = write("taken", "taken");
+  auto refused = files_.name_unnamed_file(*file, taken);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), std::errc::file_exists);
+  ASSERT_TRUE(files_.name_unnamed_file(*file, folder_ / "named").has_value());
+  EXPECT_EQ(test::file_bytes(folder_ / "named"), "bytes");
+  EXPECT_EQ(test::file_bytes(taken), "taken");
 }
 
 }  // namespace

@@ -1,43 +1,45 @@
-// Files written under a temporary name of their own and renamed into place (see
-// pending_file.h).
+// Files written beside their target and put into place (see pending_file.h).
 #include "maintenance/pending_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "base/clock.h"
 #include "base/file_name.h"
+#include "maintenance/own_temporaries.h"
 #include "store/try.h"
 
 namespace tv {
 namespace {
 
 // How many fresh temporary names a call tries before it gives up: only leftovers of
-// another process that had the same id in the same second can be in the way.
+// another process that had the same id and start time can be in the way.
 constexpr int kTempNameAttempts = 16;
-
-// Numbers the temporary names of this process, so that no two calls share one.
-std::atomic<std::uint64_t> next_temp_number{0};
-
-// At most this many bytes of the target's name go into the temporary name, so that the
-// prefix and the numbers never make it longer than a file name may be.
-constexpr std::size_t kTempNameTargetBytes = 64;
 
 bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
-// The first kTempNameTargetBytes bytes of `name`, cut back to the start of a UTF-8
-// character.
-std::string_view name_head(std::string_view name) {
-  if (name.size() <= kTempNameTargetBytes) return name;
-  std::size_t end = kTempNameTargetBytes;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-  return name.substr(0, end);
+// The failures of making a file in a folder that say the folder takes no new file from
+// this process, while a file already in it may still be writable.
+bool is_refused_in_folder(const std::error_code& error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::read_only_file_system;
+}
+
+// Whether a file at the target must be written in place rather than replaced: a
+// replacement would give its other names the old content, or, in a folder with the
+// sticky bit, could not take the place of another user's file.
+bool must_write_in_place(const FileMetadata& target, FileOperations& files, const std::filesystem::path& folder) {
+  if (target.type != FileMetadata::Type::Regular) return false;
+  if (target.links > 1) return true;
+  const uid_t self = ::geteuid();
+  if (self == 0 || target.owner == self) return false;
+  auto shared = files.metadata(folder);
+  return shared && (shared->mode & S_ISVTX) != 0 && shared->owner != self;
 }
 
 }  // namespace
@@ -48,59 +50,122 @@ std::expected<std::filesystem::path, std::error_code> PendingFile::temp_path_for
   if (!target.is_absolute() || !target.has_parent_path() || !is_plain_file_name(target.filename())) {
     return std::unexpected(std::make_error_code(std::errc::invalid_argument));
   }
-  std::string name(prefix);
-  name += get_unix_seconds_text();
-  name += '_';
-  name += std::to_string(::getpid());
-  name += '_';
-  name += std::to_string(next_temp_number.fetch_add(1));
-  name += '_';
-  name += name_head(target.filename().native());
-  return target.parent_path() / name;
+  return target.parent_path() / own_temporary_name(prefix, target.filename().native());
 }
 
 std::expected<PendingFile, std::error_code> PendingFile::create_beside(const std::filesystem::path& target,
                                                                        std::string_view prefix, PendingContent content,
                                                                        FileOperations& files) {
+  TV_RETURN_IF_ERROR(temp_path_for(target, prefix));
+  const std::filesystem::path folder = target.parent_path();
+  remove_abandoned_temporaries(folder);
+  const bool plain = content == PendingContent::Plain;
+  auto make = [&](Kind kind, std::filesystem::path temp, OpenFile file) {
+    PendingFile pending(kind, target, std::move(temp), std::move(file), content, files);
+    pending.prefix_ = std::string(prefix);
+    return pending;
+  };
+  auto in_place = [&]() -> std::expected<PendingFile, std::error_code> {
+    TV_ASSIGN_OR_RETURN(OpenFile file, files.open_for_rewrite(target));
+    return make(Kind::InPlace, {}, std::move(file));
+  };
+
+  std::optional<FileMetadata> existing;
+  if (plain) {
+    auto there = files.link_metadata(target);
+    if (!there && !is_not_found(there.error())) return std::unexpected(there.error());
+    if (there) existing = *there;
+    if (existing && must_write_in_place(*existing, files, folder)) return in_place();
+    if (auto unnamed = files.create_unnamed_file(folder)) return make(Kind::Unnamed, {}, std::move(*unnamed));
+  }
   std::error_code last;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     TV_ASSIGN_OR_RETURN(std::filesystem::path temp, temp_path_for(target, prefix));
     auto made = files.create_new_file(temp);
-    if (made) return PendingFile(target, std::move(temp), std::move(*made), content, files);
+    if (made) {
+      hold_own_temporary(*made);
+      return make(Kind::Named, std::move(temp), std::move(*made));
+    }
     last = made.error();
     if (last != std::errc::file_exists) break;
+  }
+  if (plain && existing && existing->type == FileMetadata::Type::Regular && is_refused_in_folder(last)) {
+    if (auto rewrite = in_place()) return rewrite;
   }
   return std::unexpected(last);
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : target_(std::move(other.target_)),
+    : kind_(other.kind_),
+      target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
       file_(std::move(other.file_)),
       content_(other.content_),
       files_(other.files_),
-      settled_(other.settled_) {
+      prefix_(std::move(other.prefix_)),
+      settled_(other.settled_),
+      emptied_(other.emptied_) {
   other.settled_ = true;
 }
 
 PendingFile::~PendingFile() { discard(); }
 
 std::expected<void, std::error_code> PendingFile::write(std::string_view bytes) {
+  if (kind_ == Kind::InPlace && !emptied_) {
+    TV_RETURN_IF_ERROR(files_->empty_file(file_));
+    emptied_ = true;
+  }
   return files_->write_file(file_, bytes);
 }
 
+std::expected<void, std::error_code> PendingFile::name_unnamed(std::string_view prefix) {
+  std::error_code last;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    TV_ASSIGN_OR_RETURN(std::filesystem::path temp, temp_path_for(target_, prefix));
+    auto named = files_->name_unnamed_file(file_, temp);
+    if (named) {
+      temp_ = std::move(temp);
+      return {};
+    }
+    last = named.error();
+    if (last != std::errc::file_exists) break;
+  }
+  return std::unexpected(last);
+}
+
 std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing) {
-  file_.close();
-  if (auto flushed = files_->flush_file(temp_); !flushed) {
-    discard();
+  if (kind_ == Kind::InPlace) {
+    settled_ = true;
+    if (existing == ExistingTarget::Keep) return std::unexpected(std::make_error_code(std::errc::file_exists));
+    auto flushed = files_->flush_open_file(file_);
+    file_.close();
     return flushed;
+  }
+  auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
+    discard();
+    return std::unexpected(error);
+  };
+  if (existing == ExistingTarget::Replace) {
+    auto old = files_->link_metadata(target_);
+    if (!old && !is_not_found(old.error())) return give_up(old.error());
+    if (old && old->type == FileMetadata::Type::Regular) {
+      if (auto taken = files_->take_mode_and_owner(file_, *old); !taken) return give_up(taken.error());
+    }
+  }
+  if (kind_ == Kind::Unnamed) {
+    if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
+    // Named only now that it is whole: a crash before this left nothing behind.
+    hold_own_temporary(file_);
+    if (auto named = name_unnamed(prefix_); !named) return give_up(named.error());
+    file_.close();
+  } else {
+    // SQLite wrote through its own descriptors; the flush goes by the name.
+    file_.close();
+    if (auto flushed = files_->flush_file(temp_); !flushed) return give_up(flushed.error());
   }
   auto placed = existing == ExistingTarget::Replace ? files_->rename_replacing(temp_, target_)
                                                     : files_->rename_keeping(temp_, target_);
-  if (!placed) {
-    discard();
-    return placed;
-  }
+  if (!placed) return give_up(placed.error());
   settled_ = true;
   return files_->flush_folder(target_.parent_path());
 }
@@ -109,6 +174,7 @@ void PendingFile::discard() {
   if (settled_) return;
   settled_ = true;
   file_.close();
+  if (kind_ == Kind::InPlace || temp_.empty()) return;
   (void)files_->remove_file(temp_);
   if (content_ != PendingContent::SqliteDatabase) return;
   for (std::string_view suffix : kSqliteSideFileSuffixes) {

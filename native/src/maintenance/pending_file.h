@@ -1,13 +1,23 @@
 // A file written where the user chose, without ever exposing a half-written one: the
-// bytes go into a temporary file of this call's own beside the target (a name no other
-// call shares, created exclusively and without following a link), which is flushed to
-// the disk and only then renamed onto the target in one atomic step. A failure at any
-// step removes the temporary and leaves a file already at the target as it was. Backups
-// (filled by SQLite) and CSV exports (filled by us) are both written this way.
+// bytes go into a temporary file of this call's own beside the target, which is flushed
+// to the disk and only then put in place in one atomic step. A failure at any step gives
+// the temporary up and leaves a file already at the target as it was. Backups (filled by
+// SQLite) and CSV exports (filled by us) are both written this way.
+//
+// The temporary is, where the file system has them, a file without a name (O_TMPFILE),
+// named only once it is whole, so a crash leaves nothing of it; else a named one (see
+// own_temporaries.h), which the next write into that folder removes should a crash
+// leave it. A file that is replaced keeps what a plain write of it keeps: its permission
+// bits, and its owner and group where this process may set them. Where replacing would
+// split or take what is not ours (a file with more than one name, another user's file in
+// a shared folder with the sticky bit), or where no temporary can be made in the folder
+// but the file can be written, a plain file is written in place instead, as a plain
+// write would.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -18,27 +28,32 @@ namespace tv {
 // What placing the file does with a file that is already at the target.
 enum class ExistingTarget {
   Replace,  // the new file takes its place (a user's chosen file); a link there is
-            // replaced itself, never written through
+            // replaced itself: the caller follows links it means to write through
   Keep,     // the placing fails with `file_exists` and the file stays
 };
 
-// What may lie beside the temporary once it is given up: SQLite leaves a journal next to
-// a database file whose write failed.
+// What is written. A database is filled by SQLite, which needs the temporary's name and
+// may leave a journal beside it once it is given up; it is always written under a named
+// temporary and renamed. Plain bytes come through write(), so they may go into an
+// unnamed temporary or, where the file must be written in place, into the file itself.
 enum class PendingContent { Plain, SqliteDatabase };
 
 class PendingFile {
  public:
-  // Creates the temporary beside `target`: `prefix` + Unix seconds + "_" + the process
-  // id + "_" + a number no earlier call of this process got + "_" + the target's file
-  // name (its first 64 bytes, so that the temporary name is never too long where the
-  // target's is not). A name in the way is somebody else's and stays; a fresh one is tried. Fails
+  // Removes the abandoned temporaries of ours in the target's folder, then creates the
+  // temporary beside `target` (its name: own_temporary_name with `prefix`; a name in
+  // the way is somebody else's and stays, a fresh one is tried). For plain content, in
+  // this order: the target itself opened for writing in place where it has more than
+  // one name or is another user's file in a sticky folder; an unnamed temporary; a named
+  // one; and where that is refused (no write access, a read-only file system) while the
+  // target is a plain file that can be opened for writing, the target in place. Fails
   // with `invalid_argument` for a target that is not absolute or has no folder or file
   // name, else with the system's error.
   static std::expected<PendingFile, std::error_code> create_beside(const std::filesystem::path& target,
                                                                    std::string_view prefix, PendingContent content,
                                                                    FileOperations& files);
 
-  // The temporary name create_beside would try first; none for a target it refuses.
+  // A temporary name create_beside could use for `target`; none for a target it refuses.
   static std::expected<std::filesystem::path, std::error_code> temp_path_for(const std::filesystem::path& target,
                                                                              std::string_view prefix);
 
@@ -49,31 +64,52 @@ class PendingFile {
   // Gives the temporary up unless it was placed.
   ~PendingFile();
 
+  // The named temporary (a database is always written under one); empty for an unnamed
+  // temporary and for a file written in place.
   const std::filesystem::path& temp_path() const { return temp_; }
 
-  // Appends bytes to the temporary.
+  // Whether the bytes go straight into the target (no temporary, nothing to rename).
+  bool in_place() const { return kind_ == Kind::InPlace; }
+
+  // Appends bytes to the temporary (in place: the first write empties the file first).
   std::expected<void, std::error_code> write(std::string_view bytes);
 
-  // Flushes the temporary to the disk, renames it onto the target and flushes the
-  // target's folder. A failure up to and including the rename gives the temporary up;
-  // after the rename (the folder flush) the new file is in place and stays.
+  // Flushes the temporary to the disk, gives it the mode and owner of the file it
+  // replaces, puts it onto the target and flushes the target's folder. A failure up to
+  // and including that step gives the temporary up; after it (the folder flush) the new
+  // file is in place and stays. In place: flushes the file; Keep is then `file_exists`.
   std::expected<void, std::error_code> place(ExistingTarget existing);
 
   // Closes and removes the temporary and, for a database, the journal and WAL files
-  // SQLite may have left beside it; failures are ignored. Nothing once placed.
+  // SQLite may have left beside it; failures are ignored. Nothing once placed, and
+  // nothing for a file written in place (it stays as far as it was written, as a plain
+  // write leaves it).
   void discard();
 
  private:
-  PendingFile(std::filesystem::path target, std::filesystem::path temp, OpenFile file, PendingContent content,
-              FileOperations& files)
-      : target_(std::move(target)), temp_(std::move(temp)), file_(std::move(file)), content_(content), files_(&files) {}
+  enum class Kind { Named, Unnamed, InPlace };
 
+  PendingFile(Kind kind, std::filesystem::path target, std::filesystem::path temp, OpenFile file,
+              PendingContent content, FileOperations& files)
+      : kind_(kind),
+        target_(std::move(target)),
+        temp_(std::move(temp)),
+        file_(std::move(file)),
+        content_(content),
+        files_(&files) {}
+
+  // Gives the whole unnamed temporary a name of ours beside the target.
+  std::expected<void, std::error_code> name_unnamed(std::string_view prefix);
+
+  Kind kind_ = Kind::Named;
   std::filesystem::path target_;
   std::filesystem::path temp_;
   OpenFile file_;
   PendingContent content_ = PendingContent::Plain;
   FileOperations* files_ = nullptr;
+  std::string prefix_;
   bool settled_ = false;  // placed, discarded or moved from
+  bool emptied_ = false;  // in place: the old content is gone
 };
 
 }  // namespace tv

@@ -3,10 +3,17 @@
 #include "maintenance/pending_file.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "maintenance/backup_test_files.h"
+#include "maintenance/failing_file_operations.h"
+#include "maintenance/own_temporaries.h"
 #include "store/test_folder.h"
 
 namespace tv {
@@ -50,6 +57,182 @@ TEST(PendingFileTest, ALinkAtTheTargetIsReplacedAndAGivenUpFileLeavesNothing) {
   EXPECT_FALSE(fs::is_symlink(folder / "target"));
   EXPECT_EQ(test::file_bytes(folder / "target"), "new");
   EXPECT_EQ(test::file_bytes(folder / "elsewhere"), "kept");
+}
+
+struct stat stat_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// Whether this folder's file system has files without a name.
+bool has_unnamed_files(const fs::path& folder) {
+  return system_file_operations().create_unnamed_file(folder).has_value();
+}
+
+// While an export is written, nothing of it has a name where the file system allows:
+// a crash at that moment leaves nothing behind.
+TEST(PendingFileTest, APlainFileIsWrittenWithoutANameUntilItIsWhole) {
+  test::TempFolder folder;
+  if (!has_unnamed_files(folder.path())) GTEST_SKIP() << "no O_TMPFILE here";
+  auto pending = PendingFile::create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain,
+                                            system_file_operations());
+  ASSERT_TRUE(pending.has_value());
+  ASSERT_TRUE(pending->write("rows").has_value());
+  EXPECT_TRUE(pending->temp_path().empty());
+  EXPECT_EQ(entries_in(folder.path()), 0u);
+  ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
+  EXPECT_EQ(test::file_bytes(folder / "a.csv"), "rows");
+  EXPECT_EQ(entries_in(folder.path()), 1u);
+}
+
+// A named temporary left by a process that died while writing it (a database copy with
+// its journal) is removed by the next write into that folder.
+TEST(PendingFileTest, ATemporaryLeftByACrashIsRemovedByTheNextWrite) {
+  test::TempFolder folder;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto pending = PendingFile::create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase,
+                                              system_file_operations());
+    if (!pending || !pending->write("half a copy")) ::_exit(1);
+    std::ofstream(pending->temp_path().string() + "-journal") << "journal";
+    ::_exit(0);  // as a kill would: no destructor runs
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(entries_in(folder.path()), 2u);
+
+  auto pending = PendingFile::create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase,
+                                            system_file_operations());
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_EQ(entries_in(folder.path()), 1u);  // only this call's own temporary
+  ASSERT_TRUE(pending->write("whole").has_value());
+  ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
+  EXPECT_EQ(entries_in(folder.path()), 1u);
+}
+
+// A replaced file keeps its permission bits; a file with a second name is written in
+// place, so both names see the new content; whichever temporary is used.
+TEST(PendingFileTest, AReplacedFileKeepsItsModeAndAHardLinkedFileIsWrittenInPlace) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+    test::TempFolder folder;
+    test::FailingFileOperations files;
+    if (!unnamed) files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
+    { std::ofstream(folder / "own.csv") << "old"; }
+    fs::permissions(folder / "own.csv", fs::perms::owner_read | fs::perms::owner_write);
+    { std::ofstream(folder / "a.csv") << "old"; }
+    fs::create_hard_link(folder / "a.csv", folder / "b.csv");
+    const ino_t linked = stat_of(folder / "a.csv").st_ino;
+    for (const char* name : {"own.csv", "a.csv"}) {
+      auto pending = PendingFile::create_beside(folder / name, kCsvTempPrefix, PendingContent::Plain, files);
+      ASSERT_TRUE(pending.has_value()) << name;
+      ASSERT_TRUE(pending->write("new").has_value());
+      ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
+    }
+    EXPECT_EQ(stat_of(folder / "own.csv").st_mode & 07777, 0600u);
+    EXPECT_EQ(test::file_bytes(folder / "own.csv"), "new");
+    EXPECT_EQ(test::file_bytes(folder / "b.csv"), "new");
+    EXPECT_EQ(stat_of(folder / "a.csv").st_ino, linked);
+    EXPECT_EQ(stat_of(folder / "a.csv").st_nlink, 2u);
+    EXPECT_EQ(entries_in(folder.path()), 3u);
+  }
+}
+
+// Where the folder takes no new file but the file itself can be written, plain bytes go
+// into the file in place; nothing is emptied before the first write. A missing file, or
+// a database, fails with the folder's refusal.
+TEST(PendingFileTest, AFolderThatTakesNoNewFileGetsAPlainFileWrittenInPlace) {
+  test::TempFolder folder;
+  test::FailingFileOperations files;
+  files.fail_every("create_unnamed_file", std::errc::permission_denied);
+  files.fail_every("create_new_file", std::errc::permission_denied);
+  { std::ofstream(folder / "a.csv") << "older content"; }
+  const ino_t before = stat_of(folder / "a.csv").st_ino;
+  {
+    auto unused = PendingFile::create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain, files);
+    ASSERT_TRUE(unused.has_value());
+    EXPECT_TRUE(unused->in_place());
+  }
+  EXPECT_EQ(test::file_bytes(folder / "a.csv"), "older content");
+  auto pending = PendingFile::create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain, files);
+  ASSERT_TRUE(pending.has_value());
+  ASSERT_TRUE(pending->write("new").has_value());
+  ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
+  EXPECT_EQ(test::file_bytes(folder / "a.csv"), "new");
+  EXPECT_EQ(stat_of(folder / "a.csv").st_ino, before);
+
+  auto missing = PendingFile::create_beside(folder / "b.csv", kCsvTempPrefix, PendingContent::Plain, files);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), std::errc::permission_denied);
+  auto database = PendingFile::create_beside(folder / "a.csv", kBackupTempPrefix, PendingContent::SqliteDatabase, files);
+  ASSERT_FALSE(database.has_value());
+  EXPECT_EQ(database.error(), std::errc::permission_denied);
+}
+
+// Runs `write` as a user other than root: in this process when it is not root, else in
+// a child that becomes "nobody" (65534). True when `write` answered true.
+bool as_a_user(const std::function<bool()>& write) {
+  if (::geteuid() != 0) return write();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    ::_exit(dropped && write() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Writes "new" to `target` as a plain file and tells whether it went in place.
+bool write_new(const fs::path& target, bool& in_place) {
+  auto pending = PendingFile::create_beside(target, kCsvTempPrefix, PendingContent::Plain, system_file_operations());
+  if (!pending) return false;
+  in_place = pending->in_place();
+  return pending->write("new") && pending->place(ExistingTarget::Replace);
+}
+
+// Without any stand-in, as a user: a writable file in a folder the user may not write,
+// and another user's 0666 file in a shared folder with the sticky bit, are written in
+// place (the other user's file stays theirs); a file the user may not write fails.
+TEST(PendingFileTest, AUsersWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  test::TempFolder root;
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const uid_t other = ::geteuid() == 0 ? 0 : 1;
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path closed = root / "closed";
+  fs::create_directory(closed);
+  { std::ofstream(closed / "a.csv") << "old"; }
+  const fs::path shared = root / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  { std::ofstream(shared / "theirs.csv") << "old"; }
+  { std::ofstream(shared / "theirs-read-only.csv") << "old"; }
+  fs::permissions(shared / "theirs.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::group_write | fs::perms::others_read |
+                                             fs::perms::others_write);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(closed.c_str(), user, user), 0);
+    ASSERT_EQ(::chown((closed / "a.csv").c_str(), user, user), 0);
+  }
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
+                              fs::perms::others_exec);
+  const bool shared_case = ::geteuid() == 0 || stat_of(shared / "theirs.csv").st_uid != user;
+
+  bool in_place = false;
+  EXPECT_TRUE(as_a_user([&] { return write_new(closed / "a.csv", in_place) && in_place; }));
+  EXPECT_EQ(test::file_bytes(closed / "a.csv"), "new");
+  EXPECT_FALSE(as_a_user([&] { return write_new(closed / "b.csv", in_place); }));
+  if (shared_case) {
+    EXPECT_TRUE(as_a_user([&] { return write_new(shared / "theirs.csv", in_place) && in_place; }));
+    EXPECT_EQ(test::file_bytes(shared / "theirs.csv"), "new");
+    EXPECT_EQ(stat_of(shared / "theirs.csv").st_uid, other);
+    EXPECT_FALSE(as_a_user([&] { return write_new(shared / "theirs-read-only.csv", in_place); }));
+    EXPECT_EQ(test::file_bytes(shared / "theirs-read-only.csv"), "old");
+  }
+  fs::permissions(closed, fs::perms::owner_all);
+  EXPECT_EQ(entries_in(closed), 1u);
+  EXPECT_EQ(entries_in(shared), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// Named temporaries of our own and the removal of abandoned ones (see own_temporaries.h).
+#include "maintenance/own_temporaries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "base/clock.h"
+#include "base/decimal.h"
+
+namespace tv {
+namespace {
+
+constexpr std::array<std::string_view, 2> kOwnTemporaryPrefixes{kBackupTempPrefix, kCsvTempPrefix};
+
+// At most this many bytes of the target's name go into the temporary name.
+constexpr std::size_t kTempNameTargetBytes = 64;
+
+// Numbers the temporary names of this process, so that no two calls share one.
+std::atomic<std::uint64_t> next_temp_number{0};
+
+std::string_view name_head(std::string_view name) {
+  if (name.size() <= kTempNameTargetBytes) return name;
+  std::size_t end = kTempNameTargetBytes;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+// The start time of process `pid` (field 22 of /proc/PID/stat, read after the last ')'
+// since the command name before it may hold anything); none when it cannot be read.
+std::optional<std::uint64_t> process_start_time(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return std::nullopt;
+  std::stringstream text;
+  text << stat.rdbuf();
+  const std::string line = text.str();
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  // Field 3 (the state) comes first after the name; the start time is field 22.
+  for (int number = 3; number <= 22; ++number) {
+    if (!(fields >> field)) return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+std::uint64_t own_start_time() {
+  static const std::uint64_t start = process_start_time(::getpid()).value_or(0);
+  return start;
+}
+
+// Takes one run of ASCII digits and the "_" after it off the front of `text`.
+std::optional<std::uint64_t> take_number(std::string_view& text) {
+  const std::size_t count = read_decimal_digits(text).length;
+  if (count == 0 || count > 19 || count >= text.size() || text[count] != '_') return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text.substr(0, count)) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  text.remove_prefix(count + 1);
+  return value;
+}
+
+struct TemporaryOwner {
+  pid_t pid = 0;
+  std::uint64_t start = 0;
+};
+
+// The process a name of own_temporary_name tells (a side file's name included); none for
+// any other name.
+std::optional<TemporaryOwner> owner_of(std::string_view name) {
+  bool prefixed = false;
+  for (std::string_view prefix : kOwnTemporaryPrefixes) {
+    if (name.starts_with(prefix)) {
+      name.remove_prefix(prefix.size());
+      prefixed = true;
+      break;
+    }
+  }
+  if (!prefixed) return std::nullopt;
+  const auto seconds = take_number(name);
+  const auto pid = take_number(name);
+  const auto start = take_number(name);
+  const auto number = take_number(name);
+  if (!seconds || !pid || !start || !number || name.empty() || *pid == 0 || *pid > 0x7fffffff) return std::nullopt;
+  return TemporaryOwner{static_cast<pid_t>(*pid), *start};
+}
+
+// Whether the process that made a temporary may still be running. Where /proc answers,
+// the start time tells a process from a later one with the same id; without /proc, any
+// process with that id counts, so a file is kept rather than taken from its writer.
+bool may_be_running(const TemporaryOwner& owner) {
+  if (const auto start = process_start_time(owner.pid)) return owner.start == 0 || *start == owner.start;
+  if (process_start_time(::getpid())) return false;  // /proc answers: that process is gone
+  return ::kill(owner.pid, 0) == 0 || errno == EPERM;
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes `name` from the folder `dir` when it is a plain file that nobody holds.
+void remove_if_abandoned(int dir, const char* name) {
+  struct stat before {};
+  if (::fstatat(dir, name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)) return;
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat opened {};
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool same = ::fstat(fd, &opened) == 0 && same_inode(opened, before);
+    if (held || !same) {
+      ::close(fd);
+      return;
+    }
+  } else if (errno != EACCES) {
+    return;  // a file that cannot be read (its mode taken from a target) is judged by its name
+  }
+  struct stat now {};
+  if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) && same_inode(now, before)) {
+    (void)::unlinkat(dir, name, 0);
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+std::string own_temporary_name(std::string_view prefix, std::string_view target_name) {
+  std::string name(prefix);
+  name += get_unix_seconds_text();
+  name += '_';
+  name += std::to_string(::getpid());
+  name += '_';
+  name += std::to_string(own_start_time());
+  name += '_';
+  name += std::to_string(next_temp_number.fetch_add(1));
+  name += '_';
+  name += name_head(target_name);
+  return name;
+}
+
+void hold_own_temporary(const OpenFile& file) { (void)::flock(file.descriptor(), LOCK_EX | LOCK_NB); }
+
+void remove_abandoned_temporaries(const std::filesystem::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  const int listing = ::dup(dir);
+  DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (entries == nullptr) {
+    if (listing >= 0) ::close(listing);
+    ::close(dir);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const auto owner = owner_of(entry->d_name);
+    if (!owner || may_be_running(*owner)) continue;
+    remove_if_abandoned(dir, entry->d_name);
+  }
+  ::closedir(entries);
+  ::close(dir);
+}
+
+}  // namespace tv

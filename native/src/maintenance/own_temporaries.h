@@ -1,0 +1,44 @@
+// The named temporary files our writes leave beside a file the user chose while they are
+// being written (a backup's copy with the journal SQLite keeps beside it, a CSV export
+// where the file system has no unnamed files), and their removal once abandoned.
+//
+// A crash leaves such a file behind, hidden by its leading dot and holding a whole copy
+// of the data. Its name carries the id and the start time of the process that made it,
+// and that process holds an flock on it while it writes, so a later write into the same
+// folder can tell a leftover of a process that is gone from one that is still being
+// written (by this process, by another instance, or by a program that got the same id
+// later) and removes only the former.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "maintenance/file_operations.h"
+#include "maintenance/leftover_files.h"
+
+namespace tv {
+
+// The first part of the temporary files of CSV exports (backups: kBackupTempPrefix).
+inline constexpr std::string_view kCsvTempPrefix = ".csv_tmp_";
+
+// A temporary name for `target_name` that no other call of any running process gets:
+// `prefix` + Unix seconds + "_" + the process id + "_" + the process's start time (clock
+// ticks after boot, as /proc gives it; 0 where it cannot be read) + "_" + a number no
+// earlier call of this process got + "_" + the first 64 bytes of `target_name` (cut back
+// to a whole UTF-8 character), so the name is never too long where the target's is not.
+std::string own_temporary_name(std::string_view prefix, std::string_view target_name);
+
+// Marks `file`, just made under a name of own_temporary_name, as being written by this
+// process for as long as it stays open (an flock). Failures are ignored: the name alone
+// still tells the process.
+void hold_own_temporary(const OpenFile& file);
+
+// Removes from `folder` the files whose names are temporaries of ours (either prefix,
+// side files such as "-journal" included) that no running process owns: the process
+// the name tells is gone (or is another one with the same id) and nobody holds the file.
+// Only plain files directly in `folder` with exactly that name form are touched; links
+// are neither followed nor removed. Every failure is ignored.
+void remove_abandoned_temporaries(const std::filesystem::path& folder);
+
+}  // namespace tv
