@@ -2,12 +2,12 @@
 // the markup, no control has a listener of its own: the markup marks controls with data
 // attributes and these listeners find the marked element from the event's target.
 // Input only copies values into the state and never draws, so typing keeps its focus.
-import { run_action } from "./actions.js";
+import "./actions.js";
 import { keep_focus_inside, keep_tab_inside } from "./dialog_focus.js";
 import { note_csv_filter_changed } from "./csv_part.js";
 import { dialog_is_open, open_dialog } from "./dialogs.js";
 import { note_typed_value } from "./draw_in_place.js";
-import { FLOWS, run_flow } from "./extensions.js";
+import { FLOWS, run_action, run_flow } from "./extensions.js";
 import { note_user_activity } from "./idle_timer.js";
 import { INPUT_ATTRIBUTES } from "./markup_marks.js";
 import { navigate_to } from "./navigation.js";

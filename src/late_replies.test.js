@@ -10,8 +10,9 @@ import { lock_now } from "./lock.js";
 import { leave_without_save, navigate_to } from "./navigation.js";
 import { bind_page, page } from "./page.js";
 import { make_ui_state } from "./ui_state.js";
-import { FLOWS, run_flow } from "./extensions.js";
+import { FLOWS, run_action, run_flow } from "./extensions.js";
 import "./views/index.js";
+import { confirm_user_archive } from "./views/archive.js";
 import { count_csv_records } from "./views/csv_export.js";
 import { refresh_app_info } from "./startup.js";
 import { submit_unlock } from "./unlock.js";
@@ -75,7 +76,7 @@ describe("replies that come too late", () => {
     expect(state.users.form.note).toBe("");
     expect(state.users.loading).toBe(false);
     state.users.form.displayName = "利用者2";
-    const saving = run_flow(FLOWS.save_user_form, "new");
+    const saving = run_action("save-user-new");
     const [command, args] = pending.at(-1);
     expect(command).toBe("create_user");
     expect(args.input.realName).toBe("");
@@ -88,7 +89,7 @@ describe("replies that come too late", () => {
     const state = page.state;
     state.view = "users";
     state.dialog = { type: "archive", label: "U-0001 利用者1", target: "user", userId: 1 };
-    const archiving = run_flow(FLOWS.confirm_user_archive, 1, "理由");
+    const archiving = confirm_user_archive(1, "理由");
     navigate_to("user-new");
     state.users.form.displayName = "入力中";
     state.dirty = true;
@@ -118,7 +119,7 @@ describe("replies that come too late", () => {
     navigate_to("user-new");
     state.users.form.displayName = "利用者2";
     state.dirty = true;
-    const saving = run_flow(FLOWS.save_user_form, "new");
+    const saving = run_action("save-user-new");
     const sent_form = state.users.form;
     const moving = meanwhile();
     if (pending.some(([name]) => name === "lock_app")) await answer("lock_app", null);
@@ -142,7 +143,7 @@ describe("replies that come too late", () => {
     const state = page.state;
     navigate_to("user-new");
     state.users.form.displayName = "利用者2";
-    const saving = run_flow(FLOWS.save_user_form, "new");
+    const saving = run_action("save-user-new");
     navigate_to("home");
     await answer("create_user", Promise.reject({ code: "OPERATOR_REQUIRED", message: "操作職員を選択してください。" }));
     await saving;
@@ -162,7 +163,7 @@ describe("replies that come too late", () => {
     currentOperator: { staffId: 1, staffNameSnapshot: "職員A" },
   };
   it.each([
-    ["the automatic lock's save", "security", "set_auto_lock_minutes", () => run_flow(FLOWS.save_auto_lock_minutes), "自動ロック時間を保存しました。"],
+    ["the automatic lock's save", "security", "set_auto_lock_minutes", () => run_action("save-auto-lock"), "自動ロック時間を保存しました。"],
     ["the operator choice", "home", "set_current_operator", () => {
       page.state.auth.operatorSelectId = 1;
       return confirm_operator_choice();

@@ -6,7 +6,8 @@ import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
+import { clear_audit_filters } from "../audit_part.js";
+import { provide_actions, provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
 import { is_valid_date_text, trimmed_or_null } from "../field_checks.js";
 import { escape_html, render_button, render_error_block, render_fact, render_field } from "../html.js";
 import { audit_action_label, audit_entity_label } from "../labels.js";
@@ -218,4 +219,11 @@ export function render_audit_detail_body(state) {
 
 provide_view("audit", render_audit_view);
 provide_dialog_body("audit-detail", render_audit_detail_body);
-provide_flows({ search_audit_logs, open_audit_detail });
+provide_flows({ open_audit_detail });
+provide_actions({
+  "search-audit": () => search_audit_logs(),
+  "clear-audit-filters": () => {
+    clear_audit_filters(page.state);
+    return load_audit_logs();
+  },
+});

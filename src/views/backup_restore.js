@@ -10,7 +10,7 @@ import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { close_dialog, open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
+import { provide_actions, provide_dialog_body, provide_view } from "../extensions.js";
 import { escape_html, render_button, render_error_block, render_fact } from "../html.js";
 import { load_audit_logs, load_backup_status, load_every_list } from "../loaders.js";
 import { page } from "../page.js";
@@ -231,4 +231,12 @@ export function render_restore_dialog_body(state) {
 
 provide_view("backup", render_backup_view);
 provide_dialog_body("restore-backup", render_restore_dialog_body);
-provide_flows({ request_backup_creation, choose_backup_for_restore, restore_chosen_backup });
+provide_actions({
+  "refresh-backup-status": () => load_backup_status(),
+  "create-backup": () => request_backup_creation(),
+  "inspect-backup": () => choose_backup_for_restore(),
+  "confirm-restore-backup": () => {
+    const { dialog } = page.state;
+    return dialog.type === "restore-backup" ? restore_chosen_backup(dialog.token) : undefined;
+  },
+});

@@ -6,9 +6,9 @@
 import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { format_display_date } from "../dates.js";
-import { open_dialog } from "../dialogs.js";
+import { close_dialog, open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_dialog_body, provide_flows } from "../extensions.js";
+import { provide_actions, provide_dialog_body, provide_flows } from "../extensions.js";
 import { check_record_form, is_future_record_date } from "../field_checks.js";
 import { make_record_form } from "../form_factories.js";
 import { escape_html, render_button } from "../html.js";
@@ -23,6 +23,9 @@ import { build_support_record_input, record_form_from_detail } from "./record_fo
 
 // The notice after a record was created or updated.
 const SAVED_TEXT = "支援記録を保存しました。";
+
+// The message of the preview's "それでも保存する", which saves nothing.
+const PREVIEW_FORCE_SAVE_TEXT = "それでも保存する、を選んだ想定です。実際には保存していません。";
 
 // Opens record `id` in the edit view. With unsaved input elsewhere it asks first and
 // remembers the id, so "移動する" opens it later. A reply that arrives after the user
@@ -200,4 +203,26 @@ export function render_duplicate_body(state) {
 
 provide_dialog_body("future-date", render_future_date_body);
 provide_dialog_body("duplicate", render_duplicate_body);
-provide_flows({ open_record_for_edit, save_record_form, write_record_form });
+// "それでも保存する" of the duplicate and future-date dialogs: writes the pending save
+// without further checks, or for the preview shows a message only.
+function force_save_record() {
+  const state = page.state;
+  const { type } = state.dialog;
+  if (type !== "duplicate" && type !== "future-date") return undefined;
+  const pending = state.dialog.pending ?? null;
+  close_dialog(state);
+  if (pending === null) {
+    state.message = PREVIEW_FORCE_SAVE_TEXT;
+    render_app();
+    return undefined;
+  }
+  render_app();
+  return write_record_form(pending.mode, pending.input, pending.origin);
+}
+
+provide_flows({ open_record_for_edit });
+provide_actions({
+  "save-record-new": () => save_record_form("new"),
+  "save-record-edit": () => save_record_form("edit"),
+  "force-save-record": force_save_record,
+});

@@ -4,11 +4,12 @@
 // a time (row_window.js): only the rows near the viewport are in the document, so a list
 // of 10,000 records draws, scrolls and redraws as fast as one of a hundred.
 import { format_display_date } from "../dates.js";
-import { provide_flows, provide_view } from "../extensions.js";
+import { provide_actions, provide_view } from "../extensions.js";
 import { check_record_filters, normalize_record_filters } from "../field_checks.js";
 import { escape_html, render_button, render_error_list, render_field } from "../html.js";
 import { load_support_records } from "../loaders.js";
 import { page } from "../page.js";
+import { clear_record_filters } from "../records_part.js";
 import { render_app } from "../render.js";
 import { windowed_body } from "../row_window.js";
 import { choice_select_options, user_options } from "../select_options.js";
@@ -201,4 +202,11 @@ export function search_support_records() {
 }
 
 provide_view("records", render_records_view);
-provide_flows({ search_support_records });
+provide_actions({
+  "search-records": () => search_support_records(),
+  "clear-record-filters": () => {
+    clear_record_filters(page.state);
+    return load_support_records();
+  },
+  "refresh-records": () => load_support_records(),
+});
