@@ -8,15 +8,14 @@ import "./actions.js";
 import { provide_actions, provided_action_names, run_action } from "./extensions.js";
 import { DIALOG_KINDS } from "./dialogs.js";
 import { render_screen } from "./render.js";
-import { make_ui_state } from "./ui_state.js";
+import { unlocked_state } from "./scripted_page.js";
 import { VIEW_TITLES } from "./view_names.js";
 import "./views/index.js";
 
 // A state unlocked with an operator, the given view and dialog, and a little of
 // everything to show.
 function state_showing(view, dialog = { type: "none" }) {
-  const state = make_ui_state(new Date(2024, 4, 10));
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  const state = unlocked_state();
   state.auth.currentOperator = { staffId: 1, staffNameSnapshot: "職員A" };
   state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
   state.staffMembers.loading = false;

@@ -8,8 +8,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { lock_now } from "./lock.js";
 import { leave_without_save, navigate_to } from "./navigation.js";
-import { bind_page, page } from "./page.js";
-import { make_ui_state } from "./ui_state.js";
+import { page } from "./page.js";
+import { scripted_page } from "./scripted_page.js";
 import { FLOWS, run_action, run_flow } from "./extensions.js";
 import "./views/index.js";
 import { confirm_user_archive } from "./views/archive.js";
@@ -18,18 +18,10 @@ import { refresh_app_info } from "./startup.js";
 import { submit_unlock } from "./unlock.js";
 import { confirm_operator_choice } from "./operator.js";
 
-// Commands sent and not yet answered: [command, args, answer(value)].
+// Commands sent and not yet answered: [command, args, resolve]; `answer(command, value)`
+// answers the oldest of `command` (see scripted_page.js).
 let pending;
-
-// Answers the oldest pending `command` with `value` (a rejected promise refuses it, as
-// the bridge does with the back end's error value) and lets the page take it.
-async function answer(command, value) {
-  const index = pending.findIndex(([name]) => name === command);
-  if (index < 0) throw new Error(`${command} was not sent`);
-  const [[, , resolve]] = pending.splice(index, 1);
-  resolve(value);
-  await new Promise((done) => setTimeout(done, 0));
-}
+let answer;
 
 // Answers every pending command with an empty list, until none is left.
 async function answer_the_rest() {
@@ -37,17 +29,13 @@ async function answer_the_rest() {
 }
 
 beforeEach(() => {
-  pending = [];
-  const invoke = (command, args) => new Promise((resolve) => pending.push([command, args, resolve]));
-  vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
-  const state = make_ui_state(new Date(2024, 4, 10));
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  let state;
+  ({ state, pending, answer } = scripted_page({ held: true }));
   state.staffMembers.loading = false;
   state.records.loading = false;
   state.users.loading = false;
   state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
   state.auth.currentOperator = { staffId: 1, staffNameSnapshot: "職員A" };
-  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());
