@@ -13,6 +13,7 @@ import { clear_record_filters } from "../records_part.js";
 import { render_app } from "../render.js";
 import { windowed_body } from "../row_window.js";
 import { choice_select_options, user_options } from "../select_options.js";
+import { render_list_error_box, render_loading_box } from "./register_parts.js";
 
 // A time cell's text: the time, or "-" when the record has none.
 function time_text(text) {
@@ -184,16 +185,9 @@ function render_result_panel(state) {
     '<section class="panel" aria-labelledby="record-list-title">',
     `<div class="panel-header"><div><h3 id="record-list-title">記録一覧</h3><p class="subtext">該当件数: ${count}件</p></div><span class="sample-label">${count}件</span></div>`,
   ];
-  if (records.loading) {
-    parts.push('<div class="mock-status" role="status"><strong>読み込み中</strong><span>支援記録を確認しています。</span></div>');
-  }
+  if (records.loading) parts.push(render_loading_box("読み込み中", "支援記録を確認しています。"));
   if (records.errorMessage) {
-    parts.push(
-      '<div class="error-summary" role="alert"><h3>支援記録一覧を表示できませんでした</h3>',
-      `<p>${escape_html(records.errorMessage)}</p>`,
-      render_button("secondary-button", "再読み込み", 'data-action="refresh-records"'),
-      "</div>",
-    );
+    parts.push(render_list_error_box("支援記録一覧を表示できませんでした", records.errorMessage, "refresh-records"));
   }
   const head = parts.join("");
   if (!records.loading && !records.errorMessage && count === 0) {
