@@ -11,7 +11,6 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
-  dismiss_setup_guide_for_good,
   drawn,
   must_invoke,
   record_commands,
@@ -19,6 +18,7 @@ import {
   texts_of,
   wait_for_text,
   wait_for_title,
+  open_home,
 } from "./steps.js";
 
 const app = use_app();
@@ -85,10 +85,7 @@ describe("the CSV export view", () => {
     ];
     await create({ recordDate: "2024-06-03", workContent: "軽作業" });
     folder = await mkdtemp(path.join(tmpdir(), "torvanelis-csv-"));
-    await dismiss_setup_guide_for_good(app.page);
-    await app.page.reload();
-    await wait_for_text(app.page, ".screen-label", "ホーム");
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
+    await open_home(app.page);
     sent = record_commands(app.page);
   });
 
