@@ -20,9 +20,6 @@ import {
   page_today,
   record_input,
   user_input,
-} from "./flow_steps.js";
-import { compose, confirm_composition, hold_replies, settle, track_requests } from "./held_replies.js";
-import {
   TEST_PASSWORD,
   dismiss_setup_guide_for_good,
   must_invoke,
@@ -34,7 +31,9 @@ import {
   view_label,
   wait_for_title,
   wait_for_view,
+  unlock,
 } from "./steps.js";
+import { compose, confirm_composition, hold_replies, settle, track_requests } from "./held_replies.js";
 
 const app = use_app();
 
@@ -65,9 +64,8 @@ async function idle_lock(page) {
 }
 
 // Unlocks, up to the operator choice that every unlock offers (left open).
-async function unlock(page) {
-  await page.fill('[data-auth-field="unlockPassword"]', TEST_PASSWORD);
-  await page.click('[data-action="unlock-app"]');
+async function unlock_to_operator_choice(page) {
+  await unlock(page);
   await wait_for_dialog(page, "operator");
   await settle(page, tracker);
 }
@@ -218,7 +216,7 @@ describe("action outcomes", () => {
     await wait_for_title(page, "利用者登録");
     await page.fill('[data-user-field="displayName"]', "ロック中に登録");
     await answered_after(page, "create_user", press("保存する"), lock);
-    await unlock(page);
+    await unlock_to_operator_choice(page);
     assert.equal(await toast(page), "利用者を登録しました。");
     await choose_operator(page);
     assert.equal(await page.locator("#screen-title").textContent(), "利用者一覧");
@@ -237,7 +235,7 @@ describe("action outcomes", () => {
     await wait_for_text(page, ".csv-count-panel strong", `出力件数: ${count}件`);
     await answer_dialogs([{ path: path.join(folder, "locked.csv") }]);
     await answered_after(page, "export_support_records_csv", press("CSVを出力する"), lock);
-    await unlock(page);
+    await unlock_to_operator_choice(page);
     await choose_operator(page);
     assert.equal(existsSync(path.join(folder, "locked.csv")), true);
     assert.equal(await page.locator("#screen-title").textContent(), "CSV出力");
@@ -296,7 +294,7 @@ describe("action outcomes", () => {
       await wait_for_dialog(page, "restore-backup");
       await restore.prepare();
       await answered_after(page, "restore_backup", press("復元する"), idle_lock);
-      await unlock(page);
+      await unlock_to_operator_choice(page);
       assert.equal(await page.locator("#screen-title").textContent(), "バックアップと復元");
       await restore.check(page);
     });
@@ -323,7 +321,7 @@ describe("action outcomes", () => {
   test("a CSV count answered after a lock is counted again after the unlock, its buttons usable", async () => {
     const { page } = app;
     await answered_after(page, "count_support_records_for_export", open_csv, lock);
-    await unlock(page);
+    await unlock_to_operator_choice(page);
     await choose_operator(page);
     await wait_for_text(page, ".csv-count-panel span", `${await month_count()}件の支援記録を出力します。`);
     for (const name of ["出力件数を確認", "CSVを出力する", "条件をクリア"]) {
@@ -342,7 +340,7 @@ describe("action outcomes", () => {
     await page.fill('[data-auth-field="newPassword"]', TEST_PASSWORD);
     await page.fill('[data-auth-field="newPasswordConfirmation"]', TEST_PASSWORD);
     await answered_after(page, "get_app_info", press("パスワードを変更する"), lock);
-    await unlock(page);
+    await unlock_to_operator_choice(page);
     await choose_operator(page);
     await go_home(page);
     await wait_for_text(page, ".db-status-panel .sample-label", "トルバネル 1.0.0");

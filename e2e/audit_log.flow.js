@@ -8,7 +8,6 @@ import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
-  dismiss_setup_guide_for_good,
   must_invoke,
   set_up_through_commands,
   texts_of,
@@ -16,11 +15,11 @@ import {
   wait_for_no_dialog,
   wait_for_text,
   wait_for_title,
+  open_home,
 } from "./steps.js";
 
 const app = use_app();
 
-const HOME_TITLE = "B型事業所の支援記録を整理する補助ツール";
 
 // A user input: the given display name, memo and status, nothing else.
 function user_input(name, note = "", status = "active") {
@@ -68,10 +67,7 @@ describe("the audit log view", () => {
     await must_invoke(app, "update_user", { id: user.id, input: user_input("利用者A改", "<b>通所</b>", "paused") });
     member_b = staff.find((member) => member.displayName === "職員B");
     await must_invoke(app, "archive_staff_member", { id: member_b.id, reason: "退職" });
-    await dismiss_setup_guide_for_good(app.page);
-    await app.page.reload();
-    await wait_for_title(app.page, HOME_TITLE);
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
+    await open_home(app.page);
     list_requests = [];
     app.page.on("request", (request) => {
       if (request.url().endsWith("/invoke/list_audit_logs")) list_requests.push(JSON.parse(request.postData()));

@@ -13,7 +13,6 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
-  dismiss_setup_guide_for_good,
   must_invoke,
   record_commands,
   set_up_through_commands,
@@ -22,6 +21,9 @@ import {
   wait_for_no_dialog,
   wait_for_text,
   wait_for_title,
+  HOME_TITLE,
+  open_home,
+  open_from_settings,
 } from "./steps.js";
 
 const app = use_app();
@@ -30,7 +32,6 @@ const RESTORED_TOAST = "バックアップからデータを復元しました�
 const NOT_A_BACKUP_TEXT = "このファイルはトルバネルの有効なバックアップではありません。";
 const OPERATOR_REQUIRED_TEXT = "重要な操作の前に、現在の操作職員を選択してください。";
 
-const HOME_TITLE = "B型事業所の支援記録を整理する補助ツール";
 const create_button = '[data-action="create-backup"]';
 const choose_button = '[data-action="inspect-backup"]';
 
@@ -61,14 +62,6 @@ async function facts_of(page, selector) {
   );
 }
 
-// Opens a view of the main shell from the settings hub.
-async function open_from_settings(page, card_title, view_title) {
-  await page.click('.main-nav [data-nav="settings"]');
-  await wait_for_title(page, "管理・設定");
-  await page.locator(".action-card", { hasText: card_title }).click();
-  await wait_for_title(page, view_title);
-}
-
 describe("backup and restore", () => {
   let folder;
   let backup_path;
@@ -79,10 +72,7 @@ describe("backup and restore", () => {
     backup_path = path.join(folder, "朝のバックアップ.tvb");
     await set_up_through_commands(app, ["職員A", "職員B"]);
     await must_invoke(app, "create_user", { input: user_input("利用者X") });
-    await dismiss_setup_guide_for_good(app.page);
-    await app.page.reload();
-    await wait_for_title(app.page, HOME_TITLE);
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
+    await open_home(app.page);
     await open_from_settings(app.page, "バックアップと復元", "バックアップと復元");
   });
 

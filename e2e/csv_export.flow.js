@@ -11,7 +11,6 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
-  dismiss_setup_guide_for_good,
   drawn,
   must_invoke,
   record_commands,
@@ -19,34 +18,14 @@ import {
   texts_of,
   wait_for_text,
   wait_for_title,
+  open_home,
+  record_input,
 } from "./steps.js";
 
 const app = use_app();
 
 const HEADER =
   "記録日,利用者コード,表示名,出席区分,開始時刻,終了時刻,作業内容,体調,気分,本人の発言,できたこと,困難だったこと,職員が行った支援,次回への申し送り,記録職員名,登録日時,更新日時";
-
-// A support-record input for the commands, with the given fields over plain defaults.
-function record_input(user_id, staff_id, fields) {
-  return {
-    userId: user_id,
-    recordDate: "",
-    attendanceCode: "present",
-    startTime: "",
-    endTime: "",
-    workContent: "",
-    conditionCode: "good",
-    moodCode: "stable",
-    personWords: "",
-    achievements: "",
-    difficulties: "",
-    staffSupport: "",
-    nextNote: "",
-    staffId: staff_id,
-    expectedUpdatedAt: null,
-    ...fields,
-  };
-}
 
 // The text of the count panel's two lines.
 async function count_panel(page) {
@@ -70,7 +49,10 @@ describe("the CSV export view", () => {
       input: { displayName: "利用者A", realName: "本名 花子", kana: "", note: "", status: "active", startDate: "", endDate: "" },
     });
     const create = (fields) =>
-      must_invoke(app, "create_support_record", { input: record_input(user.id, staff.id, fields) });
+      must_invoke(app, "create_support_record", {
+        // Plain defaults with no times and no work content, the given fields over them.
+        input: record_input(user.id, staff.id, fields.recordDate, { startTime: "", endTime: "", workContent: "", ...fields }),
+      });
     may = [
       await create({
         recordDate: "2024-05-10",
@@ -85,10 +67,7 @@ describe("the CSV export view", () => {
     ];
     await create({ recordDate: "2024-06-03", workContent: "軽作業" });
     folder = await mkdtemp(path.join(tmpdir(), "torvanelis-csv-"));
-    await dismiss_setup_guide_for_good(app.page);
-    await app.page.reload();
-    await wait_for_text(app.page, ".screen-label", "ホーム");
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
+    await open_home(app.page);
     sent = record_commands(app.page);
   });
 

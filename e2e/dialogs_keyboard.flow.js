@@ -9,9 +9,10 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { use_app, viewport } from "./harness.js";
-import { fresh_home, open_from_settings, staff_input } from "./flow_steps.js";
-import { next_frames, settle, track_requests } from "./held_replies.js";
 import {
+  fresh_home,
+  open_from_settings,
+  staff_input,
   TEST_PASSWORD,
   dismiss_setup_guide_for_good,
   must_invoke,
@@ -20,7 +21,9 @@ import {
   wait_for_no_dialog,
   wait_for_text,
   wait_for_title,
+  unlock,
 } from "./steps.js";
+import { next_frames, settle, track_requests } from "./held_replies.js";
 
 const app = use_app();
 
@@ -98,8 +101,7 @@ describe("dialogs and the keyboard", () => {
     tracker = track_requests(app.page);
     await app.page.reload();
     await wait_for_title(app.page, "パスワードを入力してください");
-    await app.page.fill('[data-auth-field="unlockPassword"]', TEST_PASSWORD);
-    await app.page.click('[data-action="unlock-app"]');
+    await unlock(app.page);
     await wait_for_dialog(app.page, "trial-notice");
     await settle(app.page, tracker);
   });

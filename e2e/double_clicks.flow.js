@@ -6,9 +6,9 @@
 import assert from "node:assert/strict";
 import { before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import { fresh_home, open_from_settings } from "./flow_steps.js";
-import { hold_replies, next_frames, settle, track_requests } from "./held_replies.js";
 import {
+  fresh_home,
+  open_from_settings,
   dismiss_setup_guide_for_good,
   record_commands,
   set_up_through_commands,
@@ -17,6 +17,7 @@ import {
   wait_for_text,
   wait_for_title,
 } from "./steps.js";
+import { hold_replies, next_frames, settle, track_requests } from "./held_replies.js";
 
 const app = use_app();
 

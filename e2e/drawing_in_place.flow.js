@@ -8,7 +8,20 @@
 import assert from "node:assert/strict";
 import { before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import { fresh_home, open_from_settings, page_today, record_input, user_input } from "./flow_steps.js";
+import {
+  fresh_home,
+  open_from_settings,
+  page_today,
+  record_input,
+  user_input,
+  dismiss_setup_guide_for_good,
+  must_invoke,
+  set_up_through_commands,
+  wait_for_dialog,
+  wait_for_no_dialog,
+  wait_for_text,
+  wait_for_title,
+} from "./steps.js";
 import {
   answer_record_list,
   compose,
@@ -21,15 +34,6 @@ import {
   settle,
   track_requests,
 } from "./held_replies.js";
-import {
-  dismiss_setup_guide_for_good,
-  must_invoke,
-  set_up_through_commands,
-  wait_for_dialog,
-  wait_for_no_dialog,
-  wait_for_text,
-  wait_for_title,
-} from "./steps.js";
 
 const app = use_app();
 

@@ -6,7 +6,18 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import { TEST_PASSWORD, dismiss_setup_guide_for_good, must_invoke, set_up_through_commands, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, nav_button } from "./steps.js";
+import {
+  TEST_PASSWORD,
+  must_invoke,
+  set_up_through_commands,
+  texts_of,
+  wait_for_dialog,
+  wait_for_no_dialog,
+  wait_for_title,
+  wait_for_view,
+  nav_button,
+  open_home,
+} from "./steps.js";
 
 const app = use_app();
 
@@ -19,12 +30,9 @@ describe("the idle lock", () => {
   before(async () => {
     staff = await set_up_through_commands(app, ["職員A"]);
     await must_invoke(app, "set_auto_lock_minutes", { minutes: 5 });
-    await dismiss_setup_guide_for_good(app.page);
     // The fake clock takes over the page's timers from the next load on.
     await app.page.clock.install();
-    await app.page.reload();
-    await wait_for_view(app.page, "ホーム");
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
+    await open_home(app.page);
   });
 
   test("does not lock before five quiet minutes, and activity starts them again", async () => {

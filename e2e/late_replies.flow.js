@@ -13,10 +13,13 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import { fresh_home, open_from_settings, page_today, record_input, staff_input, user_input } from "./flow_steps.js";
-import { hold_replies, settle, track_requests } from "./held_replies.js";
 import {
-  TEST_PASSWORD,
+  fresh_home,
+  open_from_settings,
+  page_today,
+  record_input,
+  staff_input,
+  user_input,
   dismiss_setup_guide_for_good,
   must_invoke,
   set_up_through_commands,
@@ -24,7 +27,9 @@ import {
   wait_for_no_dialog,
   wait_for_text,
   wait_for_title,
+  unlock,
 } from "./steps.js";
+import { hold_replies, settle, track_requests } from "./held_replies.js";
 
 const app = use_app();
 
@@ -319,8 +324,7 @@ describe("replies that come late", () => {
         await settle(page, tracker);
         assert.equal(await page.locator(`#${dialog}-title`).count(), 0);
 
-        await page.fill('[data-auth-field="unlockPassword"]', TEST_PASSWORD);
-        await page.click('[data-action="unlock-app"]');
+        await unlock(page);
         // The unlock offers the operator choice, and only that.
         await wait_for_dialog(page, "operator");
         await settle(page, tracker);

@@ -6,19 +6,18 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import { open_from_settings } from "./flow_steps.js";
-import { settle, track_requests } from "./held_replies.js";
 import {
-  TEST_PASSWORD,
-  dismiss_setup_guide_for_good,
+  open_from_settings,
   must_invoke,
   nav_button,
   set_up_through_commands,
   wait_for_dialog,
   wait_for_no_dialog,
-  wait_for_text,
   wait_for_title,
+  open_home,
+  unlock,
 } from "./steps.js";
+import { settle, track_requests } from "./held_replies.js";
 
 const app = use_app();
 
@@ -30,8 +29,7 @@ let staff = [];
 
 // Unlocks through the page and chooses 職員A in the operator choice that follows.
 async function unlock_and_choose(page) {
-  await page.fill(field("unlockPassword"), TEST_PASSWORD);
-  await page.click('[data-action="unlock-app"]');
+  await unlock(page);
   await wait_for_dialog(page, "operator");
   await page.selectOption('[data-operator-select="true"]', String(staff[0].id));
   await page.getByRole("button", { name: "選択する" }).click();
@@ -42,10 +40,8 @@ async function unlock_and_choose(page) {
 describe("locks and shortcuts", () => {
   before(async () => {
     staff = await set_up_through_commands(app, ["職員A", "職員B"]);
-    await dismiss_setup_guide_for_good(app.page);
     tracker = track_requests(app.page);
-    await app.page.reload();
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
+    await open_home(app.page);
     await settle(app.page, tracker);
   });
 

@@ -9,10 +9,19 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { before, describe, test } from "node:test";
-import { fresh_home, page_today, record_input, user_input } from "./flow_steps.js";
+import {
+  fresh_home,
+  page_today,
+  record_input,
+  user_input,
+  dismiss_setup_guide_for_good,
+  must_invoke,
+  nav_button,
+  set_up_through_commands,
+  wait_for_title,
+} from "./steps.js";
 import { use_app } from "./harness.js";
 import { track_requests } from "./held_replies.js";
-import { dismiss_setup_guide_for_good, must_invoke, nav_button, set_up_through_commands, wait_for_title } from "./steps.js";
 
 const app = use_app();
 const ROWS = 10000;

@@ -5,10 +5,9 @@
 // reopened, and an archive refused without a reason and carried out with one.
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
-import { fill_record_form, record_input as plain_record_input } from "./flow_steps.js";
-import { use_app } from "./harness.js";
 import {
-  dismiss_setup_guide_for_good,
+  fill_record_form,
+  record_input as plain_record_input,
   drawn,
   must_invoke,
   record_commands,
@@ -18,7 +17,9 @@ import {
   wait_for_no_dialog,
   wait_for_text,
   wait_for_title,
+  open_home,
 } from "./steps.js";
+import { use_app } from "./harness.js";
 
 const app = use_app();
 
@@ -106,10 +107,7 @@ describe("support records", () => {
     await must_invoke(app, "create_support_record", {
       input: record_input({ userId: ids.userB, attendanceCode: "absent", startTime: "", endTime: "", workContent: "今月の記録" }),
     });
-    await dismiss_setup_guide_for_good(app.page);
-    await app.page.reload();
-    await wait_for_text(app.page, ".screen-label", "ホーム");
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
+    await open_home(app.page);
   });
 
   test("lists this month first, and applies the filters only on search and clear", async () => {

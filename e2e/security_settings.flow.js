@@ -9,20 +9,20 @@ import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
   TEST_PASSWORD,
-  dismiss_setup_guide_for_good,
   drawn,
   must_invoke,
   record_commands,
-  set_up_through_commands,
   texts_of,
   wait_for_dialog,
   wait_for_text,
   wait_for_title,
+  set_up_home,
+  unlock,
+  open_from_settings,
 } from "./steps.js";
 
 const app = use_app();
 
-const HOME_TITLE = "B型事業所の支援記録を整理する補助ツール";
 const NEW_PASSWORD = "tv-page-changed-2024";
 
 const select = '[data-auth-field="autoLockMinutes"]';
@@ -68,14 +68,8 @@ describe("the security settings view", () => {
   let sent;
 
   before(async () => {
-    await set_up_through_commands(app, ["職員A"]);
-    await dismiss_setup_guide_for_good(app.page);
-    await app.page.reload();
-    await wait_for_title(app.page, HOME_TITLE);
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
-    await app.page.click('.main-nav [data-nav="settings"]');
-    await app.page.locator(".action-card", { hasText: "パスワードと自動ロック" }).click();
-    await wait_for_title(app.page, "パスワードと自動ロック");
+    await set_up_home(app, ["職員A"]);
+    await open_from_settings(app.page, "パスワードと自動ロック");
     sent = record_commands(app.page);
   });
 
@@ -215,11 +209,9 @@ describe("the security settings view", () => {
 
     await page.getByRole("button", { name: "ロックする" }).click();
     await wait_for_title(page, "パスワードを入力してください");
-    await page.fill('[data-auth-field="unlockPassword"]', TEST_PASSWORD);
-    await page.click('[data-action="unlock-app"]');
+    await unlock(page);
     await wait_for_text(page, ".error-summary p", "パスワードが違います。入力内容を確認してください。");
-    await page.fill('[data-auth-field="unlockPassword"]', NEW_PASSWORD);
-    await page.click('[data-action="unlock-app"]');
+    await unlock(page, NEW_PASSWORD);
     await wait_for_dialog(page, "operator");
     assert.equal((await must_invoke(app, "get_auth_state")).authenticated, true);
   });

@@ -1,10 +1,16 @@
-// Steps shared by the page tests: reading what the page shows, waiting for it, counting
-// the commands the page sends, and bringing a fresh application to a given point through
-// the commands themselves when a test is about what comes after.
+// The steps of the page tests, one module that every flow imports: reading what the page
+// shows and waiting for it, counting the commands the page sends, bringing a fresh
+// application to a given point through the commands themselves when a test is about
+// what comes after (up to the home view, shown), the unlock, opening a view of the
+// settings hub, and the input records of the commands that set a case up.
 import assert from "node:assert/strict";
+import { settle } from "./held_replies.js";
 
 // The test password every flow test sets.
 export const TEST_PASSWORD = "tv-page-test-2024";
+
+// The heading of the home view.
+export const HOME_TITLE = "B型事業所の支援記録を整理する補助ツール";
 
 // How long a test waits for the page to show something before it fails. It only keeps
 // a broken page from holding the run; no test measures time with it.
@@ -107,4 +113,109 @@ export async function set_up_through_commands(app, staff_names = ["職員A"]) {
 // about something else.
 export async function dismiss_setup_guide_for_good(page) {
   await page.evaluate(() => localStorage.setItem("torva-nelis-quamo-setup-guide:1.0.0", "acknowledged"));
+}
+
+// Shows the home view of a freshly loaded page: the setup guide marked as seen, the page
+// reloaded (it reads every list again), and the home view shown with `operator` as the
+// current operator.
+export async function open_home(page, operator = "職員A") {
+  await dismiss_setup_guide_for_good(page);
+  await page.reload();
+  await wait_for_title(page, HOME_TITLE);
+  await wait_for_text(page, ".operator-status strong", operator);
+}
+
+// The home set-up of a flow about what comes after the first start: the first start
+// done through the commands with `staff_names` (the first the operator), then the home
+// view shown as `open_home` shows it. Returns the staff members as the back end lists
+// them.
+export async function set_up_home(app, staff_names = ["職員A"]) {
+  const staff = await set_up_through_commands(app, staff_names);
+  await open_home(app.page, staff_names[0]);
+  return staff;
+}
+
+// Unlocks the unlock screen shown with `password` (the test password unless given),
+// through its field and button; the caller waits for what the unlock leads to.
+export async function unlock(page, password = TEST_PASSWORD) {
+  await page.fill('[data-auth-field="unlockPassword"]', password);
+  await page.click('[data-action="unlock-app"]');
+}
+
+// Opens the view of the settings hub's card `card_title`, whose heading is `view_title`.
+export async function open_from_settings(page, card_title, view_title = card_title) {
+  await nav_button(page, "管理・設定").click();
+  await wait_for_title(page, "管理・設定");
+  await page.locator(".action-card", { hasText: card_title }).click();
+  await wait_for_title(page, view_title);
+}
+
+// Starts a case from the home view of a freshly loaded page, unlocked, with staff member
+// `staff_id` (shown as `name`) the operator, whatever the case before it left behind.
+export async function fresh_home(app, tracker, staff_id, name) {
+  if (!(await must_invoke(app, "get_auth_state")).authenticated) {
+    await must_invoke(app, "unlock_app", { password: TEST_PASSWORD });
+  }
+  await must_invoke(app, "set_current_operator", { staffId: staff_id });
+  await app.page.reload();
+  await wait_for_text(app.page, ".operator-status strong", name);
+  await settle(app.page, tracker);
+}
+
+// The page's local date, as YYYY-MM-DD.
+export function page_today(page) {
+  return page.evaluate(() => {
+    const now = new Date();
+    const pad = (number) => String(number).padStart(2, "0");
+    return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+  });
+}
+
+// A support-record input for the commands: a plain record of `user_id` by `staff_id`
+// on `record_date`, with `changes` over it.
+export function record_input(user_id, staff_id, record_date, changes = {}) {
+  return {
+    userId: user_id,
+    recordDate: record_date,
+    attendanceCode: "present",
+    startTime: "10:00",
+    endTime: "15:00",
+    workContent: "軽作業",
+    conditionCode: "good",
+    moodCode: "stable",
+    personWords: "",
+    achievements: "",
+    difficulties: "",
+    staffSupport: "",
+    nextNote: "",
+    staffId: staff_id,
+    expectedUpdatedAt: null,
+    ...changes,
+  };
+}
+
+// Fills the record form shown with `input` (a support-record input): its choices and
+// times, the work content and, when it has one, the person's words.
+export async function fill_record_form(page, input) {
+  const field = (name) => `[data-record-field="${name}"]`;
+  await page.fill(field("recordDate"), input.recordDate);
+  await page.selectOption(field("userId"), String(input.userId));
+  await page.selectOption(field("attendanceCode"), input.attendanceCode);
+  await page.fill(field("startTime"), input.startTime);
+  await page.fill(field("endTime"), input.endTime);
+  await page.selectOption(field("staffId"), String(input.staffId));
+  await page.selectOption(field("conditionCode"), input.conditionCode);
+  await page.selectOption(field("moodCode"), input.moodCode);
+  await page.fill(field("workContent"), input.workContent);
+  if (input.personWords) await page.fill(field("personWords"), input.personWords);
+}
+
+// A user input for the commands, every text empty but the given ones.
+export function user_input(fields) {
+  return { displayName: "", realName: "", kana: "", note: "", status: "active", startDate: "", endDate: "", ...fields };
+}
+
+// A staff input for the commands.
+export function staff_input(fields) {
+  return { staffCode: "", displayName: "", sortOrder: 10, memo: "", isArchived: false, ...fields };
 }

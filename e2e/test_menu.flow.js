@@ -7,20 +7,20 @@ import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
-  dismiss_setup_guide_for_good,
   must_invoke,
   record_commands,
-  set_up_through_commands,
   texts_of,
   wait_for_dialog,
   wait_for_no_dialog,
   wait_for_text,
   wait_for_title,
+  HOME_TITLE,
+  set_up_home,
+  open_from_settings,
 } from "./steps.js";
 
 const app = use_app();
 
-const HOME_TITLE = "B型事業所の支援記録を整理する補助ツール";
 const install_button = '.test-menu [data-action="open-sample-data-confirm"]';
 
 // The [term, value] pairs of the sample-data panel's list.
@@ -36,24 +36,12 @@ async function sample_pill(page) {
   return (await page.locator("main .panel", { hasText: "サンプルデータの状態" }).locator(".sample-label").textContent()).trim();
 }
 
-// Opens the test menu from the settings hub.
-async function open_test_menu(page) {
-  await page.click('.main-nav [data-nav="settings"]');
-  await wait_for_title(page, "管理・設定");
-  await page.locator(".action-card", { hasText: "試作用メニュー" }).click();
-  await wait_for_title(page, "試作用メニュー");
-}
-
 describe("the test menu", () => {
   let sent;
 
   before(async () => {
-    await set_up_through_commands(app, ["職員A"]);
-    await dismiss_setup_guide_for_good(app.page);
-    await app.page.reload();
-    await wait_for_title(app.page, HOME_TITLE);
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
-    await open_test_menu(app.page);
+    await set_up_home(app, ["職員A"]);
+    await open_from_settings(app.page, "試作用メニュー");
     sent = record_commands(app.page);
   });
 
@@ -129,7 +117,7 @@ describe("the test menu", () => {
     const text = await page.textContent("main");
     for (const name of ["利用者A", "利用者B", "利用者C"]) assert.ok(text.includes(name), `${name} is not listed`);
     assert.ok(!sent.includes("list_users"));
-    await open_test_menu(page);
+    await open_from_settings(page, "試作用メニュー");
   });
 
   test("shows and hides the developer details of the database", async () => {
@@ -176,7 +164,7 @@ describe("the test menu", () => {
 
   test("previews the record form's error list", async () => {
     const { page } = app;
-    await open_test_menu(page);
+    await open_from_settings(page, "試作用メニュー");
     await page.click('.test-menu [data-action="show-errors"]');
     await page.waitForFunction(() => document.querySelector(".screen-label")?.textContent === "支援記録登録");
     const text = await page.textContent("main .error-summary");

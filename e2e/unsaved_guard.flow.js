@@ -5,7 +5,17 @@
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
-import { dismiss_setup_guide_for_good, drawn, record_commands, set_up_through_commands, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, nav_button } from "./steps.js";
+import {
+  drawn,
+  record_commands,
+  texts_of,
+  wait_for_dialog,
+  wait_for_no_dialog,
+  wait_for_title,
+  wait_for_view,
+  nav_button,
+  set_up_home,
+} from "./steps.js";
 
 const app = use_app();
 
@@ -25,11 +35,7 @@ describe("the unsaved-input guard", () => {
   let sent;
 
   before(async () => {
-    await set_up_through_commands(app, ["職員A"]);
-    await dismiss_setup_guide_for_good(app.page);
-    await app.page.reload();
-    await wait_for_view(app.page, "ホーム");
-    await wait_for_text(app.page, ".operator-status strong", "職員A");
+    await set_up_home(app, ["職員A"]);
     sent = record_commands(app.page);
   });
 

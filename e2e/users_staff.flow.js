@@ -10,14 +10,14 @@ import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
-  dismiss_setup_guide_for_good,
   must_invoke,
-  set_up_through_commands,
   texts_of,
   wait_for_dialog,
   wait_for_no_dialog,
   wait_for_text,
   wait_for_title,
+  open_home,
+  set_up_home,
 } from "./steps.js";
 
 const app = use_app();
@@ -47,14 +47,6 @@ function row_with(page, text) {
   return page.locator("tbody tr", { hasText: text });
 }
 
-// Reloads the page (the lists are read again by the load after unlocking) and waits
-// for the home view with the operator shown.
-async function reload_home(page) {
-  await page.reload();
-  await wait_for_text(page, ".screen-label", "ホーム");
-  await wait_for_text(page, ".operator-status strong", "職員A");
-}
-
 // Clicks the save button of the form and waits for the notice `notice`.
 async function save_and_expect(page, notice) {
   await page.getByRole("button", { name: "保存する" }).click();
@@ -63,9 +55,7 @@ async function save_and_expect(page, notice) {
 
 describe("user management", () => {
   before(async () => {
-    await set_up_through_commands(app, ["職員A"]);
-    await dismiss_setup_guide_for_good(app.page);
-    await reload_home(app.page);
+    await set_up_home(app, ["職員A"]);
   });
 
   test("an empty register shows the empty state and no table", async () => {
@@ -110,7 +100,7 @@ describe("user management", () => {
     const created = await must_invoke(app, "create_user", {
       input: user_input({ displayName: "利用者B", realName: "山田 太郎", kana: "ヤマダ" }),
     });
-    await reload_home(page);
+    await open_home(page);
     await page.locator('.main-nav [data-nav="users"]').click();
     await row_with(page, "利用者B").getByRole("button", { name: "編集" }).click();
     await wait_for_title(page, "利用者編集");
@@ -178,7 +168,7 @@ describe("staff management", () => {
     await must_invoke(app, "create_staff_member", {
       input: staff_input({ displayName: "佐藤", sortOrder: 1, memo: "夜勤担当", isArchived: true }),
     });
-    await reload_home(page);
+    await open_home(page);
     await page.getByRole("button", { name: "職員変更" }).click();
     await wait_for_dialog(page, "operator");
     await page.getByRole("button", { name: "職員を追加・編集する" }).click();

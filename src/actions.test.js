@@ -1,20 +1,21 @@
 // @vitest-environment happy-dom
-// Every action the markup names has an entry in the action table, since a name without
-// one throws: each of the sixteen views and every dialog kind is drawn and its action
-// names are looked up.
+// Every action the markup names has exactly one provider in the action table, since a
+// name without one throws: each of the sixteen views and every dialog kind is drawn and
+// its action names are looked up in the table that the core (actions.js) and the view
+// modules fill, which refuses a second provider of a name.
 import { describe, expect, it } from "vitest";
-import { ACTIONS, run_action } from "./actions.js";
+import "./actions.js";
+import { provide_actions, provided_action_names, run_action } from "./extensions.js";
 import { DIALOG_KINDS } from "./dialogs.js";
 import { render_screen } from "./render.js";
-import { make_ui_state } from "./ui_state.js";
+import { unlocked_state } from "./scripted_page.js";
 import { VIEW_TITLES } from "./view_names.js";
 import "./views/index.js";
 
 // A state unlocked with an operator, the given view and dialog, and a little of
 // everything to show.
 function state_showing(view, dialog = { type: "none" }) {
-  const state = make_ui_state(new Date(2024, 4, 10));
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  const state = unlocked_state();
   state.auth.currentOperator = { staffId: 1, staffNameSnapshot: "職員A" };
   state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
   state.staffMembers.loading = false;
@@ -36,17 +37,24 @@ describe("the action table", () => {
   it.each(Object.keys(VIEW_TITLES))("has every action of the %s view", (view) => {
     const names = actions_in(render_screen(state_showing(view)).html);
     expect(names.length).toBeGreaterThan(0);
-    for (const name of names) expect(Object.keys(ACTIONS)).toContain(name);
+    for (const name of names) expect(provided_action_names()).toContain(name);
   });
 
   it.each(Object.keys(DIALOG_KINDS))("has every action of the %s dialog", (type) => {
     const dialog = { type, label: "ラベル", target: "mock", candidates: [], pending: null, info: {}, detail: { id: 1 } };
     for (const name of actions_in(render_screen(state_showing("home", dialog)).html)) {
-      expect(Object.keys(ACTIONS)).toContain(name);
+      expect(provided_action_names()).toContain(name);
     }
   });
 
   it("throws for a name it does not have", () => {
     expect(() => run_action("no-such-action")).toThrow("unknown action: no-such-action");
+  });
+
+  it("refuses a second provider of a name, and takes none of that table's names", () => {
+    expect(() => provide_actions({ "new-name": () => {}, "close-dialog": () => {} })).toThrow(
+      "action provided twice: close-dialog",
+    );
+    expect(provided_action_names()).not.toContain("new-name");
   });
 });

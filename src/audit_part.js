@@ -1,6 +1,6 @@
-// The named transitions of the audit part of the state (`audit`) that the core starts:
-// clearing the filters. The view's flows read the list and the entries; each
-// transition asks for the drawing.
+// The named transitions of the audit part of the state (`audit`): clearing the filters.
+// Modules that do not own the part change it only through these (the rule and the
+// owners are in ui_state.js); each asks for the drawing.
 import { make_audit_filters } from "./form_factories.js";
 import { render_app } from "./render.js";
 

@@ -28,20 +28,26 @@ export function apply_auth_state_view(view) {
   if (view.waitSeconds > 0) schedule_lockout_reread(view.waitSeconds);
 }
 
-// Reads the lock state again once `seconds` have passed; a failed read is ignored.
+// Reads the lock state again and applies it, then draws. A failed read keeps what the
+// page holds: the next lock-state reply (an attempt, a reload) corrects it.
+export async function reread_auth_state() {
+  const ticket = start_read("auth-state");
+  try {
+    const view = await commands.get_auth_state();
+    if (read_wanted(ticket)) apply_auth_state_view(view);
+  } catch {
+    // Kept as it was.
+  }
+  finish_read(ticket);
+  render_app();
+}
+
+// Reads the lock state again once `seconds` have passed.
 function schedule_lockout_reread(seconds) {
   if (lockout_reread_timer !== null) clearTimeout(lockout_reread_timer);
-  lockout_reread_timer = setTimeout(async () => {
+  lockout_reread_timer = setTimeout(() => {
     lockout_reread_timer = null;
-    const ticket = start_read("auth-state");
-    try {
-      const view = await commands.get_auth_state();
-      if (read_wanted(ticket)) apply_auth_state_view(view);
-    } catch {
-      // The screen stays as it is; the next attempt or reload reads the state again.
-    }
-    finish_read(ticket);
-    render_app();
+    reread_auth_state();
   }, capped_delay(seconds * 1000));
 }
 

@@ -1,7 +1,7 @@
 // The named transitions of the CSV export part of the state (`csv`): entering the view
-// with the record list's filters, clearing the filters, and a changed filter. Flows
-// and actions change the part only through these and the view's own flows; each asks
-// for the drawing.
+// with the record list's filters, clearing the filters, and a changed filter. Modules
+// that do not own the part change it only through these (the rule and the owners are in
+// ui_state.js); each asks for the drawing.
 import { copy_record_filters, make_empty_record_filters } from "./form_factories.js";
 import { render_app } from "./render.js";
 import { CSV_COUNT_KIND, supersede } from "./wanted_replies.js";

@@ -2,12 +2,13 @@
 // the markup, no control has a listener of its own: the markup marks controls with data
 // attributes and these listeners find the marked element from the event's target.
 // Input only copies values into the state and never draws, so typing keeps its focus.
-import { run_action } from "./actions.js";
+// Loading actions.js puts the core's own actions into the action table.
+import "./actions.js";
 import { keep_focus_inside, keep_tab_inside } from "./dialog_focus.js";
 import { note_csv_filter_changed } from "./csv_part.js";
 import { dialog_is_open, open_dialog } from "./dialogs.js";
 import { note_typed_value } from "./draw_in_place.js";
-import { FLOWS, run_flow } from "./extensions.js";
+import { FLOWS, run_action, run_flow } from "./extensions.js";
 import { note_user_activity } from "./idle_timer.js";
 import { INPUT_ATTRIBUTES } from "./markup_marks.js";
 import { navigate_to } from "./navigation.js";
@@ -58,8 +59,9 @@ function open_entry_from(target, attribute, flow) {
   return true;
 }
 
-// Clicks: navigation, the archive and edit buttons of entries, then actions, in this
-// order; the first that matches handles the click.
+// Clicks: navigation, the archive and edit buttons of entries, then actions (looked up
+// in the one action table of extensions.js), in this order; the first that matches
+// handles the click.
 export function on_click(event) {
   note_user_activity();
   const target = event.target;

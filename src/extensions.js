@@ -1,39 +1,19 @@
 // The places where the view modules plug into the page core: the renderer of each view,
-// the body of each dialog kind whose contents a view owns, and the named flows that the
-// action table, the click listener and navigation start (saving a form, opening an entry
-// for editing, exporting, restoring, ...). A view module registers what it owns when it
-// is imported (views/index.js imports them all), so the core never imports a view; a
-// view, dialog body or flow asked for that no module provided is a fault of the page
-// and throws.
+// the body of each dialog kind whose contents a view owns, the actions of the buttons a
+// view draws, and the few flows the core itself starts by name (opening an entry for
+// editing, from the click listener and from navigation; the CSV count on entering its
+// view). A view module registers what it owns when it is imported (views/index.js
+// imports them all), so the core never imports a view; a view, dialog body, action or
+// flow asked for that no module provided is a fault of the page and throws.
 
 // The flows the core starts by name, each provided by the view module that owns it.
 // The core names them through these constants; a name that is none of them is refused
 // loudly, so a mistyped name cannot quietly do nothing.
 export const FLOWS = Object.freeze(
   Object.fromEntries(
-    [
-      "open_user_for_edit",
-      "save_user_form",
-      "open_staff_for_edit",
-      "save_staff_form",
-      "open_record_for_edit",
-      "save_record_form",
-      "write_record_form",
-      "search_support_records",
-      "confirm_user_archive",
-      "confirm_record_archive",
-      "confirm_staff_archive",
-      "count_csv_records",
-      "export_csv_file",
-      "submit_password_change",
-      "save_auto_lock_minutes",
-      "request_backup_creation",
-      "choose_backup_for_restore",
-      "restore_chosen_backup",
-      "search_audit_logs",
-      "open_audit_detail",
-      "confirm_sample_data_install",
-    ].map((name) => [name, name]),
+    ["open_user_for_edit", "open_staff_for_edit", "open_record_for_edit", "open_audit_detail", "count_csv_records"].map(
+      (name) => [name, name],
+    ),
   ),
 );
 const FLOW_NAMES = new Set(Object.values(FLOWS));
@@ -47,6 +27,7 @@ function known_flow(name) {
 const view_renderers = new Map();
 const dialog_bodies = new Map();
 const flows = new Map();
+const actions = new Map();
 
 // Registers `render(state) -> HTML` as the renderer of view `view_id`.
 export function provide_view(view_id, render) {
@@ -84,4 +65,30 @@ export function run_flow(name, ...args) {
   const flow = flows.get(known_flow(name));
   if (!flow) throw new Error(`flow not provided: ${name}`);
   return flow(...args);
+}
+
+// Registers every function of `named_actions` as the action of the `data-action` name
+// it is keyed by; the module that draws a button provides its action beside the code
+// that draws it (the core's own actions are in actions.js). A name provided twice is a
+// fault of the page and throws when the second module loads, so every name has exactly
+// one provider.
+export function provide_actions(named_actions) {
+  const entries = Object.entries(named_actions);
+  for (const [name] of entries) {
+    if (actions.has(name)) throw new Error(`action provided twice: ${name}`);
+  }
+  for (const [name, action] of entries) actions.set(name, action);
+}
+
+// The names of every action provided so far.
+export function provided_action_names() {
+  return [...actions.keys()];
+}
+
+// Carries out the action `name` and returns what it returns; a name without a provider
+// is a fault of the markup and throws, so a mistyped name cannot quietly do nothing.
+export function run_action(name) {
+  const action = actions.get(name);
+  if (!action) throw new Error(`unknown action: ${String(name)}`);
+  return action();
 }

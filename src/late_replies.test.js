@@ -8,27 +8,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { lock_now } from "./lock.js";
 import { leave_without_save, navigate_to } from "./navigation.js";
-import { bind_page, page } from "./page.js";
-import { make_ui_state } from "./ui_state.js";
-import { FLOWS, run_flow } from "./extensions.js";
+import { page } from "./page.js";
+import { scripted_page } from "./scripted_page.js";
+import { FLOWS, run_action, run_flow } from "./extensions.js";
 import "./views/index.js";
+import { confirm_user_archive } from "./views/archive.js";
 import { count_csv_records } from "./views/csv_export.js";
 import { refresh_app_info } from "./startup.js";
 import { submit_unlock } from "./unlock.js";
 import { confirm_operator_choice } from "./operator.js";
 
-// Commands sent and not yet answered: [command, args, answer(value)].
+// Commands sent and not yet answered: [command, args, resolve]; `answer(command, value)`
+// answers the oldest of `command` (see scripted_page.js).
 let pending;
-
-// Answers the oldest pending `command` with `value` (a rejected promise refuses it, as
-// the bridge does with the back end's error value) and lets the page take it.
-async function answer(command, value) {
-  const index = pending.findIndex(([name]) => name === command);
-  if (index < 0) throw new Error(`${command} was not sent`);
-  const [[, , resolve]] = pending.splice(index, 1);
-  resolve(value);
-  await new Promise((done) => setTimeout(done, 0));
-}
+let answer;
 
 // Answers every pending command with an empty list, until none is left.
 async function answer_the_rest() {
@@ -36,17 +29,13 @@ async function answer_the_rest() {
 }
 
 beforeEach(() => {
-  pending = [];
-  const invoke = (command, args) => new Promise((resolve) => pending.push([command, args, resolve]));
-  vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
-  const state = make_ui_state(new Date(2024, 4, 10));
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  let state;
+  ({ state, pending, answer } = scripted_page({ held: true }));
   state.staffMembers.loading = false;
   state.records.loading = false;
   state.users.loading = false;
   state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
   state.auth.currentOperator = { staffId: 1, staffNameSnapshot: "職員A" };
-  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());
@@ -75,7 +64,7 @@ describe("replies that come too late", () => {
     expect(state.users.form.note).toBe("");
     expect(state.users.loading).toBe(false);
     state.users.form.displayName = "利用者2";
-    const saving = run_flow(FLOWS.save_user_form, "new");
+    const saving = run_action("save-user-new");
     const [command, args] = pending.at(-1);
     expect(command).toBe("create_user");
     expect(args.input.realName).toBe("");
@@ -88,7 +77,7 @@ describe("replies that come too late", () => {
     const state = page.state;
     state.view = "users";
     state.dialog = { type: "archive", label: "U-0001 利用者1", target: "user", userId: 1 };
-    const archiving = run_flow(FLOWS.confirm_user_archive, 1, "理由");
+    const archiving = confirm_user_archive(1, "理由");
     navigate_to("user-new");
     state.users.form.displayName = "入力中";
     state.dirty = true;
@@ -118,7 +107,7 @@ describe("replies that come too late", () => {
     navigate_to("user-new");
     state.users.form.displayName = "利用者2";
     state.dirty = true;
-    const saving = run_flow(FLOWS.save_user_form, "new");
+    const saving = run_action("save-user-new");
     const sent_form = state.users.form;
     const moving = meanwhile();
     if (pending.some(([name]) => name === "lock_app")) await answer("lock_app", null);
@@ -142,7 +131,7 @@ describe("replies that come too late", () => {
     const state = page.state;
     navigate_to("user-new");
     state.users.form.displayName = "利用者2";
-    const saving = run_flow(FLOWS.save_user_form, "new");
+    const saving = run_action("save-user-new");
     navigate_to("home");
     await answer("create_user", Promise.reject({ code: "OPERATOR_REQUIRED", message: "操作職員を選択してください。" }));
     await saving;
@@ -162,7 +151,7 @@ describe("replies that come too late", () => {
     currentOperator: { staffId: 1, staffNameSnapshot: "職員A" },
   };
   it.each([
-    ["the automatic lock's save", "security", "set_auto_lock_minutes", () => run_flow(FLOWS.save_auto_lock_minutes), "自動ロック時間を保存しました。"],
+    ["the automatic lock's save", "security", "set_auto_lock_minutes", () => run_action("save-auto-lock"), "自動ロック時間を保存しました。"],
     ["the operator choice", "home", "set_current_operator", () => {
       page.state.auth.operatorSelectId = 1;
       return confirm_operator_choice();

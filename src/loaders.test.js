@@ -4,12 +4,12 @@
 // replies land. A loader run on its own still draws its reply.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { load_every_list, load_users } from "./loaders.js";
-import { bind_page, page } from "./page.js";
-import { make_ui_state } from "./ui_state.js";
+import { page } from "./page.js";
+import { scripted_page } from "./scripted_page.js";
 import "./views/index.js";
 
-// Commands sent and not yet answered: [command, resolve].
-let pending;
+// Answers the oldest waiting call of a command (see scripted_page.js).
+let answer_call;
 // Frame callbacks requested and not yet run.
 let frames;
 // How many frames were requested in all.
@@ -25,28 +25,20 @@ function run_frames() {
 // Answers the oldest pending `command` with `value`, lets the page take it in a task of
 // its own, and runs the frames it asked for.
 async function answer(command, value) {
-  const index = pending.findIndex(([name]) => name === command);
-  if (index < 0) throw new Error(`${command} was not sent`);
-  const [[, resolve]] = pending.splice(index, 1);
-  resolve(value);
-  await new Promise((done) => setTimeout(done, 0));
+  await answer_call(command, value);
   run_frames();
 }
 
 beforeEach(() => {
-  pending = [];
   frames = [];
   requested = 0;
-  const invoke = (command) => new Promise((resolve) => pending.push([command, resolve]));
-  vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
+  let state;
+  ({ state, answer: answer_call } = scripted_page({ held: true }));
   vi.stubGlobal("requestAnimationFrame", (callback) => {
     requested += 1;
     frames.push(callback);
   });
-  const state = make_ui_state(new Date(2024, 4, 10));
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
   state.auth.currentOperator = { staffId: 1, staffNameSnapshot: "職員A" };
-  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());

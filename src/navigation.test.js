@@ -6,14 +6,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { leave_without_save, navigate_to } from "./navigation.js";
 import { bind_page, page } from "./page.js";
 import { render_screen } from "./render.js";
-import { make_ui_state } from "./ui_state.js";
+import { unlocked_state } from "./scripted_page.js";
 import "./views/index.js";
 
 beforeEach(() => {
   // No bridge: the loaders that navigation starts fail quietly into the state.
   vi.stubGlobal("window", { scrollTo: () => {} });
-  const state = make_ui_state(new Date(2024, 4, 10));
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  const state = unlocked_state();
   state.staffMembers.loading = false;
   state.records.loading = false;
   state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];

@@ -1,7 +1,7 @@
 // The named transitions of the support-record part of the state (`records`): the forms
 // of the new and edit views, the saved panel, the preview errors and the list's
-// filters. Flows and actions change the part only through these; each asks for the
-// drawing.
+// filters. Modules that do not own the part change it only through these (the rule and
+// the owners are in ui_state.js); each asks for the drawing.
 import { make_empty_record_filters, make_record_form } from "./form_factories.js";
 import { render_app } from "./render.js";
 import { note_form_replaced } from "./wanted_replies.js";
@@ -56,12 +56,6 @@ export function leave_saved_record(state) {
 export function show_preview_record_errors(state) {
   state.records.formErrors = [...PREVIEW_RECORD_ERRORS];
   render_app({ reveal: true });
-}
-
-// Shows `errors` as the record form's errors (none clears them).
-export function set_record_form_errors(state, errors) {
-  state.records.formErrors = errors;
-  render_app({ reveal: errors.length > 0 });
 }
 
 // "条件をクリア" of the record list: no filter applied or drafted.

@@ -1,6 +1,7 @@
 // The named transitions of the two register parts of the state, users (`users`) and
-// staff members (`staffMembers`): starting a form afresh and showing a form's errors.
-// Flows and actions change those parts only through these; each asks for the drawing.
+// staff members (`staffMembers`): starting a form afresh. Modules that do not own the
+// parts change them only through these (the rule and the owners are in ui_state.js);
+// each asks for the drawing.
 import { make_staff_form, make_user_form } from "./form_factories.js";
 import { render_app } from "./render.js";
 

@@ -3,6 +3,7 @@
 // screen and the main shell, and hostile names as text wherever they appear.
 import { describe, expect, it } from "vitest";
 import { render_screen } from "./render.js";
+import { unlocked_state as unlocked_page_state } from "./scripted_page.js";
 import { make_ui_state } from "./ui_state.js";
 import "./views/index.js";
 
@@ -11,8 +12,7 @@ const hostile_escaped = "&lt;img src=x onerror=&quot;alert(1)&quot;&gt;&#039;&am
 
 // A state unlocked with its lists loaded, `staff` the active staff options.
 function unlocked_state(staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }]) {
-  const state = make_ui_state(new Date(2024, 4, 10));
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  const state = unlocked_page_state();
   state.staffMembers.loading = false;
   state.records.loading = false;
   state.staff = staff;

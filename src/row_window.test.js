@@ -71,6 +71,7 @@ function row_node(html) {
   return body.firstElementChild;
 }
 
+// The first drawing and the rewrite of a row both read the record list's one row source.
 describe("refill_list_row", () => {
   it.each([
     ["another record", record(3), record(8)],

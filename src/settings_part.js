@@ -1,6 +1,8 @@
 // The named transitions of the settings parts of the state (the database status, the
-// application information and the sample data) that actions start; each asks for the
-// drawing. Their loaders replace what they read whole (loaders.js).
+// application information and the sample data), and what they tell of it. Modules that
+// do not own the parts change them only through these (the rule and the owners are in
+// ui_state.js); each asks for the drawing. Their loaders replace what they read whole
+// (loaders.js).
 import { render_app } from "./render.js";
 
 // Folds or unfolds the developer details of the database status.

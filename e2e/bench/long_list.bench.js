@@ -21,8 +21,7 @@ import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { start_app } from "../harness.js";
-import { page_today, record_input, user_input } from "../flow_steps.js";
-import { must_invoke, set_up_through_commands } from "../steps.js";
+import { page_today, record_input, user_input, must_invoke, set_up_through_commands } from "../steps.js";
 
 const repo_root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const BUILDS = (process.env.BUILDS ?? "build").split(",").map((dir) => path.resolve(repo_root, dir));

@@ -31,9 +31,10 @@
 // Run: node e2e/bench/page_drawings.bench.js   (TV_BUILD_DIR picks the test host's build)
 import { chromium } from "playwright-core";
 import { chromium_args, start_app, viewport } from "../harness.js";
-import { page_today, record_input, user_input } from "../flow_steps.js";
-import { fake_record_rows } from "../held_replies.js";
 import {
+  page_today,
+  record_input,
+  user_input,
   TEST_PASSWORD,
   dismiss_setup_guide_for_good,
   must_invoke,
@@ -41,6 +42,7 @@ import {
   wait_for_text,
   wait_for_title,
 } from "../steps.js";
+import { fake_record_rows } from "../held_replies.js";
 
 const SIZES = [1000, 10000];
 const UNRELATED_SAMPLES = { 1000: 9, 10000: 5 };

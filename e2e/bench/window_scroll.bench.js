@@ -55,8 +55,7 @@ import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import { TEST_PASSWORD } from "../steps.js";
-import { record_input, staff_input, user_input } from "../flow_steps.js";
+import { TEST_PASSWORD, record_input, staff_input, user_input } from "../steps.js";
 import { fresh_env, start_xvfb, stop, write_png, xwd_pixels_start } from "./xvfb_window.js";
 
 const repo_root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");

@@ -1,12 +1,12 @@
-// Carrying out the archive dialog for its three kinds of entries: users, staff members
-// and support records. All three refuse an empty reason in the page, close the dialog,
+// Carrying out the archive dialog (its "無効にする") for its three kinds of entries: users,
+// staff members and support records, and for the preview of the test menu. All three refuse an empty reason in the page, close the dialog,
 // send the reason exactly as typed (the back end trims it and limits its length), and on
 // success tell so, show the entry's list and read the lists that the change touches.
 import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { close_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_flows } from "../extensions.js";
+import { provide_actions } from "../extensions.js";
 import {
   load_audit_logs,
   load_option_lists,
@@ -22,22 +22,28 @@ import { enter_view } from "../wanted_replies.js";
 // Told when the reason is missing; the dialog stays open with what was typed.
 export const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
 
-// Per kind: the command, the notice of success, the list view shown afterwards, and
-// the reads started together once the entry is archived.
+// The message of the preview's "無効にする", which changes no data.
+const PREVIEW_ARCHIVE_TEXT = "無効にしました、という仮メッセージです。実際のデータは変更していません。";
+
+// Per kind: the dialog's key of the entry's id, the command, the notice of success, the
+// list view shown afterwards, and the reads started together once the entry is archived.
 const ARCHIVE_KINDS = Object.freeze({
   user: {
+    id_key: "userId",
     archive: (id, reason) => commands.archive_user(id, reason),
     success: "無効にしました。通常の一覧には表示されなくなりました。",
     view: "users",
     reloads: () => [load_users(), load_audit_logs()],
   },
   record: {
+    id_key: "recordId",
     archive: (id, reason) => commands.archive_support_record(id, reason),
     success: "無効にしました。通常の一覧には表示されなくなりました。",
     view: "records",
     reloads: () => [load_support_records(), load_audit_logs()],
   },
   staff: {
+    id_key: "staffId",
     archive: (id, reason) => commands.archive_staff_member(id, reason),
     success: "職員を無効にしました。新規記録の職員候補には表示されません。",
     view: "staff",
@@ -114,4 +120,20 @@ export function confirm_staff_archive(id, reason) {
   return confirm_archive_of("staff", id, reason);
 }
 
-provide_flows({ confirm_user_archive, confirm_record_archive, confirm_staff_archive });
+// "無効にする" of the archive dialog: the archive of its target with the reason typed,
+// or for the preview a message only.
+function confirm_archive() {
+  const state = page.state;
+  const { dialog } = state;
+  if (dialog.type !== "archive") return undefined;
+  const kind = Object.hasOwn(ARCHIVE_KINDS, dialog.target) ? ARCHIVE_KINDS[dialog.target] : null;
+  if (kind && typeof dialog[kind.id_key] === "number") {
+    return confirm_archive_of(dialog.target, dialog[kind.id_key], state.archiveReason);
+  }
+  close_dialog(state);
+  state.message = PREVIEW_ARCHIVE_TEXT;
+  render_app();
+  return undefined;
+}
+
+provide_actions({ "confirm-archive": confirm_archive });

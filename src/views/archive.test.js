@@ -4,8 +4,8 @@
 // sent exactly as typed, and each kind ends on its own list with its own reloads, or
 // with the back end's text when the command fails.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bind_page, page } from "../page.js";
-import { make_ui_state } from "../ui_state.js";
+import { page } from "../page.js";
+import { scripted_page } from "../scripted_page.js";
 import "./index.js";
 import { confirm_record_archive, confirm_staff_archive, confirm_user_archive } from "./archive.js";
 
@@ -13,19 +13,15 @@ let sent;
 let failure;
 
 beforeEach(() => {
-  sent = [];
   failure = null;
-  const invoke = async (command, args) => {
-    sent.push([command, args]);
+  const otherwise = (command) => {
     if (failure && command.startsWith("archive_")) throw failure;
     return command.startsWith("archive_") ? null : [];
   };
-  vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
-  const state = make_ui_state();
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  let state;
+  ({ state, sent } = scripted_page({ otherwise, today: new Date() }));
   state.view = "record-edit";
   state.dirty = true;
-  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());

@@ -6,7 +6,8 @@ import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
+import { clear_audit_filters } from "../audit_part.js";
+import { provide_actions, provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
 import { is_valid_date_text, trimmed_or_null } from "../field_checks.js";
 import { escape_html, render_button, render_error_block, render_fact, render_field } from "../html.js";
 import { audit_action_label, audit_entity_label } from "../labels.js";
@@ -16,6 +17,7 @@ import { render_app } from "../render.js";
 import { option } from "../select_options.js";
 import { finish_read, read_wanted, start_read } from "../wanted_replies.js";
 import { render_audit_diff } from "./audit_comparison.js";
+import { render_loading_box } from "./register_parts.js";
 
 // The entity-type and action codes the two filter selects offer, in their order.
 const ENTITY_TYPE_CODES = Object.freeze(["support_record", "user", "staff", "setting", "backup", "restore", "sample_data"]);
@@ -186,9 +188,7 @@ export function render_audit_view(state) {
     `<div class="button-row top-actions">${render_button("secondary-button", "管理・設定へ戻る", 'data-nav="settings"')}</div>`,
     render_filter_panel(state),
     audit.errorMessage ? render_error_block("操作履歴を表示できませんでした", audit.errorMessage) : "",
-    audit.loading
-      ? '<div class="mock-status" role="status"><strong>検索中</strong><span>操作履歴を確認しています。</span></div>'
-      : "",
+    audit.loading ? render_loading_box("検索中", "操作履歴を確認しています。") : "",
     render_list_panel(audit),
     '<div class="warning-box" role="note"><strong>履歴について</strong><span>この履歴は業務確認用です。完全な法的監査証跡を保証するものではありません。</span></div>',
   ].join("");
@@ -218,4 +218,11 @@ export function render_audit_detail_body(state) {
 
 provide_view("audit", render_audit_view);
 provide_dialog_body("audit-detail", render_audit_detail_body);
-provide_flows({ search_audit_logs, open_audit_detail });
+provide_flows({ open_audit_detail });
+provide_actions({
+  "search-audit": () => search_audit_logs(),
+  "clear-audit-filters": () => {
+    clear_audit_filters(page.state);
+    return load_audit_logs();
+  },
+});

@@ -5,12 +5,12 @@
 // a file itself. After a restore it reads everything it has loaded again, and the lock
 // state too, since the back end drops a current operator whom the restored data does
 // not know as an active staff member.
-import { apply_auth_state_view } from "../auth_state.js";
+import { reread_auth_state } from "../auth_state.js";
 import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { close_dialog, open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
+import { provide_actions, provide_dialog_body, provide_view } from "../extensions.js";
 import { escape_html, render_button, render_error_block, render_fact } from "../html.js";
 import { load_audit_logs, load_backup_status, load_every_list } from "../loaders.js";
 import { page } from "../page.js";
@@ -93,20 +93,6 @@ const choose_backup_for_restore = guarded(BACKUP_GUARD, async () => {
   render_app({ reveal: true });
 });
 
-// Reads the lock state again after a restore. A failed read keeps what the page holds;
-// the next lock-state reply corrects it.
-async function reread_lock_state() {
-  const ticket = start_read("auth-state");
-  try {
-    const view = await commands.get_auth_state();
-    if (read_wanted(ticket)) apply_auth_state_view(view);
-  } catch {
-    // Kept as it was: the restore itself succeeded and is reported as such.
-  }
-  finish_read(ticket);
-  render_app();
-}
-
 // Closes the confirmation dialog if it is still the one open; a dialog the user opened
 // meanwhile stays.
 function close_restore_dialog(state) {
@@ -142,7 +128,8 @@ const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
     }
     const reads = [load_every_list(), refresh_app_info()];
     // After a lock the unlock reads the lock state; a read now would copy a stale one.
-    if (!locked_since(mark)) reads.push(reread_lock_state());
+    // A failed read of it leaves the restore reported as the success it was.
+    if (!locked_since(mark)) reads.push(reread_auth_state());
     await Promise.all(reads);
   } catch (failure) {
     close_restore_dialog(state);
@@ -231,4 +218,12 @@ export function render_restore_dialog_body(state) {
 
 provide_view("backup", render_backup_view);
 provide_dialog_body("restore-backup", render_restore_dialog_body);
-provide_flows({ request_backup_creation, choose_backup_for_restore, restore_chosen_backup });
+provide_actions({
+  "refresh-backup-status": () => load_backup_status(),
+  "create-backup": () => request_backup_creation(),
+  "inspect-backup": () => choose_backup_for_restore(),
+  "confirm-restore-backup": () => {
+    const { dialog } = page.state;
+    return dialog.type === "restore-backup" ? restore_chosen_backup(dialog.token) : undefined;
+  },
+});

@@ -6,7 +6,8 @@
 import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { error_message_of } from "../error_text.js";
-import { provide_flows, provide_view } from "../extensions.js";
+import { clear_csv_filters } from "../csv_part.js";
+import { provide_actions, provide_flows, provide_view } from "../extensions.js";
 import { check_record_filters, normalize_record_filters } from "../field_checks.js";
 import { escape_html, render_button, render_error_block, render_field } from "../html.js";
 import { page } from "../page.js";
@@ -210,4 +211,12 @@ export const export_csv_file = guarded("csv-export", async () => {
 });
 
 provide_view("csv", render_csv_view);
-provide_flows({ count_csv_records, export_csv_file });
+provide_flows({ count_csv_records });
+provide_actions({
+  "refresh-csv-count": () => count_csv_records(),
+  "export-csv": () => export_csv_file(),
+  "clear-csv-filters": () => {
+    clear_csv_filters(page.state);
+    return count_csv_records();
+  },
+});

@@ -4,28 +4,19 @@
 // the export decides the panel's text; a filter the page refuses sends nothing; a
 // failure is told in the error box and the panel falls back to its default text.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bind_page, page } from "../page.js";
-import { make_ui_state } from "../ui_state.js";
+import { page } from "../page.js";
+import { scripted_page } from "../scripted_page.js";
 import { count_csv_records, export_csv_file, render_csv_view } from "./csv_export.js";
 
-// The commands sent, and the replies the scripted bridge gives: a value, or
-// `{reject: failure}` for a failed call.
+// The commands sent, and the replies the scripted bridge gives: a value, or a function
+// that refuses the call (see scripted_page.js); a command without one answers nothing.
 let sent;
 let replies;
 
 beforeEach(() => {
-  sent = [];
-  replies = {};
-  const invoke = (command, args) => {
-    sent.push([command, args]);
-    const reply = replies[command];
-    if (reply && Object.hasOwn(reply, "reject")) return Promise.reject(reply.reject);
-    return Promise.resolve(reply);
-  };
-  vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
-  const state = make_ui_state(new Date(2024, 4, 10));
+  let state;
+  ({ state, sent, answers: replies } = scripted_page({ answers: {}, otherwise: () => undefined, unlocked: false }));
   state.view = "csv";
-  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());
@@ -82,9 +73,8 @@ describe("counting", () => {
   });
 
   it("shows the back end's refusal in the error box", async () => {
-    replies.count_support_records_for_export = {
-      reject: { code: "CSV_CONDITION_INVALID", message: "対象月を正しい形式で入力してください。" },
-    };
+    replies.count_support_records_for_export = () =>
+      Promise.reject({ code: "CSV_CONDITION_INVALID", message: "対象月を正しい形式で入力してください。" });
     expect(await count_csv_records()).toBe(false);
     expect(page.state.csv.count).toBe(null);
     expect(render_csv_view(page.state)).toContain("<h3>CSV出力を確認してください</h3><p>対象月を正しい形式で入力してください。</p>");
@@ -136,9 +126,8 @@ describe("exporting", () => {
 
   it("tells a failed export in the error box, keeping the count under the default note", async () => {
     replies.count_support_records_for_export = 4;
-    replies.export_support_records_csv = {
-      reject: { code: "CSV_EXPORT_FAILED", message: "CSVを出力できませんでした。保存先を確認してください。" },
-    };
+    replies.export_support_records_csv = () =>
+      Promise.reject({ code: "CSV_EXPORT_FAILED", message: "CSVを出力できませんでした。保存先を確認してください。" });
     await export_csv_file();
     expect(page.state.csv.errorMessage).toBe("CSVを出力できませんでした。保存先を確認してください。");
     expect(count_panel()).toBe(

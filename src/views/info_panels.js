@@ -4,7 +4,11 @@
 // back end's initialisation again). Each shows what the state holds: still loading, the
 // failure, or the values.
 import { PRODUCT_TITLE } from "../constants.js";
+import { provide_actions } from "../extensions.js";
 import { escape_html, render_button, render_fact } from "../html.js";
+import { load_database_status } from "../loaders.js";
+import { page } from "../page.js";
+import { toggle_db_details } from "../settings_part.js";
 
 // A panel's head: its title and its pill.
 function panel_header(title, pill) {
@@ -97,3 +101,8 @@ export function render_database_status_panel(state, developer = false) {
   parts.push("</section>");
   return parts.join("");
 }
+
+provide_actions({
+  "refresh-db-status": () => load_database_status(),
+  "toggle-db-details": () => toggle_db_details(page.state),
+});

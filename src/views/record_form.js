@@ -1,10 +1,12 @@
 // The support-record form: the views `record-new` and `record-edit` with their four
 // sections, the save bar and, for an opened record, the danger zone; and the two record
 // conversions around it, from a loaded record into the form and from the form into the
-// argument that the save commands take. The flows that load and save the form are in
-// record_save.js.
+// argument that the save commands take; and the actions of the saved panel and of the
+// two previews of the save bar (the test menu draws the previews too). The flows that
+// load and save the form, and the save buttons' actions, are in record_save.js.
 import { format_display_date } from "../dates.js";
-import { provide_view } from "../extensions.js";
+import { open_dialog } from "../dialogs.js";
+import { provide_actions, provide_view } from "../extensions.js";
 import { make_record_form } from "../form_factories.js";
 import {
   escape_html,
@@ -14,8 +16,13 @@ import {
   render_long_text_field,
   loading_attributes,
 } from "../html.js";
+import { load_support_records } from "../loaders.js";
+import { page } from "../page.js";
+import { continue_after_saved_record, leave_saved_record, show_preview_record_errors } from "../records_part.js";
+import { render_app } from "../render.js";
 import { choice_select_options, recording_staff_options, user_options } from "../select_options.js";
-import { render_danger_zone } from "./register_parts.js";
+import { enter_view } from "../wanted_replies.js";
+import { render_danger_zone, render_loading_box } from "./register_parts.js";
 
 // The `SupportRecordInput` argument for `form`: texts exactly as held (the back end
 // trims them), the two ids as numbers, and the optimistic token, which is the record's
@@ -192,9 +199,7 @@ export function render_record_form_view(state, mode) {
   ];
   if (!editing && records.savedContext) parts.push(SAVED_PANEL);
   const reading = editing && records.loading;
-  if (reading) {
-    parts.push('<div class="mock-status" role="status"><strong>読み込み中</strong><span>編集する支援記録を確認しています。</span></div>');
-  }
+  if (reading) parts.push(render_loading_box("読み込み中", "編集する支援記録を確認しています。"));
   parts.push(
     `<form class="stacked-form" data-form="record"${loading_attributes(reading)}>`,
     render_record_sections(state),
@@ -207,3 +212,24 @@ export function render_record_form_view(state, mode) {
 
 provide_view("record-new", (state) => render_record_form_view(state, "new"));
 provide_view("record-edit", (state) => render_record_form_view(state, "edit"));
+provide_actions({
+  "record-save-back-list": () => {
+    leave_saved_record(page.state);
+    enter_view(page.state, "records");
+    return load_support_records();
+  },
+  "record-save-continue": () => {
+    page.state.dirty = false;
+    continue_after_saved_record(page.state);
+  },
+  "show-errors": () => {
+    const state = page.state;
+    enter_view(state, "record-new");
+    state.message = "";
+    show_preview_record_errors(state);
+  },
+  "show-duplicate": () => {
+    open_dialog(page.state, { type: "duplicate", candidates: [], pending: null });
+    render_app();
+  },
+});

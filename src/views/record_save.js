@@ -6,67 +6,40 @@
 import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { format_display_date } from "../dates.js";
-import { open_dialog } from "../dialogs.js";
+import { close_dialog, open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_dialog_body, provide_flows } from "../extensions.js";
+import { provide_actions, provide_dialog_body, provide_flows } from "../extensions.js";
 import { check_record_form, is_future_record_date } from "../field_checks.js";
 import { make_record_form } from "../form_factories.js";
 import { escape_html, render_button } from "../html.js";
 import { load_audit_logs, load_support_records } from "../loaders.js";
-import { unsaved_input_stops } from "../navigation.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
 import { form_held, origin_shown, sent_from, tell_outcome } from "../outcomes.js";
-import { enter_view, finish_read, lock_mark, locked_since, read_wanted, start_read } from "../wanted_replies.js";
+import { enter_view, lock_mark, locked_since } from "../wanted_replies.js";
 import { mark_record_created } from "../records_part.js";
+import { entry_opener } from "./entry_opener.js";
 import { build_support_record_input, record_form_from_detail } from "./record_form.js";
 
 // The notice after a record was created or updated.
 const SAVED_TEXT = "支援記録を保存しました。";
 
-// Opens record `id` in the edit view. With unsaved input elsewhere it asks first and
-// remembers the id, so "移動する" opens it later. A reply that arrives after the user
-// has opened another record or left the edit view is dropped, so it can never fill a
-// form the user is no longer looking at; one that a lock dropped is read again after
-// the unlock while the edit view still waits for it.
-export async function open_record_for_edit(id) {
-  const state = page.state;
-  const { records } = state;
-  if (state.dirty && state.view !== "record-edit") {
-    records.editingRecordId = id;
-    if (unsaved_input_stops("record-edit")) return;
-  }
-  enter_view(state, "record-edit");
-  const ticket = start_read("record-edit", { view: true, repeat: () => reopen_record(id) });
-  state.message = "";
-  records.loading = true;
-  records.formErrors = [];
-  records.editingRecordId = id;
-  records.savedContext = null;
-  state.dirty = false;
-  render_app();
-  let form;
-  let errors = [];
-  try {
-    form = record_form_from_detail(await commands.get_support_record(id));
-  } catch (failure) {
-    form = make_record_form();
-    errors = [error_message_of(failure)];
-  }
-  if (read_wanted(ticket)) {
-    records.form = form;
-    records.formErrors = errors;
-  }
-  if (!finish_read(ticket)) return;
-  records.loading = false;
-  render_app();
-}
+// The message of the preview's "それでも保存する", which saves nothing.
+const PREVIEW_FORCE_SAVE_TEXT = "それでも保存する、を選んだ想定です。実際には保存していません。";
 
-// Opens record `id` again after an unlock, while its edit view is still the one shown.
-function reopen_record(id) {
-  const state = page.state;
-  if (state.view === "record-edit" && state.records.editingRecordId === id) open_record_for_edit(id);
-}
+// Opens record `id` in the edit view (entry_opener.js); an opening also drops the saved
+// panel of a record created before.
+export const open_record_for_edit = entry_opener({
+  part: (state) => state.records,
+  editing_key: "editingRecordId",
+  edit_view: "record-edit",
+  read: (id) => commands.get_support_record(id),
+  form_from_reply: record_form_from_detail,
+  make_form: make_record_form,
+  on_open: (records) => {
+    records.savedContext = null;
+  },
+});
 
 // Creates or updates the record from `input` (already checked) and handles the result.
 // The reply is never dropped: the notice is always shown; while the form it was sent
@@ -200,4 +173,26 @@ export function render_duplicate_body(state) {
 
 provide_dialog_body("future-date", render_future_date_body);
 provide_dialog_body("duplicate", render_duplicate_body);
-provide_flows({ open_record_for_edit, save_record_form, write_record_form });
+// "それでも保存する" of the duplicate and future-date dialogs: writes the pending save
+// without further checks, or for the preview shows a message only.
+function force_save_record() {
+  const state = page.state;
+  const { type } = state.dialog;
+  if (type !== "duplicate" && type !== "future-date") return undefined;
+  const pending = state.dialog.pending ?? null;
+  close_dialog(state);
+  if (pending === null) {
+    state.message = PREVIEW_FORCE_SAVE_TEXT;
+    render_app();
+    return undefined;
+  }
+  render_app();
+  return write_record_form(pending.mode, pending.input, pending.origin);
+}
+
+provide_flows({ open_record_for_edit });
+provide_actions({
+  "save-record-new": () => save_record_form("new"),
+  "save-record-edit": () => save_record_form("edit"),
+  "force-save-record": force_save_record,
+});

@@ -5,8 +5,9 @@
 // double click that saves once, a stale update that stays refused, and the two dialogs.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { make_record_form } from "../form_factories.js";
-import { bind_page, page } from "../page.js";
+import { page } from "../page.js";
 import { render_screen } from "../render.js";
+import { scripted_page } from "../scripted_page.js";
 import { make_ui_state } from "../ui_state.js";
 import { build_support_record_input, record_form_from_detail } from "./record_form.js";
 import {
@@ -88,37 +89,29 @@ describe("the duplicate dialog", () => {
 
 // The scripted bridge: each command answers through `answers[command]` (a function of
 // the arguments returning a value or a promise; a thrown value is the failure), and
-// every call is recorded in `sent`.
+// every call is recorded in `sent` (see scripted_page.js).
 let sent;
 let answers;
+let sent_names;
 
 beforeEach(() => {
-  sent = [];
-  answers = {
-    list_support_records: () => [],
-    list_audit_logs: () => [],
-    check_duplicate_support_record: () => [],
-    create_support_record: (args) => detail({ id: 20, recordDate: args.input.recordDate, staffId: args.input.staffId }),
-    update_support_record: () => detail(),
-  };
-  const invoke = async (command, args) => {
-    sent.push([command, args]);
-    return answers[command](args);
-  };
-  vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
-  const state = make_ui_state(new Date());
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+  let state;
+  ({ state, sent, answers, sent_names } = scripted_page({
+    today: new Date(),
+    answers: {
+      list_support_records: () => [],
+      list_audit_logs: () => [],
+      check_duplicate_support_record: () => [],
+      create_support_record: (args) => detail({ id: 20, recordDate: args.input.recordDate, staffId: args.input.staffId }),
+      update_support_record: () => detail(),
+    },
+  }));
   state.records.loading = false;
   state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
-  bind_page(document.createElement("main"), state);
 });
 
 afterEach(() => vi.unstubAllGlobals());
 
-// The names of the commands sent so far.
-function sent_names() {
-  return sent.map(([command]) => command);
-}
 
 // Today's local date moved by `days`, as YYYY-MM-DD.
 function local_date(days) {

@@ -4,31 +4,25 @@
 // a time (row_window.js): only the rows near the viewport are in the document, so a list
 // of 10,000 records draws, scrolls and redraws as fast as one of a hundred.
 import { format_display_date } from "../dates.js";
-import { provide_flows, provide_view } from "../extensions.js";
+import { provide_actions, provide_view } from "../extensions.js";
 import { check_record_filters, normalize_record_filters } from "../field_checks.js";
 import { escape_html, render_button, render_error_list, render_field } from "../html.js";
 import { load_support_records } from "../loaders.js";
 import { page } from "../page.js";
+import { clear_record_filters } from "../records_part.js";
 import { render_app } from "../render.js";
 import { windowed_body } from "../row_window.js";
 import { choice_select_options, user_options } from "../select_options.js";
+import { render_list_error_box, render_loading_box } from "./register_parts.js";
 
-// The header cells of the record table, in their order; "操作" follows with actions.
-const RECORD_TABLE_HEADS = Object.freeze([
-  "記録日",
-  "利用者コード",
-  "表示名",
-  "出席区分",
-  "開始時刻",
-  "終了時刻",
-  "体調",
-  "気分",
-  "記録職員名",
-]);
+// A time cell's text: the time, or "-" when the record has none.
+function time_text(text) {
+  return text ? String(text) : "-";
+}
 
-// A time cell: the time, or "-" when the record has none.
-function time_cell(text) {
-  return text ? escape_html(text) : "-";
+// The text of a reply value as `escape_html` writes it, unescaped.
+function text_of(value) {
+  return value === null || value === undefined ? "" : String(value);
 }
 
 // The label that names a record in the archive dialog: its displayed date, the user
@@ -37,31 +31,63 @@ export function record_archive_label(row) {
   return `${format_display_date(row.recordDate)} ${row.userCode ?? ""} ${row.userDisplayName ?? ""}`;
 }
 
+// The one source of a record row's markup: its columns in order, then the buttons of
+// the actions column "操作". A column is its header and its cell's text from the row
+// (unescaped), with `tag` and `classes` the element inside the cell that holds the
+// text, and `attributes` (name -> text from the row, unescaped) those of the element
+// that holds the text. A button is its classes, its label and its attributes the same
+// way. The first drawing of a row (`render_record_row`) and the rewrite of a drawn row
+// (`refill_list_row`) both read these, so what they write cannot differ.
+const RECORD_CELLS = Object.freeze([
+  { head: "記録日", text: (row) => format_display_date(row.recordDate) },
+  { head: "利用者コード", text: (row) => text_of(row.userCode), tag: "strong", classes: "code-text" },
+  { head: "表示名", text: (row) => text_of(row.userDisplayName) },
+  { head: "出席区分", text: (row) => text_of(row.attendanceLabel), tag: "span", classes: "status-chip" },
+  { head: "開始時刻", text: (row) => time_text(row.startTime) },
+  { head: "終了時刻", text: (row) => time_text(row.endTime) },
+  { head: "体調", text: (row) => text_of(row.conditionLabel) },
+  { head: "気分", text: (row) => text_of(row.moodLabel) },
+  { head: "記録職員名", text: (row) => text_of(row.staffNameSnapshot) },
+]);
+const RECORD_ACTIONS = Object.freeze([
+  { classes: "small-button", label: "編集", attributes: { "data-record-edit": (row) => text_of(row.id) } },
+  {
+    classes: "small-button muted",
+    label: "その他の操作: 無効にする",
+    attributes: {
+      "data-record-archive": (row) => text_of(row.id),
+      "data-record-label": record_archive_label,
+    },
+  },
+]);
+
+// The attributes of `attributes` for `row` as markup: each ` name="value"`, escaped.
+function attribute_markup(attributes, row) {
+  if (!attributes) return "";
+  return Object.entries(attributes)
+    .map(([name, value]) => ` ${name}="${escape_html(value(row))}"`)
+    .join("");
+}
+
+// The markup of one cell of `row`.
+function render_cell(cell, row) {
+  const attributes = attribute_markup(cell.attributes, row);
+  const text = escape_html(cell.text(row));
+  if (!cell.tag) return `<td${attributes}>${text}</td>`;
+  return `<td><${cell.tag} class="${cell.classes}"${attributes}>${text}</${cell.tag}></td>`;
+}
+
 // The markup of one table row for the SupportRecordSummary `row`, every reply text
 // escaped; with actions, the edit and archive buttons that carry the record's id. With
 // a `row_index` (the row's place in the whole table, the header row being 1) the row
 // carries it as `aria-rowindex`, for a table that holds only some of its rows.
 export function render_record_row(row, with_actions, row_index = null) {
-  const cells = [
-    `<td>${escape_html(format_display_date(row.recordDate))}</td>`,
-    `<td><strong class="code-text">${escape_html(row.userCode)}</strong></td>`,
-    `<td>${escape_html(row.userDisplayName)}</td>`,
-    `<td><span class="status-chip">${escape_html(row.attendanceLabel)}</span></td>`,
-    `<td>${time_cell(row.startTime)}</td>`,
-    `<td>${time_cell(row.endTime)}</td>`,
-    `<td>${escape_html(row.conditionLabel)}</td>`,
-    `<td>${escape_html(row.moodLabel)}</td>`,
-    `<td>${escape_html(row.staffNameSnapshot)}</td>`,
-  ];
+  const cells = RECORD_CELLS.map((cell) => render_cell(cell, row));
   if (with_actions) {
-    const id = escape_html(row.id);
-    const edit = render_button("small-button", "編集", `data-record-edit="${id}"`);
-    const archive = render_button(
-      "small-button muted",
-      "その他の操作: 無効にする",
-      `data-record-archive="${id}" data-record-label="${escape_html(record_archive_label(row))}"`,
+    const buttons = RECORD_ACTIONS.map((button) =>
+      render_button(button.classes, button.label, attribute_markup(button.attributes, row).slice(1)),
     );
-    cells.push(`<td><div class="table-actions">${edit}${archive}</div></td>`);
+    cells.push(`<td><div class="table-actions">${buttons.join("")}</div></td>`);
   }
   const index = row_index === null ? "" : ` aria-rowindex="${row_index}"`;
   return `<tr${index}>${cells.join("")}</tr>`;
@@ -81,30 +107,26 @@ function set_text(element, text) {
   } else element.textContent = text;
 }
 
-// The text of a reply value as `escape_html` writes it, unescaped.
-function text_of(value) {
-  return value === null || value === undefined ? "" : String(value);
+// Sets the attributes of `attributes` for `row` on `element`.
+function set_attributes(element, attributes, row) {
+  if (!attributes) return;
+  for (const name in attributes) element.setAttribute(name, attributes[name](row));
 }
 
 // Rewrites the list's drawn row node `tr` (drawn by `render_list_row`) to show `row` at
-// `position`, leaving it as `render_list_row(row, position)` draws it: its cells' texts,
-// the buttons' record id and label, and its row index.
+// `position`, leaving it as `render_list_row(row, position)` draws it: the texts and
+// attributes of its cells and buttons, and its row index. Only the texts and attribute
+// values change; the elements stay.
 export function refill_list_row(tr, row, position) {
   const cells = tr.children;
-  set_text(cells[0], format_display_date(row.recordDate));
-  set_text(cells[1].firstElementChild, text_of(row.userCode));
-  set_text(cells[2], text_of(row.userDisplayName));
-  set_text(cells[3].firstElementChild, text_of(row.attendanceLabel));
-  set_text(cells[4], row.startTime ? String(row.startTime) : "-");
-  set_text(cells[5], row.endTime ? String(row.endTime) : "-");
-  set_text(cells[6], text_of(row.conditionLabel));
-  set_text(cells[7], text_of(row.moodLabel));
-  set_text(cells[8], text_of(row.staffNameSnapshot));
-  const [edit, archive] = cells[9].firstElementChild.children;
-  const id = text_of(row.id);
-  edit.setAttribute("data-record-edit", id);
-  archive.setAttribute("data-record-archive", id);
-  archive.setAttribute("data-record-label", record_archive_label(row));
+  for (let i = 0; i < RECORD_CELLS.length; i += 1) {
+    const cell = RECORD_CELLS[i];
+    const holder = cell.tag ? cells[i].firstElementChild : cells[i];
+    set_text(holder, cell.text(row));
+    set_attributes(holder, cell.attributes, row);
+  }
+  const buttons = cells[RECORD_CELLS.length].firstElementChild.children;
+  for (let i = 0; i < RECORD_ACTIONS.length; i += 1) set_attributes(buttons[i], RECORD_ACTIONS[i].attributes, row);
   tr.setAttribute("aria-rowindex", String(position + 2));
 }
 
@@ -114,7 +136,8 @@ export function refill_list_row(tr, row, position) {
 // with the whole table's row count for assistive technology; the home view's three rows
 // are drawn whole.
 export function render_record_table(rows, with_actions, windowed = false) {
-  const heads = with_actions ? [...RECORD_TABLE_HEADS, "操作"] : RECORD_TABLE_HEADS;
+  const heads = RECORD_CELLS.map((cell) => cell.head);
+  if (with_actions) heads.push("操作");
   const head_cells = heads.map((head) => `<th scope="col">${head}</th>`).join("");
   const list = Array.isArray(rows) ? rows : [];
   const table_class = with_actions ? "record-table with-actions" : "record-table";
@@ -162,16 +185,9 @@ function render_result_panel(state) {
     '<section class="panel" aria-labelledby="record-list-title">',
     `<div class="panel-header"><div><h3 id="record-list-title">記録一覧</h3><p class="subtext">該当件数: ${count}件</p></div><span class="sample-label">${count}件</span></div>`,
   ];
-  if (records.loading) {
-    parts.push('<div class="mock-status" role="status"><strong>読み込み中</strong><span>支援記録を確認しています。</span></div>');
-  }
+  if (records.loading) parts.push(render_loading_box("読み込み中", "支援記録を確認しています。"));
   if (records.errorMessage) {
-    parts.push(
-      '<div class="error-summary" role="alert"><h3>支援記録一覧を表示できませんでした</h3>',
-      `<p>${escape_html(records.errorMessage)}</p>`,
-      render_button("secondary-button", "再読み込み", 'data-action="refresh-records"'),
-      "</div>",
-    );
+    parts.push(render_list_error_box("支援記録一覧を表示できませんでした", records.errorMessage, "refresh-records"));
   }
   const head = parts.join("");
   if (!records.loading && !records.errorMessage && count === 0) {
@@ -201,4 +217,11 @@ export function search_support_records() {
 }
 
 provide_view("records", render_records_view);
-provide_flows({ search_support_records });
+provide_actions({
+  "search-records": () => search_support_records(),
+  "clear-record-filters": () => {
+    clear_record_filters(page.state);
+    return load_support_records();
+  },
+  "refresh-records": () => load_support_records(),
+});

@@ -4,8 +4,8 @@
 // reply's rows that never outlives the reply, and the search that checks the draft
 // filters before anything is read.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bind_page, page } from "../page.js";
-import { make_ui_state } from "../ui_state.js";
+import { page } from "../page.js";
+import { scripted_page, unlocked_state } from "../scripted_page.js";
 import { render_record_row, render_record_table, render_records_view, search_support_records } from "./records_list.js";
 
 const hostile = `<b>A&B</b>"'`;
@@ -88,10 +88,8 @@ describe("render_record_table", () => {
   });
 });
 
-// A state unlocked with its lists loaded.
-function loaded_state() {
-  const state = make_ui_state(new Date(2024, 4, 10));
-  Object.assign(state.auth, { loading: false, passwordConfigured: true, authenticated: true });
+// A state unlocked with its lists loaded: `state`, shaped in place, or a fresh one.
+function loaded_state(state = unlocked_state()) {
   state.records.loading = false;
   state.view = "records";
   return state;
@@ -146,13 +144,9 @@ describe("search_support_records", () => {
   let sent;
 
   beforeEach(() => {
-    sent = [];
-    const invoke = (command, args) => {
-      sent.push([command, args]);
-      return Promise.resolve([]);
-    };
-    vi.stubGlobal("window", { scrollTo: () => {}, torvanelis: { invoke } });
-    bind_page(document.createElement("main"), loaded_state());
+    let state;
+    ({ state, sent } = scripted_page({ otherwise: () => [] }));
+    loaded_state(state);
   });
 
   afterEach(() => vi.unstubAllGlobals());

@@ -1,7 +1,7 @@
 // One controller for the two register forms, users and staff members: opening an entry
-// for editing and saving the form, as a new entry or as the opened one. A register is
-// described by a record (below); the two views differ only in their fields, commands,
-// texts and the lists a save reads again.
+// for editing (entry_opener.js) and saving the form, as a new entry or as the opened
+// one. A register is described by a record (below); the two views differ only in their
+// fields, commands, texts and the lists a save reads again.
 //
 // A register: `part(state)` its part of the state (form, formErrors, loading, saving and
 // the editing id under `editing_key`); `edit_view`, `list_view`; `guard`, the busy name
@@ -10,55 +10,15 @@
 // `created_text`, `updated_text`; `reloads()` the loaders a save starts.
 import { guarded } from "../busy.js";
 import { error_message_of } from "../error_text.js";
-import { unsaved_input_stops } from "../navigation.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
 import { form_held, origin_shown, sent_from, tell_outcome } from "../outcomes.js";
-import { enter_view, finish_read, read_wanted, start_read } from "../wanted_replies.js";
+import { enter_view } from "../wanted_replies.js";
+import { entry_opener } from "./entry_opener.js";
 
 // The flows of `register`: `open_for_edit(id)` and `save_form(mode)`.
 export function register_form_flows(register) {
-  // Opens entry `id` in the edit view. With unsaved input elsewhere it asks first; the
-  // dialog's "移動する" comes back here with the remembered id. The reply fills the form
-  // only while that view and entry are still shown and no newer open was started; a
-  // failed read leaves a blank form whose save registers a new entry. A read that a
-  // lock dropped is sent again after the unlock while the edit view still waits for it.
-  async function open_for_edit(id) {
-    const state = page.state;
-    const part = register.part(state);
-    part[register.editing_key] = id;
-    if (unsaved_input_stops(register.edit_view)) return;
-    enter_view(state, register.edit_view);
-    const ticket = start_read(register.edit_view, { view: true, repeat: () => reopen(id) });
-    state.message = "";
-    part.loading = true;
-    part.formErrors = [];
-    state.dirty = false;
-    render_app();
-    let form;
-    let errors = [];
-    try {
-      form = register.form_from_reply(await register.read(id));
-    } catch (failure) {
-      form = register.make_form();
-      errors = [error_message_of(failure)];
-    }
-    if (read_wanted(ticket)) {
-      part.form = form;
-      part.formErrors = errors;
-    }
-    if (!finish_read(ticket)) return;
-    part.loading = false;
-    render_app();
-  }
-
-  // Opens entry `id` again after an unlock, while its edit view is still the one shown.
-  function reopen(id) {
-    const state = page.state;
-    if (state.view === register.edit_view && register.part(state)[register.editing_key] === id) {
-      open_for_edit(id);
-    }
-  }
+  const open_for_edit = entry_opener(register);
 
   // Saves the form (mode `new` or `edit`): the page's checks first, then the create or
   // the update; on success the notice, and the lists a save touches read again; on

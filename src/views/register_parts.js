@@ -1,6 +1,5 @@
-// Pieces shared by the register views and the record form: the loading note, the error box
-// of a failed list read with its reload button, and the danger zone at the end of an
-// edit form. Every text from a reply passes through escape_html here.
+// Pieces shared by the views: the loading note, the error box of a failed list read with
+// its reload button, and the danger zone at the end of an edit form. Every text from a reply passes through escape_html here.
 import { escape_html, render_button } from "../html.js";
 
 // A loading note: the bold title and the line under it.

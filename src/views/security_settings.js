@@ -2,11 +2,11 @@
 // it does not, the choice of the idle minutes after which the page locks itself, and the
 // password change. The password rules and the stored setting are the back end's; the
 // page checks only that the change form is filled in and that the confirmation matches.
-import { apply_auth_state_view } from "../auth_state.js";
+import { apply_auth_state_view, clear_password_change } from "../auth_state.js";
 import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
 import { error_message_of } from "../error_text.js";
-import { provide_flows, provide_view } from "../extensions.js";
+import { provide_actions, provide_view } from "../extensions.js";
 import { make_password_change_form } from "../form_factories.js";
 import { escape_html, render_button, render_error_block, render_error_list, render_fact, render_field } from "../html.js";
 import { restart_auto_lock_timer } from "../idle_timer.js";
@@ -222,4 +222,8 @@ export function render_security_view(state) {
 }
 
 provide_view("security", render_security_view);
-provide_flows({ submit_password_change, save_auto_lock_minutes });
+provide_actions({
+  "save-auto-lock": () => save_auto_lock_minutes(),
+  "save-password-change": () => submit_password_change(),
+  "clear-password-change": () => clear_password_change(page.state),
+});

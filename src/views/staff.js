@@ -2,8 +2,9 @@
 // their state, sort order and memo, a way to edit each and to archive an active one
 // through the archive dialog. It warns while one of the three initial members made for
 // a first trial is still registered under its initial code and name.
-import { provide_view } from "../extensions.js";
+import { provide_actions, provide_view } from "../extensions.js";
 import { escape_html, render_button } from "../html.js";
+import { load_staff_members } from "../loaders.js";
 import { render_list_error_box, render_loading_box, text_or_dash } from "./register_parts.js";
 
 // The code and display name of the three members a first trial may start with.
@@ -86,3 +87,4 @@ export function render_staff_list_view(state) {
 }
 
 provide_view("staff", render_staff_list_view);
+provide_actions({ "refresh-staff-members": () => load_staff_members() });

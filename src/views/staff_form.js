@@ -3,7 +3,7 @@
 // archives a member without a reason, or makes an archived one active again, which is
 // the only way back. Renaming never rewrites the staff name kept in past records.
 import { commands } from "../bridge.js";
-import { provide_flows, provide_view } from "../extensions.js";
+import { provide_actions, provide_flows, provide_view } from "../extensions.js";
 import { check_staff_form } from "../field_checks.js";
 import { make_staff_form } from "../form_factories.js";
 import { escape_html, render_button, render_field, render_textarea, loading_attributes } from "../html.js";
@@ -141,4 +141,8 @@ export { open_staff_for_edit, save_staff_form };
 
 provide_view("staff-new", (state) => render_staff_form_view(state, "new"));
 provide_view("staff-edit", (state) => render_staff_form_view(state, "edit"));
-provide_flows({ open_staff_for_edit, save_staff_form });
+provide_flows({ open_staff_for_edit });
+provide_actions({
+  "save-staff-new": () => save_staff_form("new"),
+  "save-staff-edit": () => save_staff_form("edit"),
+});

@@ -1,17 +1,20 @@
 // The test menu: the fictitious sample data set (its status, and its installation after
 // a confirmation), previews of the record form's error list, the double-entry warning
 // and the archive confirmation that change no data, the switch that marks unsaved
-// input, and the developer forms of the two status panels. The preview buttons run the
-// core's own actions; this module draws the view and installs the sample data.
+// input, and the developer forms of the two status panels. The record form's two
+// previews are the record form's own buttons (record_form.js provides them), the archive
+// preview opens the core's archive dialog; this module draws the view and provides the
+// actions of its other buttons.
 import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
-import { close_dialog } from "../dialogs.js";
+import { close_dialog, open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
-import { provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
+import { provide_actions, provide_dialog_body, provide_view } from "../extensions.js";
 import { escape_html, render_button, render_error_block, render_fact } from "../html.js";
 import {
   load_audit_logs,
   load_database_status,
+  load_sample_data_status,
   load_support_records,
   load_users,
 } from "../loaders.js";
@@ -118,4 +121,21 @@ export function render_sample_data_dialog_body(state) {
 
 provide_view("test-menu", render_test_menu_view);
 provide_dialog_body("sample-data", render_sample_data_dialog_body);
-provide_flows({ confirm_sample_data_install });
+provide_actions({
+  "open-sample-data-confirm": () => {
+    const state = page.state;
+    if (sample_data_installed(state)) {
+      state.message = "サンプルデータはすでに追加されています。";
+    } else {
+      open_dialog(state, { type: "sample-data" });
+    }
+    render_app();
+  },
+  "confirm-sample-data": () => confirm_sample_data_install(),
+  "refresh-sample-status": () => load_sample_data_status(),
+  "mark-dirty": () => {
+    page.state.dirty = true;
+    page.state.message = "未保存の入力がある状態にしました。メニューで別画面へ移動すると確認が表示されます。";
+    render_app();
+  },
+});

@@ -3,7 +3,7 @@
 // the `realName` it loaded and sends it back unchanged, so a name stored earlier
 // survives every edit, and a user registered here has none.
 import { commands } from "../bridge.js";
-import { provide_flows, provide_view } from "../extensions.js";
+import { provide_actions, provide_flows, provide_view } from "../extensions.js";
 import { check_user_form } from "../field_checks.js";
 import { make_user_form } from "../form_factories.js";
 import { escape_html, render_button, render_error_list, render_field, render_textarea, loading_attributes } from "../html.js";
@@ -148,4 +148,8 @@ export { open_user_for_edit, save_user_form };
 
 provide_view("user-new", (state) => render_user_form_view(state, "new"));
 provide_view("user-edit", (state) => render_user_form_view(state, "edit"));
-provide_flows({ open_user_for_edit, save_user_form });
+provide_flows({ open_user_for_edit });
+provide_actions({
+  "save-user-new": () => save_user_form("new"),
+  "save-user-edit": () => save_user_form("edit"),
+});
