@@ -70,6 +70,8 @@ struct Fixture {
   BenchDatabase db;
   ScriptedSaveDialog dialogs;
   std::unique_ptr<Application> app;
+  // Held as a host holds it: the application pinned to the folder it locked.
+  InstanceLock lock = InstanceLock::unavailable();
   std::optional<BareConnection> bare;
   std::vector<std::int64_t> get_ids;
   std::size_t next_get = 0;
@@ -181,6 +183,8 @@ std::expected<std::unique_ptr<Fixture>, std::string> make_fixture(std::int64_t s
   if (!db) return std::unexpected(db.error());
   f->db = std::move(*db);
   f->app = tv::test::make_application(f->db.data_folder, f->dialogs);
+  f->lock = claim_data_folder(*f->app);
+  if (f->lock.state() != InstanceLock::State::Held) return std::unexpected(std::string("the data folder is not locked"));
   f->app->auth().with([&](AuthFields& fields) {
     fields.unlocked = true;
     fields.current_operator = CurrentOperator{f->db.operator_staff_id, f->db.operator_name};
