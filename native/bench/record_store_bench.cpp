@@ -595,6 +595,9 @@ void print_first_command_table(std::ostream& out) {
   constexpr int kRounds = 21;
   print_first_command_header(out);
   for (auto& [size, f] : fixtures()) {
+    // The children claim the folder as a host does, so this process lets go of it; its
+    // application runs no command after this.
+    f->lock = InstanceLock::unavailable();
     auto times = probe_first_command(f->db.data_folder, f->get_ids, kRounds);
     if (!times) {
       out << "| " << size << " | probe failed: " << times.error() << " |\n";
