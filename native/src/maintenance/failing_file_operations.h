@@ -66,6 +66,13 @@ class FailingFileOperations final : public FileOperations {
   std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) override {
     return step("flush_folder", [&] { return real_.flush_folder(folder); });
   }
+  std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) override {
+    return step("open_to_hold", [&] { return real_.open_to_hold(path); });
+  }
+  std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held, const std::filesystem::path& from,
+                                                             const std::filesystem::path& to) override {
+    return step("rename_held_replacing", [&] { return real_.rename_held_replacing(held, from, to); });
+  }
 
  private:
   template <class Run>

@@ -20,7 +20,8 @@ struct FileMetadata {
   std::uintmax_t size = 0;  // bytes of a regular file; 0 for anything else
 };
 
-// A file open for writing, owned by whoever holds this; closed when it goes away.
+// A file held open (for writing, or to hold on to it), owned by whoever holds this;
+// closed when it goes away.
 class OpenFile {
  public:
   OpenFile() = default;
@@ -83,6 +84,18 @@ class FileOperations {
 
   // Writes the folder's entries to the disk, so that a rename in it survives a crash.
   virtual std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) = 0;
+
+  // Opens the file at `path` for reading, never through a link, to hold on to that very
+  // file whatever later happens to its name.
+  virtual std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) = 0;
+
+  // Renames `from` to `to` as rename_replacing does, but only while `from` (itself, not
+  // followed) still names the file that `held` holds open: the same device and inode,
+  // compared right before the rename. Another file at `from` fails with
+  // `operation_canceled` and nothing is renamed.
+  virtual std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held,
+                                                                     const std::filesystem::path& from,
+                                                                     const std::filesystem::path& to) = 0;
 };
 
 // The real file system. One process-wide object without state.
