@@ -294,6 +294,16 @@ TEST_F(ClaimedFolderTest, AStandInPutAtTheFolderNeverReceivesAFile) {
   std::atomic<bool> done{false};
   std::vector<std::string> received;  // what a stand-in was found holding
   int swaps = 0;
+  // Takes the stand-in away, recording what it was found holding: removing it fails
+  // exactly when something was put in it.
+  const auto take_stand_in_away = [&] {
+    std::error_code ec;
+    if (fs::remove(folder_, ec) || !fs::exists(folder_)) return;
+    for (fs::recursive_directory_iterator entry(folder_, ec), end; !ec && entry != end; entry.increment(ec)) {
+      received.push_back(entry->path().lexically_relative(folder_).string());
+    }
+    while (fs::exists(folder_)) fs::remove_all(folder_, ec);  // a writer may still be at it
+  };
   std::thread swapper([&] {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (; swaps < 500 && std::chrono::steady_clock::now() < until; ++swaps) {
@@ -301,14 +311,10 @@ TEST_F(ClaimedFolderTest, AStandInPutAtTheFolderNeverReceivesAFile) {
       fs::create_directory(folder_);
       std::this_thread::sleep_for(std::chrono::microseconds(500));
       std::error_code ec;
-      // Removing the stand-in fails exactly when something was put in it.
-      if (!fs::remove(folder_, ec)) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
-          received.push_back(entry.path().lexically_relative(folder_).string());
-        }
-        fs::remove_all(folder_);
-      }
-      fs::rename(aside, folder_);
+      do {
+        take_stand_in_away();
+        fs::rename(aside, folder_, ec);
+      } while (ec);
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     done = true;
