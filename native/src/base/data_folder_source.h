@@ -12,8 +12,8 @@
 // ("/proc/self/fd/N/<name>") where a call wants a path (SQLite, the backup's file steps).
 // Such a path leads into the locked folder itself wherever it has been moved, and into no
 // folder at all once it is deleted, so a folder put in its place never receives a file.
-// Where the process cannot see its own descriptors in /proc, the files are reached by the
-// folder's name, which is checked before each use.
+// Where the process cannot see its own descriptors in /proc, the calls that want a path
+// reach the files by the folder's name, which is checked before each use.
 #pragma once
 
 #include <sys/types.h>

@@ -26,15 +26,15 @@ void write_developer_log(const DataFolderSource& data, std::string_view code, st
   // The check that the folder still stands where it was found: a moved folder gets no line.
   auto folder = data.data_folder();
   if (!folder) return;
-  const int held = data.held_descriptor();
   // Only a folder that is not pinned may be made here; a pinned one exists, and one gone
   // meanwhile is not made again.
-  if (held < 0 && !data.pinned()) {
+  if (!data.pinned()) {
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
     if (ec) return;
   }
   const std::string line = developer_log_line(get_unix_seconds_text(), code, operation);
+  const int held = data.held_descriptor();
   const std::string name(kDeveloperLogFileName);
   const auto file = *folder / name;
   int fd;

@@ -3,6 +3,7 @@
 // and a folder put at its path receives none; the store meanwhile answers its data-folder
 // failure, and works again once the folder is back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -22,6 +23,7 @@ std::int64_t user_rows(Connection& db) {
 }
 
 TEST(HeldDataFolderTest, TheFilesAreReachedThroughTheDescriptorAndTheStatusNamesTheFolder) {
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc here";
   test::TempFolder temp;
   const fs::path folder = temp / "data";
   fs::create_directory(folder);
@@ -34,6 +36,27 @@ TEST(HeldDataFolderTest, TheFilesAreReachedThroughTheDescriptorAndTheStatusNames
   ASSERT_TRUE(status.has_value()) << status.error().detail;
   EXPECT_EQ(status->database_folder_path, folder.string());
   EXPECT_TRUE(fs::exists(folder / kDatabaseFileName));
+}
+
+// A descriptor whose /proc path does not lead to the locked folder is not used for paths:
+// the files are then reached by the folder's name.
+TEST(HeldDataFolderTest, ADescriptorThatLeadsElsewhereIsNotUsedForPaths) {
+  test::TempFolder temp;
+  const fs::path folder = temp / "data";
+  fs::create_directories(folder);
+  fs::create_directories(temp / "other");
+  test::HeldDataFolder locked(folder);
+  test::HeldDataFolder other(temp / "other");
+  struct stat opened {};
+  ASSERT_EQ(::stat(folder.c_str(), &opened), 0);
+  DataFolderSource source = test::data_folder_at(folder);
+  source.pin_to(FolderIdentity{opened.st_dev, opened.st_ino}, other.descriptor());
+  auto paths = source.data_folder_paths();
+  ASSERT_TRUE(paths.has_value());
+  EXPECT_EQ(paths->files, folder);
+  ASSERT_TRUE(initialize_database(source).has_value());
+  EXPECT_TRUE(fs::exists(folder / kDatabaseFileName));
+  EXPECT_TRUE(fs::is_empty(temp / "other"));
 }
 
 TEST(HeldDataFolderTest, AWriteAfterTheFolderWasSwappedForAStandInLandsInTheHeldFolder) {
