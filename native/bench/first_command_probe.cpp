@@ -12,6 +12,7 @@
 
 #include "bare_sql.h"
 #include "commands/dispatch.h"
+#include "commands/process_start.h"
 #include "commands/test_application.h"
 #include "store/database.h"
 #include "subprocess.h"
@@ -68,8 +69,11 @@ int run_first_command_probe_child(int argc, char** argv) {
     std::cout << std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count() << "\n";
     return 0;
   }
-  // The application as a host holds it before its first command: made and unlocked.
+  // The application as a host holds it before its first command: made, its data folder
+  // claimed (locked, pinned) and unlocked.
   auto app = tv::test::make_application(folder);
+  const InstanceLock lock = claim_data_folder(*app);
+  if (lock.state() != InstanceLock::State::Held) return 1;
   app->auth().with([](AuthFields& fields) { fields.unlocked = true; });
   if (std::string_view(argv[4]) == "hooked" && !initialize_database(*app)) return 1;
   const std::string args = "{\"id\":" + std::to_string(id) + "}";

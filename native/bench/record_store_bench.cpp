@@ -70,6 +70,8 @@ struct Fixture {
   BenchDatabase db;
   ScriptedSaveDialog dialogs;
   std::unique_ptr<Application> app;
+  // Held as a host holds it: the application pinned to the folder it locked.
+  InstanceLock lock = InstanceLock::unavailable();
   std::optional<BareConnection> bare;
   std::vector<std::int64_t> get_ids;
   std::size_t next_get = 0;
@@ -181,6 +183,8 @@ std::expected<std::unique_ptr<Fixture>, std::string> make_fixture(std::int64_t s
   if (!db) return std::unexpected(db.error());
   f->db = std::move(*db);
   f->app = tv::test::make_application(f->db.data_folder, f->dialogs);
+  f->lock = claim_data_folder(*f->app);
+  if (f->lock.state() != InstanceLock::State::Held) return std::unexpected(std::string("the data folder is not locked"));
   f->app->auth().with([&](AuthFields& fields) {
     fields.unlocked = true;
     fields.current_operator = CurrentOperator{f->db.operator_staff_id, f->db.operator_name};
@@ -591,6 +595,9 @@ void print_first_command_table(std::ostream& out) {
   constexpr int kRounds = 21;
   print_first_command_header(out);
   for (auto& [size, f] : fixtures()) {
+    // The children claim the folder as a host does, so this process lets go of it; its
+    // application runs no command after this.
+    f->lock = InstanceLock::unavailable();
     auto times = probe_first_command(f->db.data_folder, f->get_ids, kRounds);
     if (!times) {
       out << "| " << size << " | probe failed: " << times.error() << " |\n";

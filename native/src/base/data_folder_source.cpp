@@ -19,4 +19,28 @@ std::expected<std::filesystem::path, std::string> DataFolderSource::data_folder(
   return folder;
 }
 
+std::expected<DataFolderPaths, std::string> DataFolderSource::data_folder_paths() const {
+  auto folder = data_folder();
+  if (!folder) return std::unexpected(std::move(folder).error());
+  DataFolderPaths paths{std::move(*folder), through_held_};
+  if (paths.files.empty()) paths.files = paths.named;
+  return paths;
+}
+
+void DataFolderSource::pin_to(std::optional<FolderIdentity> locked, int held) {
+  pinned_ = true;
+  locked_ = locked;
+  held_ = locked ? held : -1;
+  through_held_.clear();
+  if (held_ < 0) return;
+  // Used only where it leads to the locked folder: /proc may be missing, mounted without
+  // access to the process's own descriptors, or be another file system altogether.
+  std::filesystem::path through = std::string(kDescriptorPathPrefix) + std::to_string(held_);
+  struct stat seen {};
+  if (::stat(through.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode) &&
+      FolderIdentity{seen.st_dev, seen.st_ino} == *locked_) {
+    through_held_ = std::move(through);
+  }
+}
+
 }  // namespace tv

@@ -6,6 +6,14 @@
 // pins its source to that folder: from then on a folder that is gone, or another folder
 // now at the same path (moved away, deleted, replaced), is answered as a failure of the
 // data folder, so that nothing is ever made anew where the locked folder used to be.
+//
+// The pin also takes the descriptor that holds the lock, and the folder's files are then
+// reached through it: by the *at calls on the descriptor, and by a path through it
+// ("/proc/self/fd/N/<name>") where a call wants a path (SQLite, the backup's file steps).
+// Such a path leads into the locked folder itself wherever it has been moved, and into no
+// folder at all once it is deleted, so a folder put in its place never receives a file.
+// Where the process cannot see its own descriptors in /proc, the calls that want a path
+// reach the files by the folder's name, which is checked before each use.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tv {
@@ -31,6 +40,18 @@ struct FolderIdentity {
   friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
+// The start of a path through a descriptor of this process: the descriptor's number, then
+// "/" and the path inside the folder it holds open.
+inline constexpr std::string_view kDescriptorPathPrefix = "/proc/self/fd/";
+
+// The data folder by its two paths: as the platform names it (shown to the user, compared
+// with the paths the user names) and as its files are reached (see above). The two are
+// the same path when no descriptor is held or /proc cannot be used.
+struct DataFolderPaths {
+  std::filesystem::path named;
+  std::filesystem::path files;
+};
+
 class DataFolderSource {
  public:
   explicit DataFolderSource(DataFolderResolver data_folder) : data_folder_(std::move(data_folder)) {}
@@ -41,14 +62,19 @@ class DataFolderSource {
   // could not be opened at start.
   std::expected<std::filesystem::path, std::string> data_folder() const;
 
+  // Both paths of the folder after the same check as data_folder(); its files are
+  // reached through `files` alone.
+  std::expected<DataFolderPaths, std::string> data_folder_paths() const;
+
   // Pins the source to the folder that the program locked at start: `locked` is that
-  // folder's identity, or none when it could not be opened. Call once, before any other
-  // thread uses the source. Without a pin (tests, the benchmark) the folder is taken as
-  // named.
-  void pin_to(std::optional<FolderIdentity> locked) {
-    pinned_ = true;
-    locked_ = locked;
-  }
+  // folder's identity, or none when it could not be opened; `held` is the descriptor that
+  // holds the lock (-1 when none is held), which must stay open for as long as the
+  // source is used. Call once, before any other thread uses the source. Without a pin
+  // (tests, the benchmark) the folder is taken as named.
+  void pin_to(std::optional<FolderIdentity> locked, int held = -1);
+
+  // The descriptor that holds the folder's lock, for the *at calls; -1 when none.
+  int held_descriptor() const { return held_; }
 
   // Whether the source is pinned: then the folder exists whenever data_folder() names it,
   // and one that is missing a moment later must not be made again.
@@ -58,6 +84,10 @@ class DataFolderSource {
   DataFolderResolver data_folder_;
   bool pinned_ = false;
   std::optional<FolderIdentity> locked_;
+  int held_ = -1;
+  // "/proc/self/fd/N" for the held descriptor, once checked to lead to the locked folder;
+  // empty when the files are reached by the folder's name.
+  std::filesystem::path through_held_;
 };
 
 }  // namespace tv

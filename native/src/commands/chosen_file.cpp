@@ -87,10 +87,11 @@ std::optional<std::filesystem::path> dialog_answer_path(const DialogAnswer& answ
 }
 
 bool is_application_file(const DataFolderSource& data, const std::filesystem::path& path) {
-  auto folder = data.data_folder();
-  if (!folder) return false;
-  const std::filesystem::path live = *folder / kDatabaseFileName;
-  if (is_same_file(path, live) || is_same_file(path, *folder / kDeveloperLogFileName)) return true;
+  auto paths = data.data_folder_paths();
+  if (!paths) return false;
+  const std::filesystem::path& folder = paths->files;
+  const std::filesystem::path live = folder / kDatabaseFileName;
+  if (is_same_file(path, live) || is_same_file(path, folder / kDeveloperLogFileName)) return true;
   return std::ranges::any_of(kSqliteSideFileSuffixes, [&](std::string_view suffix) {
     std::filesystem::path side = live;
     side += std::string(suffix);
@@ -99,10 +100,12 @@ bool is_application_file(const DataFolderSource& data, const std::filesystem::pa
 }
 
 std::optional<FolderIdentity> data_folder_identity(const DataFolderSource& data) {
-  auto folder = data.data_folder();
+  // The files path leads through the descriptor that holds the folder's lock, so the
+  // folder compared is the held one, not whatever stands at its name at this moment.
+  auto folder = data.data_folder_paths();
   if (!folder) return std::nullopt;
   struct stat info {};
-  if (::stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (::stat(folder->files.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
   return FolderIdentity{info.st_dev, info.st_ino};
 }
 

@@ -61,9 +61,9 @@ CommandOutcome create_backup(CommandCall& call) {
   if (!initialize_database(call.app())) {
     return fail(logged_error(call.app(), failures::kBackupCreate, "create_backup_init"));
   }
-  auto folder = call.app().data_folder();
+  auto folder = call.app().data_folder_paths();
   if (!folder) return fail(failures::kBackupCreate.error());
-  auto default_name = read_default_backup_file_name(*folder);
+  auto default_name = read_default_backup_file_name(folder->files);
   if (!default_name) return fail(failures::kBackupCreate.error());
 
   const DialogAnswer answer = call.app().dialogs().save_file(backup_filter(), *default_name);

@@ -23,16 +23,26 @@ std::string developer_log_line(std::string_view seconds, std::string_view code, 
 }
 
 void write_developer_log(const DataFolderSource& data, std::string_view code, std::string_view operation) {
+  // The check that the folder still stands where it was found: a moved folder gets no line.
   auto folder = data.data_folder();
   if (!folder) return;
-  std::error_code ec;
-  std::filesystem::create_directories(*folder, ec);
-  if (ec) return;
+  // Only a folder that is not pinned may be made here; a pinned one exists, and one gone
+  // meanwhile is not made again.
+  if (!data.pinned()) {
+    std::error_code ec;
+    std::filesystem::create_directories(*folder, ec);
+    if (ec) return;
+  }
   const std::string line = developer_log_line(get_unix_seconds_text(), code, operation);
-  const auto file = *folder / std::string(kDeveloperLogFileName);
+  const int held = data.held_descriptor();
+  const std::string name(kDeveloperLogFileName);
+  const auto file = *folder / name;
   int fd;
   do {
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Through the descriptor of the locked folder where there is one, so the line lands
+    // in that folder wherever it is and never in a folder put at its path.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+    fd = held >= 0 ? ::openat(held, name.c_str(), kFlags, 0644) : ::open(file.c_str(), kFlags, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return;
   // One write keeps the line whole; a short write is not retried, since a retry could

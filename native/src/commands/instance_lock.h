@@ -46,6 +46,9 @@ class InstanceLock {
   State state() const { return state_; }
   // The folder that was opened (and locked, when Held); none when it could not be opened.
   const std::optional<FolderIdentity>& folder() const { return folder_; }
+  // The descriptor of the folder that holds the lock, open until the object goes away;
+  // -1 unless Held. The folder's files are reached through it (see DataFolderSource).
+  int descriptor() const { return fd_; }
 
  private:
   InstanceLock(int fd, State state, std::optional<FolderIdentity> folder)

@@ -29,8 +29,8 @@ InstanceLock claim_data_folder(Application& app) {
     return InstanceLock::unavailable();
   }
   InstanceLock lock = InstanceLock::take(*folder);
-  app.pin_to(lock.folder());
-  if (lock.state() == InstanceLock::State::Held) remove_leftover_files(*folder);
+  app.pin_to(lock.folder(), lock.descriptor());
+  if (lock.state() == InstanceLock::State::Held) remove_leftover_files_at(lock.descriptor());
   return lock;
 }
 

@@ -13,12 +13,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "commands/developer_log.h"
 #include "commands/dispatch.h"
+#include "maintenance/backup_creation.h"
+#include "maintenance/backup_restore.h"
+#include "maintenance/backup_test_files.h"
 #include "store/test_folder.h"
 #include "commands/command_test.h"
 #include "commands/test_application.h"
@@ -261,6 +270,75 @@ TEST(ClaimDataFolder, AFolderThatCannotBeOpenedOpensNoDatabase) {
   EXPECT_FALSE(status.ok);
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The claimed folder swapped for an empty stand-in and back, again and again, while
+// commands, the developer log, a backup and a restore run beside it: no stand-in ever
+// receives a file, and the folder, back in place, holds a whole database that the
+// commands use again.
+TEST_F(ClaimedFolderTest, AStandInPutAtTheFolderNeverReceivesAFile) {
+  const fs::path backup = temp_ / "saved" / "backup.tvb";
+  fs::create_directory(temp_ / "saved");
+  ASSERT_TRUE(write_backup_file(folder_, backup, "1.0.0", false).has_value());
+  const CurrentOperator actor{1, "山田"};
+  const fs::path aside = temp_ / "aside";
+
+  std::atomic<bool> done{false};
+  std::vector<std::string> received;  // what a stand-in was found holding
+  int swaps = 0;
+  // Takes the stand-in away, recording what it was found holding: removing it fails
+  // exactly when something was put in it.
+  const auto take_stand_in_away = [&] {
+    std::error_code ec;
+    if (fs::remove(folder_, ec) || !fs::exists(folder_)) return;
+    for (fs::recursive_directory_iterator entry(folder_, ec), end; !ec && entry != end; entry.increment(ec)) {
+      received.push_back(entry->path().lexically_relative(folder_).string());
+    }
+    while (fs::exists(folder_)) fs::remove_all(folder_, ec);  // a writer may still be at it
+  };
+  std::thread swapper([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (; swaps < 500 && std::chrono::steady_clock::now() < until; ++swaps) {
+      fs::rename(folder_, aside);
+      fs::create_directory(folder_);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      std::error_code ec;
+      do {
+        take_stand_in_away();
+        fs::rename(aside, folder_, ec);
+      } while (ec);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    done = true;
+  });
+  const auto until_done = [&](const std::function<void()>& work) {
+    return std::thread([&done, work] {
+      while (!done) work();
+    });
+  };
+  const nlohmann::json user = {{"input",
+                                {{"displayName", "さくら"}, {"realName", ""}, {"kana", ""}, {"note", ""},
+                                 {"status", "active"}, {"startDate", ""}, {"endDate", ""}}}};
+  std::vector<std::thread> workers;
+  for (const char* command : {"list_users", "get_database_status", "get_backup_status"}) {
+    workers.push_back(until_done([&, command] { (void)dispatch_command(*app_, command, "{}"); }));
+  }
+  workers.push_back(until_done([&] { (void)dispatch_command(*app_, "create_user", user.dump()); }));
+  workers.push_back(until_done([&] { write_developer_log(*app_, "TEST_LINE", "stand_in_test"); }));
+  workers.push_back(until_done([&] { (void)restore_from_backup(*app_, backup, "1.0.0", actor); }));
+  workers.push_back(until_done([&] {
+    (void)create_backup_with_audit(*app_, temp_ / "saved" / "made.tvb", "1.0.0", actor);
+  }));
+  swapper.join();
+  for (std::thread& worker : workers) worker.join();
+
+  EXPECT_GT(swaps, 10);
+  std::string names;
+  for (const std::string& name : received) names += name + " ";
+  EXPECT_TRUE(received.empty()) << names;
+  ASSERT_TRUE(call("get_database_status").ok);
+  ASSERT_TRUE(call("list_users").ok);
+  EXPECT_EQ(test::query_text(folder_ / "torva_nelis_quamo.sqlite3", "PRAGMA integrity_check"), "ok");
 }
 
 }  // namespace

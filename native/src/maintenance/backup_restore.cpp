@@ -161,8 +161,13 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
                                                                const std::filesystem::path& source,
                                                                std::string_view app_version,
                                                                const CurrentOperator& actor, FileOperations& files) {
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
-  TV_RETURN_IF_ERROR(backup_io(files.create_folders(folder)));
+  // Every file of the restore is reached through the folder's files path: in a locked
+  // folder, through the descriptor that holds the lock, so that a folder moved away
+  // meanwhile takes the restore's files with it and one put at its path receives none.
+  TV_ASSIGN_OR_RETURN(const DataFolderPaths paths, resolve_data_folder(data));
+  const std::filesystem::path& folder = paths.files;
+  // A pinned folder exists; one that went away meanwhile is not made again.
+  if (!data.pinned()) TV_RETURN_IF_ERROR(backup_io(files.create_folders(folder)));
   TV_RETURN_IF_ERROR(inspect_backup_file(source, files));
 
   const std::string seconds = get_unix_seconds_text();
@@ -186,6 +191,10 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
     return std::unexpected(std::move(error));
   };
   if (auto copied = backup_io(files.copy_file(source, candidate)); !copied) return give_up(copied.error());
+  // The copy is held open from here on: only this very file, once checked, may become the
+  // live file, never another one put at the candidate's name meanwhile.
+  auto held = backup_io(files.open_to_hold(candidate));
+  if (!held) return give_up(held.error());
   auto prepared = build_candidate(source, candidate, safety_name, app_version, actor, files);
   if (!prepared) return give_up(prepared.error());
 
@@ -199,7 +208,11 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   // Journal files of the replaced file must not be applied to the new one. The safety
   // copy's connection has already recovered and removed any that mattered.
   if (auto removed = remove_side_files(live, files); !removed) return give_up(removed.error());
-  if (auto placed = backup_io(files.rename_replacing(candidate, live)); !placed) return give_up(placed.error());
+  if (auto placed = files.rename_held_replacing(*held, candidate, live); !placed) {
+    // Another file at the candidate's name is not ours to remove; the live file stays.
+    if (placed.error() == std::errc::operation_canceled) return std::unexpected(backup_io_error(placed.error()));
+    return give_up(backup_io_error(placed.error()));
+  }
   // The restore has happened; a failure to make the rename durable changes nothing of it.
   (void)files.flush_folder(folder);
   return RestoreOutcome{BackupRestoreResult{std::move(prepared->restored_at), safety_name}, prepared->operator_kept};

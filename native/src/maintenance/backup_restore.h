@@ -6,7 +6,10 @@
 // every connection to the live file closed and new ones held back, the safety copy is
 // written and one atomic rename puts the candidate in place of the live file. The live
 // file is therefore never absent: whatever fails before that rename leaves it untouched,
-// and nothing after it can fail.
+// and nothing after it can fail. The candidate is held open from its copy on, and the
+// rename takes it only while its name still names that file: another file put at the
+// candidate's name fails the restore instead of becoming the live file. All of it
+// happens through the data folder's files path (see DataFolderSource).
 #pragma once
 
 #include <expected>

@@ -295,5 +295,87 @@ TEST(RestoreTest, ACrashBeforeAnyFileStepLeavesAWholeLiveFile) {
   EXPECT_TRUE(saw_restored);  // the last steps come after the swap
 }
 
+// Another file put at the candidate's name before any step from the candidate's copy on
+// (an export aimed at it, say) never becomes the live file: the restore then fails with
+// the live file untouched, or, once the rename is done, the live file is the restored one.
+TEST(RestoreTest, AFilePutAtTheCandidatesNameNeverBecomesTheLiveFile) {
+  const std::string stranger = "\xEF\xBB\xBF利用者,日付\r\nさくら,2025-06-01\r\n";
+  bool replaced_before_the_rename = false;
+  for (int step = 1;; ++step) {
+    RestoreScene scene;
+    const std::string before = test::file_bytes(scene.live());
+    test::FailingFileOperations files;
+    std::string replaced_at;
+    files.before_each([&](int number, const std::string& name) {
+      if (number != step) return;
+      for (const std::string& candidate : scene.candidates()) {
+        if (!candidate.ends_with(".sqlite3")) continue;
+        const fs::path other = scene.root.path() / "other.csv";
+        std::ofstream(other, std::ios::binary) << stranger;
+        fs::rename(other, scene.data / candidate);
+        replaced_at = name;
+      }
+    });
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada, files);
+    if (step > files.steps()) break;
+    if (replaced_at.empty()) continue;
+    const std::string label = std::to_string(step) + " " + replaced_at;
+    ASSERT_TRUE(fs::exists(scene.live())) << label;
+    EXPECT_NE(test::file_bytes(scene.live()), stranger) << label;
+    if (restored.has_value()) {
+      EXPECT_TRUE(scene.is_restored(scene.live())) << label;
+    } else {
+      EXPECT_EQ(test::file_bytes(scene.live()), before) << label;
+    }
+    if (replaced_at == "rename_held_replacing") {
+      replaced_before_the_rename = true;
+      ASSERT_FALSE(restored.has_value()) << label;
+      EXPECT_EQ(restored.error().kind, BackupError::Kind::Io);
+      EXPECT_EQ(scene.candidates().size(), 1u) << "the other file is not the restore's to remove";
+    }
+  }
+  EXPECT_TRUE(replaced_before_the_rename);
+}
+
+// The data folder moved away (or swapped for an empty stand-in) before any file step of
+// a restore on a held folder: nothing is made at the old path, the moved folder holds a
+// whole live file (the old data, or the restored data when the restore went through).
+TEST(RestoreTest, AFolderMovedDuringARestoreIsNeverMadeAnew) {
+  for (const bool stand_in : {false, true}) {
+    for (int step = 1;; ++step) {
+      RestoreScene scene;
+      const std::string before = test::file_bytes(scene.live());
+      const fs::path moved = scene.root.path() / "moved";
+      test::HeldDataFolder held(scene.data);
+      test::FailingFileOperations files;
+      std::string moved_at;
+      files.before_each([&](int number, const std::string& name) {
+        if (number != step) return;
+        fs::rename(scene.data, moved);
+        if (stand_in) fs::create_directory(scene.data);
+        moved_at = name;
+      });
+      auto restored = restore_from_backup(held.source(), scene.backup, "1.0.0", kYamada, files);
+      if (moved_at.empty()) {
+        ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+        break;
+      }
+      const std::string label = std::to_string(step) + " " + moved_at + (stand_in ? " (stand-in)" : "");
+      if (stand_in) {
+        EXPECT_TRUE(fs::is_empty(scene.data)) << label;
+      } else {
+        EXPECT_FALSE(fs::exists(scene.data)) << label;
+      }
+      const fs::path live = moved / kDatabaseFileName;
+      ASSERT_TRUE(fs::exists(live)) << label;
+      if (restored.has_value()) {
+        EXPECT_TRUE(scene.is_restored(live)) << label;
+      } else if (test::file_bytes(live) != before) {
+        EXPECT_TRUE(scene.is_restored(live)) << label;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tv

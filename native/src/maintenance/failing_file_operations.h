@@ -91,6 +91,13 @@ class FailingFileOperations final : public FileOperations {
   std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) override {
     return step("take_mode_and_owner", [&] { return real_.take_mode_and_owner(file, model); });
   }
+  std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) override {
+    return step("open_to_hold", [&] { return real_.open_to_hold(path); });
+  }
+  std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held, const std::filesystem::path& from,
+                                                             const std::filesystem::path& to) override {
+    return step("rename_held_replacing", [&] { return real_.rename_held_replacing(held, from, to); });
+  }
 
  private:
   template <class Run>

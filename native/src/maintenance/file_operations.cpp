@@ -193,6 +193,27 @@ class SystemFileOperations final : public FileOperations {
     }
     return call_outcome(::fchmod(file.descriptor(), model.mode));
   }
+
+  std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) override {
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(last_error());
+    return OpenFile(fd);
+  }
+
+  std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held, const std::filesystem::path& from,
+                                                             const std::filesystem::path& to) override {
+    struct stat kept {};
+    struct stat named {};
+    if (::fstat(held.descriptor(), &kept) != 0) return std::unexpected(last_error());
+    if (::lstat(from.c_str(), &named) != 0) return std::unexpected(last_error());
+    if (kept.st_dev != named.st_dev || kept.st_ino != named.st_ino) {
+      return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+    }
+    return call_outcome(::rename(from.c_str(), to.c_str()));
+  }
 };
 
 }  // namespace

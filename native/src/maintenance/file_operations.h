@@ -27,7 +27,8 @@ struct FileMetadata {
   gid_t group = 0;
 };
 
-// A file open for writing, owned by whoever holds this; closed when it goes away.
+// A file held open (for writing, or to hold on to it), owned by whoever holds this;
+// closed when it goes away.
 class OpenFile {
  public:
   OpenFile() = default;
@@ -129,6 +130,17 @@ class FileOperations {
   // (a failure there is ignored, as a plain write keeps its own), then `model`'s
   // permission bits. A failure to set the bits is the error.
   virtual std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) = 0;
+  // Opens the file at `path` for reading, never through a link, to hold on to that very
+  // file whatever later happens to its name.
+  virtual std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) = 0;
+
+  // Renames `from` to `to` as rename_replacing does, but only while `from` (itself, not
+  // followed) still names the file that `held` holds open: the same device and inode,
+  // compared right before the rename. Another file at `from` fails with
+  // `operation_canceled` and nothing is renamed.
+  virtual std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held,
+                                                                     const std::filesystem::path& from,
+                                                                     const std::filesystem::path& to) = 0;
 };
 
 // The real file system. One process-wide object without state.

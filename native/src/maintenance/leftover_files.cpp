@@ -1,8 +1,14 @@
 // Removing leftovers of interrupted backups and restores (see leftover_files.h).
 #include "maintenance/leftover_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <system_error>
+#include <cerrno>
+#include <string>
 
 #include "maintenance/backup_restore.h"
 #include "base/decimal.h"
@@ -40,42 +46,64 @@ bool is_restore_candidate_name(std::string_view name) {
   return false;
 }
 
-bool is_backup_temp_name(std::string_view name) {
-  return consume(name, kBackupTempPrefix) && consume_digits(name) && consume(name, "_") && !name.empty();
+// A temporary of a file placed by PendingFile: `prefix`, digits, "_" and at least one
+// more character (the rest of the name, and any journal ending).
+bool is_pending_temp_name(std::string_view name, std::string_view prefix) {
+  return consume(name, prefix) && consume_digits(name) && consume(name, "_") && !name.empty();
 }
 
-// Removes the plain files with leftover names directly in `folder`, if it is a folder.
-void remove_leftovers_in(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::directory_iterator entries(folder, ec);
-  if (ec) return;
-  for (const std::filesystem::directory_iterator end; entries != end; entries.increment(ec)) {
-    if (ec) return;
-    const std::filesystem::path& path = entries->path();
-    if (!is_leftover_file_name(path.filename().native())) continue;
-    std::error_code status_error;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, status_error))) continue;
-    std::error_code remove_error;
-    std::filesystem::remove(path, remove_error);
+// Opens `name` in the folder `folder_fd` as a folder, never through a link; -1 on failure.
+int open_folder_at(int folder_fd, const char* name, int extra) {
+  int fd;
+  do {
+    fd = ::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Removes the plain files with leftover names directly in the folder `folder_fd`.
+void remove_leftovers_in(int folder_fd) {
+  // A descriptor of its own for the listing, so that the caller's keeps its position.
+  const int listing = open_folder_at(folder_fd, ".", 0);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
   }
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!is_leftover_file_name(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    ::unlinkat(folder_fd, entry->d_name, 0);
+  }
+  ::closedir(entries);
 }
 
 }  // namespace
 
 // True for the file names above: a restore candidate or one of its "-journal", "-wal"
-// and "-shm" files, or a backup temporary (".backup_tmp_" digits "_" and at least one
-// more character), in either of the forms this program has used for them.
+// and "-shm" files, a backup temporary (".backup_tmp_" digits "_" and at least one more
+// character), in either of the forms this program has used for them, or a CSV export's
+// temporary (".csv_tmp_" digits "_" and at least one more character).
 bool is_leftover_file_name(std::string_view name) {
-  return is_restore_candidate_name(name) || is_backup_temp_name(name);
+  return is_restore_candidate_name(name) || is_pending_temp_name(name, kBackupTempPrefix) ||
+         is_pending_temp_name(name, kCsvTempPrefix);
 }
 
 void remove_leftover_files(const std::filesystem::path& data_folder) {
-  remove_leftovers_in(data_folder);
-  const std::filesystem::path safety_folder = data_folder / kSafetyFolderName;
-  std::error_code ec;
-  if (std::filesystem::is_directory(std::filesystem::symlink_status(safety_folder, ec))) {
-    remove_leftovers_in(safety_folder);
-  }
+  const int folder = open_folder_at(AT_FDCWD, data_folder.c_str(), 0);
+  if (folder < 0) return;
+  remove_leftover_files_at(folder);
+  ::close(folder);
+}
+
+void remove_leftover_files_at(int folder_fd) {
+  remove_leftovers_in(folder_fd);
+  const int safety_folder = open_folder_at(folder_fd, std::string(kSafetyFolderName).c_str(), O_NOFOLLOW);
+  if (safety_folder < 0) return;
+  remove_leftovers_in(safety_folder);
+  ::close(safety_folder);
 }
 
 }  // namespace tv

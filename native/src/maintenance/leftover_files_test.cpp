@@ -3,7 +3,9 @@
 // folder and every link stays, and a link is never followed.
 #include "maintenance/leftover_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -113,6 +115,51 @@ TEST(RemoveLeftoverFilesTest, AMissingOrUnreadableFolderIsNoFailure) {
   touch(data / "a file");
   remove_leftover_files(data / "a file");
   EXPECT_TRUE(fs::exists(data / "a file"));
+}
+
+TEST(LeftoverFileNameTest, AnExportsTemporaryIsALeftoverToo) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {".csv_tmp_1765000000_4242_7_records.csv", true},
+      {".csv_tmp_1765000000_records.csv", true},
+      {".csv_tmp_1765000000_", false},
+      {".csv_tmp_records.csv", false},
+      {"csv_tmp_1765000000_records.csv", false},
+      {"records.csv", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(is_leftover_file_name(name), expected) << name;
+}
+
+// By the held descriptor, the folder's own leftovers go wherever it was moved, and a
+// folder put at its old path with leftover names in it is not touched.
+TEST(RemoveLeftoverFilesTest, TheHeldFolderIsCleanedWhereverItIsAndNoOtherFolder) {
+  test::TempFolder temp;
+  const fs::path data = temp / "data";
+  const fs::path moved = temp / "moved";
+  fs::create_directories(data / std::string(kSafetyFolderName));
+  const int held = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  fs::rename(data, moved);
+  fs::create_directories(data / std::string(kSafetyFolderName));
+  const std::vector<std::string> names{"restore_candidate_1765000000.sqlite3", ".csv_tmp_1765000000_1_7_x.csv",
+                                       ".backup_tmp_1765000000_1_2_x.tvb-journal"};
+  for (const fs::path& folder : {moved, data}) {
+    for (const std::string& name : names) {
+      touch(folder / name);
+      touch(folder / std::string(kSafetyFolderName) / name);
+    }
+  }
+  touch(moved / "developer.log");
+
+  remove_leftover_files_at(held);
+  ::close(held);
+
+  for (const std::string& name : names) {
+    EXPECT_FALSE(fs::exists(moved / name)) << name;
+    EXPECT_FALSE(fs::exists(moved / std::string(kSafetyFolderName) / name)) << name;
+    EXPECT_TRUE(fs::exists(data / name)) << name;
+    EXPECT_TRUE(fs::exists(data / std::string(kSafetyFolderName) / name)) << name;
+  }
+  EXPECT_TRUE(fs::exists(moved / "developer.log"));
 }
 
 }  // namespace

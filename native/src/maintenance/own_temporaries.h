@@ -19,9 +19,6 @@
 
 namespace tv {
 
-// The first part of the temporary files of CSV exports (backups: kBackupTempPrefix).
-inline constexpr std::string_view kCsvTempPrefix = ".csv_tmp_";
-
 // A temporary name for `target_name` that no other call of any running process gets:
 // `prefix` + Unix seconds + "_" + the process id + "_" + the process's start time (clock
 // ticks after boot, as /proc gives it; 0 where it cannot be read) + "_" + a number no

@@ -82,9 +82,11 @@ std::expected<Connection, DatabaseError> open_initialised(const std::filesystem:
   return db;
 }
 
-// The initialisation with the status it answers.
-std::expected<DatabaseStatus, DatabaseError> database_status(const std::filesystem::path& folder, bool may_create) {
-  TV_ASSIGN_OR_RETURN(auto db, open_initialised(folder, may_create));
+// The initialisation with the status it answers; the folder's files are reached through
+// `folder.files`, the status names `folder.named`.
+std::expected<DatabaseStatus, DatabaseError> database_status(const DataFolderPaths& paths, bool may_create) {
+  TV_ASSIGN_OR_RETURN(auto db, open_initialised(paths.files, may_create));
+  const std::filesystem::path& folder = paths.named;
 
   DatabaseStatus status;
   status.initialized = true;
@@ -111,23 +113,23 @@ std::expected<Connection, DatabaseError> open_connection(const std::filesystem::
 
 std::expected<DatabaseStatus, DatabaseError> initialize_database_at(
     const std::filesystem::path& folder) {
-  return database_status(folder, true);
+  return database_status(DataFolderPaths{folder, folder}, true);
 }
 
-std::expected<std::filesystem::path, DatabaseError> resolve_data_folder(const DataFolderSource& data) {
-  auto folder = data.data_folder();
+std::expected<DataFolderPaths, DatabaseError> resolve_data_folder(const DataFolderSource& data) {
+  auto folder = data.data_folder_paths();
   if (!folder) return std::unexpected(DatabaseError::path(std::move(folder).error()));
   return std::move(*folder);
 }
 
 std::expected<DatabaseStatus, DatabaseError> initialize_database(const DataFolderSource& data) {
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
+  TV_ASSIGN_OR_RETURN(const DataFolderPaths folder, resolve_data_folder(data));
   return database_status(folder, !data.pinned());
 }
 
 std::expected<Connection, DatabaseError> open_database(const DataFolderSource& data) {
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path folder, resolve_data_folder(data));
-  TV_ASSIGN_OR_RETURN(Connection db, open_initialised(folder, !data.pinned()));
+  TV_ASSIGN_OR_RETURN(const DataFolderPaths folder, resolve_data_folder(data));
+  TV_ASSIGN_OR_RETURN(Connection db, open_initialised(folder.files, !data.pinned()));
   TV_RETURN_IF_ERROR(read_status_tables(db));
   return db;
 }

@@ -42,8 +42,10 @@ std::expected<Connection, DatabaseError> open_connection(const std::filesystem::
 // already up to date: one read tells. Its own connection is closed before it returns.
 std::expected<DatabaseStatus, DatabaseError> initialize_database_at(const std::filesystem::path& folder);
 
-// The data folder as the platform names it; Path when it cannot name one.
-std::expected<std::filesystem::path, DatabaseError> resolve_data_folder(const DataFolderSource& data);
+// The data folder as the platform names it, with the path through which its files are
+// reached (see DataFolderSource); Path when it cannot name one or a pinned folder is no
+// longer where it was found.
+std::expected<DataFolderPaths, DatabaseError> resolve_data_folder(const DataFolderSource& data);
 
 // Resolves the data folder (Path on failure) and initialises it. A pinned data folder
 // (see DataFolderSource) is never created here: it exists once it was checked, and one

@@ -33,7 +33,9 @@ class Statement;
 class Connection {
  public:
   // Opens `file` with the given SQLITE_OPEN_* flags. The name is handed to SQLite as
-  // UTF-8; a name with a NUL character is refused. Nothing else is set.
+  // UTF-8; a name with a NUL character is refused. Nothing else is set. A path through a
+  // descriptor ("/proc/self/fd/N/...") is used as it is: the file and its journals are
+  // reached through that descriptor.
   static std::expected<Connection, DatabaseError> open(const std::filesystem::path& file,
                                                        int flags);
 

@@ -3,7 +3,10 @@
 // for tests alone.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <expected>
 #include <filesystem>
@@ -63,5 +66,34 @@ inline DataFolderSource data_folder_at(std::filesystem::path data_folder) {
 inline DataFolderSource unresolvable_data_folder(std::string error = "no data folder") {
   return DataFolderSource(failing_resolver(std::move(error)));
 }
+
+// A data folder source pinned, as a running program pins it, to the existing folder
+// `data_folder`, held open by a descriptor of this object's own: its files are reached
+// through that descriptor, and a folder moved or replaced meanwhile gives the source's
+// data-folder failure. Keep the object for as long as the source is used.
+class HeldDataFolder {
+ public:
+  explicit HeldDataFolder(const std::filesystem::path& data_folder)
+      : fd_(::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), source_(resolver_of(data_folder)) {
+    struct stat opened {};
+    if (fd_ >= 0 && ::fstat(fd_, &opened) == 0) {
+      source_.pin_to(FolderIdentity{opened.st_dev, opened.st_ino}, fd_);
+    } else {
+      source_.pin_to(std::nullopt);
+    }
+  }
+  HeldDataFolder(const HeldDataFolder&) = delete;
+  HeldDataFolder& operator=(const HeldDataFolder&) = delete;
+  ~HeldDataFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  const DataFolderSource& source() const { return source_; }
+  int descriptor() const { return fd_; }
+
+ private:
+  int fd_;
+  DataFolderSource source_;
+};
 
 }  // namespace tv::test
