@@ -43,12 +43,7 @@ struct StoredRecord {
   int is_archived = 0;
 };
 
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::names_in;
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -65,6 +60,8 @@ std::size_t count_csv_lines(std::string_view text) {
   }
   return lines;
 }
+
+const json kNoFilters = json::object();
 
 class CsvExportTest : public test::CommandTest {
  protected:
@@ -130,13 +127,25 @@ class CsvExportTest : public test::CommandTest {
     return "^occurred_at=[0-9]+\terror_code=CSV_EXPORT_FAILED\toperation=" + std::string(operation) + "\n$";
   }
 
+  // Each of `paths`, answered by the save dialog, is refused as a target: the export
+  // fails with its message and its path log line, and writes nothing there.
+  void expect_each_refused(const std::vector<std::filesystem::path>& paths) {
+    for (const std::filesystem::path& path : paths) {
+      SCOPED_TRACE(path.string());
+      { std::ofstream(folder_ / "developer.log", std::ios::trunc) << ""; }
+      dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+      EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
+                json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
+      EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_path"))))
+          << developer_log();
+    }
+  }
+
   test::TempFolder target_;
   std::unique_ptr<Connection> db_;
   std::int64_t sakura_ = 0;
   std::int64_t tanaka_ = 0;
 };
-
-const json kNoFilters = json::object();
 
 TEST_F(CsvExportTest, WritesTheExactBytesOfTheSelectedRecords) {
   add_sample_records();
@@ -339,15 +348,7 @@ TEST_F(CsvExportTest, APathNamingTheApplicationsOwnFilesWritesNothing) {
       folder_ / "." / kDatabaseFileName,
       folder_ / "developer.log",
   };
-  for (const std::filesystem::path& path : paths) {
-    SCOPED_TRACE(path.string());
-    { std::ofstream(folder_ / "developer.log", std::ios::trunc) << ""; }
-    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
-    EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
-              json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
-    EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_path"))))
-        << developer_log();
-  }
+  expect_each_refused(paths);
   EXPECT_EQ(read_file(live), before);
   EXPECT_TRUE(std::filesystem::is_symlink(target_ / "link.csv"));
   EXPECT_EQ(names_in(folder_.path()), (std::vector<std::string>{"developer.log", std::string(kDatabaseFileName)}));
@@ -490,15 +491,7 @@ TEST_F(CsvExportTest, ATargetInsideTheDataFolderIsRefusedWhateverTheSpelling) {
   paths.push_back(target_ / "chain.csv");
   paths.push_back(folder_.path());  // the data folder itself
   const auto before_names = names_in(folder_.path());
-  for (const fs::path& path : paths) {
-    SCOPED_TRACE(path.string());
-    { std::ofstream(folder_ / "developer.log", std::ios::trunc) << ""; }
-    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
-    EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
-              json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
-    EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_path"))))
-        << developer_log();
-  }
+  expect_each_refused(paths);
   EXPECT_EQ(read_file(safety), "the only safety copy");
   EXPECT_EQ(names_in(folder_.path()), before_names);
   EXPECT_EQ(names_in(folder_ / "restore-backups"), std::vector<std::string>{safety.filename().string()});

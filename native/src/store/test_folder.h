@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/data_folder_source.h"
 
@@ -42,6 +44,14 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The names in `folder`, sorted: what a test compares to see that nothing was added or left.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A resolver that always names `data_folder` (which need not exist yet).
 inline DataFolderResolver resolver_of(std::filesystem::path data_folder) {
