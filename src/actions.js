@@ -37,6 +37,7 @@ import {
 import { sample_data_installed, toggle_db_details } from "./settings_part.js";
 import { enter_view } from "./wanted_replies.js";
 import { acknowledge_usage_notice } from "./usage_notice.js";
+import { close_window_without_save } from "./window_close.js";
 
 // The messages of the preview buttons, which change no data.
 const PREVIEW_ARCHIVE_TEXT = "無効にしました、という仮メッセージです。実際のデータは変更していません。";
@@ -111,6 +112,7 @@ export const ACTIONS = Object.freeze({
     render_app();
   },
   "leave-without-save": () => leave_without_save(),
+  "close-window-without-save": () => close_window_without_save(),
   "confirm-archive": () => confirm_archive(),
   "force-save-record": () => force_save_record(),
   "save-record-new": () => run_flow(FLOWS.save_record_form, "new"),

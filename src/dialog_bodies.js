@@ -69,8 +69,18 @@ export function render_setup_guide_body() {
   ].join("");
 }
 
-// The unsaved-input warning: stay with the input, or leave it.
-export function render_unsaved_dialog_body() {
+// The unsaved-input warning: stay with the input, or leave it. Asked before the window
+// closes, leaving it ends the application.
+export function render_unsaved_dialog_body(state) {
+  if (state.dialog.closing) {
+    return [
+      "<p>入力内容が保存されていません。アプリを終了しますか？</p>",
+      button_row([
+        render_button("plain-button", "入力を続ける", 'data-action="close-dialog"'),
+        render_button("danger-button", "終了する", 'data-action="close-window-without-save"'),
+      ]),
+    ].join("");
+  }
   return [
     "<p>入力内容が保存されていません。画面を移動しますか？</p>",
     button_row([
