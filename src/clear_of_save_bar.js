@@ -1,12 +1,16 @@
-// Keeps the control that takes the focus clear of a form's sticky save bar. The style
-// sheet keeps the bar's height free at the bottom whenever the browser scrolls a control
-// into view (scroll padding), which Chromium honours for the whole control; WebKit
-// reveals only the caret of a text area, so a text area of four lines reached by Tab
-// would stand half under the bar. After the browser's own scrolling (the next animation
-// frame, before anything is painted) a control that still reaches under the bar is
-// scrolled up by what is covered, never so far that its top leaves the window.
+// Keeps the control that takes the focus wholly in view, with its label, both ways. The
+// style sheet keeps room free at the top (for a field's label) and the height of a
+// form's sticky save bar free at the bottom whenever the browser scrolls a control into
+// view (scroll padding), which Chromium honours for the whole control; WebKit reveals
+// only the caret of a text area, so a text area of four lines reached by Tab would stand
+// half under the bar, and one reached by Shift+Tab with its top and label above the
+// window. After the browser's own scrolling (the next animation frame, before anything
+// is painted) a control that still reaches under the bar is scrolled up by what is
+// covered, never so far that its top leaves the window; one whose label or top stands
+// above the window is scrolled down until both are in view.
 
-// The space kept between a control and the bar's top edge, in CSS pixels.
+// The space kept between a control and the bar's top edge, and between the window's top
+// edge and a control's label, in CSS pixels.
 const GAP = 8;
 
 // The window's scroll by which `control` stands clear of the bar whose top edge is at
@@ -16,9 +20,23 @@ export function scroll_to_clear(control_top, control_bottom, bar_top) {
   return Math.max(0, Math.min(control_bottom + GAP - bar_top, control_top - GAP));
 }
 
+// The window's scroll (negative: upwards) by which a control whose label (or, without
+// one, the control itself) begins at `top` relative to the viewport stands with that top
+// in the window; 0 when it does.
+export function scroll_to_show_top(top) {
+  return top < GAP ? top - GAP : 0;
+}
+
+// Where the label of `control` begins: the top of its labelled field, else its own.
+function label_top(control) {
+  const field = control.closest(".field");
+  return (field ?? control).getBoundingClientRect().top;
+}
+
 const installed = new WeakSet();
 
-// Listens, once per document, for the focus entering a control of a form with a save bar.
+// Listens, once per document, for the focus entering a control outside the dialogs and
+// the save bar.
 export function keep_focus_clear_of_save_bar(doc) {
   const view = doc?.defaultView;
   if (!view || typeof doc.addEventListener !== "function" || installed.has(doc)) return;
@@ -27,11 +45,12 @@ export function keep_focus_clear_of_save_bar(doc) {
     const control = event.target;
     if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
     view.requestAnimationFrame(() => {
+      if (doc.activeElement !== control) return;
       const bar = doc.querySelector(".form-actions");
-      if (!bar || doc.activeElement !== control) return;
       const box = control.getBoundingClientRect();
-      const by = scroll_to_clear(box.top, box.bottom, bar.getBoundingClientRect().top);
-      if (by > 0) view.scrollBy(0, by);
+      const down = bar ? scroll_to_clear(box.top, box.bottom, bar.getBoundingClientRect().top) : 0;
+      const by = down > 0 ? down : scroll_to_show_top(label_top(control));
+      if (by !== 0) view.scrollBy(0, by);
     });
   });
 }

@@ -1,7 +1,10 @@
 // Dialogs hold the keyboard. When one opens, focus moves to its first control; Tab and
 // Shift+Tab go round inside it (the shell behind is inert while it is open, see
 // frames.js); when it closes, focus goes back to the control that opened it, where that
-// control still stands. Escape and the backdrop still close nothing.
+// control still stands. A dialog that opens after a reply (the double-entry question
+// after its check) finds the focus on nothing, since its button was disabled while the
+// check ran: its opener is then the control that had the focus last. Escape and the
+// backdrop still close nothing.
 
 // What a control inside a dialog can take focus on.
 const FOCUSABLE = "button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [href], summary, [tabindex]:not([tabindex='-1'])";
@@ -9,6 +12,32 @@ const FOCUSABLE = "button:not([disabled]), input:not([disabled]), select:not([di
 // The dialog shown last, the control focused before it opened, and whether one is shown.
 let shown_dialog = null;
 let opener = null;
+
+// The control outside the dialogs that had the focus last, per document, while nothing
+// else took it: a press on no control (the page's background) forgets it.
+const last_focused = new WeakMap();
+
+// Follows the focus of `doc`, once per document.
+function follow_focus(doc) {
+  if (last_focused.has(doc) || typeof doc.addEventListener !== "function") return;
+  last_focused.set(doc, null);
+  doc.addEventListener("focusin", (event) => {
+    const target = event.target;
+    if (typeof target?.closest === "function" && !target.closest(".modal")) last_focused.set(doc, target);
+  });
+  doc.addEventListener("pointerdown", (event) => {
+    const target = event.target;
+    if (typeof target?.closest !== "function" || !target.closest(FOCUSABLE)) last_focused.set(doc, null);
+  });
+}
+
+// The control a dialog opening now was opened from: the focused one, else the one that
+// had the focus last where it still stands.
+function opener_of(doc, focused_before) {
+  if (focused_before && focused_before !== doc.body) return focused_before;
+  const last = last_focused.get(doc) ?? null;
+  return last && last.isConnected ? last : null;
+}
 
 // The open dialog box in `root`: the dialog layer is the last element of the frame.
 export function open_modal(root) {
@@ -38,9 +67,10 @@ function focus_first(modal) {
 export function settle_dialog_focus(root, dialog, focused_before) {
   const modal = open_modal(root);
   const doc = root.ownerDocument;
+  follow_focus(doc);
   if (modal) {
     if (dialog !== shown_dialog) {
-      if (shown_dialog === null && focused_before && focused_before !== doc.body) opener = focused_before;
+      if (shown_dialog === null) opener = opener_of(doc, focused_before);
       shown_dialog = dialog;
       focus_first(modal);
     } else if (!modal.contains(doc.activeElement)) {
