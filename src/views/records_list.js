@@ -38,20 +38,21 @@ export function record_archive_label(row) {
 }
 
 // The markup of one table row for the SupportRecordSummary `row`, every reply text
-// escaped; with actions, the edit and archive buttons that carry the record's id. With
+// escaped; the two name cells, which clip a name longer than their column, carry the
+// whole name as their title; with actions, the edit and archive buttons that carry the record's id. With
 // a `row_index` (the row's place in the whole table, the header row being 1) the row
 // carries it as `aria-rowindex`, for a table that holds only some of its rows.
 export function render_record_row(row, with_actions, row_index = null) {
   const cells = [
     `<td>${escape_html(format_display_date(row.recordDate))}</td>`,
     `<td><strong class="code-text">${escape_html(row.userCode)}</strong></td>`,
-    `<td>${escape_html(row.userDisplayName)}</td>`,
+    `<td title="${escape_html(row.userDisplayName)}">${escape_html(row.userDisplayName)}</td>`,
     `<td><span class="status-chip">${escape_html(row.attendanceLabel)}</span></td>`,
     `<td>${time_cell(row.startTime)}</td>`,
     `<td>${time_cell(row.endTime)}</td>`,
     `<td>${escape_html(row.conditionLabel)}</td>`,
     `<td>${escape_html(row.moodLabel)}</td>`,
-    `<td>${escape_html(row.staffNameSnapshot)}</td>`,
+    `<td title="${escape_html(row.staffNameSnapshot)}">${escape_html(row.staffNameSnapshot)}</td>`,
   ];
   if (with_actions) {
     const id = escape_html(row.id);
@@ -88,18 +89,20 @@ function text_of(value) {
 
 // Rewrites the list's drawn row node `tr` (drawn by `render_list_row`) to show `row` at
 // `position`, leaving it as `render_list_row(row, position)` draws it: its cells' texts,
-// the buttons' record id and label, and its row index.
+// the name cells' titles, the buttons' record id and label, and its row index.
 export function refill_list_row(tr, row, position) {
   const cells = tr.children;
   set_text(cells[0], format_display_date(row.recordDate));
   set_text(cells[1].firstElementChild, text_of(row.userCode));
   set_text(cells[2], text_of(row.userDisplayName));
+  cells[2].setAttribute("title", text_of(row.userDisplayName));
   set_text(cells[3].firstElementChild, text_of(row.attendanceLabel));
   set_text(cells[4], row.startTime ? String(row.startTime) : "-");
   set_text(cells[5], row.endTime ? String(row.endTime) : "-");
   set_text(cells[6], text_of(row.conditionLabel));
   set_text(cells[7], text_of(row.moodLabel));
   set_text(cells[8], text_of(row.staffNameSnapshot));
+  cells[8].setAttribute("title", text_of(row.staffNameSnapshot));
   const [edit, archive] = cells[9].firstElementChild.children;
   const id = text_of(row.id);
   edit.setAttribute("data-record-edit", id);

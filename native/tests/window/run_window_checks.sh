@@ -8,7 +8,8 @@
 # start on the same data folder shows its message box and touches nothing
 # (second_window_check.sh); a list of 10,000 records scrolled and walked by keyboard to its
 # last row, and the record form's fields kept clear of its sticky save bar
-# (long_list_window_check.sh).
+# (long_list_window_check.sh); a close with typed text asks first, one without closes
+# (close_question_window_check.sh).
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
@@ -342,6 +343,10 @@ source "$here/first_start_window_check.sh"
 # --- A long record list and the sticky save bar, through WebDriver ---------------------
 
 source "$here/long_list_window_check.sh"
+
+# --- The close with unsaved input, through WebDriver ----------------------------------
+
+source "$here/close_question_window_check.sh"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
