@@ -1,6 +1,8 @@
-# The window's close with unsaved input, in the real window, driven through
-# WebKitWebDriver and the automation test build and closed as a window manager closes
-# it (WM_DELETE_WINDOW): with text typed into the record form the close asks in the
+# The record form walked backwards and the window's close with unsaved input, in the
+# real window, driven through WebKitWebDriver and the automation test build: every field
+# reached by Shift+Tab (real key presses) stands in the window with its label, at
+# 960x720 and 800x600; closed as a window manager closes it (WM_DELETE_WINDOW), with
+# text typed into the record form the close asks in the
 # unsaved-input dialog and the window stays; "入力を続ける" keeps the window and the
 # text; "終了する" closes it. With nothing typed the window closes at once. Sourced by
 # run_window_checks.sh; it uses that script's helpers and those of
@@ -43,13 +45,39 @@ unlock_to_home() {
   wait_for 30 page_ready && wait_for 20 view_is "ホーム"
 }
 
+# The record form's fields reached by Shift+Tab from the save button whose top or label
+# stands above the window's top edge, as JSON: {cut: [field names], walked: whether ten
+# fields or more were reached}.
+cut_form_fields_backwards() {
+  run_script 'document.querySelector(".form-actions [data-action=\"save-record-new\"]").focus(); return true' >/dev/null
+  local cut="[]" facts seen=0
+  for _ in $(seq 1 40); do
+    xdotool windowfocus --sync "$window_id" key shift+Tab
+    sleep 0.1
+    facts="$(run_script 'const c = document.activeElement;
+      if (!c || !c.closest(".stacked-form") || c.closest(".form-actions")) return null;
+      const field = c.closest(".field");
+      const top = Math.min(c.getBoundingClientRect().top, field ? field.getBoundingClientRect().top : Infinity);
+      return { name: c.getAttribute("data-record-field"), cut: top < 0 }')"
+    [[ "$facts" == null ]] && break
+    seen=$((seen + 1))
+    if [[ "$(jq -r '.cut' <<<"$facts")" == true ]]; then cut="$(jq -c --argjson f "$facts" '. + [$f.name]' <<<"$cut")"; fi
+  done
+  jq -nc --argjson c "$cut" --argjson s "$seen" '{cut: $c, walked: ($s >= 10)}'
+}
+
 close_question_in_window() {
   local staff="$1"
   step "the page shows the home view for the close" unlock_to_home "$staff" || return
   click_on '.main-nav [data-nav="record-new"]'
   step "the record form opens" title_is "支援記録登録" || return
-  type_into '[data-record-field="workContent"]' "閉じる前の入力"
   wait_for 15 window_shown || { fail "the window is found" "no window"; return; }
+  expect_equal "at 960x720 every field reached by Shift+Tab shows its top and label" "$(cut_form_fields_backwards)" '{"cut":[],"walked":true}'
+  xdotool windowsize --sync "$window_id" 800 600
+  sleep 0.5
+  expect_equal "at 800x600 every field reached by Shift+Tab shows its top and label" "$(cut_form_fields_backwards)" '{"cut":[],"walked":true}'
+  xdotool windowsize --sync "$window_id" 960 720
+  type_into '[data-record-field="workContent"]' "閉じる前の入力"
 
   "$work/close_window" "$window_id"
   step "closing with typed text asks first" shown "#unsaved-title" || return
