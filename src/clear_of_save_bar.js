@@ -6,8 +6,9 @@
 // half under the bar, and one reached by Shift+Tab with its top and label above the
 // window. After the browser's own scrolling (the next animation frame, before anything
 // is painted) a control that still reaches under the bar is scrolled up by what is
-// covered, never so far that its top leaves the window; one whose label or top stands
-// above the window is scrolled down until both are in view.
+// covered, never so far that its top leaves the window; one reached by Tab or Shift+Tab
+// whose label or top stands above the window is scrolled down until both are in view
+// (focus the page gives back without scrolling, to a dialog's opener, stays unscrolled).
 
 // The space kept between a control and the bar's top edge, and between the window's top
 // edge and a control's label, in CSS pixels.
@@ -35,21 +36,35 @@ function label_top(control) {
 
 const installed = new WeakSet();
 
-// Listens, once per document, for the focus entering a control outside the dialogs and
-// the save bar.
+// Listens, once per document, for Tab and for the focus entering a control outside the
+// dialogs and the save bar.
 export function keep_focus_clear_of_save_bar(doc) {
   const view = doc?.defaultView;
   if (!view || typeof doc.addEventListener !== "function" || installed.has(doc)) return;
   installed.add(doc);
+  // True from a Tab's key press until its task ends: the focus it moves comes from it.
+  let tabbing = false;
+  doc.addEventListener(
+    "keydown",
+    (event) => {
+      if (event.key !== "Tab") return;
+      tabbing = true;
+      view.setTimeout(() => {
+        tabbing = false;
+      }, 0);
+    },
+    true,
+  );
   doc.addEventListener("focusin", (event) => {
     const control = event.target;
     if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
+    const by_tab = tabbing;
     view.requestAnimationFrame(() => {
       if (doc.activeElement !== control) return;
       const bar = doc.querySelector(".form-actions");
       const box = control.getBoundingClientRect();
       const down = bar ? scroll_to_clear(box.top, box.bottom, bar.getBoundingClientRect().top) : 0;
-      const by = down > 0 ? down : scroll_to_show_top(label_top(control));
+      const by = down > 0 ? down : by_tab ? scroll_to_show_top(label_top(control)) : 0;
       if (by !== 0) view.scrollBy(0, by);
     });
   });

@@ -62,6 +62,37 @@ function focus_first(modal) {
   }
 }
 
+// The wheel over an open dialog's layer never scrolls the page behind it: over the
+// backdrop it moves nothing, over the dialog only what scrolls inside it (the dialog
+// itself when it is taller than the window, a text area), which the style sheet keeps
+// from passing the wheel on at its ends. The listener sits on the layer only, so the
+// page's own scrolling keeps its passive listeners while no dialog is open.
+const wheel_held = new WeakSet();
+
+// True when `element` scrolls vertically, with room to do so.
+function scrolls(element) {
+  if (element.scrollHeight <= element.clientHeight) return false;
+  const overflow = element.ownerDocument.defaultView?.getComputedStyle(element).overflowY ?? "visible";
+  return overflow === "auto" || overflow === "scroll";
+}
+
+// Holds the wheel inside the dialog layer `layer`, once per layer.
+function hold_wheel(layer) {
+  if (!layer || wheel_held.has(layer) || typeof layer.addEventListener !== "function") return;
+  wheel_held.add(layer);
+  layer.addEventListener(
+    "wheel",
+    (event) => {
+      const modal = layer.querySelector('[role="dialog"]');
+      for (let node = event.target; node instanceof Element && modal?.contains(node); node = node.parentElement) {
+        if (scrolls(node)) return;
+      }
+      event.preventDefault();
+    },
+    { passive: false },
+  );
+}
+
 // After a drawing: `dialog` is the state's dialog record (a new record is a newly opened
 // dialog) and `focused_before` the element that had focus before the drawing.
 export function settle_dialog_focus(root, dialog, focused_before) {
@@ -69,6 +100,7 @@ export function settle_dialog_focus(root, dialog, focused_before) {
   const doc = root.ownerDocument;
   follow_focus(doc);
   if (modal) {
+    hold_wheel(modal.closest(".modal-backdrop"));
     if (dialog !== shown_dialog) {
       if (shown_dialog === null) opener = opener_of(doc, focused_before);
       shown_dialog = dialog;
