@@ -24,12 +24,13 @@ export function may_close_window() {
   const state = page.state;
   if (!state || !state.dirty || !screen_shows_dialogs(state)) return Promise.resolve(true);
   if (owed) return owed.promise;
+  // The dialog this one replaces ends first, so nothing it does can answer this question.
+  open_dialog(state, { type: "unsaved", nextView: null, closing: true, ended: () => answer(false) });
   let resolve;
   const promise = new Promise((done) => {
     resolve = done;
   });
   owed = { promise, resolve };
-  open_dialog(state, { type: "unsaved", nextView: null, closing: true, ended: () => answer(false) });
   render_app();
   return promise;
 }

@@ -57,6 +57,17 @@ describe("may_close_window", () => {
     expect(await settled(answer)).toBe(true);
   });
 
+  it("asks anew when the shell asks again after 終了する left the window open", async () => {
+    page.state.dirty = true;
+    const first = may_close_window();
+    run_action("close-window-without-save");
+    expect(await settled(first)).toBe(true);
+    const second = may_close_window();
+    expect(await settled(second)).toBe("open");
+    run_action("close-window-without-save");
+    expect(await settled(second)).toBe(true);
+  });
+
   it.each([
     ["入力を続ける", () => run_action("close-dialog")],
     ["a lock or a move closing the dialog", () => close_dialog(page.state)],

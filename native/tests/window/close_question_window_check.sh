@@ -13,20 +13,12 @@ readonly close_password="tv-window-check-2024"
 # Makes the data folder $1 through the test host: a password, the notice acknowledged,
 # one staff member. Prints the staff member's id.
 make_close_data() {
-  local host_bin="$build_dir/bin/torvanelis-test-host" folder="$1"
-  mkdir -p "$folder"
-  "$host_bin" --data-dir "$folder" --port 0 >"$work/close-host.out" 2>"$work/close-host.err" &
-  local host_pid=$!
-  wait_for 15 grep -q '^listening ' "$work/close-host.out" || { kill "$host_pid"; return 1; }
-  local base
-  base="$(sed -n 's/^listening //p' "$work/close-host.out" | head -n 1)"
-  call() { curl -sS --max-time 30 -X POST "$base/invoke/$1" -d "$2"; }
-  call setup_password "$(jq -nc --arg p "$close_password" '{input: {password: $p, passwordConfirmation: $p}}')" >/dev/null
-  call acknowledge_trial_notice '{}' >/dev/null
-  call create_initial_staff_member '{"input":{"staffCode":"","displayName":"職員A","sortOrder":10,"memo":"","isArchived":false}}' >/dev/null
-  call list_staff_members '{}' | jq -r '.value[0].id'
-  kill "$host_pid"
-  wait "$host_pid" 2>/dev/null
+  start_test_host close "$1" || return 1
+  host_call setup_password "$(jq -nc --arg p "$close_password" '{input: {password: $p, passwordConfirmation: $p}}')" >/dev/null
+  host_call acknowledge_trial_notice '{}' >/dev/null
+  host_call create_initial_staff_member '{"input":{"staffCode":"","displayName":"職員A","sortOrder":10,"memo":"","isArchived":false}}' >/dev/null
+  host_call list_staff_members '{}' | jq -r '.value[0].id'
+  stop_test_host
 }
 
 # True once no window of the application is shown.
@@ -125,18 +117,7 @@ if [[ ! -x "$automation_bin" ]]; then
 else
   # As for the long list: a driver of its own, started on the data folder made here.
   fresh_home close-question
-  if [[ -n "$driver_pid" ]] && kill -0 "$driver_pid" 2>/dev/null; then
-    kill "$driver_pid"
-    wait "$driver_pid" 2>/dev/null
-  fi
-  driver_pid=""
-  driver=""
-  if port="$(free_port)"; then
-    driver="http://127.0.0.1:$port"
-    WebKitWebDriver --port="$port" >"$work/webdriver-close.out" 2>"$work/webdriver-close.err" &
-    driver_pid=$!
-  fi
-  if [[ -z "$driver" ]] || ! wait_for 15 driver_up; then
+  if ! restart_driver close; then
     fail "WebKitWebDriver starts for the close question" "$(tail -n 5 "$work/webdriver-close.err" 2>/dev/null)"
   elif ! close_staff="$(make_close_data "$XDG_DATA_HOME/$data_name")"; then
     fail "the data for the close question is made" "$(tail -n 5 "$work/close-host.err")"
