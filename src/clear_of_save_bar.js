@@ -1,10 +1,10 @@
 // Keeps the control that takes the focus wholly in view, with its label, both ways. The
-// style sheet keeps room free at the top (for a field's label) and the height of a
-// form's sticky save bar free at the bottom whenever the browser scrolls a control into
-// view (scroll padding), which Chromium honours for the whole control; WebKit reveals
-// only the caret of a text area, so a text area of four lines reached by Tab would stand
-// half under the bar, and one reached by Shift+Tab with its top and label above the
-// window. After the browser's own scrolling (the next animation frame, before anything
+// style sheet keeps the height of a form's sticky save bar free at the bottom whenever
+// the browser scrolls a control into view (scroll padding), which Chromium honours for
+// the whole control; WebKit reveals only the caret of a text area, so a text area of
+// four lines reached by Tab would stand half under the bar. Backwards, both browsers
+// stop with the control at the window's top edge, its label above it, and WebKit with
+// a text area's top cut off. After the browser's own scrolling (the next animation frame, before anything
 // is painted) a control that still reaches under the bar is scrolled up by what is
 // covered, never so far that its top leaves the window; one reached by Tab or Shift+Tab
 // whose label or top stands above the window is scrolled down until both are in view
@@ -42,16 +42,22 @@ export function keep_focus_clear_of_save_bar(doc) {
   const view = doc?.defaultView;
   if (!view || typeof doc.addEventListener !== "function" || installed.has(doc)) return;
   installed.add(doc);
-  // True from a Tab's key press until its task ends: the focus it moves comes from it.
+  // True while Tab is held down: the focus moved meanwhile comes from it (WebKit moves it
+  // in a task of its own after the key's). GTK names Shift+Tab "ISO_Left_Tab", which
+  // WebKit may not report as "Tab"; its key code is Tab's all the same.
   let tabbing = false;
+  const is_tab = (event) => event.key === "Tab" || event.keyCode === 9;
   doc.addEventListener(
     "keydown",
     (event) => {
-      if (event.key !== "Tab") return;
-      tabbing = true;
-      view.setTimeout(() => {
-        tabbing = false;
-      }, 0);
+      tabbing = is_tab(event);
+    },
+    true,
+  );
+  doc.addEventListener(
+    "keyup",
+    (event) => {
+      if (is_tab(event)) tabbing = false;
     },
     true,
   );
