@@ -20,6 +20,7 @@ import { render_app } from "./render.js";
 import { acknowledge_setup_guide } from "./setup_guide.js";
 import { submit_password_setup, submit_unlock } from "./unlock.js";
 import { acknowledge_usage_notice } from "./usage_notice.js";
+import { close_window_without_save } from "./window_close.js";
 
 // The setup guide's buttons: remember the guide was seen, close it, then go on.
 function leave_setup_guide(then) {
@@ -48,4 +49,5 @@ provide_actions({
     render_app();
   },
   "leave-without-save": () => leave_without_save(),
+  "close-window-without-save": () => close_window_without_save(),
 });

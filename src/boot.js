@@ -8,6 +8,7 @@ import { bind_page } from "./page.js";
 import { render_app } from "./render.js";
 import { start_front_end } from "./startup.js";
 import { make_ui_state } from "./ui_state.js";
+import { expose_close_question } from "./window_close.js";
 import "./views/index.js";
 
 // Starts the page in `root`. Returns the promise of the start-up reads, which never
@@ -16,6 +17,7 @@ export function boot_page(root) {
   bind_page(root, make_ui_state());
   set_idle_action(lock_now);
   attach_listeners(root);
+  expose_close_question(root.ownerDocument?.defaultView);
   render_app();
   return start_front_end();
 }

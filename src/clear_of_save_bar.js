@@ -1,12 +1,17 @@
-// Keeps the control that takes the focus clear of a form's sticky save bar. The style
-// sheet keeps the bar's height free at the bottom whenever the browser scrolls a control
-// into view (scroll padding), which Chromium honours for the whole control; WebKit
-// reveals only the caret of a text area, so a text area of four lines reached by Tab
-// would stand half under the bar. After the browser's own scrolling (the next animation
-// frame, before anything is painted) a control that still reaches under the bar is
-// scrolled up by what is covered, never so far that its top leaves the window.
+// Keeps the control that takes the focus wholly in view, with its label, both ways. The
+// style sheet keeps the height of a form's sticky save bar free at the bottom whenever
+// the browser scrolls a control into view (scroll padding), which Chromium honours for
+// the whole control; WebKit reveals only the caret of a text area, so a text area of
+// four lines reached by Tab would stand half under the bar. Backwards, both browsers
+// stop with the control at the window's top edge, its label above it, and WebKit with
+// a text area's top cut off. After the browser's own scrolling (the next animation frame, before anything
+// is painted) a control that still reaches under the bar is scrolled up by what is
+// covered, never so far that its top leaves the window; one reached by Tab or Shift+Tab
+// whose label or top stands above the window is scrolled down until both are in view
+// (focus the page gives back without scrolling, to a dialog's opener, stays unscrolled).
 
-// The space kept between a control and the bar's top edge, in CSS pixels.
+// The space kept between a control and the bar's top edge, and between the window's top
+// edge and a control's label, in CSS pixels.
 const GAP = 8;
 
 // The window's scroll by which `control` stands clear of the bar whose top edge is at
@@ -16,22 +21,57 @@ export function scroll_to_clear(control_top, control_bottom, bar_top) {
   return Math.max(0, Math.min(control_bottom + GAP - bar_top, control_top - GAP));
 }
 
+// The window's scroll (negative: upwards) by which a control whose label (or, without
+// one, the control itself) begins at `top` relative to the viewport stands with that top
+// in the window; 0 when it does.
+export function scroll_to_show_top(top) {
+  return top < GAP ? top - GAP : 0;
+}
+
+// Where the label of `control` begins: the top of its labelled field, else its own.
+function label_top(control) {
+  const field = control.closest(".field");
+  return (field ?? control).getBoundingClientRect().top;
+}
+
 const installed = new WeakSet();
 
-// Listens, once per document, for the focus entering a control of a form with a save bar.
+// Listens, once per document, for Tab and for the focus entering a control outside the
+// dialogs and the save bar.
 export function keep_focus_clear_of_save_bar(doc) {
   const view = doc?.defaultView;
   if (!view || typeof doc.addEventListener !== "function" || installed.has(doc)) return;
   installed.add(doc);
+  // True while Tab is held down: the focus moved meanwhile comes from it (WebKit moves it
+  // in a task of its own after the key's). GTK names Shift+Tab "ISO_Left_Tab", which
+  // WebKit may not report as "Tab"; its key code is Tab's all the same.
+  let tabbing = false;
+  const is_tab = (event) => event.key === "Tab" || event.keyCode === 9;
+  doc.addEventListener(
+    "keydown",
+    (event) => {
+      tabbing = is_tab(event);
+    },
+    true,
+  );
+  doc.addEventListener(
+    "keyup",
+    (event) => {
+      if (is_tab(event)) tabbing = false;
+    },
+    true,
+  );
   doc.addEventListener("focusin", (event) => {
     const control = event.target;
     if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
+    const by_tab = tabbing;
     view.requestAnimationFrame(() => {
+      if (doc.activeElement !== control) return;
       const bar = doc.querySelector(".form-actions");
-      if (!bar || doc.activeElement !== control) return;
       const box = control.getBoundingClientRect();
-      const by = scroll_to_clear(box.top, box.bottom, bar.getBoundingClientRect().top);
-      if (by > 0) view.scrollBy(0, by);
+      const down = bar ? scroll_to_clear(box.top, box.bottom, bar.getBoundingClientRect().top) : 0;
+      const by = down > 0 ? down : by_tab ? scroll_to_show_top(label_top(control)) : 0;
+      if (by !== 0) view.scrollBy(0, by);
     });
   });
 }

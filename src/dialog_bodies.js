@@ -69,13 +69,17 @@ export function render_setup_guide_body() {
   ].join("");
 }
 
-// The unsaved-input warning: stay with the input, or leave it.
-export function render_unsaved_dialog_body() {
+// The unsaved-input warning: stay with the input, or leave it. Asked before the window
+// closes, leaving it ends the application.
+export function render_unsaved_dialog_body(state) {
+  const [question, leave_label, leave_action] = state.dialog.closing
+    ? ["アプリを終了しますか？", "終了する", "close-window-without-save"]
+    : ["画面を移動しますか？", "移動する", "leave-without-save"];
   return [
-    "<p>入力内容が保存されていません。画面を移動しますか？</p>",
+    `<p>入力内容が保存されていません。${question}</p>`,
     button_row([
       render_button("plain-button", "入力を続ける", 'data-action="close-dialog"'),
-      render_button("danger-button", "移動する", 'data-action="leave-without-save"'),
+      render_button("danger-button", leave_label, `data-action="${leave_action}"`),
     ]),
   ].join("");
 }

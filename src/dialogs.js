@@ -33,15 +33,23 @@ export function no_dialog() {
   return { type: "none" };
 }
 
+// Takes the open dialog's record out of the layer, replacing it with `next`; a record
+// that carries `ended` (a function) is told that it ended, whichever way it did.
+function replace_dialog(state, next) {
+  const ended = state.dialog?.ended;
+  state.dialog = next;
+  if (typeof ended === "function") ended();
+}
+
 // Opens `dialog` (a record with its `type` and the kind's fields), replacing whatever
 // dialog was open. The caller draws.
 export function open_dialog(state, dialog) {
-  state.dialog = dialog;
+  replace_dialog(state, dialog);
 }
 
 // Closes the open dialog, if any. The caller draws.
 export function close_dialog(state) {
-  state.dialog = no_dialog();
+  replace_dialog(state, no_dialog());
 }
 
 // True when a dialog is open.

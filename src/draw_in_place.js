@@ -4,8 +4,10 @@
 // - Every element gets a key from its place (the keys of its ancestors, its tag and its
 //   identity: id, the first mark of markup_marks.js it carries, else its first class, and a
 //   number among equal siblings). Elements that the new markup no longer has are removed
-//   first and new ones are inserted where they stand, so a box appearing above a form
-//   never moves or rebuilds the form (morphdom alone would move every later sibling).
+//   first, and every element is put where the new markup puts it, whatever identity it
+//   matched by, moving a kept element only when it stands elsewhere: a box appearing
+//   above a form never moves or rebuilds the form (morphdom alone would move every later
+//   sibling). Identities are unique among siblings (equal ones are numbered).
 // - The control that has focus takes its other attributes at once, and its value only
 //   when the page changed it (the new markup's value differs from the value the control
 //   was last drawn with, or last took from the person, which the input listener copied
@@ -185,33 +187,43 @@ export function draw_in_place(root, html) {
   assign_keys(next, "", keys, (element, key) => {
     wanted.set(key, element);
   });
-  const present = new Map();
   assign_keys(root, "", keys, (element, key) => {
     if (!wanted.has(key)) {
       element.remove();
       return false;
     }
-    present.set(key, element);
     return true;
   });
 
   const active = doc.activeElement;
   let alert = false;
 
-  // Where a node goes in `parent`: before the live counterpart of the first later
-  // sibling of its place in the new markup that has one, or last.
+  // morphdom walks the new markup's children in order. Where it meets one that the
+  // live children at its cursor do not match, it skips the rest of them (keyed ones
+  // stay where they are until they are matched or removed at the end) and hands every
+  // later child of that parent, kept or new, to `place`. So in `place` the children
+  // done so far stand in the markup's order, and the node goes right after the last of
+  // them: its place in the new markup, whatever stood there before. A kept node that
+  // stands there already is not moved, so a box appearing above a form leaves the form
+  // (and the focus in it) alone.
+  const done = new Set();
+  const last_placed = new Map();
+
+  // The last child of `parent` that the walk has done: the last one placed, or, before
+  // the first placement, the last child that is not a keyed node still waiting.
+  function last_done(parent) {
+    if (last_placed.has(parent)) return last_placed.get(parent);
+    let child = parent.lastChild;
+    while (child && child.nodeType === 1 && !done.has(child)) child = child.previousSibling;
+    return child;
+  }
+
   function place(parent, node) {
-    const key = keys.get(node);
-    const model = key !== undefined && wanted.has(key) ? wanted.get(key) : node;
-    let reference = null;
-    for (let sibling = model.nextSibling; sibling; sibling = sibling.nextSibling) {
-      const live = present.get(keys.get(sibling));
-      if (live && live.parentNode === parent) {
-        reference = live;
-        break;
-      }
-    }
-    if (node.parentNode !== parent || node.nextSibling !== reference) parent.insertBefore(node, reference);
+    const anchor = last_done(parent);
+    const reference = anchor ? anchor.nextSibling : parent.firstChild;
+    if (node !== reference) parent.insertBefore(node, reference);
+    last_placed.set(parent, node);
+    done.add(node);
     return node;
   }
 
@@ -226,6 +238,7 @@ export function draw_in_place(root, html) {
       return node;
     },
     onBeforeElUpdated(from, to) {
+      done.add(from);
       if (is_windowed(to)) return false;
       if (from === active && is_text_control(from)) {
         copy_attributes_but_value(from, to);

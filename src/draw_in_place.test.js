@@ -51,6 +51,56 @@ describe("nodes that stay", () => {
     expect([...root.querySelectorAll("button")].map((button) => button.dataset.recordEdit)).toEqual(["5", "2", "6", "4"]);
   });
 
+  // Blocks of two screens that share some identities (a panel with the same label, the
+  // first plain panel), as the settings hub and the test menu do.
+  const BLOCKS = {
+    title: '<h2 id="screen-title">画面</h2>',
+    back: '<div class="button-row top-actions"><button data-nav="home">戻る</button></div>',
+    cards: '<section class="action-grid" aria-label="管理メニュー"><button data-nav="security">A</button></section>',
+    menu: '<div class="test-menu"><button data-action="show-errors">B</button></div>',
+    info: '<section class="db-status-panel" aria-label="アプリ情報"><h3>アプリ情報</h3></section>',
+    db: '<section class="db-status-panel" aria-live="polite"><h3>データベース状態</h3></section>',
+    sample: '<section class="panel"><h3>サンプルデータの状態</h3></section>',
+    crypt: '<section class="panel"><h3>端末暗号化の確認</h3></section>',
+    missing: '<section class="panel"><h3>現在未実装の機能</h3></section>',
+    note: "注意書き",
+  };
+  const screen = (names) => names.map((name) => BLOCKS[name]).join("");
+
+  it.each([
+    ["hub to test menu", ["title", "back", "cards", "info", "crypt", "missing"], ["title", "back", "menu", "sample", "db", "info"]],
+    ["test menu to hub", ["title", "back", "menu", "sample", "db", "info"], ["title", "back", "cards", "info", "crypt", "missing"]],
+    ["a shared panel moving up", ["title", "cards", "db", "info"], ["title", "info", "cards", "db"]],
+    ["a shared panel moving down", ["title", "info", "cards", "db"], ["title", "cards", "db", "info"]],
+    ["the order reversed", ["title", "back", "cards", "info"], ["info", "cards", "back", "title"]],
+    ["new blocks between kept ones in another order", ["info", "title", "db"], ["db", "menu", "title", "sample", "info"]],
+  ])("%s gives the second screen's order, kept blocks the same nodes", (_, first, second) => {
+    const root = drawn_root(screen(first));
+    const kept = new Map([...root.children].map((element) => [element.textContent, element]));
+    draw(root, screen(second));
+    expect(root.innerHTML).toBe(screen(second));
+    for (const element of root.children) {
+      const before = kept.get(element.textContent);
+      const same_identity = before && before.outerHTML === element.outerHTML;
+      if (same_identity) expect(element).toBe(before);
+    }
+  });
+
+  it("gives the new markup's order for every mix of shared and new blocks", () => {
+    const names = Object.keys(BLOCKS);
+    // A small fixed generator, so that a failure repeats.
+    let seed = 7;
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const pick = () => names.filter(() => random() < 0.6).sort(() => random() - 0.5);
+    for (let round = 0; round < 200; round += 1) {
+      const root = drawn_root(screen(pick()));
+      const second = pick();
+      draw(root, screen(second));
+      expect(root.innerHTML).toBe(screen(second));
+      root.remove();
+    }
+  });
+
   it("counts a notice inside a dialog as no notice of the page", () => {
     const dialog = (text) => `<div class="modal-backdrop"><section class="modal">${errors(text)}</section></div>`;
     const root = drawn_root("<p>ホーム</p>");

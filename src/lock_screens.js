@@ -50,6 +50,17 @@ function unlock_button_label(auth) {
   return auth.checking ? "確認中" : "ロックを解除する";
 }
 
+// Gives the unlock screen's password field in `root` the focus while no control has it
+// (the screen just shown, after a manual or an idle lock, a lock-out just ended, a
+// failed attempt whose button was disabled while it ran), so the person types at once.
+export function focus_unlock_field(root) {
+  const doc = root.ownerDocument;
+  const focused = doc.activeElement;
+  if (focused && focused !== doc.body) return;
+  const field = root.querySelector('[data-auth-field="unlockPassword"]');
+  if (field && !field.disabled) field.focus();
+}
+
 // The unlock screen. While a lock-out lasts the field and the button are disabled.
 export function render_unlock_screen(state) {
   const { auth } = state;

@@ -9,6 +9,7 @@ import { draw_in_place, box_to_reveal } from "./draw_in_place.js";
 import { render_auth_frame, render_shell } from "./frames.js";
 import { needs_initial_staff, render_initial_staff_screen } from "./initial_staff_screen.js";
 import {
+  focus_unlock_field,
   render_password_setup_screen,
   render_startup_screen,
   render_unlock_screen,
@@ -77,6 +78,7 @@ function draw_now() {
   sync_row_windows(root);
   keep_focus_clear_of_save_bar(root.ownerDocument);
   if (typeof root.firstElementChild === "object") settle_dialog_focus(root, state.dialog, focused);
+  if (screen === "unlock" && typeof root.querySelector === "function") focus_unlock_field(root);
   if (reveal_pending) {
     reveal_pending = false;
     const box = typeof root.querySelector === "function" ? box_to_reveal(root) : null;

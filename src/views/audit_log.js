@@ -163,10 +163,10 @@ function render_list_panel(audit) {
       [
         "<tr>",
         `<td>${escape_html(item.occurredAt)}</td>`,
-        `<td>${escape_html(item.actorStaffNameSnapshot)}</td>`,
+        `<td title="${escape_html(item.actorStaffNameSnapshot)}">${escape_html(item.actorStaffNameSnapshot)}</td>`,
         `<td>${escape_html(audit_entity_label(item.entityType))}</td>`,
         `<td>${escape_html(audit_action_label(item.action))}</td>`,
-        `<td>${escape_html(item.summary)}</td>`,
+        `<td title="${escape_html(item.summary)}">${escape_html(item.summary)}</td>`,
         `<td>${render_button("small-button", "詳細を見る", `data-audit-detail="${escape_html(item.id)}"`)}</td>`,
         "</tr>",
       ].join(""),

@@ -193,6 +193,16 @@ export function render_backup_view(state) {
   ].join("");
 }
 
+// The file-name fact of the restore confirmation, across the dialog's width: the name
+// may wrap where the line is too short, but never inside its extension (".tvb").
+function render_file_name_fact(file_name) {
+  const name = file_name === null || file_name === undefined ? "" : String(file_name);
+  const dot = name.lastIndexOf(".");
+  const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ""];
+  const tail = extension ? `<span class="file-extension">${escape_html(extension)}</span>` : "";
+  return `<div class="full-span"><dt>ファイル名</dt><dd>${escape_html(stem)}${tail}</dd></div>`;
+}
+
 // The body of the restore confirmation: what will happen, the inspected file's facts,
 // cancel and restore.
 export function render_restore_dialog_body(state) {
@@ -200,7 +210,7 @@ export function render_restore_dialog_body(state) {
   return [
     "<p>現在のデータを、選択したバックアップの内容に置き換えます。<br>復元前に現在のデータを自動退避します。</p>",
     '<dl class="db-status-list">',
-    render_fact("ファイル名", info.fileName),
+    render_file_name_fact(info.fileName),
     render_fact("バックアップ作成日時", info.createdAt),
     render_fact("アプリバージョン", info.appVersion),
     render_fact("スキーマバージョン", info.schemaVersion),

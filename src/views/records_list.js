@@ -41,13 +41,21 @@ export function record_archive_label(row) {
 const RECORD_CELLS = Object.freeze([
   { head: "記録日", text: (row) => format_display_date(row.recordDate) },
   { head: "利用者コード", text: (row) => text_of(row.userCode), tag: "strong", classes: "code-text" },
-  { head: "表示名", text: (row) => text_of(row.userDisplayName) },
+  {
+    head: "表示名",
+    text: (row) => text_of(row.userDisplayName),
+    attributes: { title: (row) => text_of(row.userDisplayName) },
+  },
   { head: "出席区分", text: (row) => text_of(row.attendanceLabel), tag: "span", classes: "status-chip" },
   { head: "開始時刻", text: (row) => time_text(row.startTime) },
   { head: "終了時刻", text: (row) => time_text(row.endTime) },
   { head: "体調", text: (row) => text_of(row.conditionLabel) },
   { head: "気分", text: (row) => text_of(row.moodLabel) },
-  { head: "記録職員名", text: (row) => text_of(row.staffNameSnapshot) },
+  {
+    head: "記録職員名",
+    text: (row) => text_of(row.staffNameSnapshot),
+    attributes: { title: (row) => text_of(row.staffNameSnapshot) },
+  },
 ]);
 const RECORD_ACTIONS = Object.freeze([
   { classes: "small-button", label: "編集", attributes: { "data-record-edit": (row) => text_of(row.id) } },
@@ -78,9 +86,11 @@ function render_cell(cell, row) {
 }
 
 // The markup of one table row for the SupportRecordSummary `row`, every reply text
-// escaped; with actions, the edit and archive buttons that carry the record's id. With
-// a `row_index` (the row's place in the whole table, the header row being 1) the row
-// carries it as `aria-rowindex`, for a table that holds only some of its rows.
+// escaped; the two name cells, which clip a name longer than their column, carry the
+// whole name as their title; with actions, the edit and archive buttons that carry the
+// record's id. With a `row_index` (the row's place in the whole table, the header row
+// being 1) the row carries it as `aria-rowindex`, for a table that holds only some of
+// its rows.
 export function render_record_row(row, with_actions, row_index = null) {
   const cells = RECORD_CELLS.map((cell) => render_cell(cell, row));
   if (with_actions) {

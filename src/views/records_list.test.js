@@ -32,7 +32,7 @@ function summary(changes = {}) {
 // The texts of the cells of the first body row.
 function first_row_cells(html) {
   const row = /<tbody><tr>(.*?)<\/tr>/.exec(html)[1];
-  return [...row.matchAll(/<td>(.*?)<\/td>/g)].map((match) => match[1]);
+  return [...row.matchAll(/<td(?: title="[^"]*")?>(.*?)<\/td>/g)].map((match) => match[1]);
 }
 
 describe("render_record_table", () => {

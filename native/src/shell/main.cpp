@@ -1,7 +1,8 @@
 // The program's entry and start-up: claims the data folder (one running instance per
 // folder), wires the command core into the GTK + WebKitGTK shell, opens the window "main"
 // with the embedded page, runs the start-up hook once and then the event loop until the
-// window closes. The program reads no command-line arguments.
+// window closes (a close request asks the page first, see close_guard.h). The program
+// reads no command-line arguments.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -18,6 +19,7 @@
 #include "shell/app_window.h"
 #include "shell/automation.h"
 #include "shell/bridge.h"
+#include "shell/close_guard.h"
 #include "shell/context_thread.h"
 #include "shell/data_folder.h"
 #include "shell/file_dialogs.h"
@@ -69,6 +71,7 @@ void run() {
   guard_navigation(window.view);
   install_bridge(window.view, *runner, context.access, settings.label);
   dialogs.set_parent(GTK_WINDOW(window.window));
+  guard_window_close(window.window, window.view);
   g_signal_connect(window.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   if (kControlledByAutomation) allow_automation(web_context, window.view, window.window);
 

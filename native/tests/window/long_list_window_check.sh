@@ -15,14 +15,9 @@ readonly long_list_password="tv-window-check-2024"
 # test host, then copies of that record written straight into the database file (the
 # commands would take minutes). Prints the operator's staff id.
 make_long_list_data() {
-  local host_bin="$build_dir/bin/torvanelis-test-host" folder="$1"
-  mkdir -p "$folder"
-  "$host_bin" --data-dir "$folder" --port 0 >"$work/long-list-host.out" 2>"$work/long-list-host.err" &
-  local host_pid=$!
-  wait_for 15 grep -q '^listening ' "$work/long-list-host.out" || { kill "$host_pid"; return 1; }
-  local base
-  base="$(sed -n 's/^listening //p' "$work/long-list-host.out" | head -n 1)"
-  call() { curl -sS --max-time 30 -X POST "$base/invoke/$1" -d "$2"; }
+  local folder="$1"
+  start_test_host long-list "$folder" || return 1
+  call() { host_call "$@"; }
   call setup_password "$(jq -nc --arg p "$long_list_password" '{input: {password: $p, passwordConfirmation: $p}}')" >/dev/null
   call acknowledge_trial_notice '{}' >/dev/null
   local staff user today
@@ -34,8 +29,7 @@ make_long_list_data() {
     userId: $u, recordDate: $d, attendanceCode: "present", startTime: "10:00", endTime: "15:00",
     workContent: "軽作業", conditionCode: "good", moodCode: "stable", personWords: "", achievements: "",
     difficulties: "", staffSupport: "", nextNote: "", staffId: $s, expectedUpdatedAt: null}}')" >/dev/null
-  kill "$host_pid"
-  wait "$host_pid" 2>/dev/null
+  stop_test_host
   local columns="user_id, record_date, attendance_code, attendance_label, start_time, end_time, condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot"
   sqlite3 "$folder/$db_name" "WITH RECURSIVE n(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM n WHERE x < $long_list_rows)
     INSERT INTO support_records ($columns, work_content, duplicate_key)
@@ -148,18 +142,7 @@ else
   # The window takes its data folder from WebKitWebDriver's environment: a driver of its
   # own, started on the folder made here, replaces the one of the checks before.
   fresh_home long-list
-  if [[ -n "$driver_pid" ]] && kill -0 "$driver_pid" 2>/dev/null; then
-    kill "$driver_pid"
-    wait "$driver_pid" 2>/dev/null
-  fi
-  driver_pid=""
-  driver=""
-  if port="$(free_port)"; then
-    driver="http://127.0.0.1:$port"
-    WebKitWebDriver --port="$port" >"$work/webdriver-long-list.out" 2>"$work/webdriver-long-list.err" &
-    driver_pid=$!
-  fi
-  if [[ -z "$driver" ]] || ! wait_for 15 driver_up; then
+  if ! restart_driver long-list; then
     fail "WebKitWebDriver starts for the long list" "$(tail -n 5 "$work/webdriver-long-list.err" 2>/dev/null)"
   elif ! long_list_staff="$(make_long_list_data "$XDG_DATA_HOME/$data_name")"; then
     fail "10,000 records are made for the long list" "$(tail -n 5 "$work/long-list-host.err")"

@@ -8,7 +8,8 @@
 # start on the same data folder shows its message box and touches nothing
 # (second_window_check.sh); a list of 10,000 records scrolled and walked by keyboard to its
 # last row, and the record form's fields kept clear of its sticky save bar
-# (long_list_window_check.sh).
+# (long_list_window_check.sh); a close with typed text asks first, one without closes
+# (close_question_window_check.sh).
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
@@ -231,6 +232,43 @@ free_port() {
   return 1
 }
 
+# Starts the test host on the data folder $2 for the check named $1 and sets host_pid
+# and host_base (its address); true once it listens. host_call calls command $1 with the
+# arguments text $2 on it and prints the envelope; stop_test_host ends it.
+start_test_host() {
+  mkdir -p "$2"
+  "$build_dir/bin/torvanelis-test-host" --data-dir "$2" --port 0 >"$work/$1-host.out" 2>"$work/$1-host.err" &
+  host_pid=$!
+  if ! wait_for 15 grep -q '^listening ' "$work/$1-host.out"; then
+    kill "$host_pid"
+    return 1
+  fi
+  host_base="$(sed -n 's/^listening //p' "$work/$1-host.out" | head -n 1)"
+}
+host_call() { curl -sS --max-time 30 -X POST "$host_base/invoke/$1" -d "$2"; }
+stop_test_host() {
+  kill "$host_pid"
+  wait "$host_pid" 2>/dev/null
+}
+
+# Ends the running WebKitWebDriver and starts one of its own for the check named $1 in
+# the current environment (the window takes its data folder from the driver's, so a
+# check on a folder of its own needs a driver of its own). True once the driver answers.
+restart_driver() {
+  if [[ -n "$driver_pid" ]] && kill -0 "$driver_pid" 2>/dev/null; then
+    kill "$driver_pid"
+    wait "$driver_pid" 2>/dev/null
+  fi
+  driver_pid=""
+  driver=""
+  local port
+  port="$(free_port)" || return 1
+  driver="http://127.0.0.1:$port"
+  WebKitWebDriver --port="$port" >"$work/webdriver-$1.out" 2>"$work/webdriver-$1.err" &
+  driver_pid=$!
+  wait_for 15 driver_up
+}
+
 # POSTs JSON $2 to the session path $1; prints the response's "value".
 driver_post() {
   curl -sS --max-time 60 -X POST "$driver/session/$session$1" -H 'Content-Type: application/json' -d "$2" |
@@ -342,6 +380,10 @@ source "$here/first_start_window_check.sh"
 # --- A long record list and the sticky save bar, through WebDriver ---------------------
 
 source "$here/long_list_window_check.sh"
+
+# --- The close with unsaved input, through WebDriver ----------------------------------
+
+source "$here/close_question_window_check.sh"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

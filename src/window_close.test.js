@@ -1,0 +1,83 @@
+// @vitest-environment happy-dom
+// The close question of the window: answered at once without unsaved input or where
+// the screen shows no dialog; with unsaved input asked in the unsaved-input dialog,
+// whose "終了する" lets the window close and whose "入力を続ける" (or any other end of
+// the dialog) keeps it.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import "./actions.js";
+import { close_dialog } from "./dialogs.js";
+import { run_action } from "./extensions.js";
+import { page } from "./page.js";
+import { render_screen } from "./render.js";
+import { scripted_page } from "./scripted_page.js";
+import { forget_close_question, may_close_window } from "./window_close.js";
+import "./views/index.js";
+
+beforeEach(() => {
+  const { state } = scripted_page();
+  state.staff = [{ id: 1, staffCode: "S-1", displayName: "職員A" }];
+  state.view = "record-new";
+});
+
+afterEach(() => {
+  forget_close_question();
+  vi.unstubAllGlobals();
+});
+
+// Settles `promise` now or reports it as still open.
+async function settled(promise) {
+  return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve("open"), 0))]);
+}
+
+describe("may_close_window", () => {
+  it.each([
+    ["nothing is unsaved", false, true],
+    ["the unlock screen shows (it draws no dialog)", true, false],
+  ])("answers true at once when %s", async (_, dirty, authenticated) => {
+    const state = page.state;
+    state.dirty = dirty;
+    state.auth.authenticated = authenticated;
+    expect(await settled(may_close_window())).toBe(true);
+    expect(state.dialog).toEqual({ type: "none" });
+  });
+
+  it("asks with unsaved input, and 終了する lets the window close", async () => {
+    const state = page.state;
+    state.dirty = true;
+    const answer = may_close_window();
+    expect(state.dialog).toMatchObject({ type: "unsaved", closing: true });
+    const html = render_screen(state).html;
+    expect(html).toContain("入力内容が保存されていません。アプリを終了しますか？");
+    expect(html).toContain('data-action="close-window-without-save"');
+    expect(await settled(answer)).toBe("open");
+    expect(may_close_window()).toBe(answer);
+    run_action("close-window-without-save");
+    expect(await settled(answer)).toBe(true);
+  });
+
+  it("asks anew when the shell asks again after 終了する left the window open", async () => {
+    page.state.dirty = true;
+    const first = may_close_window();
+    run_action("close-window-without-save");
+    expect(await settled(first)).toBe(true);
+    const second = may_close_window();
+    expect(await settled(second)).toBe("open");
+    run_action("close-window-without-save");
+    expect(await settled(second)).toBe(true);
+  });
+
+  it.each([
+    ["入力を続ける", () => run_action("close-dialog")],
+    ["a lock or a move closing the dialog", () => close_dialog(page.state)],
+  ])("keeps the window and the input on %s", async (_, end) => {
+    const state = page.state;
+    state.dirty = true;
+    state.records.form.workContent = "入力中";
+    const answer = may_close_window();
+    end();
+    expect(await settled(answer)).toBe(false);
+    expect(state.dirty).toBe(true);
+    expect(state.records.form.workContent).toBe("入力中");
+    expect(state.view).toBe("record-new");
+  });
+});
