@@ -103,6 +103,25 @@ function head_lines(page, selector) {
   }, selector);
 }
 
+// The heads of a table, each with the most lines that one of its words takes (a word
+// being a text node: a head marks where it may break by splitting its text there).
+function head_word_lines(page, selector) {
+  return page.evaluate((css) => {
+    const table = document.querySelector(css);
+    return [...table.querySelectorAll("thead th")].map((th) => {
+      let most = 0;
+      const walker = document.createTreeWalker(th, NodeFilter.SHOW_TEXT);
+      for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(text);
+        const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+        most = Math.max(most, new Set(rects.map((r) => Math.round(r.top))).size);
+      }
+      return [th.textContent.trim(), most];
+    });
+  }, selector);
+}
+
 // Fails unless every cell of `facts` in a column of `whole` takes one line.
 function assert_whole(facts, whole, where) {
   for (const fact of facts.filter((f) => whole.includes(f.column))) {
@@ -218,6 +237,9 @@ describe("tables readable at 960x720 and 800x600", () => {
         const heights = new Set(facts.map((fact) => Math.round(fact.height)));
         assert.equal(heights.size, 1, `${at} ${view}: rows of one height (${[...heights].join(", ")})`);
         assert_whole(facts, ["記録日", "利用者コード", "出席区分", "開始時刻", "終了時刻", "操作"], `${at} ${view}`);
+        for (const [head, lines] of await head_word_lines(page, ".record-table")) {
+          assert.equal(lines, 1, `${at} ${view}: the head ${head} breaks inside a word`);
+        }
       }
     });
 

@@ -32,27 +32,28 @@ export function record_archive_label(row) {
 }
 
 // The one source of a record row's markup: its columns in order, then the buttons of
-// the actions column "操作". A column is its header and its cell's text from the row
-// (unescaped), with `tag` and `classes` the element inside the cell that holds the
+// the actions column "操作". A column is its header (a list of parts where the header
+// may break onto a second line between them, and only there) and its cell's text from
+// the row (unescaped), with `tag` and `classes` the element inside the cell that holds the
 // text, and `attributes` (name -> text from the row, unescaped) those of the element
 // that holds the text. A button is its classes, its label and its attributes the same
 // way. The first drawing of a row (`render_record_row`) and the rewrite of a drawn row
 // (`refill_list_row`) both read these, so what they write cannot differ.
 const RECORD_CELLS = Object.freeze([
   { head: "記録日", text: (row) => format_display_date(row.recordDate) },
-  { head: "利用者コード", text: (row) => text_of(row.userCode), tag: "strong", classes: "code-text" },
+  { head: ["利用者", "コード"], text: (row) => text_of(row.userCode), tag: "strong", classes: "code-text" },
   {
     head: "表示名",
     text: (row) => text_of(row.userDisplayName),
     attributes: { title: (row) => text_of(row.userDisplayName) },
   },
-  { head: "出席区分", text: (row) => text_of(row.attendanceLabel), tag: "span", classes: "status-chip" },
-  { head: "開始時刻", text: (row) => time_text(row.startTime) },
-  { head: "終了時刻", text: (row) => time_text(row.endTime) },
+  { head: ["出席", "区分"], text: (row) => text_of(row.attendanceLabel), tag: "span", classes: "status-chip" },
+  { head: ["開始", "時刻"], text: (row) => time_text(row.startTime) },
+  { head: ["終了", "時刻"], text: (row) => time_text(row.endTime) },
   { head: "体調", text: (row) => text_of(row.conditionLabel) },
   { head: "気分", text: (row) => text_of(row.moodLabel) },
   {
-    head: "記録職員名",
+    head: ["記録", "職員名"],
     text: (row) => text_of(row.staffNameSnapshot),
     attributes: { title: (row) => text_of(row.staffNameSnapshot) },
   },
@@ -146,7 +147,7 @@ export function refill_list_row(tr, row, position) {
 // with the whole table's row count for assistive technology; the home view's three rows
 // are drawn whole.
 export function render_record_table(rows, with_actions, windowed = false) {
-  const heads = RECORD_CELLS.map((cell) => cell.head);
+  const heads = RECORD_CELLS.map((cell) => [cell.head].flat().join("<wbr>"));
   if (with_actions) heads.push("操作");
   const head_cells = heads.map((head) => `<th scope="col">${head}</th>`).join("");
   const list = Array.isArray(rows) ? rows : [];
