@@ -195,12 +195,7 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) override {
-    int fd = -1;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(last_error());
-    return OpenFile(fd);
+    return open_file(path.c_str(), O_RDONLY | O_NOFOLLOW);
   }
 
   std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held, const std::filesystem::path& from,

@@ -1,16 +1,15 @@
 // Removing leftovers of interrupted backups and restores (see leftover_files.h).
 #include "maintenance/leftover_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <string>
 
 #include "maintenance/backup_restore.h"
+#include "maintenance/folder_entries.h"
 #include "base/decimal.h"
 
 namespace tv {
@@ -52,32 +51,14 @@ bool is_pending_temp_name(std::string_view name, std::string_view prefix) {
   return consume(name, prefix) && consume_digits(name) && consume(name, "_") && !name.empty();
 }
 
-// Opens `name` in the folder `folder_fd` as a folder, never through a link; -1 on failure.
-int open_folder_at(int folder_fd, const char* name, int extra) {
-  int fd;
-  do {
-    fd = ::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // Removes the plain files with leftover names directly in the folder `folder_fd`.
 void remove_leftovers_in(int folder_fd) {
-  // A descriptor of its own for the listing, so that the caller's keeps its position.
-  const int listing = open_folder_at(folder_fd, ".", 0);
-  if (listing < 0) return;
-  DIR* entries = ::fdopendir(listing);
-  if (entries == nullptr) {
-    ::close(listing);
-    return;
-  }
-  while (const dirent* entry = ::readdir(entries)) {
-    if (!is_leftover_file_name(entry->d_name)) continue;
+  for_each_entry_name(folder_fd, [&](const char* name) {
+    if (!is_leftover_file_name(name)) return;
     struct stat info {};
-    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
-    ::unlinkat(folder_fd, entry->d_name, 0);
-  }
-  ::closedir(entries);
+    if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return;
+    ::unlinkat(folder_fd, name, 0);
+  });
 }
 
 }  // namespace
@@ -92,7 +73,7 @@ bool is_leftover_file_name(std::string_view name) {
 }
 
 void remove_leftover_files(const std::filesystem::path& data_folder) {
-  const int folder = open_folder_at(AT_FDCWD, data_folder.c_str(), 0);
+  const int folder = open_folder_at(AT_FDCWD, data_folder.c_str());
   if (folder < 0) return;
   remove_leftover_files_at(folder);
   ::close(folder);

@@ -1,7 +1,6 @@
 // Named temporaries of our own and the removal of abandoned ones (see own_temporaries.h).
 #include "maintenance/own_temporaries.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -18,6 +17,7 @@
 
 #include "base/clock.h"
 #include "base/decimal.h"
+#include "maintenance/folder_entries.h"
 
 namespace tv {
 namespace {
@@ -53,12 +53,7 @@ std::optional<std::uint64_t> process_start_time(pid_t pid) {
   for (int number = 3; number <= 22; ++number) {
     if (!(fields >> field)) return std::nullopt;
   }
-  std::uint64_t value = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
+  return parse_decimal_uint64(field, DecimalSign::None);
 }
 
 std::uint64_t own_start_time() {
@@ -68,12 +63,11 @@ std::uint64_t own_start_time() {
 
 // Takes one run of ASCII digits and the "_" after it off the front of `text`.
 std::optional<std::uint64_t> take_number(std::string_view& text) {
-  const std::size_t count = read_decimal_digits(text).length;
+  const DecimalDigits digits = read_decimal_digits(text);
+  const std::size_t count = digits.length;
   if (count == 0 || count > 19 || count >= text.size() || text[count] != '_') return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text.substr(0, count)) value = value * 10 + static_cast<std::uint64_t>(c - '0');
   text.remove_prefix(count + 1);
-  return value;
+  return digits.value;
 }
 
 struct TemporaryOwner {
@@ -154,21 +148,12 @@ std::string own_temporary_name(std::string_view prefix, std::string_view target_
 void hold_own_temporary(const OpenFile& file) { (void)::flock(file.descriptor(), LOCK_EX | LOCK_NB); }
 
 void remove_abandoned_temporaries(const std::filesystem::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = open_folder_at(AT_FDCWD, folder.c_str());
   if (dir < 0) return;
-  const int listing = ::dup(dir);
-  DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-  if (entries == nullptr) {
-    if (listing >= 0) ::close(listing);
-    ::close(dir);
-    return;
-  }
-  while (const dirent* entry = ::readdir(entries)) {
-    const auto owner = owner_of(entry->d_name);
-    if (!owner || may_be_running(*owner)) continue;
-    remove_if_abandoned(dir, entry->d_name);
-  }
-  ::closedir(entries);
+  for_each_entry_name(dir, [&](const char* name) {
+    const auto owner = owner_of(name);
+    if (owner && !may_be_running(*owner)) remove_if_abandoned(dir, name);
+  });
   ::close(dir);
 }
 

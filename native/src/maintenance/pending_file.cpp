@@ -42,6 +42,23 @@ bool must_write_in_place(const FileMetadata& target, FileOperations& files, cons
   return shared && (shared->mode & S_ISVTX) != 0 && shared->owner != self;
 }
 
+// Calls `use` with fresh temporary names beside `target` until one is free: the name
+// `use` took, or the failure of its last try (a taken name is tried again, up to
+// kTempNameAttempts times; any other failure ends the tries).
+template <typename Use>
+std::expected<std::filesystem::path, std::error_code> on_a_fresh_temp_name(const std::filesystem::path& target,
+                                                                           std::string_view prefix, Use use) {
+  std::error_code last;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    TV_ASSIGN_OR_RETURN(std::filesystem::path temp, PendingFile::temp_path_for(target, prefix));
+    auto used = use(temp);
+    if (used) return temp;
+    last = used.error();
+    if (last != std::errc::file_exists) break;
+  }
+  return std::unexpected(last);
+}
+
 }  // namespace
 
 std::expected<std::filesystem::path, std::error_code> PendingFile::temp_path_for(const std::filesystem::path& target,
@@ -61,9 +78,7 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const std
   remove_abandoned_temporaries(folder);
   const bool plain = content == PendingContent::Plain;
   auto make = [&](Kind kind, std::filesystem::path temp, OpenFile file) {
-    PendingFile pending(kind, target, std::move(temp), std::move(file), content, files);
-    pending.prefix_ = std::string(prefix);
-    return pending;
+    return PendingFile(kind, target, std::move(temp), std::move(file), content, files, prefix);
   };
   auto in_place = [&]() -> std::expected<PendingFile, std::error_code> {
     TV_ASSIGN_OR_RETURN(OpenFile file, files.open_for_rewrite(target));
@@ -78,21 +93,20 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const std
     if (existing && must_write_in_place(*existing, files, folder)) return in_place();
     if (auto unnamed = files.create_unnamed_file(folder)) return make(Kind::Unnamed, {}, std::move(*unnamed));
   }
-  std::error_code last;
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    TV_ASSIGN_OR_RETURN(std::filesystem::path temp, temp_path_for(target, prefix));
-    auto made = files.create_new_file(temp);
-    if (made) {
-      hold_own_temporary(*made);
-      return make(Kind::Named, std::move(temp), std::move(*made));
-    }
-    last = made.error();
-    if (last != std::errc::file_exists) break;
+  OpenFile made;
+  auto create = [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
+    TV_ASSIGN_OR_RETURN(made, files.create_new_file(name));
+    return {};
+  };
+  auto temp = on_a_fresh_temp_name(target, prefix, create);
+  if (temp) {
+    hold_own_temporary(made);
+    return make(Kind::Named, std::move(*temp), std::move(made));
   }
-  if (plain && existing && existing->type == FileMetadata::Type::Regular && is_refused_in_folder(last)) {
+  if (plain && existing && existing->type == FileMetadata::Type::Regular && is_refused_in_folder(temp.error())) {
     if (auto rewrite = in_place()) return rewrite;
   }
-  return std::unexpected(last);
+  return std::unexpected(temp.error());
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
@@ -118,19 +132,11 @@ std::expected<void, std::error_code> PendingFile::write(std::string_view bytes) 
   return files_->write_file(file_, bytes);
 }
 
-std::expected<void, std::error_code> PendingFile::name_unnamed(std::string_view prefix) {
-  std::error_code last;
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    TV_ASSIGN_OR_RETURN(std::filesystem::path temp, temp_path_for(target_, prefix));
-    auto named = files_->name_unnamed_file(file_, temp);
-    if (named) {
-      temp_ = std::move(temp);
-      return {};
-    }
-    last = named.error();
-    if (last != std::errc::file_exists) break;
-  }
-  return std::unexpected(last);
+std::expected<void, std::error_code> PendingFile::name_unnamed() {
+  TV_ASSIGN_OR_RETURN(temp_, on_a_fresh_temp_name(target_, prefix_, [&](const std::filesystem::path& name) {
+                        return files_->name_unnamed_file(file_, name);
+                      }));
+  return {};
 }
 
 std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing) {
@@ -156,7 +162,7 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing)
     if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
     // Named only now that it is whole: a crash before this left nothing behind.
     hold_own_temporary(file_);
-    if (auto named = name_unnamed(prefix_); !named) return give_up(named.error());
+    if (auto named = name_unnamed(); !named) return give_up(named.error());
     file_.close();
   } else {
     // SQLite wrote through its own descriptors; the flush goes by the name.

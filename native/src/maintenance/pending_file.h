@@ -90,16 +90,17 @@ class PendingFile {
   enum class Kind { Named, Unnamed, InPlace };
 
   PendingFile(Kind kind, std::filesystem::path target, std::filesystem::path temp, OpenFile file,
-              PendingContent content, FileOperations& files)
+              PendingContent content, FileOperations& files, std::string_view prefix)
       : kind_(kind),
         target_(std::move(target)),
         temp_(std::move(temp)),
         file_(std::move(file)),
         content_(content),
-        files_(&files) {}
+        files_(&files),
+        prefix_(prefix) {}
 
   // Gives the whole unnamed temporary a name of ours beside the target.
-  std::expected<void, std::error_code> name_unnamed(std::string_view prefix);
+  std::expected<void, std::error_code> name_unnamed();
 
   Kind kind_ = Kind::Named;
   std::filesystem::path target_;

@@ -1,0 +1,19 @@
+// The entries of a folder held open by a descriptor: the one listing loop of the code
+// that looks for leftovers of its own, in the data folder and beside the user's files.
+#pragma once
+
+#include <functional>
+
+namespace tv {
+
+// Opens `name` in the folder `folder_fd` (AT_FDCWD: a path) as a folder, with `extra`
+// open flags (O_NOFOLLOW: never through a link), retried on EINTR; -1 on failure.
+int open_folder_at(int folder_fd, const char* name, int extra = 0);
+
+// Calls `visit` with the name of every entry of the folder `folder_fd`, "." and ".."
+// included, as the system lists them. The listing reads a descriptor of its own, so
+// `folder_fd` keeps its position and stays the caller's; `visit` may remove the entry it
+// is given. Nothing is visited when the folder cannot be listed.
+void for_each_entry_name(int folder_fd, const std::function<void(const char* name)>& visit);
+
+}  // namespace tv
