@@ -4,11 +4,12 @@
 // the whole control; WebKit reveals only the caret of a text area, so a text area of
 // four lines reached by Tab would stand half under the bar. Backwards, both browsers
 // stop with the control at the window's top edge, its label above it, and WebKit with
-// a text area's top cut off. After the browser's own scrolling (the next animation frame, before anything
-// is painted) a control that still reaches under the bar is scrolled up by what is
-// covered, never so far that its top leaves the window; one reached by Tab or Shift+Tab
-// whose label or top stands above the window is scrolled down until both are in view
-// (focus the page gives back without scrolling, to a dialog's opener, stays unscrolled).
+// a text area's top cut off. After the browser's own scrolling (the next animation
+// frame, before anything is painted) a control that still reaches under the bar is
+// scrolled up by what is covered, never so far that its top leaves the window; one
+// reached by Tab or Shift+Tab whose label or top stands above the window is scrolled
+// down until both are in view (focus the page gives back without scrolling, to a
+// dialog's opener, stays unscrolled).
 
 // The space kept between a control and the bar's top edge, and between the window's top
 // edge and a control's label, in CSS pixels.
