@@ -2,6 +2,7 @@
 // characters, the times, the duplicate key, and the row that insert_support_record
 // writes with the order of its lookups.
 #include "store/support_record_input.h"
+#include "store/support_record_input_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #include "store/users.h"
 
 namespace tv {
-
-// Steps of support_record_input.cpp that no other file uses, declared here for their tests.
-std::string collapse_whitespace(std::string_view text);
 
 namespace {
 
