@@ -1,5 +1,6 @@
 // The command table and the dispatcher (see dispatch.h).
 #include "commands/dispatch.h"
+#include "commands/dispatch_internal.h"
 
 #include <array>
 
@@ -7,10 +8,6 @@
 #include "commands/developer_log.h"
 
 namespace tv {
-
-// A step defined further down, used above it.
-CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
-                                   CommandOutcome (*run)(CommandCall&));
 
 namespace {
 
@@ -100,10 +97,6 @@ std::optional<CommandOutcome> dispatch_command(Application& app, std::string_vie
   return run_command_guarded(app, entry->name, args, entry->run);
 }
 
-// Runs one command function with its parsed arguments. A command that throws (none
-// should) is answered failures::kCommand (the save-failure text) and recorded in the
-// developer log with the command's name, so that a fault never takes the process down
-// unseen.
 CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
                                    CommandOutcome (*run)(CommandCall&)) {
   try {

@@ -1,6 +1,7 @@
 // The command table through the dispatcher: name matching, argument refusals before the
 // gate, the gates on a locked and an unlocked application, and the reply forms.
 #include "commands/dispatch.h"
+#include "commands/dispatch_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,6 @@
 #include "commands/developer_log.h"
 
 namespace tv {
-
-// Steps of dispatch.cpp that no other file uses, declared here for their tests.
-CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
-                                   CommandOutcome (*run)(CommandCall&));
 
 namespace {
 

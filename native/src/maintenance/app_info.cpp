@@ -1,5 +1,6 @@
 // The application information and the usage-notice acknowledgement (see app_info.h).
 #include "maintenance/app_info.h"
+#include "maintenance/app_info_internal.h"
 
 #include <optional>
 #include <string>
@@ -11,10 +12,6 @@
 
 namespace tv {
 
-// Builds the information for `version` on `db`: the notice counts as acknowledged only
-// when the stored version has exactly the bytes of `version`; password protection is
-// on when a `password_hash` row exists (an unreadable one counts as none). Fails only
-// when the acknowledgement cannot be read.
 std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version) {
   TV_ASSIGN_OR_RETURN(const std::optional<std::string> acknowledged,
                       query_optional_text(db, "SELECT value FROM app_settings WHERE key = ?1", kNoticeAckKey));

@@ -1,6 +1,7 @@
 // Tests of the application information and the usage-notice acknowledgement: the fixed
 // values, the exact-version match and what a failed read does to each field.
 #include "maintenance/app_info.h"
+#include "maintenance/app_info_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@
 #include "store/store_test.h"
 
 namespace tv {
-
-// Steps of app_info.cpp that no other file uses, declared here for their tests.
-std::expected<AppInfo, DatabaseError> build_app_info(Connection& db, std::string_view version);
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Guarded connections of the backup code (see backup_connection.h).
 #include "maintenance/backup_connection.h"
+#include "maintenance/backup_connection_internal.h"
 
 #include <sqlite3.h>
 
@@ -37,7 +38,6 @@ std::expected<Connection, DatabaseError> open_guarded_file(const std::filesystem
   return db;
 }
 
-// The "file:" name with "?immutable=1" that open_file_read_only hands to SQLite.
 std::string immutable_file_uri(const std::filesystem::path& file) {
   constexpr char kHex[] = "0123456789ABCDEF";
   // An absolute path gets an empty authority, so that one beginning with "//" is never

@@ -1,6 +1,7 @@
 // The connections of the backup code are guarded: defensive on, schema untrusted, and a
 // connection to the live file holds the live-file gate while it is open.
 #include "maintenance/backup_connection.h"
+#include "maintenance/backup_connection_internal.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,9 +10,6 @@
 #include "store/live_file_gate.h"
 
 namespace tv {
-
-// Steps of backup_connection.cpp that no other file uses, declared here for their tests.
-std::string immutable_file_uri(const std::filesystem::path& file);
 
 namespace {
 

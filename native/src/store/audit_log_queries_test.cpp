@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "store/database.h"
-#include "store/test_folder.h"
+#include "store/store_test.h"
 
 namespace tv {
 namespace {
@@ -35,12 +35,10 @@ struct Row {
   std::optional<std::string> record_date;
 };
 
-class AuditLogQueriesTest : public ::testing::Test {
+class AuditLogQueriesTest : public test::StoreTest {
  protected:
   void SetUp() override {
-    auto db = open_database(data_folder_);
-    ASSERT_TRUE(db.has_value()) << db.error().detail;
-    db_.emplace(std::move(*db));
+    db_.emplace(connect());
     auto staff = db_->exec(
         "INSERT INTO staff_members (id, staff_code, display_name) VALUES "
         "(1, 'STAFF-001', '佐藤'), (2, 'STAFF-002', 'Suzuki')");
@@ -76,8 +74,6 @@ class AuditLogQueriesTest : public ::testing::Test {
     return out;
   }
 
-  test::TempFolder folder_;
-  DataFolderSource data_folder_ = test::data_folder_at(folder_.path());
   std::optional<Connection> db_;
 };
 

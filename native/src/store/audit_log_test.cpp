@@ -13,18 +13,16 @@
 
 #include "store/audit_log_queries.h"
 #include "store/database.h"
-#include "store/test_folder.h"
+#include "store/store_test.h"
 #include "base/clock.h"
 
 namespace tv {
 namespace {
 
-class AuditLogWriterTest : public ::testing::Test {
+class AuditLogWriterTest : public test::StoreTest {
  protected:
   void SetUp() override {
-    auto db = open_database(data_folder_);
-    ASSERT_TRUE(db.has_value()) << db.error().detail;
-    db_.emplace(std::move(*db));
+    db_.emplace(connect());
     auto staff = db_->exec("INSERT INTO staff_members (id, staff_code, display_name) VALUES (5, 'STAFF-005', '佐藤')");
     ASSERT_TRUE(staff.has_value()) << staff.error().detail;
   }
@@ -35,8 +33,6 @@ class AuditLogWriterTest : public ::testing::Test {
     return count.value_or(-1);
   }
 
-  test::TempFolder folder_;
-  DataFolderSource data_folder_ = test::data_folder_at(folder_.path());
   std::optional<Connection> db_;
   const CurrentOperator actor_{5, "佐藤（旧姓）"};
 };

@@ -11,19 +11,17 @@
 #include <vector>
 
 #include "store/database.h"
-#include "store/test_folder.h"
+#include "store/store_test.h"
 
 namespace tv {
 namespace {
 
 using Option = std::tuple<std::string, std::string, std::int64_t>;  // code, label, sort order
 
-class ChoicesTest : public ::testing::Test {
+class ChoicesTest : public test::StoreTest {
  protected:
   void SetUp() override {
-    auto db = open_database(data_folder_);
-    ASSERT_TRUE(db.has_value()) << db.error().detail;
-    db_.emplace(std::move(*db));
+    db_.emplace(connect());
     // An inactive option beside the seeded ones: never served nor found.
     auto extra = db_->exec(
         "INSERT INTO choice_options (category, code, label, sort_order, is_active) "
@@ -31,8 +29,6 @@ class ChoicesTest : public ::testing::Test {
     ASSERT_TRUE(extra.has_value()) << extra.error().detail;
   }
 
-  test::TempFolder folder_;
-  DataFolderSource data_folder_ = test::data_folder_at(folder_.path());
   std::optional<Connection> db_;
 };
 

@@ -7,10 +7,10 @@
 #include <sqlite3.h>
 
 #include <fstream>
-#include <iterator>
 #include <tuple>
 
 #include "store/schema.h"
+#include "store/store_test.h"
 #include "store/test_folder.h"
 
 namespace tv {
@@ -18,12 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path file_in(const fs::path& folder) { return folder / kDatabaseFileName; }
+using test::connect;
+using test::exec;
+using test::read_bytes;
 
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+fs::path file_in(const fs::path& folder) { return folder / kDatabaseFileName; }
 
 // SQLite's file change counter: the big-endian integer at byte offset 24 of the file,
 // raised by every transaction that writes.
@@ -33,17 +32,6 @@ std::uint32_t change_counter(const fs::path& file) {
   std::uint32_t value = 0;
   for (int i = 24; i < 28; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
   return value;
-}
-
-Connection connect(const fs::path& file) {
-  auto db = open_connection(file);
-  EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
-  return std::move(*db);
-}
-
-void exec(Connection& db, std::string_view sql) {
-  auto done = db.exec(sql);
-  ASSERT_TRUE(done.has_value()) << done.error().detail;
 }
 
 std::string text_of(Connection& db, std::string_view sql) {

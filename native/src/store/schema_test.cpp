@@ -7,11 +7,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "store/database.h"
+#include "store/store_test.h"
 #include "store/test_folder.h"
 
 namespace tv {
@@ -19,21 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Connection connect(const fs::path& file) {
-  auto db = open_connection(file);
-  EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
-  return std::move(*db);
-}
-
-void exec(Connection& db, std::string_view sql) {
-  auto done = db.exec(sql);
-  ASSERT_TRUE(done.has_value()) << done.error().detail;
-}
+using test::connect;
+using test::exec;
+using test::read_bytes;
 
 std::vector<std::string> columns_of(Connection& db, const std::string& table) {
   std::vector<std::string> names;

@@ -4,11 +4,11 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
-#include "base/data_folder_source.h"
+#include "store/descriptor_path_vfs.h"
 #include "store/try.h"
 
 namespace tv {
@@ -51,54 +51,6 @@ DatabaseError type_mismatch(int column, int found, const char* wanted) {
                                type_name(found) + ", expected " + wanted);
 }
 
-// The platform's own VFS, but with paths through a descriptor of this process
-// ("/proc/self/fd/N/...", see DataFolderSource) kept as they are. The unix VFS makes every
-// path absolute by following the links in it, /proc's descriptor links included: it
-// would turn such a path into the folder's name at the moment of the open, and the file
-// and its journals (named by appending to that text) could then land in a folder put at
-// that name. Kept as it is, every open of the file and of its journals goes through the
-// descriptor. Every other path is left to the platform's VFS unchanged.
-struct DescriptorPathVfs {
-  sqlite3_vfs vfs{};
-  int (*platform_full_pathname)(sqlite3_vfs*, const char*, int, char*) = nullptr;
-  bool registered = false;
-};
-
-DescriptorPathVfs& descriptor_path_vfs();
-
-int full_pathname(sqlite3_vfs* vfs, const char* path, int size, char* out) {
-  if (std::string_view(path).starts_with(kDescriptorPathPrefix)) {
-    const std::size_t length = std::strlen(path);
-    if (length + 1 > static_cast<std::size_t>(size)) return SQLITE_CANTOPEN;
-    std::memcpy(out, path, length + 1);
-    return SQLITE_OK;
-  }
-  return descriptor_path_vfs().platform_full_pathname(vfs, path, size, out);
-}
-
-// Registered once, on the first open, beside (not instead of) the default VFS. Its
-// methods are the platform VFS's own and get its data: they read nothing else of the
-// object they are called on but its name, size limits and that data, all copied.
-DescriptorPathVfs& descriptor_path_vfs() {
-  static DescriptorPathVfs wrapped = [] {
-    DescriptorPathVfs made;
-    sqlite3_vfs* platform = sqlite3_vfs_find(nullptr);
-    if (platform == nullptr) return made;
-    made.vfs = *platform;
-    made.vfs.pNext = nullptr;
-    made.vfs.zName = "torvanelis-descriptor-paths";
-    made.platform_full_pathname = platform->xFullPathname;
-    made.vfs.xFullPathname = full_pathname;
-    return made;
-  }();
-  static const bool registered = [] {
-    wrapped.registered = wrapped.platform_full_pathname != nullptr && sqlite3_vfs_register(&wrapped.vfs, 0) == SQLITE_OK;
-    return wrapped.registered;
-  }();
-  (void)registered;
-  return wrapped;
-}
-
 }  // namespace
 
 // ---- Connection ----
@@ -110,9 +62,8 @@ std::expected<Connection, DatabaseError> Connection::open(const std::filesystem:
     return std::unexpected(DatabaseError::sqlite("file name contains a NUL character"));
   }
   sqlite3* db = nullptr;
-  const DescriptorPathVfs& vfs = descriptor_path_vfs();
   const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags,
-                                 vfs.registered ? vfs.vfs.zName : nullptr);
+                                 descriptor_path_vfs_name());
   if (rc != SQLITE_OK) {
     DatabaseError error = db != nullptr ? sqlite_error(db)
                                         : DatabaseError::sqlite(sqlite3_errstr(rc));

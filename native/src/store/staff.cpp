@@ -1,5 +1,6 @@
 // The staff register (see staff.h).
 #include "store/staff.h"
+#include "store/staff_internal.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,10 +17,6 @@
 #include "store/try.h"
 
 namespace tv {
-
-// Steps defined further down, used above them.
-std::expected<std::string, StaffError> allocate_staff_code(Connection& db);
-std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input);
 
 namespace {
 
@@ -156,9 +153,6 @@ std::expected<void, StaffError> ensure_unique(Connection& db, std::string_view s
 
 }  // namespace
 
-// The input with its three texts trimmed of White_Space, or Invalid with the message of
-// the first failing check (display name, display-name length, code length, code
-// characters, memo length, sort order).
 std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input) {
   StaffMemberInput checked = input;
   checked.staff_code = trim_white_space(input.staff_code);
@@ -205,11 +199,6 @@ std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::st
 
 }  // namespace
 
-// The next free generated code "STAFF-" + a number of at least three digits, starting at
-// the counter next_staff_number and skipping codes any row has; the counter is left one
-// past the number used. Must run inside the caller's write transaction. Invalid when the
-// counter is no number of at least 1, or when no number is left below the largest
-// 64-bit value to store as the next counter; a missing counter row is a database failure.
 std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
   TV_ASSIGN_OR_RETURN(const std::string text,
                       query_text(db, "SELECT value FROM app_settings WHERE key = 'next_staff_number'"));

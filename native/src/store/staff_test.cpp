@@ -2,6 +2,7 @@
 // empty codes, the audited and unaudited changes, archiving, the lists, the initial
 // member and the resolution of the current operator.
 #include "store/staff.h"
+#include "store/staff_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@
 #include "store/store_test.h"
 
 namespace tv {
-
-// Steps of staff.cpp that no other file uses, declared here for their tests.
-std::expected<std::string, StaffError> allocate_staff_code(Connection& db);
-std::expected<StaffMemberInput, StaffError> validate_staff_member_input(const StaffMemberInput& input);
 
 namespace {
 

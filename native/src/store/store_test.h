@@ -1,17 +1,22 @@
 // A fixture for tests of the record store: a fresh data folder, a data folder source on it,
-// and short ways to run SQL on a connection opened the way the store opens them.
+// and short ways to run SQL on a connection opened the way the store opens them; the same
+// short ways for a database file of a test's own; and a valid support-record input.
 // Header-only; for tests alone.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/argument_records.h"
 #include "store/database.h"
 #include "store/test_folder.h"
 
@@ -30,6 +35,42 @@ struct AuditRow {
   std::optional<std::int64_t> user_id;
   std::optional<std::string> user_name;
 };
+
+// A working connection to `file` (open_connection: no initialisation); a test failure
+// when it cannot be opened.
+inline Connection connect(const std::filesystem::path& file) {
+  auto db = open_connection(file);
+  EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
+  return std::move(*db);
+}
+
+// Runs a batch on `db` that must succeed.
+inline void exec(Connection& db, std::string_view sql) {
+  auto done = db.exec(sql);
+  ASSERT_TRUE(done.has_value()) << done.error().detail;
+}
+
+// The bytes of `file`; empty when it cannot be read.
+inline std::string read_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An input that passes every check: a present, good and stable day of 10:00-15:00 on
+// 2024-05-10 with one long text, for `user_id` written by `staff_id`.
+inline SupportRecordInput valid_support_record_input(std::int64_t user_id = 1, std::int64_t staff_id = 1) {
+  SupportRecordInput in;
+  in.user_id = user_id;
+  in.record_date = "2024-05-10";
+  in.attendance_code = "present";
+  in.start_time = "10:00";
+  in.end_time = "15:00";
+  in.work_content = "袋詰め作業";
+  in.condition_code = "good";
+  in.mood_code = "stable";
+  in.staff_id = staff_id;
+  return in;
+}
 
 class StoreTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 // The check, the insertion and the duplicate key of support records (see
 // support_record_input.h).
 #include "store/support_record_input.h"
+#include "store/support_record_input_internal.h"
 
 #include <array>
 #include <optional>
@@ -83,8 +84,6 @@ std::expected<SupportRecordInput, RecordError> validate_support_record_input(con
   return out;
 }
 
-// The text split at every run of White_Space, empty pieces dropped, joined by one space.
-// Letters, case and widths stay; white space only gives "".
 std::string collapse_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -2,6 +2,7 @@
 // characters, the times, the duplicate key, and the row that insert_support_record
 // writes with the order of its lookups.
 #include "store/support_record_input.h"
+#include "store/support_record_input_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,10 @@
 
 namespace tv {
 
-// Steps of support_record_input.cpp that no other file uses, declared here for their tests.
-std::string collapse_whitespace(std::string_view text);
-
 namespace {
 
 using test::repeat;
+using test::valid_support_record_input;
 
 constexpr const char* kDate = "記録日を正しい日付で入力してください。";
 constexpr const char* kUser = "利用者を選択してください。";
@@ -35,20 +34,6 @@ constexpr const char* kOrder = "終了時刻は開始時刻より後にしてく
 constexpr const char* kContent = "記録内容を1項目以上入力してください。";
 constexpr const char* kLength = "長文入力欄は1000文字以内で入力してください。";
 constexpr const char* kChoice = "選択肢を確認してください。";
-
-SupportRecordInput valid_input(std::int64_t user_id = 1, std::int64_t staff_id = 1) {
-  SupportRecordInput in;
-  in.user_id = user_id;
-  in.record_date = "2024-05-10";
-  in.attendance_code = "present";
-  in.start_time = "10:00";
-  in.end_time = "15:00";
-  in.work_content = "袋詰め作業";
-  in.condition_code = "good";
-  in.mood_code = "stable";
-  in.staff_id = staff_id;
-  return in;
-}
 
 // The six long texts, in the order of the duplicate key.
 constexpr std::string SupportRecordInput::*kLongTexts[] = {
@@ -106,7 +91,7 @@ TEST(ValidateSupportRecordInput, ReportsTheFirstFailingCheckInOrder) {
        [](auto& in) { in.work_content = "\u3000" + repeat("漢", 1000) + "\n"; }, "<ok>"},
   };
   for (const Case& c : cases) {
-    SupportRecordInput in = valid_input();
+    SupportRecordInput in = valid_support_record_input();
     c.edit(in);
     EXPECT_EQ(message_of(validate_support_record_input(in)), c.expected) << c.what;
   }
@@ -114,7 +99,7 @@ TEST(ValidateSupportRecordInput, ReportsTheFirstFailingCheckInOrder) {
 
 TEST(ValidateSupportRecordInput, LimitsEachOfTheSixLongTextsTo1000Characters) {
   for (auto field : kLongTexts) {
-    SupportRecordInput in = valid_input();
+    SupportRecordInput in = valid_support_record_input();
     in.*field = repeat("a", 1000);
     EXPECT_EQ(message_of(validate_support_record_input(in)), "<ok>");
     in.*field = repeat("字", 1001);
@@ -125,7 +110,7 @@ TEST(ValidateSupportRecordInput, LimitsEachOfTheSixLongTextsTo1000Characters) {
 TEST(ValidateSupportRecordInput, TrimsTheTwelveTextsButNotTheExpectedUpdatedAt) {
   const std::string pad_left = "\u3000\t\u00A0\u2028 ";
   const std::string pad_right = " \r\n\u205F\u3000";
-  SupportRecordInput in = valid_input(12, 34);
+  SupportRecordInput in = valid_support_record_input(12, 34);
   const auto pad = [&](std::string& s) { s = pad_left + s + pad_right; };
   pad(in.record_date);
   pad(in.attendance_code);
@@ -187,7 +172,7 @@ TEST(CollapseWhitespace, JoinsThePiecesBetweenWhiteSpaceRunsWithOneSpace) {
 }
 
 TEST(BuildDuplicateKey, JoinsTheSixCollapsedTextsInFieldOrderWithUnitSeparators) {
-  SupportRecordInput in = valid_input();
+  SupportRecordInput in = valid_support_record_input();
   const char* letters[] = {"a", "b", "c", "d", "e", "f"};
   for (int i = 0; i < 6; ++i) in.*kLongTexts[i] = letters[i];
   EXPECT_EQ(build_duplicate_key(in), "a\x1f" "b\x1f" "c\x1f" "d\x1f" "e\x1f" "f");
@@ -196,7 +181,7 @@ TEST(BuildDuplicateKey, JoinsTheSixCollapsedTextsInFieldOrderWithUnitSeparators)
   EXPECT_EQ(build_duplicate_key(in), "\x1f\x1f\x1f\x1f\x1f");
 
   const auto key_with_work = [](std::string text) {
-    SupportRecordInput r = valid_input();
+    SupportRecordInput r = valid_support_record_input();
     r.work_content = std::move(text);
     return build_duplicate_key(r);
   };
@@ -205,10 +190,10 @@ TEST(BuildDuplicateKey, JoinsTheSixCollapsedTextsInFieldOrderWithUnitSeparators)
   EXPECT_NE(key_with_work("朝礼 参加"), key_with_work("朝礼参加"));
 
   // The same words in another field give another key.
-  SupportRecordInput moved = valid_input();
+  SupportRecordInput moved = valid_support_record_input();
   moved.work_content = "";
   moved.person_words = "袋詰め作業";
-  EXPECT_NE(build_duplicate_key(moved), build_duplicate_key(valid_input()));
+  EXPECT_NE(build_duplicate_key(moved), build_duplicate_key(valid_support_record_input()));
 }
 
 // ---- insert_support_record ----
@@ -265,7 +250,7 @@ class InsertSupportRecordTest : public test::StoreTest {
 };
 
 TEST_F(InsertSupportRecordTest, StoresTheTrimmedRowWithLabelsStaffNameAndNulls) {
-  SupportRecordInput in = valid_input(user_, staff_);
+  SupportRecordInput in = valid_support_record_input(user_, staff_);
   in.record_date = " 2024-05-10\u3000";
   in.attendance_code = "\tlate ";
   in.condition_code = " slightly_unwell";
@@ -338,7 +323,7 @@ TEST_F(InsertSupportRecordTest, RefusesWithTheFirstFailingLookupAndWritesNothing
       {"unknown user", [](auto& in) { in.user_id = 999; }, "", kUser},
   };
   for (const Case& c : cases) {
-    SupportRecordInput in = valid_input(user_, staff_);
+    SupportRecordInput in = valid_support_record_input(user_, staff_);
     c.edit(in);
     auto id = insert(in, false, c.before);
     ASSERT_FALSE(id.has_value()) << c.what;
@@ -349,7 +334,7 @@ TEST_F(InsertSupportRecordTest, RefusesWithTheFirstFailingLookupAndWritesNothing
 }
 
 TEST_F(InsertSupportRecordTest, WritesInsideTheCallersTransactionWithTheSampleFlag) {
-  auto valid = validate_support_record_input(valid_input(user_, staff_));
+  auto valid = validate_support_record_input(valid_support_record_input(user_, staff_));
   ASSERT_TRUE(valid.has_value());
   {
     Connection db = connect();

@@ -54,18 +54,10 @@ class SupportRecordsTest : public test::StoreTest {
     return user ? user->id : 0;
   }
 
+  // The valid input for the first user and staff member, with a second long text.
   SupportRecordInput input() const {
-    SupportRecordInput in;
-    in.user_id = user_;
-    in.record_date = "2024-05-10";
-    in.attendance_code = "present";
-    in.start_time = "10:00";
-    in.end_time = "15:00";
-    in.work_content = "袋詰め作業";
-    in.condition_code = "good";
-    in.mood_code = "stable";
+    SupportRecordInput in = test::valid_support_record_input(user_, staff_);
     in.person_words = "楽しかった";
-    in.staff_id = staff_;
     return in;
   }
 

@@ -1,5 +1,6 @@
 // The user register (see users.h).
 #include "store/users.h"
+#include "store/users_internal.h"
 
 #include <limits>
 #include <utility>
@@ -16,9 +17,6 @@
 #include "store/try.h"
 
 namespace tv {
-
-// Steps defined further down, used above them.
-std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connection& db, std::int64_t id);
 
 namespace {
 
@@ -73,10 +71,6 @@ AuditLogEntry user_entry(std::string event_type, std::string action, const UserP
 
 }  // namespace
 
-// The input with display name, real name, kana, note and both dates trimmed of
-// White_Space and the status exactly as given; or Invalid with the message of the first
-// failing check, in a fixed order (display name, its length, real name, kana, note,
-// status, start date, end date, the order of the two dates).
 std::expected<UserInput, UserError> validate_user_input(const UserInput& input) {
   UserInput out;
   out.display_name = trim_white_space(input.display_name);
@@ -142,8 +136,6 @@ std::string format_user_code(std::int64_t number) {
   return "U-" + digits;
 }
 
-// The active user with this id on the caller's connection; none for an unknown or
-// archived one. Writes nothing.
 std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connection& db,
                                                                           std::int64_t id) {
   TV_ASSIGN_OR_RETURN(const auto row, query_row(db, kSelectProfile, id));

@@ -2,6 +2,7 @@
 // code numbering from the counter, the audit entries and snapshots of the changes, the
 // one-way archiving, and the lookups that the support records use.
 #include "store/users.h"
+#include "store/users_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@
 #include "store/store_test.h"
 
 namespace tv {
-
-// Steps of users.cpp that no other file uses, declared here for their tests.
-std::expected<std::optional<UserProfile>, DatabaseError> find_active_user(Connection& db,
-                                                                          std::int64_t id);
-std::expected<UserInput, UserError> validate_user_input(const UserInput& input);
 
 namespace {
 
