@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <optional>
 #include <string_view>
@@ -36,12 +37,17 @@ struct AuditRow {
   std::optional<std::string> user_name;
 };
 
-// A working connection to `file` (open_connection: no initialisation); a test failure
+// The connection `db` holds; when it holds an error, ends the test there: GoogleTest
+// reports the exception as the test's failure, so no test goes on without a connection.
+inline Connection held_or_end_test(std::expected<Connection, DatabaseError> db) {
+  if (!db) throw std::runtime_error("cannot open the test database: " + db.error().detail);
+  return std::move(*db);
+}
+
+// A working connection to `file` (open_connection: no initialisation); the test ends
 // when it cannot be opened.
 inline Connection connect(const std::filesystem::path& file) {
-  auto db = open_connection(file);
-  EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
-  return std::move(*db);
+  return held_or_end_test(open_connection(file));
 }
 
 // Runs a batch on `db` that must succeed.
@@ -76,9 +82,7 @@ class StoreTest : public ::testing::Test {
  protected:
   // A connection from open_database (so the file is initialised first).
   Connection connect() {
-    auto db = open_database(data_folder_);
-    EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);
-    return std::move(*db);
+    return held_or_end_test(open_database(data_folder_));
   }
 
   // Runs a batch that must succeed.
