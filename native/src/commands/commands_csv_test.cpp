@@ -407,8 +407,9 @@ TEST_F(CsvExportTest, AFailureAtAnyFileStepKeepsTheOlderFileAndLeavesNoTemporary
     const std::string failed = files.names()[step - 1];
     SCOPED_TRACE(failed);
     writes_seen += failed == "write_file";
-    if (failed == "create_unnamed_file") {
-      // A file system without unnamed files: the named temporary serves instead.
+    if (failed == "create_unnamed_file" || failed == "take_mode_and_owner") {
+      // A file system without unnamed files: the named temporary serves instead; one
+      // that keeps no mode: the new file keeps the temporary's.
       ASSERT_TRUE(written.has_value());
       EXPECT_EQ(*written, 4004u);
       EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"report.csv"});

@@ -41,7 +41,7 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFol
   const bool confirmed = target == chosen;
   if (!confirmed && files.link_metadata(target)) return std::unexpected(backup_invalid(kBackupTargetMessage));
   TV_ASSIGN_OR_RETURN(WrittenBackup written,
-                      write_backup_file(folder.files, target, app_version, true,
+                      write_backup_file(data, folder.files, target, app_version, true,
                                         confirmed ? ExistingTarget::Replace : ExistingTarget::Keep, files));
 
   // The entry on its own, after the file is in place: there is no change of the store

@@ -18,11 +18,6 @@
 
 namespace tv {
 
-// Steps of backup_restore.cpp that no other file uses, declared here for their tests.
-std::expected<std::filesystem::path, BackupError> choose_safety_copy_path(const std::filesystem::path& safety_folder,
-                                                                          std::string_view seconds,
-                                                                          FileOperations& files);
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,10 +171,12 @@ TEST(RestoreTest, ASafetyCopyNeverReplacesAnEarlierOne) {
   // The names of one second, in the order they are taken.
   test::TempFolder safety;
   FileOperations& files = system_file_operations();
-  EXPECT_EQ(choose_safety_copy_path(safety.path(), "42", files)->filename(), "トルバネル_before_restore_42.tvb");
+  auto held = hold_folder(safety.path());
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(choose_safety_copy_name(*held, "42", files), "トルバネル_before_restore_42.tvb");
   { std::ofstream(safety / "トルバネル_before_restore_42.tvb") << "x"; }
   { std::ofstream(safety / "トルバネル_before_restore_42_2.tvb") << "x"; }
-  EXPECT_EQ(choose_safety_copy_path(safety.path(), "42", files)->filename(), "トルバネル_before_restore_42_3.tvb");
+  EXPECT_EQ(choose_safety_copy_name(*held, "42", files), "トルバネル_before_restore_42_3.tvb");
 }
 
 TEST(RestoreTest, ALeftoverCandidateOfTheSameSecondWithAStaleJournalIsRemovedFirst) {
