@@ -3,6 +3,11 @@
 // another, and the live file under a fault or a crash at every file step in turn.
 #include "maintenance/backup_restore.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -337,7 +342,7 @@ TEST(RestoreTest, AFilePutAtTheCandidatesNameNeverBecomesTheLiveFile) {
 // The data folder moved away (or swapped for an empty stand-in) before any file step of
 // a restore on a held folder: nothing is made at the old path, the moved folder holds a
 // whole live file (the old data, or the restored data when the restore went through).
-TEST(RestoreTest, AFolderMovedDuringARestoreIsNeverMadeAnew) {
+void expect_a_folder_moved_during_a_restore_never_made_anew() {
   for (const bool stand_in : {false, true}) {
     for (int step = 1;; ++step) {
       RestoreScene scene;
@@ -372,6 +377,28 @@ TEST(RestoreTest, AFolderMovedDuringARestoreIsNeverMadeAnew) {
       }
     }
   }
+}
+
+TEST(RestoreTest, AFolderMovedDuringARestoreIsNeverMadeAnew) { expect_a_folder_moved_during_a_restore_never_made_anew(); }
+
+// The same where the process cannot see its own descriptors in /proc (a mount namespace
+// of its own with an empty /proc over the real one): the files are reached by the
+// folder's name, checked before each use, and still nothing is made at the old path.
+TEST(RestoreTest, AFolderMovedDuringARestoreWithoutProcIsNeverMadeAnew) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool hidden = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+    if (!hidden) ::_exit(2);
+    if (fs::exists("/proc/self/fd")) ::_exit(3);
+    expect_a_folder_moved_during_a_restore_never_made_anew();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -62,12 +62,14 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   return {};
 }
 
-std::expected<WrittenBackup, BackupError> write_backup_into(const std::filesystem::path& folder,
-                                                            const HeldFolder& target,
+std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, bool record_last_backup,
                                                             ExistingTarget existing, FileOperations& files) {
-  TV_ASSIGN_OR_RETURN(auto live, open_live_file(folder));
+  // A folder that no longer stands at its name is not opened there: SQLite would make a
+  // new empty live file in whatever took its place.
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path live_folder, backup_io(folder.path()));
+  TV_ASSIGN_OR_RETURN(auto live, open_live_file(live_folder));
   TV_ASSIGN_OR_RETURN(std::string created_at, get_local_time_text(live));
   TV_ASSIGN_OR_RETURN(const std::int64_t schema_version, read_schema_version(live));
   // The copy's own temporary file: empty, so VACUUM INTO may write into it, and given up
@@ -87,10 +89,10 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const std::filesyste
 }
 
 std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSource& data,
-                                                            const std::filesystem::path& folder,
                                                             const std::filesystem::path& requested_target,
                                                             std::string_view app_version, bool record_last_backup,
                                                             ExistingTarget existing, FileOperations& files) {
+  TV_ASSIGN_OR_RETURN(const HeldFolder folder, backup_io(hold_data_folder(data)));
   const std::filesystem::path target = force_backup_extension(requested_target);
   // A file that is replaced is written through the links at its name, in the folder of
   // the file they lead to; a name that must stay free is taken as it is.
@@ -112,7 +114,7 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
                                                             std::string_view app_version, bool record_last_backup,
                                                             ExistingTarget existing, FileOperations& files) {
   const DataFolderSource data([folder]() -> std::expected<std::filesystem::path, std::string> { return folder; });
-  return write_backup_file(data, folder, target, app_version, record_last_backup, existing, files);
+  return write_backup_file(data, target, app_version, record_last_backup, existing, files);
 }
 
 }  // namespace tv

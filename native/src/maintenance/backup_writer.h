@@ -26,7 +26,9 @@ struct WrittenBackup {
   std::string created_at;  // local time YYYY-MM-DD HH:MM:SS, as stored in the file
 };
 
-// Writes a backup of the live database of `folder` as the file `name` in the held folder
+// Writes a backup of the live database of the held data folder `folder` (its live file
+// reached by the folder's files path, checked right before: see HeldFolder::path) as the
+// file `name` in the held folder
 // `target` (see HeldFolder: every step goes through it, SQLite's copy included), shown
 // as `shown_name`. With `record_last_backup` the creation time is stored as
 // `last_backup_at` once the file is in place. Each call copies into a temporary file that
@@ -36,25 +38,23 @@ struct WrittenBackup {
 // hold the tables of a backup included), a name that is no file name Invalid. A failure
 // at any step up to the final rename leaves neither the temporary file nor a journal of
 // it beside the target, and a file already at the target as it was.
-std::expected<WrittenBackup, BackupError> write_backup_into(const std::filesystem::path& folder,
-                                                            const HeldFolder& target,
+std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, bool record_last_backup,
                                                             ExistingTarget existing, FileOperations& files);
 
-// Writes a backup of the live database of `folder` to the path `target` (with its
+// Writes a backup of the live database of `data` to the path `target` (with its
 // extension made "tvb"), as write_backup_into does, the path resolved as a chosen path is
 // (see resolve_chosen_target): a replaced file's links followed, missing folders made,
-// and `data` kept out of; a path that cannot be resolved Io, one that is not absolute or
-// names no file, or lands in the data folder, Invalid.
+// and the data folder kept out of; a data folder or a path that cannot be resolved Io,
+// a path that is not absolute or names no file, or lands in the data folder, Invalid.
 std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSource& data,
-                                                            const std::filesystem::path& folder,
                                                             const std::filesystem::path& target,
                                                             std::string_view app_version, bool record_last_backup,
                                                             ExistingTarget existing = ExistingTarget::Replace,
                                                             FileOperations& files = system_file_operations());
 
-// The same, with the data folder `folder` itself kept out of.
+// The same for the data folder `folder` as it is named, unpinned.
 std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesystem::path& folder,
                                                             const std::filesystem::path& target,
                                                             std::string_view app_version, bool record_last_backup,

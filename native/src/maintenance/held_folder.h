@@ -20,8 +20,11 @@ class HeldFolder {
  public:
   HeldFolder() = default;
   // Takes `descriptor`, a folder open (O_PATH serves) that `named` named when it was
-  // opened.
-  HeldFolder(OpenFile descriptor, std::filesystem::path named);
+  // opened. Its files are reached through "/proc/self/fd/N" of this descriptor where that
+  // leads to the folder; or, where `through` is given, through that path ("": by the
+  // folder's name, checked), as the data folder's files are reached by every connection.
+  HeldFolder(OpenFile descriptor, std::filesystem::path named,
+             std::optional<std::filesystem::path> through = std::nullopt);
 
   int descriptor() const { return descriptor_.descriptor(); }
   // The folder's path as it was when opened: for messages and for SQLite without /proc.
@@ -38,6 +41,9 @@ class HeldFolder {
   // this folder still (`operation_canceled` when it does not).
   std::expected<std::filesystem::path, std::error_code> path_of(const std::filesystem::path& name) const;
 
+  // The folder's own path for a program that takes one, as path_of gives its files.
+  std::expected<std::filesystem::path, std::error_code> path() const;
+
   // Another descriptor of the same folder (and the same open file description, so a lock
   // on it stays as long as either is open).
   std::expected<HeldFolder, std::error_code> duplicate() const;
@@ -45,7 +51,8 @@ class HeldFolder {
  private:
   OpenFile descriptor_;
   std::filesystem::path named_;
-  std::filesystem::path through_;  // "/proc/self/fd/N", where it leads to the folder
+  std::filesystem::path through_;  // a path through a descriptor; empty: by the name
+  bool given_ = false;             // through_ was given, not found for this descriptor
 };
 
 // Opens the folder at `path`, links followed, as a descriptor to hold (O_PATH).
@@ -56,7 +63,9 @@ std::expected<HeldFolder, std::error_code> hold_folder_in(const HeldFolder& pare
 
 // The data folder of `data`, held for the *at calls: a second descriptor of the one that
 // holds its lock; where no lock is held, the folder at its name, which must still be the
-// pinned one; without a pin, the folder at its name, made first when missing.
+// pinned one; without a pin, the folder at its name, made first when missing. Its paths
+// are the data folder's files path (DataFolderPaths::files), the one every connection to
+// the live file uses.
 std::expected<HeldFolder, std::error_code> hold_data_folder(const DataFolderSource& data);
 
 }  // namespace tv
