@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "maintenance/backup_inspection.h"
 #include "maintenance/backup_selection.h"
 #include "maintenance/backup_test_files.h"
 #include "store/database.h"
@@ -320,6 +321,29 @@ TEST_F(BackupCommandsTest, ABackupInsideTheDataFolderIsRefusedWhateverTheSpellin
   EXPECT_EQ(entries(data_ / "restore-backups"), 1);
   EXPECT_EQ(developer_log(), "");
   EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+}
+
+// Where the backup lands is what is judged: the data folder itself (or a link to it)
+// chosen becomes "data.tvb" beside it, and a path through a folder not made yet makes
+// that folder and lands where ".." leads from it.
+TEST_F(BackupCommandsTest, ABackupIsJudgedWhereItLands) {
+  fs::create_directories(outside_);
+  fs::create_symlink(data_, outside_ / "data-link");
+  const struct {
+    fs::path chosen;
+    fs::path lands;
+  } cases[] = {
+      {data_, root_.path() / "data.tvb"},
+      {outside_ / "data-link", outside_ / "data-link.tvb"},
+      {outside_ / "bk" / "new1" / ".." / "r.tvb", outside_ / "bk" / "r.tvb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.string());
+    EXPECT_EQ(create_at(c.chosen)["fileName"], c.lands.filename().string());
+    EXPECT_TRUE(inspect_backup_file(c.lands).has_value());
+  }
+  EXPECT_TRUE(fs::is_directory(outside_ / "bk" / "new1"));
+  EXPECT_TRUE(fs::is_symlink(outside_ / "data-link"));
 }
 
 }  // namespace

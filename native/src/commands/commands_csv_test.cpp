@@ -491,9 +491,18 @@ TEST_F(CsvExportTest, ATargetInsideTheDataFolderIsRefusedWhateverTheSpelling) {
   fs::create_symlink(target_ / "link0.csv", target_ / "chain.csv");  // a link to a link
   paths.push_back(target_ / "chain.csv");
   paths.push_back(folder_.path());  // the data folder itself
+  // Hard links outside the data folder to its safety copy and to a restore's working
+  // file: written in place, they would be the data folder's files under another name.
+  const fs::path working = folder_ / "restore_candidate_1700000000001.sqlite3";
+  { std::ofstream(working) << "a restore's working copy"; }
+  fs::create_hard_link(safety, target_ / "kept.csv");
+  fs::create_hard_link(working, target_ / "working.csv");
+  paths.push_back(target_ / "kept.csv");
+  paths.push_back(target_ / "working.csv");
   const auto before_names = names_in(folder_.path());
   expect_each_refused(paths);
   EXPECT_EQ(read_file(safety), "the only safety copy");
+  EXPECT_EQ(read_file(working), "a restore's working copy");
   EXPECT_EQ(names_in(folder_.path()), before_names);
   EXPECT_EQ(names_in(folder_ / "restore-backups"), std::vector<std::string>{safety.filename().string()});
   for (int i = 0; i < links; ++i) EXPECT_TRUE(fs::is_symlink(target_ / ("link" + std::to_string(i) + ".csv")));
