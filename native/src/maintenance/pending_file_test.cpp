@@ -14,6 +14,7 @@
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
 #include "maintenance/own_temporaries.h"
+#include "maintenance/test_users.h"
 #include "store/test_folder.h"
 
 namespace tv {
@@ -179,18 +180,7 @@ TEST(PendingFileTest, AFolderThatTakesNoNewFileGetsAPlainFileWrittenInPlace) {
   EXPECT_EQ(database.error(), std::errc::permission_denied);
 }
 
-// Runs `write` as a user other than root: in this process when it is not root, else in
-// a child that becomes "nobody" (65534). True when `write` answered true.
-bool as_a_user(const std::function<bool()>& write) {
-  if (::geteuid() != 0) return write();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
-    ::_exit(dropped && write() ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using test::as_a_user;
 
 // Writes "new" to `target` as a plain file and tells whether it went in place.
 bool write_new(const fs::path& target, bool& in_place) {
@@ -205,7 +195,7 @@ bool write_new(const fs::path& target, bool& in_place) {
 // place (the other user's file stays theirs); a file the user may not write fails.
 TEST(PendingFileTest, AUsersWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   test::TempFolder root;
-  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const uid_t user = test::plain_user();
   const uid_t other = ::geteuid() == 0 ? 0 : 1;
   fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   const fs::path closed = root / "closed";
