@@ -135,7 +135,9 @@ class SystemFileOperations final : public FileOperations {
     if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     auto copy = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (!copy) return std::unexpected(copy.error());
-    return copy_bytes(source->descriptor(), copy->descriptor());
+    if (auto copied = copy_bytes(source->descriptor(), copy->descriptor()); !copied) return copied;
+    (void)::fchmod(copy->descriptor(), info.st_mode & 07777);
+    return {};
   }
 
   std::expected<OpenFile, std::error_code> create_new_file(const FileAt& path) override {

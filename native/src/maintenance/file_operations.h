@@ -77,8 +77,9 @@ class FileOperations {
   // success.
   virtual std::expected<void, std::error_code> create_folders(const FileAt& folder) = 0;
 
-  // Copies the bytes of `from` into a new file `to`, made 0600; fails when anything is at
-  // `to`.
+  // Copies the bytes of `from` into a new file `to`; fails when anything is at `to`. The
+  // copy is made 0600, so no other user can open it while it is written, and takes the
+  // permission bits of `from` once whole (a mode that cannot be set leaves it 0600).
   virtual std::expected<void, std::error_code> copy_file(const FileAt& from,
                                                          const FileAt& to) = 0;
 
