@@ -27,6 +27,14 @@ std::expected<DataFolderPaths, std::string> DataFolderSource::data_folder_paths(
   return paths;
 }
 
+std::optional<FolderIdentity> DataFolderSource::identity() const {
+  if (pinned_) return locked_;
+  auto folder = data_folder_();
+  struct stat now {};
+  if (!folder || ::stat(folder->c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) return std::nullopt;
+  return FolderIdentity{now.st_dev, now.st_ino};
+}
+
 void DataFolderSource::pin_to(std::optional<FolderIdentity> locked, int held) {
   pinned_ = true;
   locked_ = locked;

@@ -73,6 +73,12 @@ class DataFolderSource {
   // (tests, the benchmark) the folder is taken as named.
   void pin_to(std::optional<FolderIdentity> locked, int held = -1);
 
+  // Which folder is the data folder, for telling whether a path leads into it: once
+  // pinned, the locked folder's identity, wherever it has gone meanwhile (none when it
+  // could not be opened at start); without a pin, the folder standing at its name now
+  // (none when nothing does, or the platform names none).
+  std::optional<FolderIdentity> identity() const;
+
   // The descriptor that holds the folder's lock, for the *at calls; -1 when none.
   int held_descriptor() const { return held_; }
 

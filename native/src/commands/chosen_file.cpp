@@ -1,24 +1,16 @@
 // The file a dialog chose (see chosen_file.h).
 #include "commands/chosen_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 
-#include "base/file_name.h"
-#include "base/same_file.h"
-#include "commands/developer_log.h"
-#include "store/database.h"
+#include "base/text.h"
 
 namespace tv {
 namespace {
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 int hex_value(char c) {
@@ -84,37 +76,6 @@ std::optional<std::filesystem::path> dialog_answer_path(const DialogAnswer& answ
     case DialogAnswer::Kind::Uri: return file_url_to_path(answer.text);
   }
   return std::nullopt;
-}
-
-bool is_application_file(const DataFolderSource& data, const std::filesystem::path& path) {
-  auto paths = data.data_folder_paths();
-  if (!paths) return false;
-  const std::filesystem::path& folder = paths->files;
-  const std::filesystem::path live = folder / kDatabaseFileName;
-  if (is_same_file(path, live) || is_same_file(path, folder / kDeveloperLogFileName)) return true;
-  return std::ranges::any_of(kSqliteSideFileSuffixes, [&](std::string_view suffix) {
-    std::filesystem::path side = live;
-    side += std::string(suffix);
-    return is_same_file(path, side);
-  });
-}
-
-std::optional<FolderIdentity> data_folder_identity(const DataFolderSource& data) {
-  // The files path leads through the descriptor that holds the folder's lock, so the
-  // folder compared is the held one, not whatever stands at its name at this moment.
-  auto folder = data.data_folder_paths();
-  if (!folder) return std::nullopt;
-  struct stat info {};
-  if (::stat(folder->files.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  return FolderIdentity{info.st_dev, info.st_ino};
-}
-
-bool is_refused_target(const DataFolderSource& data, const std::filesystem::path& path) {
-  const auto final = final_link_target(path);
-  if (is_application_file(data, path) || (final && is_application_file(data, *final))) return true;
-  const auto folder = data_folder_identity(data);
-  if (!folder) return false;
-  return is_at_or_below_folder(path.parent_path(), *folder) || (final && is_at_or_below_folder(*final, *folder));
 }
 
 }  // namespace tv

@@ -9,10 +9,14 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "maintenance/backup_inspection.h"
 #include "maintenance/backup_selection.h"
 #include "maintenance/backup_test_files.h"
 #include "store/database.h"
@@ -320,6 +324,116 @@ TEST_F(BackupCommandsTest, ABackupInsideTheDataFolderIsRefusedWhateverTheSpellin
   EXPECT_EQ(entries(data_ / "restore-backups"), 1);
   EXPECT_EQ(developer_log(), "");
   EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+}
+
+// Where the backup lands is what is judged: the data folder itself (or a link to it)
+// chosen becomes "data.tvb" beside it, and a path through a folder not made yet makes
+// that folder and lands where ".." leads from it.
+TEST_F(BackupCommandsTest, ABackupIsJudgedWhereItLands) {
+  fs::create_directories(outside_);
+  fs::create_symlink(data_, outside_ / "data-link");
+  const struct {
+    fs::path chosen;
+    fs::path lands;
+  } cases[] = {
+      {data_, root_.path() / "data.tvb"},
+      {outside_ / "data-link", outside_ / "data-link.tvb"},
+      {outside_ / "bk" / "new1" / ".." / "r.tvb", outside_ / "bk" / "r.tvb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.string());
+    EXPECT_EQ(create_at(c.chosen)["fileName"], c.lands.filename().string());
+    EXPECT_TRUE(inspect_backup_file(c.lands).has_value());
+  }
+  EXPECT_TRUE(fs::is_directory(outside_ / "bk" / "new1"));
+  EXPECT_TRUE(fs::is_symlink(outside_ / "data-link"));
+}
+
+// Links at the chosen names, and the chosen folder itself, flipped between the user's
+// files and folder and the data folder and its live file as fast as a second process
+// could, while exports and backups run: nothing ever lands in the data folder, the live
+// file stays whole, and each reply is either a success whose file is whole in the
+// user's folder, or a failure.
+TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDataFolder) {
+  const fs::path live = data_ / kDatabaseFileName;
+  test::run_sql(live,
+                "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
+                "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label,"
+                " condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot,"
+                " is_archived, created_at, updated_at) VALUES (1, '2026-07-15', 'present', '出席', 'c', '良好',"
+                " 'm', '普通', 1, '山田', 0, '2026-07-15 01:00:00.000', '2026-07-15 01:00:00.000')");
+  const fs::path mine = outside_ / "mine";
+  fs::create_directories(mine);
+  { std::ofstream(mine / "a.csv") << "mine"; }
+  { std::ofstream(mine / "a.tvb") << "mine"; }
+  struct Flipped {
+    fs::path link;
+    fs::path ours;
+    fs::path theirs;
+  };
+  const std::vector<Flipped> flipped{
+      {outside_ / "pick.csv", mine / "a.csv", live},
+      {outside_ / "pick.tvb", mine / "a.tvb", live},
+      {outside_ / "folder", mine, data_},
+  };
+  for (const Flipped& f : flipped) fs::create_symlink(f.ours, f.link);
+  const auto data_names = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : test::names_in(data_)) {
+      if (name != "developer.log" && !name.ends_with("-journal")) names.push_back(name);
+    }
+    return names;
+  };
+  const auto before = data_names();
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> flips{0};
+  std::thread flipper([&] {
+    for (bool theirs = true; !stop; theirs = !theirs) {
+      for (const Flipped& f : flipped) {
+        const fs::path next = f.link.string() + ".next";
+        std::error_code ignored;
+        fs::remove(next, ignored);
+        fs::create_symlink(theirs ? f.theirs : f.ours, next, ignored);
+        fs::rename(next, f.link, ignored);
+      }
+      ++flips;
+    }
+  });
+  const std::vector<fs::path> exports{outside_ / "pick.csv", outside_ / "folder" / "x.csv"};
+  const std::vector<fs::path> backups{outside_ / "pick.tvb", outside_ / "folder" / "x.tvb"};
+  int succeeded = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  for (int round = 0; std::chrono::steady_clock::now() < until || flips < 2000; ++round) {
+    const bool is_export = round % 2 == 0;
+    const fs::path& chosen = (is_export ? exports : backups)[(round / 2) % 2];
+    dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+    CommandOutcome outcome = is_export ? call("export_support_records_csv", {{"filters", json::object()}})
+                                       : call("create_backup");
+    const json reply = json::parse(outcome.json);
+    if (outcome.ok) {
+      ++succeeded;
+      EXPECT_EQ(reply["status"], is_export ? "exported" : "created") << chosen;
+    } else {
+      EXPECT_EQ(reply["code"], is_export ? "CSV_EXPORT_FAILED" : "BACKUP_INVALID") << chosen << reply;
+    }
+  }
+  stop = true;
+  flipper.join();
+  EXPECT_GE(flips, 2000);
+  EXPECT_GT(succeeded, 0);
+  EXPECT_EQ(data_names(), before);
+  EXPECT_EQ(test::query_text(live, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(test::query_text(live, "SELECT COUNT(*) FROM support_records"), "1");
+  // What succeeded landed whole in the user's folder.
+  for (const char* name : {"a.csv", "x.csv"}) {
+    if (fs::exists(mine / name)) EXPECT_TRUE(test::file_bytes(mine / name).starts_with("\xEF\xBB\xBF")) << name;
+  }
+  for (const char* name : {"a.tvb", "x.tvb"}) {
+    if (fs::exists(mine / name) && test::file_bytes(mine / name) != "mine") {
+      EXPECT_TRUE(inspect_backup_file(mine / name).has_value()) << name;
+    }
+  }
 }
 
 }  // namespace

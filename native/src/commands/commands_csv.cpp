@@ -37,9 +37,9 @@ CommandOutcome count_support_records_for_export(CommandCall& call) {
 // Runs on a worker of its own. Before the dialog opens, only the default name is read
 // and whether there is anything to export; no connection is held while it is open. The
 // records are read once the user has answered, straight into a temporary file beside
-// the chosen one, so the file holds them as they are at that moment. A path that names
-// (or whose links lead to) one of the application's own files, or anything inside the
-// data folder, is refused before anything is written.
+// the chosen one, so the file holds them as they are at that moment. A path that lands
+// (its links followed) inside the data folder, or names one of its files under another
+// name, is refused before anything is written.
 CommandOutcome export_support_records_csv(CommandCall& call) {
   TV_TRY(filters, call.record<SupportRecordFilters>("filters"));
   TV_GATE(require_unlocked(call.auth()));
@@ -52,11 +52,11 @@ CommandOutcome export_support_records_csv(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
   if (answer.kind == DialogAnswer::Kind::Dismissed) return export_reply("cancelled", 0, std::nullopt);
   const auto path = dialog_answer_path(answer);
-  if (!path || is_refused_target(call.app(), *path)) return export_failed(call, kPathOperation);
+  if (!path) return export_failed(call, kPathOperation);
   auto written = write_support_records_csv_file(call.app(), filters, *path);
   if (!written) {
     if (written.error().records) return fail(map_csv_error(call.app(), *written.error().records, call.name()));
-    return export_failed(call, kWriteOperation);
+    return export_failed(call, written.error().refused ? kPathOperation : kWriteOperation);
   }
   // Every record went away while the dialog was open: nothing was written.
   if (*written == 0) return export_reply("empty", 0, std::nullopt);

@@ -9,14 +9,22 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
+#include <thread>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "maintenance/failing_file_operations.h"
+#include "maintenance/backup_inspection.h"
+#include "maintenance/backup_writer.h"
 #include "maintenance/own_temporaries.h"
+#include "maintenance/test_users.h"
 #include "store/csv_export.h"
 #include "store/database.h"
 #include "store/test_folder.h"
@@ -407,8 +415,9 @@ TEST_F(CsvExportTest, AFailureAtAnyFileStepKeepsTheOlderFileAndLeavesNoTemporary
     const std::string failed = files.names()[step - 1];
     SCOPED_TRACE(failed);
     writes_seen += failed == "write_file";
-    if (failed == "create_unnamed_file") {
-      // A file system without unnamed files: the named temporary serves instead.
+    if (failed == "create_unnamed_file" || failed == "take_mode_and_owner") {
+      // A file system without unnamed files: the named temporary serves instead; one
+      // that keeps no mode: the new file keeps the temporary's.
       ASSERT_TRUE(written.has_value());
       EXPECT_EQ(*written, 4004u);
       EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"report.csv"});
@@ -490,9 +499,18 @@ TEST_F(CsvExportTest, ATargetInsideTheDataFolderIsRefusedWhateverTheSpelling) {
   fs::create_symlink(target_ / "link0.csv", target_ / "chain.csv");  // a link to a link
   paths.push_back(target_ / "chain.csv");
   paths.push_back(folder_.path());  // the data folder itself
+  // Hard links outside the data folder to its safety copy and to a restore's working
+  // file: written in place, they would be the data folder's files under another name.
+  const fs::path working = folder_ / "restore_candidate_1700000000001.sqlite3";
+  { std::ofstream(working) << "a restore's working copy"; }
+  fs::create_hard_link(safety, target_ / "kept.csv");
+  fs::create_hard_link(working, target_ / "working.csv");
+  paths.push_back(target_ / "kept.csv");
+  paths.push_back(target_ / "working.csv");
   const auto before_names = names_in(folder_.path());
   expect_each_refused(paths);
   EXPECT_EQ(read_file(safety), "the only safety copy");
+  EXPECT_EQ(read_file(working), "a restore's working copy");
   EXPECT_EQ(names_in(folder_.path()), before_names);
   EXPECT_EQ(names_in(folder_ / "restore-backups"), std::vector<std::string>{safety.filename().string()});
   for (int i = 0; i < links; ++i) EXPECT_TRUE(fs::is_symlink(target_ / ("link" + std::to_string(i) + ".csv")));
@@ -556,6 +574,147 @@ TEST_F(CsvExportTest, TheNextExportRemovesWhatAKilledOneLeft) {
   dialogs_.answers.push_back(DialogAnswer::path((target_ / "report.csv").string()));
   EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 4);
   EXPECT_EQ(names_in(target_.path()), (std::vector<std::string>{running, "report.csv"}));
+}
+
+// On a file system whose fchmod answers ENOSYS (FAT through FUSE), replacing an existing
+// export and an existing backup still succeeds: the new file keeps the temporary's mode.
+TEST_F(CsvExportTest, AModeThatCannotBeSetIsNoReasonToFail) {
+  add_sample_records();
+  const std::filesystem::path out = target_.path();
+  for (const char* name : {"report.csv", "copy.tvb"}) std::ofstream(out / name) << "old";
+  test::FailingFileOperations files;
+  files.fail_every("take_mode_and_owner", std::errc::function_not_supported);
+  EXPECT_EQ(write_support_records_csv_file(*app_, SupportRecordFilters{}, out / "report.csv", files), 4u);
+  auto backup = write_backup_file(*app_, out / "copy.tvb", "1.0.0", false, ExistingTarget::Replace, files);
+  EXPECT_TRUE(backup.has_value()) << (backup ? "" : backup.error().message);
+  EXPECT_TRUE(read_file(out / "report.csv").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_TRUE(inspect_backup_file(out / "copy.tvb").has_value());
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"copy.tvb", "report.csv"}));
+}
+
+// As a user who is not root: an own file of mode 0200 is replaced by an export without
+// unnamed temporaries and by a backup, and keeps its mode; one of mode 0000 is replaced
+// by a backup (delete-then-rename needs no access to the file), but not by an export,
+// since a plain write could not open it; an own read-only 0444 file is refused with the
+// write failure and its log line, and stays as it was.
+TEST_F(CsvExportTest, AsAUserOwnFilesAreReplacedWhereAPlainWriteCouldBe) {
+  add_sample_records();
+  db_.reset();
+  namespace fs = std::filesystem;
+  const fs::path out = target_.path();
+  for (const char* name : {"w.csv", "n.csv", "r.csv", "w.tvb", "n.tvb"}) std::ofstream(out / name) << "old";
+  if (::geteuid() == 0) {
+    for (const fs::path& top : {folder_.path(), out}) {
+      ASSERT_EQ(::chown(top.c_str(), test::kNobody, test::kNobody), 0);
+      for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), test::kNobody, test::kNobody), 0) << entry.path();
+      }
+    }
+  }
+  const auto mode = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+  };
+  ::chmod((out / "w.csv").c_str(), 0200);
+  ::chmod((out / "n.csv").c_str(), 0000);
+  ::chmod((out / "r.csv").c_str(), 0444);
+  ::chmod((out / "w.tvb").c_str(), 0200);
+  ::chmod((out / "n.tvb").c_str(), 0000);
+  EXPECT_TRUE(test::as_a_user([&] {
+    test::FailingFileOperations no_unnamed;
+    no_unnamed.fail_every("create_unnamed_file", std::errc::operation_not_supported);
+    EXPECT_EQ(write_support_records_csv_file(*app_, SupportRecordFilters{}, out / "w.csv", no_unnamed), 4u);
+    auto unopenable = write_support_records_csv_file(*app_, SupportRecordFilters{}, out / "n.csv", no_unnamed);
+    EXPECT_FALSE(unopenable.has_value());
+    EXPECT_FALSE(unopenable.error().refused);
+    for (const char* name : {"w.tvb", "n.tvb"}) {
+      auto written = write_backup_file(*app_, out / name, "1.0.0", false);
+      EXPECT_TRUE(written.has_value()) << name << (written ? "" : written.error().message);
+    }
+    dialogs_.answers.push_back(DialogAnswer::path((out / "r.csv").string()));
+    EXPECT_EQ(error("export_support_records_csv", {{"filters", kNoFilters}}),
+              json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
+    EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv_write"))))
+        << developer_log();
+    return true;
+  }));
+  EXPECT_TRUE(read_file(out / "w.csv").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_EQ(mode(out / "w.csv"), 0200u);
+  EXPECT_EQ(read_file(out / "n.csv"), "old");
+  EXPECT_EQ(read_file(out / "r.csv"), "old");
+  EXPECT_EQ(mode(out / "r.csv"), 0444u);
+  for (const char* name : {"w.tvb", "n.tvb"}) {
+    EXPECT_NE(read_file(out / name), "old") << name;
+    EXPECT_EQ(mode(out / name), std::string_view(name) == "w.tvb" ? 0200u : 0u) << name;
+    EXPECT_EQ(::geteuid() == 0 ? ::chmod((out / name).c_str(), 0600) : 0, 0);
+    EXPECT_TRUE(inspect_backup_file(out / name).has_value()) << name;
+  }
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"n.csv", "n.tvb", "r.csv", "w.csv", "w.tvb"}));
+}
+
+// While a root process writes exports (with named temporaries) and backups into a
+// shared folder onto its own private 0600 files, another user polling the folder never
+// opens one of the temporaries: they are 0600 from the start, and the old file's mode is
+// all they ever get.
+TEST_F(CsvExportTest, AnotherUserNeverOpensATemporaryWhileItIsWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  add_sample_records();
+  namespace fs = std::filesystem;
+  const fs::path shared = target_ / "shared";
+  fs::create_directory(shared);
+  ::chmod(target_.path().c_str(), 0755);
+  ::chmod(shared.c_str(), 0777);
+  for (const char* name : {"report.csv", "copy.tvb"}) {
+    std::ofstream(shared / name) << "private";
+    ::chmod((shared / name).c_str(), 0600);
+  }
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t poller = ::fork();
+  if (poller == 0) {
+    ::close(report[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(test::kNobody) != 0 || ::setuid(test::kNobody) != 0) ::_exit(2);
+    long seen = 0;
+    long opened = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(shared / "stop") && std::chrono::steady_clock::now() < until) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(shared, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(".csv_tmp_") && !name.starts_with(".backup_tmp_")) continue;
+        ++seen;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+          ++opened;
+          ::close(fd);
+        }
+      }
+    }
+    const std::string line = std::to_string(seen) + " " + std::to_string(opened);
+    (void)!::write(report[1], line.data(), line.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  test::FailingFileOperations no_unnamed;
+  no_unnamed.fail_every("create_unnamed_file", std::errc::operation_not_supported);
+  for (int round = 0; round < 40; ++round) {
+    EXPECT_EQ(write_support_records_csv_file(*app_, SupportRecordFilters{}, shared / "report.csv", no_unnamed), 4u);
+    EXPECT_TRUE(write_backup_file(*app_, shared / "copy.tvb", "1.0.0", false).has_value());
+  }
+  { std::ofstream(shared / "stop") << ""; }
+  std::string line(64, '\0');
+  line.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(report[0], line.data(), line.size()))));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(poller, &status, 0), poller);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  long seen = 0;
+  long opened = -1;
+  std::istringstream(line) >> seen >> opened;
+  EXPECT_GT(seen, 0);
+  EXPECT_EQ(opened, 0) << "of " << seen << " temporaries seen";
+  RecordProperty("temporaries_seen", std::to_string(seen));
 }
 
 }  // namespace

@@ -75,12 +75,8 @@ CommandOutcome create_backup(CommandCall& call) {
   }
   const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "create_backup_path"));
-  // A backup never lands on the application's own files or inside the data folder:
-  // neither the file the user pointed at nor the one its extension rule makes of it
-  // (where links there lead included).
-  if (is_refused_target(call.app(), *path) || is_refused_target(call.app(), force_backup_extension(*path))) {
-    return fail(map_backup_error(call.app(), backup_invalid(kBackupTargetMessage), call.name(), BackupUse::Create));
-  }
+  // A backup never lands inside the data folder: where the file its extension rule makes
+  // of the path lands (its links followed) is refused there, Invalid, before any copy.
   auto written = create_backup_with_audit(call.app(), *path, kAppVersion, actor);
   if (!written) return fail(map_backup_error(call.app(), written.error(), call.name(), BackupUse::Create));
   return reply(BackupCreateResult{"created", written->file_name, written->created_at});

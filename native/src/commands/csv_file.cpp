@@ -1,7 +1,9 @@
 // The export written into the chosen file (see csv_file.h).
 #include "commands/csv_file.h"
 
-#include "base/same_file.h"
+#include <sys/stat.h>
+
+#include "maintenance/chosen_target.h"
 #include "maintenance/pending_file.h"
 #include "store/csv_export.h"
 
@@ -11,12 +13,21 @@ std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(const 
                                                                           const SupportRecordFilters& filters,
                                                                           const std::filesystem::path& target,
                                                                           FileOperations& files) {
+  // The plain write of a CSV makes no folder: a missing one fails.
+  auto chosen = resolve_chosen_target(data, target, ChosenTargetRules{.follow_link_at_name = true,
+                                                                      .make_missing_folders = false});
+  if (!chosen) return std::unexpected(CsvFileError{std::nullopt, chosen.error().refused});
   auto reader = SupportRecordCsvReader::open(data, filters);
   if (!reader) return std::unexpected(CsvFileError{reader.error()});
-  auto file = final_link_target(target);
-  if (!file) return std::unexpected(CsvFileError{});
-  auto pending = PendingFile::create_beside(*file, kCsvTempPrefix, PendingContent::Plain, files);
+  auto pending = PendingFile::create_beside(chosen->folder, chosen->name, kCsvTempPrefix, PendingContent::Plain, files);
   if (!pending) return std::unexpected(CsvFileError{});
+  // Written in place, the file keeps its inode: it must not be one of the data folder's.
+  if (pending->in_place()) {
+    struct stat opened {};
+    if (::fstat(pending->file().descriptor(), &opened) != 0 || is_data_folder_file(data, opened)) {
+      return std::unexpected(CsvFileError{std::nullopt, true});
+    }
+  }
   for (;;) {
     auto piece = reader->next();
     if (!piece) return std::unexpected(CsvFileError{piece.error()});

@@ -21,15 +21,19 @@
 namespace tv {
 
 // Why an export was not written: the records could not be read (`records` holds the
-// store's failure), or the file could not be made, written or put in place (no
-// `records`).
+// store's failure), the chosen file may not be written (`refused`: it lands in the data
+// folder, or is one of its files under another name), or the file could not be made,
+// written or put in place (neither).
 struct CsvFileError {
   std::optional<RecordError> records;
+  bool refused = false;
 };
 
 // Writes the export of `filters` to `target`, used exactly as given (no extension added):
-// a link at `target` is followed, and the file it leads to replaced in its own folder
-// (the link stays). Returns the number of record lines written; 0 when the filters
+// the links at `target` are followed once, and the folder of the file they lead to is
+// held from the check on (see resolve_chosen_target): the file is replaced there (the
+// link stays), or written in place where it must be, but never where it would be a file
+// of the data folder. Returns the number of record lines written; 0 when the filters
 // select no record at the time of reading, in which case nothing is written and any
 // file at `target` stays.
 std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(

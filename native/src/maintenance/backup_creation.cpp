@@ -36,12 +36,12 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFol
                                                                    std::string_view app_version,
                                                                    const CurrentOperator& actor,
                                                                    FileOperations& files) {
-  TV_ASSIGN_OR_RETURN(const DataFolderPaths folder, resolve_data_folder(data));
+  TV_RETURN_IF_ERROR(resolve_data_folder(data));
   const std::filesystem::path target = force_backup_extension(chosen);
   const bool confirmed = target == chosen;
   if (!confirmed && files.link_metadata(target)) return std::unexpected(backup_invalid(kBackupTargetMessage));
   TV_ASSIGN_OR_RETURN(WrittenBackup written,
-                      write_backup_file(folder.files, target, app_version, true,
+                      write_backup_file(data, target, app_version, true,
                                         confirmed ? ExistingTarget::Replace : ExistingTarget::Keep, files));
 
   // The entry on its own, after the file is in place: there is no change of the store

@@ -20,6 +20,7 @@
 #include "maintenance/backup_inspection.h"
 #include "maintenance/backup_schema_check.h"
 #include "maintenance/backup_writer.h"
+#include "maintenance/held_folder.h"
 #include "maintenance/leftover_files.h"
 #include "store/audit_log.h"
 #include "store/audited_write.h"
@@ -40,10 +41,12 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, std::string
   return changed;
 }
 
-// Removes the journal files that belong to the database file `path`, where there are any.
-std::expected<void, BackupError> remove_side_files(const std::filesystem::path& path, FileOperations& files) {
+// Removes the journal files that belong to the database file `name` in `folder`, where
+// there are any.
+std::expected<void, BackupError> remove_side_files(const HeldFolder& folder, const std::filesystem::path& name,
+                                                   FileOperations& files) {
   for (std::string_view suffix : kSqliteSideFileSuffixes) {
-    const std::filesystem::path side = with_suffix(path, suffix);
+    const FileAt side = folder.at(with_suffix(name, suffix));
     if (!files.link_metadata(side)) continue;
     if (auto removed = files.remove_file(side); !removed && !is_not_found(removed.error())) {
       return std::unexpected(backup_io_error(removed.error()));
@@ -54,9 +57,9 @@ std::expected<void, BackupError> remove_side_files(const std::filesystem::path& 
 
 // Removes a candidate that will not be used, with its journal files; failures are
 // ignored (the file then stays behind, never in anybody's way: its name is private).
-void discard_candidate(const std::filesystem::path& candidate, FileOperations& files) {
-  (void)files.remove_file(candidate);
-  (void)remove_side_files(candidate, files);
+void discard_candidate(const HeldFolder& folder, const std::filesystem::path& candidate, FileOperations& files) {
+  (void)files.remove_file(folder.at(candidate));
+  (void)remove_side_files(folder, candidate, files);
 }
 
 // How the restored data knows the operator: whether it has a staff row of that id and
@@ -121,38 +124,36 @@ std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::files
 
 // Everything up to the candidate's last check; on failure the candidate is discarded.
 std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesystem::path& source,
+                                                              const HeldFolder& folder,
                                                               const std::filesystem::path& candidate,
                                                               const std::string& safety_name,
                                                               std::string_view app_version,
                                                               const CurrentOperator& actor, FileOperations& files) {
-  TV_RETURN_IF_ERROR(inspect_backup_file(candidate, files));
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path inspected, backup_io(folder.path_of(candidate)));
+  TV_RETURN_IF_ERROR(inspect_backup_file(inspected, files));
+  TV_ASSIGN_OR_RETURN(const std::filesystem::path prepared_at, backup_io(folder.path_of(candidate)));
   TV_ASSIGN_OR_RETURN(PreparedCandidate prepared,
-                      prepare_candidate(candidate, backup_file_name(source), safety_name, app_version, actor));
+                      prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version, actor));
   // Closed in rollback-journal mode, the candidate has no journal left; one that stayed
   // would not follow the file to its new name, and the data in it would be lost.
   for (std::string_view suffix : kSqliteSideFileSuffixes) {
-    if (files.link_metadata(with_suffix(candidate, suffix))) {
+    if (files.link_metadata(folder.at(with_suffix(candidate, suffix)))) {
       return std::unexpected(backup_io_error(std::make_error_code(std::errc::file_exists)));
     }
   }
-  TV_RETURN_IF_ERROR(backup_io(files.flush_file(candidate)));
+  TV_RETURN_IF_ERROR(backup_io(files.flush_file(folder.at(candidate))));
   return prepared;
 }
 
 }  // namespace
 
-// The path of a new safety copy in `safety_folder`: "トルバネル_before_restore_" + `seconds`
-// + ".tvb", or with "_2", "_3", ... before the extension while a file of that name exists,
-// so that a safety copy never replaces an earlier one.
-std::expected<std::filesystem::path, BackupError> choose_safety_copy_path(const std::filesystem::path& safety_folder,
-                                                                          std::string_view seconds,
-                                                                          FileOperations& files) {
+std::expected<std::string, BackupError> choose_safety_copy_name(const HeldFolder& safety_folder,
+                                                                std::string_view seconds, FileOperations& files) {
   const std::string stem = "トルバネル_before_restore_" + std::string(seconds);
   for (int number = 1;; ++number) {
-    const std::string name = number == 1 ? stem + ".tvb" : stem + "_" + std::to_string(number) + ".tvb";
-    const std::filesystem::path path = safety_folder / name;
-    auto found = files.link_metadata(path);
-    if (!found && is_not_found(found.error())) return path;
+    std::string name = number == 1 ? stem + ".tvb" : stem + "_" + std::to_string(number) + ".tvb";
+    auto found = files.link_metadata(safety_folder.at(name));
+    if (!found && is_not_found(found.error())) return name;
     if (!found) return std::unexpected(backup_io_error(found.error()));
   }
 }
@@ -161,41 +162,43 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
                                                                const std::filesystem::path& source,
                                                                std::string_view app_version,
                                                                const CurrentOperator& actor, FileOperations& files) {
-  // Every file of the restore is reached through the folder's files path: in a locked
-  // folder, through the descriptor that holds the lock, so that a folder moved away
-  // meanwhile takes the restore's files with it and one put at its path receives none.
+  // Every file of the restore is made and reached through the data folder's descriptor
+  // (in a locked folder, a second one of the descriptor that holds the lock), so that a
+  // folder moved away meanwhile takes the restore's files with it and nothing is ever
+  // made at its old path; SQLite is given paths through it (see HeldFolder::path_of).
   TV_ASSIGN_OR_RETURN(const DataFolderPaths paths, resolve_data_folder(data));
   const std::filesystem::path& folder = paths.files;
-  // A pinned folder exists; one that went away meanwhile is not made again.
-  if (!data.pinned()) TV_RETURN_IF_ERROR(backup_io(files.create_folders(folder)));
+  TV_ASSIGN_OR_RETURN(const HeldFolder held_folder, backup_io(hold_data_folder(data)));
   TV_RETURN_IF_ERROR(inspect_backup_file(source, files));
 
   const std::string seconds = get_unix_seconds_text();
-  const std::filesystem::path safety_folder = folder / kSafetyFolderName;
-  TV_RETURN_IF_ERROR(backup_io(files.create_folders(safety_folder)));
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path safety_path, choose_safety_copy_path(safety_folder, seconds, files));
-  const std::string safety_name = backup_file_name(safety_path);
-  const std::filesystem::path candidate = folder / (std::string(kRestoreCandidatePrefix) + seconds + std::string(kRestoreCandidateExtension));
-  const std::filesystem::path live = folder / kDatabaseFileName;
+  TV_RETURN_IF_ERROR(backup_io(files.create_folders(held_folder.at(kSafetyFolderName))));
+  TV_ASSIGN_OR_RETURN(const HeldFolder safety_folder, backup_io(hold_folder_in(held_folder, kSafetyFolderName)));
+  TV_ASSIGN_OR_RETURN(const std::string safety_name, choose_safety_copy_name(safety_folder, seconds, files));
+  const std::filesystem::path candidate =
+      std::string(kRestoreCandidatePrefix) + seconds + std::string(kRestoreCandidateExtension);
+  const FileAt live = held_folder.at(kDatabaseFileName);
 
   // A leftover of a failed restore in the same second goes first, with any journal of
   // it, which SQLite would otherwise apply to the fresh copy.
-  if (files.link_metadata(candidate)) {
-    TV_RETURN_IF_ERROR(backup_io(files.remove_file(candidate)));
+  if (files.link_metadata(held_folder.at(candidate))) {
+    TV_RETURN_IF_ERROR(backup_io(files.remove_file(held_folder.at(candidate))));
   }
-  TV_RETURN_IF_ERROR(remove_side_files(candidate, files));
+  TV_RETURN_IF_ERROR(remove_side_files(held_folder, candidate, files));
 
   // From the copy on, every failure takes the candidate away with it.
   const auto give_up = [&](BackupError error) {
-    discard_candidate(candidate, files);
+    discard_candidate(held_folder, candidate, files);
     return std::unexpected(std::move(error));
   };
-  if (auto copied = backup_io(files.copy_file(source, candidate)); !copied) return give_up(copied.error());
+  if (auto copied = backup_io(files.copy_file(source, held_folder.at(candidate))); !copied) {
+    return give_up(copied.error());
+  }
   // The copy is held open from here on: only this very file, once checked, may become the
   // live file, never another one put at the candidate's name meanwhile.
-  auto held = backup_io(files.open_to_hold(candidate));
+  auto held = backup_io(files.open_to_hold(held_folder.at(candidate)));
   if (!held) return give_up(held.error());
-  auto prepared = build_candidate(source, candidate, safety_name, app_version, actor, files);
+  auto prepared = build_candidate(source, held_folder, candidate, safety_name, app_version, actor, files);
   if (!prepared) return give_up(prepared.error());
 
   // From here until the rename no connection to the live file is open but this thread's
@@ -203,18 +206,24 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   // nobody keeps using the replaced file afterwards.
   auto exchange = begin_live_file_exchange(folder, kExchangeWait);
   if (!exchange) return give_up(exchange.error());
-  auto safety = write_backup_file(folder, safety_path, app_version, false, ExistingTarget::Keep, files);
+  auto safety = write_backup_into(held_folder, safety_folder, safety_name, app_version, false, ExistingTarget::Keep, files);
   if (!safety) return give_up(safety.error());
   // Journal files of the replaced file must not be applied to the new one. The safety
   // copy's connection has already recovered and removed any that mattered.
-  if (auto removed = remove_side_files(live, files); !removed) return give_up(removed.error());
-  if (auto placed = files.rename_held_replacing(*held, candidate, live); !placed) {
+  if (auto removed = remove_side_files(held_folder, kDatabaseFileName, files); !removed) {
+    return give_up(removed.error());
+  }
+  auto placed = files.rename_held_replacing(*held, held_folder.at(candidate), live);
+  // Closed at once: once placed, the descriptor leads to the live file, and closing it
+  // later would drop the POSIX locks of any connection opened to that file meanwhile.
+  held->close();
+  if (!placed) {
     // Another file at the candidate's name is not ours to remove; the live file stays.
     if (placed.error() == std::errc::operation_canceled) return std::unexpected(backup_io_error(placed.error()));
     return give_up(backup_io_error(placed.error()));
   }
   // The restore has happened; a failure to make the rename durable changes nothing of it.
-  (void)files.flush_folder(folder);
+  (void)files.flush_folder(held_folder.itself());
   return RestoreOutcome{BackupRestoreResult{std::move(prepared->restored_at), safety_name}, prepared->operator_kept};
 }
 

@@ -9,7 +9,8 @@
 // and nothing after it can fail. The candidate is held open from its copy on, and the
 // rename takes it only while its name still names that file: another file put at the
 // candidate's name fails the restore instead of becoming the live file. All of it
-// happens through the data folder's files path (see DataFolderSource).
+// happens through the data folder's descriptor (see HeldFolder): nothing of it is ever
+// made at the folder's old path once the folder has moved.
 #pragma once
 
 #include <expected>
@@ -20,6 +21,7 @@
 #include "base/data_folder_source.h"
 #include "base/reply_records.h"
 #include "maintenance/file_operations.h"
+#include "maintenance/held_folder.h"
 #include "store/errors.h"
 
 namespace tv {
@@ -34,6 +36,12 @@ struct RestoreOutcome {
   BackupRestoreResult result;
   bool operator_kept = false;
 };
+
+// The name of a new safety copy in `safety_folder`: "トルバネル_before_restore_" +
+// `seconds` + ".tvb", or with "_2", "_3", ... before the extension while a file of that
+// name exists, so that a safety copy never replaces an earlier one.
+std::expected<std::string, BackupError> choose_safety_copy_name(const HeldFolder& safety_folder,
+                                                                std::string_view seconds, FileOperations& files);
 
 // Restores the live database of the application's data folder from `source` and writes
 // the audit entry `backup.restore` under `actor` (without a staff id when the restored

@@ -3,6 +3,11 @@
 // another, and the live file under a fault or a crash at every file step in turn.
 #include "maintenance/backup_restore.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -17,11 +22,6 @@
 #include "maintenance/failing_file_operations.h"
 
 namespace tv {
-
-// Steps of backup_restore.cpp that no other file uses, declared here for their tests.
-std::expected<std::filesystem::path, BackupError> choose_safety_copy_path(const std::filesystem::path& safety_folder,
-                                                                          std::string_view seconds,
-                                                                          FileOperations& files);
 
 namespace {
 
@@ -176,10 +176,12 @@ TEST(RestoreTest, ASafetyCopyNeverReplacesAnEarlierOne) {
   // The names of one second, in the order they are taken.
   test::TempFolder safety;
   FileOperations& files = system_file_operations();
-  EXPECT_EQ(choose_safety_copy_path(safety.path(), "42", files)->filename(), "トルバネル_before_restore_42.tvb");
+  auto held = hold_folder(safety.path());
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(choose_safety_copy_name(*held, "42", files), "トルバネル_before_restore_42.tvb");
   { std::ofstream(safety / "トルバネル_before_restore_42.tvb") << "x"; }
   { std::ofstream(safety / "トルバネル_before_restore_42_2.tvb") << "x"; }
-  EXPECT_EQ(choose_safety_copy_path(safety.path(), "42", files)->filename(), "トルバネル_before_restore_42_3.tvb");
+  EXPECT_EQ(choose_safety_copy_name(*held, "42", files), "トルバネル_before_restore_42_3.tvb");
 }
 
 TEST(RestoreTest, ALeftoverCandidateOfTheSameSecondWithAStaleJournalIsRemovedFirst) {
@@ -340,7 +342,7 @@ TEST(RestoreTest, AFilePutAtTheCandidatesNameNeverBecomesTheLiveFile) {
 // The data folder moved away (or swapped for an empty stand-in) before any file step of
 // a restore on a held folder: nothing is made at the old path, the moved folder holds a
 // whole live file (the old data, or the restored data when the restore went through).
-TEST(RestoreTest, AFolderMovedDuringARestoreIsNeverMadeAnew) {
+void expect_a_folder_moved_during_a_restore_never_made_anew() {
   for (const bool stand_in : {false, true}) {
     for (int step = 1;; ++step) {
       RestoreScene scene;
@@ -375,6 +377,28 @@ TEST(RestoreTest, AFolderMovedDuringARestoreIsNeverMadeAnew) {
       }
     }
   }
+}
+
+TEST(RestoreTest, AFolderMovedDuringARestoreIsNeverMadeAnew) { expect_a_folder_moved_during_a_restore_never_made_anew(); }
+
+// The same where the process cannot see its own descriptors in /proc (a mount namespace
+// of its own with an empty /proc over the real one): the files are reached by the
+// folder's name, checked before each use, and still nothing is made at the old path.
+TEST(RestoreTest, AFolderMovedDuringARestoreWithoutProcIsNeverMadeAnew) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool hidden = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+    if (!hidden) ::_exit(2);
+    if (fs::exists("/proc/self/fd")) ::_exit(3);
+    expect_a_folder_moved_during_a_restore_never_made_anew();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "maintenance/chosen_target.h"
 #include "maintenance/file_operations.h"
+#include "maintenance/held_folder.h"
 #include "maintenance/pending_file.h"
 #include "store/errors.h"
 #include "store/sqlite.h"
@@ -24,20 +26,49 @@ struct WrittenBackup {
   std::string created_at;  // local time YYYY-MM-DD HH:MM:SS, as stored in the file
 };
 
-// Writes a backup of the live database of `folder` to `target` (with its extension made
-// "tvb"). With `record_last_backup` the creation time is stored as `last_backup_at` once
-// the file is in place. Each call copies into a temporary file that it creates itself,
-// under a name no other call can have, and removes only that file: two writes to one
-// target never touch each other's copy, and whichever renames last leaves a whole
-// backup. Failures: folders and file steps Io, SQLite Database (a copy that does not
-// hold the tables of a backup included), a target without a folder or file name Invalid.
-// A failure at any step up to the final rename leaves neither the temporary file nor a
-// journal of it beside the target, and a file already at the target as it was.
+// Writes a backup of the live database of the held data folder `folder` (its live file
+// reached by the folder's files path, checked right before: see HeldFolder::path) as the
+// file `name` in the held folder
+// `target` (see HeldFolder: every step goes through it, SQLite's copy included), shown
+// as `shown_name`. With `record_last_backup` the creation time is stored as
+// `last_backup_at` once the file is in place. Each call copies into a temporary file that
+// it creates itself, under a name no other call can have, and removes only that file:
+// two writes to one target never touch each other's copy, and whichever renames last
+// leaves a whole backup. Failures: file steps Io, SQLite Database (a copy that does not
+// hold the tables of a backup included), a name that is no file name Invalid. A failure
+// at any step up to the final rename leaves neither the temporary file nor a journal of
+// it beside the target, and a file already at the target as it was.
+std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
+                                                            const std::filesystem::path& name,
+                                                            std::string_view app_version, bool record_last_backup,
+                                                            ExistingTarget existing, FileOperations& files);
+
+// Writes a backup of the live database of `data` to the path `target` (with its
+// extension made "tvb"), as write_backup_into does, the path resolved as a chosen path is
+// (see resolve_chosen_target): a replaced file's links followed, missing folders made,
+// and the data folder kept out of; a data folder or a path that cannot be resolved Io,
+// a path that is not absolute or names no file, or lands in the data folder, Invalid.
+std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSource& data,
+                                                            const std::filesystem::path& target,
+                                                            std::string_view app_version, bool record_last_backup,
+                                                            ExistingTarget existing = ExistingTarget::Replace,
+                                                            FileOperations& files = system_file_operations());
+
+// The same for the data folder `folder` as it is named, unpinned.
 std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesystem::path& folder,
                                                             const std::filesystem::path& target,
                                                             std::string_view app_version, bool record_last_backup,
                                                             ExistingTarget existing = ExistingTarget::Replace,
                                                             FileOperations& files = system_file_operations());
+
+// One step of the writers above: VACUUM INTO `temp_path` (which must be missing or empty)
+// on the live connection, then the metadata rows written into the new file through a
+// second connection that opens the file without the create flag, so a file that vanished
+// meanwhile is a failure, not a new empty database; last, that connection checks that
+// the file holds every table a backup must hold. Database on any failure.
+std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
+                                                    std::string_view app_version, std::string_view created_at,
+                                                    std::int64_t schema_version);
 
 // `path` with the extension "tvb": kept when it is already "tvb" in any letter case,
 // otherwise replaced, or appended when there is none. A path without a file name comes

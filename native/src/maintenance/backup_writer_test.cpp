@@ -14,14 +14,9 @@
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
+#include "maintenance/own_temporaries.h"
 
 namespace tv {
-
-// Steps of backup_writer.cpp that no other file uses, declared here for their tests.
-std::expected<std::filesystem::path, BackupError> make_backup_temp_path(const std::filesystem::path& target);
-std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
-                                                    std::string_view app_version, std::string_view created_at,
-                                                    std::int64_t schema_version);
 
 namespace {
 
@@ -103,35 +98,32 @@ TEST_F(BackupWriterTest, TheWrittenNameIsTheNameAfterTheExtensionRule) {
 
 TEST_F(BackupWriterTest, TargetsThatAreNotAbsoluteFileNamesAreRefused) {
   for (const char* target : {"relative.tvb", "/", "/d/..", "file:x.tvb"}) {
-    auto temp = make_backup_temp_path(target);
-    ASSERT_FALSE(temp.has_value()) << target;
-    EXPECT_EQ(temp.error().kind, BackupError::Kind::Invalid);
-    EXPECT_EQ(temp.error().message, "バックアップの保存先を確認してください。");
+    auto written = write_backup_file(data_, target, "1.0.0", false);
+    ASSERT_FALSE(written.has_value()) << target;
+    EXPECT_EQ(written.error().kind, BackupError::Kind::Invalid);
+    EXPECT_EQ(written.error().message, "バックアップの保存先を確認してください。");
   }
-  auto temp = make_backup_temp_path("/d/b.tvb");
-  ASSERT_TRUE(temp.has_value());
-  EXPECT_TRUE(temp->filename().string().starts_with(".backup_tmp_"));
-  EXPECT_TRUE(temp->filename().string().ends_with("_b.tvb"));
-  EXPECT_EQ(temp->parent_path(), "/d");
+  const std::string temp = own_temporary_name(kBackupTempPrefix, "b.tvb");
+  EXPECT_TRUE(temp.starts_with(".backup_tmp_"));
+  EXPECT_TRUE(temp.ends_with("_b.tvb"));
 }
 
 TEST_F(BackupWriterTest, AnExistingTargetIsReplacedAndSomebodyElsesTemporaryFileStays) {
   { std::ofstream(backup_path()) << "old contents"; }
-  auto temp = make_backup_temp_path(backup_path());
-  ASSERT_TRUE(temp.has_value());
-  { std::ofstream(*temp) << "another call's copy"; }
+  // Another call of this running process, beside the same target.
+  const fs::path temp = outside_ / own_temporary_name(kBackupTempPrefix, "backup.tvb");
+  { std::ofstream(temp) << "another call's copy"; }
   write_backup();
   EXPECT_EQ(test::query_text(backup_path(), "SELECT value FROM backup_metadata WHERE key = 'app_identifier'"),
             "com.torvanelis.quamo");
-  EXPECT_EQ(test::file_bytes(*temp), "another call's copy");
+  EXPECT_EQ(test::file_bytes(temp), "another call's copy");
 }
 
 TEST_F(BackupWriterTest, EveryCallGetsATemporaryNameOfItsOwn) {
-  auto first = make_backup_temp_path("/d/b.tvb");
-  auto second = make_backup_temp_path("/d/b.tvb");
-  ASSERT_TRUE(first.has_value() && second.has_value());
-  EXPECT_NE(*first, *second);
-  EXPECT_NE(first->filename().string().find("_" + std::to_string(::getpid()) + "_"), std::string::npos);
+  const std::string first = own_temporary_name(kBackupTempPrefix, "b.tvb");
+  const std::string second = own_temporary_name(kBackupTempPrefix, "b.tvb");
+  EXPECT_NE(first, second);
+  EXPECT_NE(first.find("_" + std::to_string(::getpid()) + "_"), std::string::npos);
 }
 
 // A temporary name that is taken is never removed or written; the write takes the next.
@@ -239,7 +231,7 @@ TEST_F(BackupWriterTest, AFailureAtAnyFileStepLeavesTheOlderTargetWhole) {
 TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndTheCopysJournal) {
   test::FailingFileOperations files;
   files.before_each([&](int, const std::string& name) {
-    if (name != "flush_file") return;
+    if (name != "flush_open_file") return;
     for (const auto& entry : fs::directory_iterator(outside_.path())) {
       if (entry.path().filename().string().starts_with(".backup_tmp_")) {
         std::ofstream(entry.path().string() + "-journal") << "hot journal";

@@ -33,53 +33,53 @@ class FailingFileOperations final : public FileOperations {
   // The names of the steps so far, in order ("copy_file", "rename_replacing", ...).
   const std::vector<std::string>& names() const { return names_; }
 
-  std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder) override {
+  std::expected<void, std::error_code> create_folders(const FileAt& folder) override {
     return step("create_folders", [&] { return real_.create_folders(folder); });
   }
-  std::expected<void, std::error_code> copy_file(const std::filesystem::path& from,
-                                                 const std::filesystem::path& to) override {
+  std::expected<void, std::error_code> copy_file(const FileAt& from,
+                                                 const FileAt& to) override {
     return step("copy_file", [&] { return real_.copy_file(from, to); });
   }
-  std::expected<OpenFile, std::error_code> create_new_file(const std::filesystem::path& path) override {
+  std::expected<OpenFile, std::error_code> create_new_file(const FileAt& path) override {
     return step("create_new_file", [&] { return real_.create_new_file(path); });
   }
   std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) override {
     return step("write_file", [&] { return real_.write_file(file, bytes); });
   }
-  std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
-                                                        const std::filesystem::path& to) override {
+  std::expected<void, std::error_code> rename_replacing(const FileAt& from,
+                                                        const FileAt& to) override {
     return step("rename_replacing", [&] { return real_.rename_replacing(from, to); });
   }
-  std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
-                                                         const std::filesystem::path& to) override {
+  std::expected<void, std::error_code> rename_no_replace(const FileAt& from,
+                                                         const FileAt& to) override {
     return step("rename_no_replace", [&] { return real_.rename_no_replace(from, to); });
   }
-  std::expected<void, std::error_code> hard_link(const std::filesystem::path& from,
-                                                 const std::filesystem::path& to) override {
+  std::expected<void, std::error_code> hard_link(const FileAt& from,
+                                                 const FileAt& to) override {
     return step("hard_link", [&] { return real_.hard_link(from, to); });
   }
-  std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) override {
+  std::expected<void, std::error_code> remove_file(const FileAt& path) override {
     return step("remove_file", [&] { return real_.remove_file(path); });
   }
-  std::expected<FileMetadata, std::error_code> metadata(const std::filesystem::path& path) override {
+  std::expected<FileMetadata, std::error_code> metadata(const FileAt& path) override {
     return step("metadata", [&] { return real_.metadata(path); });
   }
-  std::expected<FileMetadata, std::error_code> link_metadata(const std::filesystem::path& path) override {
+  std::expected<FileMetadata, std::error_code> link_metadata(const FileAt& path) override {
     return step("link_metadata", [&] { return real_.link_metadata(path); });
   }
-  std::expected<void, std::error_code> flush_file(const std::filesystem::path& path) override {
+  std::expected<void, std::error_code> flush_file(const FileAt& path) override {
     return step("flush_file", [&] { return real_.flush_file(path); });
   }
-  std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) override {
+  std::expected<void, std::error_code> flush_folder(const FileAt& folder) override {
     return step("flush_folder", [&] { return real_.flush_folder(folder); });
   }
-  std::expected<OpenFile, std::error_code> create_unnamed_file(const std::filesystem::path& folder) override {
+  std::expected<OpenFile, std::error_code> create_unnamed_file(const FileAt& folder) override {
     return step("create_unnamed_file", [&] { return real_.create_unnamed_file(folder); });
   }
-  std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const std::filesystem::path& path) override {
+  std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const FileAt& path) override {
     return step("name_unnamed_file", [&] { return real_.name_unnamed_file(file, path); });
   }
-  std::expected<OpenFile, std::error_code> open_for_rewrite(const std::filesystem::path& path) override {
+  std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) override {
     return step("open_for_rewrite", [&] { return real_.open_for_rewrite(path); });
   }
   std::expected<void, std::error_code> empty_file(OpenFile& file) override {
@@ -91,11 +91,11 @@ class FailingFileOperations final : public FileOperations {
   std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) override {
     return step("take_mode_and_owner", [&] { return real_.take_mode_and_owner(file, model); });
   }
-  std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) override {
+  std::expected<OpenFile, std::error_code> open_to_hold(const FileAt& path) override {
     return step("open_to_hold", [&] { return real_.open_to_hold(path); });
   }
-  std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held, const std::filesystem::path& from,
-                                                             const std::filesystem::path& to) override {
+  std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held, const FileAt& from,
+                                                             const FileAt& to) override {
     return step("rename_held_replacing", [&] { return real_.rename_held_replacing(held, from, to); });
   }
 

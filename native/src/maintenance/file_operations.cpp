@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <string>
 
+#include "base/data_folder_source.h"
+#include "base/same_file.h"
+
 namespace tv {
 namespace {
 
@@ -21,12 +24,6 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 // The outcome of a system call that answers 0 on success and sets errno otherwise.
 std::expected<void, std::error_code> call_outcome(int rc) {
   if (rc != 0) return std::unexpected(last_error());
-  return {};
-}
-
-// The outcome of a std::filesystem call that reports its failure in `ec`.
-std::expected<void, std::error_code> filesystem_outcome(const std::error_code& ec) {
-  if (ec) return std::unexpected(ec);
   return {};
 }
 
@@ -48,11 +45,11 @@ std::expected<FileMetadata, std::error_code> from_stat(int rc, const struct stat
   return metadata;
 }
 
-// Opens `path` with `flags` (and `mode` for a file it creates), retried on EINTR.
-std::expected<OpenFile, std::error_code> open_file(const char* path, int flags, mode_t mode = 0) {
+// Opens `at` with `flags` (and `mode` for a file it creates), retried on EINTR.
+std::expected<OpenFile, std::error_code> open_file(const FileAt& at, int flags, mode_t mode = 0) {
   int fd = -1;
   do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
+    fd = ::openat(at.folder, at.name.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(last_error());
   return OpenFile(fd);
@@ -67,100 +64,143 @@ std::expected<void, std::error_code> fsync_descriptor(int fd) {
   return call_outcome(rc);
 }
 
-// Opens `path` read-only with `extra` flags, fsyncs it and closes it.
-std::expected<void, std::error_code> fsync_path(const std::filesystem::path& path, int extra) {
-  auto file = open_file(path.c_str(), O_RDONLY | extra);
+// Opens `at` read-only with `extra` flags, fsyncs it and closes it.
+std::expected<void, std::error_code> fsync_at(const FileAt& at, int extra) {
+  auto file = open_file(at, O_RDONLY | extra);
   if (!file) return std::unexpected(file.error());
   return fsync_descriptor(file->descriptor());
 }
 
+// Writes all of `bytes` to `fd`, retried on EINTR and short writes.
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// Copies what is left of `from` into `to`.
+std::expected<void, std::error_code> copy_bytes(int from, int to) {
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (got == 0) return {};
+    if (auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got))); !written) {
+      return written;
+    }
+  }
+}
+
 class SystemFileOperations final : public FileOperations {
  public:
-  std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder) override {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return filesystem_outcome(ec);
-  }
-
-  std::expected<void, std::error_code> copy_file(const std::filesystem::path& from,
-                                                 const std::filesystem::path& to) override {
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
-    return filesystem_outcome(ec);
-  }
-
-  std::expected<OpenFile, std::error_code> create_new_file(const std::filesystem::path& path) override {
-    return open_file(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-  }
-
-  std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(file.descriptor(), bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
+  std::expected<void, std::error_code> create_folders(const FileAt& folder) override {
+    // Down from the folder held (or the root, or the working folder), one component at a
+    // time, each made in the one above it and then opened through it.
+    const std::filesystem::path& path = folder.name;
+    OpenFile here;
+    int current = folder.folder;
+    if (path.is_absolute()) {
+      auto root = open_file(FileAt("/"), O_PATH | O_DIRECTORY);
+      if (!root) return std::unexpected(root.error());
+      here = std::move(*root);
+      current = here.descriptor();
+    }
+    for (const std::filesystem::path& part : path.relative_path()) {
+      if (part.empty() || part == ".") continue;
+      if (part != ".." && ::mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST) {
         return std::unexpected(last_error());
       }
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      auto next = open_file(FileAt(current, part), O_PATH | O_DIRECTORY);
+      if (!next) return std::unexpected(next.error());
+      here = std::move(*next);
+      current = here.descriptor();
     }
     return {};
   }
 
-  std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
-                                                        const std::filesystem::path& to) override {
-    return call_outcome(::rename(from.c_str(), to.c_str()));
-  }
-
-  std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
-                                                         const std::filesystem::path& to) override {
-    return call_outcome(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
-  }
-
-  std::expected<void, std::error_code> hard_link(const std::filesystem::path& from,
-                                                 const std::filesystem::path& to) override {
-    return call_outcome(::link(from.c_str(), to.c_str()));
-  }
-
-  std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) override {
-    return call_outcome(::unlink(path.c_str()));
-  }
-
-  std::expected<FileMetadata, std::error_code> metadata(const std::filesystem::path& path) override {
+  std::expected<void, std::error_code> copy_file(const FileAt& from, const FileAt& to) override {
+    auto source = open_file(from, O_RDONLY | O_NOCTTY);
+    if (!source) return std::unexpected(source.error());
     struct stat info {};
-    const int rc = ::stat(path.c_str(), &info);
+    if (::fstat(source->descriptor(), &info) != 0) return std::unexpected(last_error());
+    if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    auto copy = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!copy) return std::unexpected(copy.error());
+    if (auto copied = copy_bytes(source->descriptor(), copy->descriptor()); !copied) return copied;
+    (void)::fchmod(copy->descriptor(), info.st_mode & 07777);
+    return {};
+  }
+
+  std::expected<OpenFile, std::error_code> create_new_file(const FileAt& path) override {
+    return open_file(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  }
+
+  std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) override {
+    return write_all(file.descriptor(), bytes);
+  }
+
+  std::expected<void, std::error_code> rename_replacing(const FileAt& from, const FileAt& to) override {
+    return call_outcome(::renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()));
+  }
+
+  std::expected<void, std::error_code> rename_no_replace(const FileAt& from, const FileAt& to) override {
+    return call_outcome(::renameat2(from.folder, from.name.c_str(), to.folder, to.name.c_str(), RENAME_NOREPLACE));
+  }
+
+  std::expected<void, std::error_code> hard_link(const FileAt& from, const FileAt& to) override {
+    return call_outcome(::linkat(from.folder, from.name.c_str(), to.folder, to.name.c_str(), 0));
+  }
+
+  std::expected<void, std::error_code> remove_file(const FileAt& path) override {
+    return call_outcome(::unlinkat(path.folder, path.name.c_str(), 0));
+  }
+
+  std::expected<FileMetadata, std::error_code> metadata(const FileAt& path) override {
+    struct stat info {};
+    const int rc = ::fstatat(path.folder, path.name.c_str(), &info, 0);
     return from_stat(rc, info);
   }
 
-  std::expected<FileMetadata, std::error_code> link_metadata(const std::filesystem::path& path) override {
+  std::expected<FileMetadata, std::error_code> link_metadata(const FileAt& path) override {
     struct stat info {};
-    const int rc = ::lstat(path.c_str(), &info);
+    const int rc = ::fstatat(path.folder, path.name.c_str(), &info, AT_SYMLINK_NOFOLLOW);
     return from_stat(rc, info);
   }
 
-  std::expected<void, std::error_code> flush_file(const std::filesystem::path& path) override {
-    return fsync_path(path, 0);
+  std::expected<void, std::error_code> flush_file(const FileAt& path) override {
+    return fsync_at(path, O_NOFOLLOW);
   }
 
-  std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) override {
-    return fsync_path(folder, O_DIRECTORY);
+  std::expected<void, std::error_code> flush_folder(const FileAt& folder) override {
+    return fsync_at(folder, O_DIRECTORY);
   }
 
-  std::expected<OpenFile, std::error_code> create_unnamed_file(const std::filesystem::path& folder) override {
-    return open_file(folder.c_str(), O_RDWR | O_TMPFILE, 0644);
+  std::expected<OpenFile, std::error_code> create_unnamed_file(const FileAt& folder) override {
+    return open_file(folder, O_RDWR | O_TMPFILE, 0600);
   }
 
-  std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const std::filesystem::path& path) override {
+  std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const FileAt& path) override {
     // Through /proc the call needs no privilege; AT_EMPTY_PATH serves where /proc is not
     // mounted (it may need CAP_DAC_READ_SEARCH on older kernels).
-    const std::string self = "/proc/self/fd/" + std::to_string(file.descriptor());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    const std::string self = std::string(kDescriptorPathPrefix) + std::to_string(file.descriptor());
+    if (::linkat(AT_FDCWD, self.c_str(), path.folder, path.name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
     if (errno != ENOENT) return std::unexpected(last_error());
-    return call_outcome(::linkat(file.descriptor(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH));
+    return call_outcome(::linkat(file.descriptor(), "", path.folder, path.name.c_str(), AT_EMPTY_PATH));
   }
 
-  std::expected<OpenFile, std::error_code> open_for_rewrite(const std::filesystem::path& path) override {
+  std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) override {
     // Non-blocking, so that a FIFO at the path fails at once instead of waiting for a
     // reader; the flag is cleared again for the regular file.
-    auto file = open_file(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    auto file = open_file(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (!file) return file;
     struct stat info {};
     if (::fstat(file->descriptor(), &info) != 0) return std::unexpected(last_error());
@@ -194,20 +234,20 @@ class SystemFileOperations final : public FileOperations {
     return call_outcome(::fchmod(file.descriptor(), model.mode));
   }
 
-  std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) override {
-    return open_file(path.c_str(), O_RDONLY | O_NOFOLLOW);
+  std::expected<OpenFile, std::error_code> open_to_hold(const FileAt& path) override {
+    return open_file(path, O_RDONLY | O_NOFOLLOW);
   }
 
-  std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held, const std::filesystem::path& from,
-                                                             const std::filesystem::path& to) override {
+  std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held, const FileAt& from,
+                                                             const FileAt& to) override {
     struct stat kept {};
     struct stat named {};
     if (::fstat(held.descriptor(), &kept) != 0) return std::unexpected(last_error());
-    if (::lstat(from.c_str(), &named) != 0) return std::unexpected(last_error());
-    if (kept.st_dev != named.st_dev || kept.st_ino != named.st_ino) {
-      return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+    if (::fstatat(from.folder, from.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+      return std::unexpected(last_error());
     }
-    return call_outcome(::rename(from.c_str(), to.c_str()));
+    if (!same_inode(kept, named)) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+    return call_outcome(::renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()));
   }
 };
 
@@ -232,8 +272,7 @@ FileOperations& system_file_operations() {
   return operations;
 }
 
-std::expected<void, std::error_code> FileOperations::rename_keeping(const std::filesystem::path& from,
-                                                                  const std::filesystem::path& to) {
+std::expected<void, std::error_code> FileOperations::rename_keeping(const FileAt& from, const FileAt& to) {
   auto renamed = rename_no_replace(from, to);
   if (renamed || (renamed.error() != std::errc::invalid_argument &&
                   renamed.error() != std::errc::function_not_supported &&

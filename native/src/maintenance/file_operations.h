@@ -4,17 +4,37 @@
 // something), and proves that no failure at any step loses the live data.
 // The code that writes SQLite files lets SQLite do its own file work; only the steps
 // around it (folders, copies, renames, removals, metadata and flushes) pass through here.
+//
+// Every step names its file as a name inside a folder held open by a descriptor (the
+// *at calls), so that a folder moved, or a link swapped, after the folder was checked
+// never redirects the step; a plain path serves where no folder is held.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace tv {
+
+// A file named by `name` inside the folder held open by `folder`: relative to that
+// descriptor, whatever has become of the folder's path. A plain path (folder AT_FDCWD)
+// is taken as the system takes it.
+struct FileAt {
+  int folder = AT_FDCWD;
+  std::filesystem::path name;
+
+  FileAt(int folder_fd, std::filesystem::path name_in_folder) : folder(folder_fd), name(std::move(name_in_folder)) {}
+  FileAt(std::filesystem::path path) : name(std::move(path)) {}  // NOLINT: a path is a FileAt
+  FileAt(const char* path) : name(path) {}                       // NOLINT
+  FileAt(const std::string& path) : name(path) {}                // NOLINT
+};
 
 // What a path names, as far as the backup code cares.
 struct FileMetadata {
@@ -52,73 +72,78 @@ class FileOperations {
  public:
   virtual ~FileOperations() = default;
 
-  // Creates `folder` with every missing parent; a folder that exists already is success.
-  virtual std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder) = 0;
+  // Creates `folder` with every missing parent (each one made in the one above it, held
+  // open: a folder held is never made anew at its path); a folder that exists already is
+  // success.
+  virtual std::expected<void, std::error_code> create_folders(const FileAt& folder) = 0;
 
-  // Copies the bytes of `from` into a new file `to`; fails when anything is at `to`.
-  virtual std::expected<void, std::error_code> copy_file(const std::filesystem::path& from,
-                                                         const std::filesystem::path& to) = 0;
+  // Copies the bytes of `from` into a new file `to`; fails when anything is at `to`. The
+  // copy is made 0600, so no other user can open it while it is written, and takes the
+  // permission bits of `from` once whole (a mode that cannot be set leaves it 0600).
+  virtual std::expected<void, std::error_code> copy_file(const FileAt& from,
+                                                         const FileAt& to) = 0;
 
   // Creates an empty file at `path` in one step that fails with `file_exists` when
   // anything is there already, a link included (O_CREAT | O_EXCL | O_NOFOLLOW): a file
-  // made this way is the caller's alone. It comes back open for writing.
-  virtual std::expected<OpenFile, std::error_code> create_new_file(const std::filesystem::path& path) = 0;
+  // made this way is the caller's alone, mode 0600 so that no other user can open it
+  // while it is written. It comes back open for writing.
+  virtual std::expected<OpenFile, std::error_code> create_new_file(const FileAt& path) = 0;
 
   // Writes all of `bytes` at the end of what was written to `file` so far.
   virtual std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) = 0;
 
   // Renames `from` to `to` in one atomic step, replacing a file at `to`: at every moment
   // `to` names either the old file or the new one.
-  virtual std::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from,
-                                                                const std::filesystem::path& to) = 0;
+  virtual std::expected<void, std::error_code> rename_replacing(const FileAt& from,
+                                                                const FileAt& to) = 0;
 
   // Renames `from` to `to`, but only when nothing is at `to`; the failure is then
   // `file_exists` and both paths stay as they were. Atomic by RENAME_NOREPLACE, else by a
   // hard link (which fails just as atomically when `to` exists) and the removal of
   // `from`; where the file system has neither, `to` is looked for first and `from`
   // renamed only when nothing is there.
-  std::expected<void, std::error_code> rename_keeping(const std::filesystem::path& from,
-                                                      const std::filesystem::path& to);
+  std::expected<void, std::error_code> rename_keeping(const FileAt& from,
+                                                      const FileAt& to);
 
   // Renames `from` to `to` in one step that fails with `file_exists` when anything is at
   // `to`; where the file system cannot refuse that way, a failure with `invalid_argument`,
   // `function_not_supported` or `operation_not_supported`.
-  virtual std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
-                                                                 const std::filesystem::path& to) = 0;
+  virtual std::expected<void, std::error_code> rename_no_replace(const FileAt& from,
+                                                                 const FileAt& to) = 0;
 
   // Gives the file at `from` the further name `to` (a hard link); fails with
   // `file_exists` when anything is at `to`.
-  virtual std::expected<void, std::error_code> hard_link(const std::filesystem::path& from,
-                                                         const std::filesystem::path& to) = 0;
+  virtual std::expected<void, std::error_code> hard_link(const FileAt& from,
+                                                         const FileAt& to) = 0;
 
   // Removes the file (or the link itself) at `path`; nothing at `path` is a failure.
-  virtual std::expected<void, std::error_code> remove_file(const std::filesystem::path& path) = 0;
+  virtual std::expected<void, std::error_code> remove_file(const FileAt& path) = 0;
 
   // The metadata of what `path` names, links followed.
-  virtual std::expected<FileMetadata, std::error_code> metadata(const std::filesystem::path& path) = 0;
+  virtual std::expected<FileMetadata, std::error_code> metadata(const FileAt& path) = 0;
 
   // The metadata of `path` itself: a link is reported as a link, not followed.
-  virtual std::expected<FileMetadata, std::error_code> link_metadata(const std::filesystem::path& path) = 0;
+  virtual std::expected<FileMetadata, std::error_code> link_metadata(const FileAt& path) = 0;
 
   // Writes the file's data to the disk before it returns.
-  virtual std::expected<void, std::error_code> flush_file(const std::filesystem::path& path) = 0;
+  virtual std::expected<void, std::error_code> flush_file(const FileAt& path) = 0;
 
   // Writes the folder's entries to the disk, so that a rename in it survives a crash.
-  virtual std::expected<void, std::error_code> flush_folder(const std::filesystem::path& folder) = 0;
+  virtual std::expected<void, std::error_code> flush_folder(const FileAt& folder) = 0;
 
-  // Creates a file without a name in `folder` (O_TMPFILE), open for reading and writing:
-  // a crash leaves nothing of it. Fails where the file system has no such files
+  // Creates a file without a name in `folder` (O_TMPFILE), open for reading and writing,
+  // mode 0600: a crash leaves nothing of it. Fails where the file system has no such files
   // (`operation_not_supported`, or `is_a_directory` from a kernel without them), or with
   // the error of the folder.
-  virtual std::expected<OpenFile, std::error_code> create_unnamed_file(const std::filesystem::path& folder) = 0;
+  virtual std::expected<OpenFile, std::error_code> create_unnamed_file(const FileAt& folder) = 0;
 
   // Gives a file made by create_unnamed_file the name `path`, in its own folder; fails
   // with `file_exists` when anything is at `path`.
-  virtual std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const std::filesystem::path& path) = 0;
+  virtual std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const FileAt& path) = 0;
 
   // Opens the regular file at `path` for writing as it is: nothing is created, emptied
   // or followed (a link there fails), and anything but a regular file is refused.
-  virtual std::expected<OpenFile, std::error_code> open_for_rewrite(const std::filesystem::path& path) = 0;
+  virtual std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) = 0;
 
   // Empties an open file; what is written next starts at its beginning.
   virtual std::expected<void, std::error_code> empty_file(OpenFile& file) = 0;
@@ -128,19 +153,20 @@ class FileOperations {
 
   // Gives an open file the owner and group of `model` where this process may set them
   // (a failure there is ignored, as a plain write keeps its own), then `model`'s
-  // permission bits. A failure to set the bits is the error.
+  // permission bits. A failure to set the bits is the error; callers that may do without
+  // the bits (a file system without modes) ignore it.
   virtual std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) = 0;
   // Opens the file at `path` for reading, never through a link, to hold on to that very
   // file whatever later happens to its name.
-  virtual std::expected<OpenFile, std::error_code> open_to_hold(const std::filesystem::path& path) = 0;
+  virtual std::expected<OpenFile, std::error_code> open_to_hold(const FileAt& path) = 0;
 
   // Renames `from` to `to` as rename_replacing does, but only while `from` (itself, not
   // followed) still names the file that `held` holds open: the same device and inode,
   // compared right before the rename. Another file at `from` fails with
   // `operation_canceled` and nothing is renamed.
   virtual std::expected<void, std::error_code> rename_held_replacing(const OpenFile& held,
-                                                                     const std::filesystem::path& from,
-                                                                     const std::filesystem::path& to) = 0;
+                                                                     const FileAt& from,
+                                                                     const FileAt& to) = 0;
 };
 
 // The real file system. One process-wide object without state.

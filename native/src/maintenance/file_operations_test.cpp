@@ -52,6 +52,16 @@ TEST_F(FileOperationsTest, MetadataFollowsLinksAndLinkMetadataDoesNot) {
   EXPECT_TRUE(is_not_found(missing.error()));
 }
 
+// A copy (a restore's working file, a safety copy) keeps the mode of the file it copies,
+// as a plain copy does; it is private only while it is written.
+TEST_F(FileOperationsTest, CopyTakesTheSourcesModeOnceWhole) {
+  const fs::path source = write("source", "data");
+  fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(files_.copy_file(source, folder_ / "copy").has_value());
+  EXPECT_EQ(fs::status(folder_ / "copy").permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(FileOperationsTest, CopyRefusesAnExistingTargetAndRemoveRefusesNothing) {
   const fs::path source = write("source", "data");
   ASSERT_TRUE(files_.copy_file(source, folder_ / "copy").has_value());

@@ -1,4 +1,4 @@
-// Removing leftovers of interrupted backups and restores (see leftover_files.h).
+// Removing leftovers of interrupted backups, restores and exports (see leftover_files.h).
 #include "maintenance/leftover_files.h"
 
 #include <fcntl.h>
@@ -10,12 +10,10 @@
 
 #include "maintenance/backup_restore.h"
 #include "maintenance/folder_entries.h"
+#include "maintenance/own_temporaries.h"
 #include "base/decimal.h"
 
 namespace tv {
-
-// Steps defined further down, used above them.
-bool is_leftover_file_name(std::string_view name);
 
 namespace {
 
@@ -45,11 +43,13 @@ bool is_restore_candidate_name(std::string_view name) {
   return false;
 }
 
-// A temporary of a file placed by PendingFile: `prefix`, digits, "_" and at least one
-// more character (the rest of the name, and any journal ending).
-bool is_pending_temp_name(std::string_view name, std::string_view prefix) {
-  return consume(name, prefix) && consume_digits(name) && consume(name, "_") && !name.empty();
+}  // namespace
+
+bool is_leftover_file_name(std::string_view name) {
+  return is_restore_candidate_name(name) || has_temporary_name_form(name);
 }
+
+namespace {
 
 // Removes the plain files with leftover names directly in the folder `folder_fd`.
 void remove_leftovers_in(int folder_fd) {
@@ -62,15 +62,6 @@ void remove_leftovers_in(int folder_fd) {
 }
 
 }  // namespace
-
-// True for the file names above: a restore candidate or one of its "-journal", "-wal"
-// and "-shm" files, a backup temporary (".backup_tmp_" digits "_" and at least one more
-// character), in either of the forms this program has used for them, or a CSV export's
-// temporary (".csv_tmp_" digits "_" and at least one more character).
-bool is_leftover_file_name(std::string_view name) {
-  return is_restore_candidate_name(name) || is_pending_temp_name(name, kBackupTempPrefix) ||
-         is_pending_temp_name(name, kCsvTempPrefix);
-}
 
 void remove_leftover_files(const std::filesystem::path& data_folder) {
   const int folder = open_folder_at(AT_FDCWD, data_folder.c_str());

@@ -1,9 +1,9 @@
 // Leftovers of interrupted backups, restores and exports: a restore's private candidate
 // (with the journal files SQLite made beside it), a backup's temporary copy and a CSV
-// export's temporary file stay behind when the
-// process is killed or a step fails at the wrong moment. Their names are ours alone, so
-// they can be recognised and removed at start-up, before anything opens the database and
-// while no other instance can be using the data folder.
+// export's temporary file (see own_temporaries.h) stay behind when the process is killed
+// or a step fails at the wrong moment. Their names are ours alone, so they can be
+// recognised and removed at start-up, before anything opens the database and while no
+// other instance can be using the data folder.
 #pragma once
 
 #include <filesystem>
@@ -11,13 +11,14 @@
 
 namespace tv {
 
-// The first part of every temporary backup copy's name (the rest is digits, "_", ...).
-inline constexpr std::string_view kBackupTempPrefix = ".backup_tmp_";
 // The first part of a restore candidate's name ("restore_candidate_" digits ".sqlite3").
 inline constexpr std::string_view kRestoreCandidatePrefix = "restore_candidate_";
 inline constexpr std::string_view kRestoreCandidateExtension = ".sqlite3";
-// The first part of the name of a CSV export's temporary file (digits, "_", ... follow).
-inline constexpr std::string_view kCsvTempPrefix = ".csv_tmp_";
+
+// True for the names of leftovers: a restore candidate or one of its "-journal", "-wal"
+// and "-shm" files, or a temporary of ours in any form this program has used
+// (has_temporary_name_form).
+bool is_leftover_file_name(std::string_view name);
 
 // Removes every plain file with a leftover name from `data_folder` and from its safety
 // copy folder. Links are never followed (a link itself is left alone, and a link in place

@@ -17,9 +17,6 @@
 
 namespace tv {
 
-// Steps of leftover_files.cpp that no other file uses, declared here for their tests.
-bool is_leftover_file_name(std::string_view name);
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,7 @@
 
 #include "base/clock.h"
 #include "base/decimal.h"
+#include "base/same_file.h"
 #include "maintenance/folder_entries.h"
 
 namespace tv {
@@ -75,18 +76,21 @@ struct TemporaryOwner {
   std::uint64_t start = 0;
 };
 
-// The process a name of own_temporary_name tells (a side file's name included); none for
-// any other name.
-std::optional<TemporaryOwner> owner_of(std::string_view name) {
-  bool prefixed = false;
+// Takes the prefix of our temporaries off the front of `name`; false when it has none.
+bool take_prefix(std::string_view& name) {
   for (std::string_view prefix : kOwnTemporaryPrefixes) {
     if (name.starts_with(prefix)) {
       name.remove_prefix(prefix.size());
-      prefixed = true;
-      break;
+      return true;
     }
   }
-  if (!prefixed) return std::nullopt;
+  return false;
+}
+
+// The process a name of own_temporary_name tells (a side file's name included); none for
+// any other name.
+std::optional<TemporaryOwner> owner_of(std::string_view name) {
+  if (!take_prefix(name)) return std::nullopt;
   const auto seconds = take_number(name);
   const auto pid = take_number(name);
   const auto start = take_number(name);
@@ -103,8 +107,6 @@ bool may_be_running(const TemporaryOwner& owner) {
   if (process_start_time(::getpid())) return false;  // /proc answers: that process is gone
   return ::kill(owner.pid, 0) == 0 || errno == EPERM;
 }
-
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Removes `name` from the folder `dir` when it is a plain file that nobody holds.
 void remove_if_abandoned(int dir, const char* name) {
@@ -147,8 +149,12 @@ std::string own_temporary_name(std::string_view prefix, std::string_view target_
 
 void hold_own_temporary(const OpenFile& file) { (void)::flock(file.descriptor(), LOCK_EX | LOCK_NB); }
 
-void remove_abandoned_temporaries(const std::filesystem::path& folder) {
-  const int dir = open_folder_at(AT_FDCWD, folder.c_str());
+bool has_temporary_name_form(std::string_view name) {
+  return take_prefix(name) && take_number(name) && !name.empty();
+}
+
+void remove_abandoned_temporaries(const FileAt& folder) {
+  const int dir = open_folder_at(folder.folder, folder.name.c_str());
   if (dir < 0) return;
   for_each_entry_name(dir, [&](const char* name) {
     const auto owner = owner_of(name);

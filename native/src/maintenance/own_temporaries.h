@@ -15,9 +15,13 @@
 #include <string_view>
 
 #include "maintenance/file_operations.h"
-#include "maintenance/leftover_files.h"
 
 namespace tv {
+
+// The first part of the name of a backup's temporary copy.
+inline constexpr std::string_view kBackupTempPrefix = ".backup_tmp_";
+// The first part of the name of a CSV export's temporary file.
+inline constexpr std::string_view kCsvTempPrefix = ".csv_tmp_";
 
 // A temporary name for `target_name` that no other call of any running process gets:
 // `prefix` + Unix seconds + "_" + the process id + "_" + the process's start time (clock
@@ -31,11 +35,16 @@ std::string own_temporary_name(std::string_view prefix, std::string_view target_
 // still tells the process.
 void hold_own_temporary(const OpenFile& file);
 
+// True for a name of the form of either prefix followed by digits, "_" and at least one
+// more character: the names of own_temporary_name, their side files ("-journal"), and
+// the shorter form earlier versions gave backup copies (prefix, seconds, "_", name).
+bool has_temporary_name_form(std::string_view name);
+
 // Removes from `folder` the files whose names are temporaries of ours (either prefix,
 // side files such as "-journal" included) that no running process owns: the process
 // the name tells is gone (or is another one with the same id) and nobody holds the file.
-// Only plain files directly in `folder` with exactly that name form are touched; links
-// are neither followed nor removed. Every failure is ignored.
-void remove_abandoned_temporaries(const std::filesystem::path& folder);
+// Only plain files directly in `folder` with exactly the form of own_temporary_name are
+// touched; links are neither followed nor removed. Every failure is ignored.
+void remove_abandoned_temporaries(const FileAt& folder);
 
 }  // namespace tv

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,7 +21,7 @@ namespace {
 constexpr int kTempNameAttempts = 16;
 
 bool is_plain_file_name(const std::filesystem::path& name) {
-  return !name.empty() && name != "." && name != "..";
+  return !name.empty() && name != "." && name != ".." && !name.has_parent_path();
 }
 
 // The failures of making a file in a folder that say the folder takes no new file from
@@ -33,24 +34,53 @@ bool is_refused_in_folder(const std::error_code& error) {
 // Whether a file at the target must be written in place rather than replaced: a
 // replacement would give its other names the old content, or, in a folder with the
 // sticky bit, could not take the place of another user's file.
-bool must_write_in_place(const FileMetadata& target, FileOperations& files, const std::filesystem::path& folder) {
+bool must_write_in_place(const FileMetadata& target, FileOperations& files, const HeldFolder& folder) {
   if (target.type != FileMetadata::Type::Regular) return false;
   if (target.links > 1) return true;
   const uid_t self = ::geteuid();
   if (self == 0 || target.owner == self) return false;
-  auto shared = files.metadata(folder);
+  auto shared = files.metadata(folder.itself());
   return shared && (shared->mode & S_ISVTX) != 0 && shared->owner != self;
 }
 
-// Calls `use` with fresh temporary names beside `target` until one is free: the name
-// `use` took, or the failure of its last try (a taken name is tried again, up to
-// kTempNameAttempts times; any other failure ends the tries).
+// The permission bits of this process's mask for new files: from /proc where it shows
+// them, else by setting a strict mask for a moment and putting the old one back (a file
+// made by another thread meanwhile is made stricter, never more open).
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (!line.starts_with("Umask:")) continue;
+      std::string_view digits(line);
+      digits.remove_prefix(6);
+      while (!digits.empty() && (digits.front() == '\t' || digits.front() == ' ')) digits.remove_prefix(1);
+      mode_t value = 0;
+      for (char c : digits) {
+        if (c < '0' || c > '7') break;
+        value = static_cast<mode_t>(value * 8 + static_cast<mode_t>(c - '0'));
+      }
+      return static_cast<mode_t>(value & 0777);
+    }
+    const mode_t old = ::umask(077);
+    ::umask(old);
+    return old;
+  }();
+  return mask;
+}
+
+// The mode a new file gets: what the temporaries used to be made with, under the mask.
+constexpr mode_t kNewFileMode = 0644;
+
+// Calls `use` with fresh temporary names until one is free: the name `use` took, or the
+// failure of its last try (a taken name is tried again, up to kTempNameAttempts times;
+// any other failure ends the tries).
 template <typename Use>
 std::expected<std::filesystem::path, std::error_code> on_a_fresh_temp_name(const std::filesystem::path& target,
                                                                            std::string_view prefix, Use use) {
   std::error_code last;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    TV_ASSIGN_OR_RETURN(std::filesystem::path temp, PendingFile::temp_path_for(target, prefix));
+    const std::filesystem::path temp = own_temporary_name(prefix, target.native());
     auto used = use(temp);
     if (used) return temp;
     last = used.error();
@@ -61,41 +91,37 @@ std::expected<std::filesystem::path, std::error_code> on_a_fresh_temp_name(const
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::error_code> PendingFile::temp_path_for(const std::filesystem::path& target,
-                                                                                 std::string_view prefix) {
-  // An absolute path also keeps SQLite from reading the name as a "file:" URI.
-  if (!target.is_absolute() || !target.has_parent_path() || !is_plain_file_name(target.filename())) {
-    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  }
-  return target.parent_path() / own_temporary_name(prefix, target.filename().native());
-}
-
-std::expected<PendingFile, std::error_code> PendingFile::create_beside(const std::filesystem::path& target,
+std::expected<PendingFile, std::error_code> PendingFile::create_beside(const HeldFolder& held,
+                                                                       const std::filesystem::path& target,
                                                                        std::string_view prefix, PendingContent content,
                                                                        FileOperations& files) {
-  TV_RETURN_IF_ERROR(temp_path_for(target, prefix));
-  const std::filesystem::path folder = target.parent_path();
-  remove_abandoned_temporaries(folder);
+  if (!is_plain_file_name(target)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  TV_ASSIGN_OR_RETURN(HeldFolder folder, held.duplicate());
+  remove_abandoned_temporaries(folder.itself());
   const bool plain = content == PendingContent::Plain;
   auto make = [&](Kind kind, std::filesystem::path temp, OpenFile file) {
-    return PendingFile(kind, target, std::move(temp), std::move(file), content, files, prefix);
+    return PendingFile(kind, std::move(folder), target, std::move(temp), std::move(file), content, files, prefix);
   };
   auto in_place = [&]() -> std::expected<PendingFile, std::error_code> {
-    TV_ASSIGN_OR_RETURN(OpenFile file, files.open_for_rewrite(target));
+    TV_ASSIGN_OR_RETURN(OpenFile file, files.open_for_rewrite(folder.at(target)));
     return make(Kind::InPlace, {}, std::move(file));
   };
 
   std::optional<FileMetadata> existing;
   if (plain) {
-    auto there = files.link_metadata(target);
+    auto there = files.link_metadata(folder.at(target));
     if (!there && !is_not_found(there.error())) return std::unexpected(there.error());
     if (there) existing = *there;
     if (existing && must_write_in_place(*existing, files, folder)) return in_place();
-    if (auto unnamed = files.create_unnamed_file(folder)) return make(Kind::Unnamed, {}, std::move(*unnamed));
+    // A plain write could not open it: neither may its replacement take its place.
+    if (existing && existing->type == FileMetadata::Type::Regular) {
+      TV_RETURN_IF_ERROR(files.open_for_rewrite(folder.at(target)));
+    }
+    if (auto unnamed = files.create_unnamed_file(folder.itself())) return make(Kind::Unnamed, {}, std::move(*unnamed));
   }
   OpenFile made;
   auto create = [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
-    TV_ASSIGN_OR_RETURN(made, files.create_new_file(name));
+    TV_ASSIGN_OR_RETURN(made, files.create_new_file(folder.at(name)));
     return {};
   };
   auto temp = on_a_fresh_temp_name(target, prefix, create);
@@ -111,6 +137,7 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const std
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : kind_(other.kind_),
+      folder_(std::move(other.folder_)),
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
       file_(std::move(other.file_)),
@@ -134,9 +161,26 @@ std::expected<void, std::error_code> PendingFile::write(std::string_view bytes) 
 
 std::expected<void, std::error_code> PendingFile::name_unnamed() {
   TV_ASSIGN_OR_RETURN(temp_, on_a_fresh_temp_name(target_, prefix_, [&](const std::filesystem::path& name) {
-                        return files_->name_unnamed_file(file_, name);
+                        return files_->name_unnamed_file(file_, folder_.at(name));
                       }));
   return {};
+}
+
+std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTarget existing) {
+  if (existing == ExistingTarget::Replace) {
+    // A mode that cannot be read is not guessed: a private file must not come back open.
+    auto old = files_->link_metadata(folder_.at(target_));
+    if (!old && !is_not_found(old.error())) return std::unexpected(old.error());
+    if (old && old->type == FileMetadata::Type::Regular) return *old;
+  }
+  FileMetadata fresh;
+  struct stat own {};
+  if (::fstat(file_.descriptor(), &own) == 0) {
+    fresh.owner = own.st_uid;
+    fresh.group = own.st_gid;
+  }
+  fresh.mode = kNewFileMode & ~process_umask();
+  return fresh;
 }
 
 std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing) {
@@ -151,29 +195,25 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing)
     discard();
     return std::unexpected(error);
   };
-  if (existing == ExistingTarget::Replace) {
-    auto old = files_->link_metadata(target_);
-    if (!old && !is_not_found(old.error())) return give_up(old.error());
-    if (old && old->type == FileMetadata::Type::Regular) {
-      if (auto taken = files_->take_mode_and_owner(file_, *old); !taken) return give_up(taken.error());
-    }
-  }
+  // Whole now: the temporary takes the mode it is to have. One that cannot be set (a file
+  // system without modes) leaves the temporary's own, which is no reason to fail.
+  auto mode = placed_mode(existing);
+  if (!mode) return give_up(mode.error());
+  (void)files_->take_mode_and_owner(file_, *mode);
+  // Through the descriptor it was made with (SQLite wrote a database through its own):
+  // a mode that forbids reading does not keep it from the disk.
+  if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
   if (kind_ == Kind::Unnamed) {
-    if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
     // Named only now that it is whole: a crash before this left nothing behind.
     hold_own_temporary(file_);
     if (auto named = name_unnamed(); !named) return give_up(named.error());
-    file_.close();
-  } else {
-    // SQLite wrote through its own descriptors; the flush goes by the name.
-    file_.close();
-    if (auto flushed = files_->flush_file(temp_); !flushed) return give_up(flushed.error());
   }
-  auto placed = existing == ExistingTarget::Replace ? files_->rename_replacing(temp_, target_)
-                                                    : files_->rename_keeping(temp_, target_);
+  file_.close();
+  auto placed = existing == ExistingTarget::Replace ? files_->rename_replacing(folder_.at(temp_), folder_.at(target_))
+                                                    : files_->rename_keeping(folder_.at(temp_), folder_.at(target_));
   if (!placed) return give_up(placed.error());
   settled_ = true;
-  return files_->flush_folder(target_.parent_path());
+  return files_->flush_folder(folder_.itself());
 }
 
 void PendingFile::discard() {
@@ -181,12 +221,12 @@ void PendingFile::discard() {
   settled_ = true;
   file_.close();
   if (kind_ == Kind::InPlace || temp_.empty()) return;
-  (void)files_->remove_file(temp_);
+  (void)files_->remove_file(folder_.at(temp_));
   if (content_ != PendingContent::SqliteDatabase) return;
   for (std::string_view suffix : kSqliteSideFileSuffixes) {
     std::filesystem::path side = temp_;
     side += std::string(suffix);
-    (void)files_->remove_file(side);
+    (void)files_->remove_file(folder_.at(side));
   }
 }
 

@@ -7,12 +7,18 @@
 // The temporary is, where the file system has them, a file without a name (O_TMPFILE),
 // named only once it is whole, so a crash leaves nothing of it; else a named one (see
 // own_temporaries.h), which the next write into that folder removes should a crash
-// leave it. A file that is replaced keeps what a plain write of it keeps: its permission
-// bits, and its owner and group where this process may set them. Where replacing would
-// split or take what is not ours (a file with more than one name, another user's file in
-// a shared folder with the sticky bit), or where no temporary can be made in the folder
-// but the file can be written, a plain file is written in place instead, as a plain
-// write would.
+// leave it. Either is 0600 while it is written, so no other user can read a copy that is
+// not placed yet. A file that is replaced keeps what a plain write of it keeps: its
+// permission bits, and its owner and group where this process may set them, given to the
+// new file only once it is whole, right before it is placed (a new file gets the mode
+// new files get); a mode that cannot be set leaves the temporary's own, as on a file
+// system without modes. Where replacing would split or take what is not ours (a file with
+// more than one name, another user's file in a shared folder with the sticky bit), or
+// where no temporary can be made in the folder but the file can be written, a plain file
+// is written in place instead, as a plain write would.
+//
+// Every step goes through the folder held open (see HeldFolder): the file lands in the
+// folder that was checked, whatever its path or a link on the way leads to meanwhile.
 #pragma once
 
 #include <expected>
@@ -22,6 +28,7 @@
 #include <system_error>
 
 #include "maintenance/file_operations.h"
+#include "maintenance/held_folder.h"
 
 namespace tv {
 
@@ -40,22 +47,21 @@ enum class PendingContent { Plain, SqliteDatabase };
 
 class PendingFile {
  public:
-  // Removes the abandoned temporaries of ours in the target's folder, then creates the
-  // temporary beside `target` (its name: own_temporary_name with `prefix`; a name in
+  // Removes the abandoned temporaries of ours in `folder`, then creates the temporary
+  // beside the file `name` there (its name: own_temporary_name with `prefix`; a name in
   // the way is somebody else's and stays, a fresh one is tried). For plain content, in
   // this order: the target itself opened for writing in place where it has more than
   // one name or is another user's file in a sticky folder; an unnamed temporary; a named
   // one; and where that is refused (no write access, a read-only file system) while the
-  // target is a plain file that can be opened for writing, the target in place. Fails
-  // with `invalid_argument` for a target that is not absolute or has no folder or file
-  // name, else with the system's error.
-  static std::expected<PendingFile, std::error_code> create_beside(const std::filesystem::path& target,
+  // target is a plain file that can be opened for writing, the target in place. Plain
+  // content never replaces a regular file that could not be opened for writing, as a
+  // plain write could not open it (a database, written by rename, does). Fails with
+  // `invalid_argument` for a name that is no plain file name, else with the system's
+  // error.
+  static std::expected<PendingFile, std::error_code> create_beside(const HeldFolder& folder,
+                                                                   const std::filesystem::path& name,
                                                                    std::string_view prefix, PendingContent content,
                                                                    FileOperations& files);
-
-  // A temporary name create_beside could use for `target`; none for a target it refuses.
-  static std::expected<std::filesystem::path, std::error_code> temp_path_for(const std::filesystem::path& target,
-                                                                             std::string_view prefix);
 
   PendingFile(PendingFile&& other) noexcept;
   PendingFile& operator=(PendingFile&&) = delete;
@@ -64,18 +70,25 @@ class PendingFile {
   // Gives the temporary up unless it was placed.
   ~PendingFile();
 
-  // The named temporary (a database is always written under one); empty for an unnamed
-  // temporary and for a file written in place.
-  const std::filesystem::path& temp_path() const { return temp_; }
+  // The name of the named temporary in its folder (a database is always written under
+  // one); empty for an unnamed temporary and for a file written in place.
+  const std::filesystem::path& temp_name() const { return temp_; }
+
+  // A path to the named temporary for SQLite (see HeldFolder::path_of).
+  std::expected<std::filesystem::path, std::error_code> temp_path() const { return folder_.path_of(temp_); }
 
   // Whether the bytes go straight into the target (no temporary, nothing to rename).
   bool in_place() const { return kind_ == Kind::InPlace; }
 
+  // The file the bytes go into (the temporary, or the target written in place).
+  const OpenFile& file() const { return file_; }
+
   // Appends bytes to the temporary (in place: the first write empties the file first).
   std::expected<void, std::error_code> write(std::string_view bytes);
 
-  // Flushes the temporary to the disk, gives it the mode and owner of the file it
-  // replaces, puts it onto the target and flushes the target's folder. A failure up to
+  // Gives the temporary the mode and owner of the file it replaces (or a new file's mode),
+  // flushes it to the disk through the descriptor it was made with, puts it onto the
+  // target and flushes the target's folder. A failure up to
   // and including that step gives the temporary up; after it (the folder flush) the new
   // file is in place and stays. In place: flushes the file; Keep is then `file_exists`.
   std::expected<void, std::error_code> place(ExistingTarget existing);
@@ -89,9 +102,10 @@ class PendingFile {
  private:
   enum class Kind { Named, Unnamed, InPlace };
 
-  PendingFile(Kind kind, std::filesystem::path target, std::filesystem::path temp, OpenFile file,
+  PendingFile(Kind kind, HeldFolder folder, std::filesystem::path target, std::filesystem::path temp, OpenFile file,
               PendingContent content, FileOperations& files, std::string_view prefix)
       : kind_(kind),
+        folder_(std::move(folder)),
         target_(std::move(target)),
         temp_(std::move(temp)),
         file_(std::move(file)),
@@ -102,7 +116,11 @@ class PendingFile {
   // Gives the whole unnamed temporary a name of ours beside the target.
   std::expected<void, std::error_code> name_unnamed();
 
+  // The mode and owner the temporary takes before it is placed.
+  std::expected<FileMetadata, std::error_code> placed_mode(ExistingTarget existing);
+
   Kind kind_ = Kind::Named;
+  HeldFolder folder_;
   std::filesystem::path target_;
   std::filesystem::path temp_;
   OpenFile file_;

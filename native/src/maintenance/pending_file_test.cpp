@@ -14,12 +14,21 @@
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
 #include "maintenance/own_temporaries.h"
+#include "maintenance/test_users.h"
 #include "store/test_folder.h"
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A pending file beside the path `target`, its folder held as the writers hold it.
+std::expected<PendingFile, std::error_code> create_beside(const fs::path& target, std::string_view prefix,
+                                                          PendingContent content, FileOperations& files) {
+  auto folder = hold_folder(target.parent_path());
+  if (!folder) return std::unexpected(folder.error());
+  return PendingFile::create_beside(*folder, target.filename(), prefix, content, files);
+}
 
 std::size_t entries_in(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -31,9 +40,9 @@ TEST(PendingFileTest, ATargetNameOfTheLongestLengthIsStillWritten) {
   while (name.size() + 3 <= 250) name += "記";  // 249 bytes of three-byte characters
   name += ".csv";
   const fs::path target = folder / name;
-  auto pending = PendingFile::create_beside(target, ".csv_tmp_", PendingContent::Plain, system_file_operations());
+  auto pending = create_beside(target, ".csv_tmp_", PendingContent::Plain, system_file_operations());
   ASSERT_TRUE(pending.has_value()) << pending.error().message();
-  EXPECT_LT(pending->temp_path().filename().native().size(), 128u);
+  EXPECT_LT(pending->temp_name().native().size(), 128u);
   ASSERT_TRUE(pending->write("content").has_value());
   ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
   EXPECT_EQ(test::file_bytes(target), "content");
@@ -45,12 +54,12 @@ TEST(PendingFileTest, ALinkAtTheTargetIsReplacedAndAGivenUpFileLeavesNothing) {
   { std::ofstream(folder / "elsewhere") << "kept"; }
   fs::create_symlink(folder / "elsewhere", folder / "target");
   {
-    auto given_up = PendingFile::create_beside(folder / "target", ".t_", PendingContent::Plain, system_file_operations());
+    auto given_up = create_beside(folder / "target", ".t_", PendingContent::Plain, system_file_operations());
     ASSERT_TRUE(given_up.has_value());
     ASSERT_TRUE(given_up->write("half").has_value());
   }
   EXPECT_EQ(entries_in(folder.path()), 2u);
-  auto pending = PendingFile::create_beside(folder / "target", ".t_", PendingContent::Plain, system_file_operations());
+  auto pending = create_beside(folder / "target", ".t_", PendingContent::Plain, system_file_operations());
   ASSERT_TRUE(pending.has_value());
   ASSERT_TRUE(pending->write("new").has_value());
   ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
@@ -75,11 +84,11 @@ bool has_unnamed_files(const fs::path& folder) {
 TEST(PendingFileTest, APlainFileIsWrittenWithoutANameUntilItIsWhole) {
   test::TempFolder folder;
   if (!has_unnamed_files(folder.path())) GTEST_SKIP() << "no O_TMPFILE here";
-  auto pending = PendingFile::create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain,
+  auto pending = create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain,
                                             system_file_operations());
   ASSERT_TRUE(pending.has_value());
   ASSERT_TRUE(pending->write("rows").has_value());
-  EXPECT_TRUE(pending->temp_path().empty());
+  EXPECT_TRUE(pending->temp_name().empty());
   EXPECT_EQ(entries_in(folder.path()), 0u);
   ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
   EXPECT_EQ(test::file_bytes(folder / "a.csv"), "rows");
@@ -92,10 +101,10 @@ TEST(PendingFileTest, ATemporaryLeftByACrashIsRemovedByTheNextWrite) {
   test::TempFolder folder;
   const pid_t child = ::fork();
   if (child == 0) {
-    auto pending = PendingFile::create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase,
+    auto pending = create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase,
                                               system_file_operations());
     if (!pending || !pending->write("half a copy")) ::_exit(1);
-    std::ofstream(pending->temp_path().string() + "-journal") << "journal";
+    std::ofstream((folder / pending->temp_name()).string() + "-journal") << "journal";
     ::_exit(0);  // as a kill would: no destructor runs
   }
   int status = 0;
@@ -103,7 +112,7 @@ TEST(PendingFileTest, ATemporaryLeftByACrashIsRemovedByTheNextWrite) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_EQ(entries_in(folder.path()), 2u);
 
-  auto pending = PendingFile::create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase,
+  auto pending = create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase,
                                             system_file_operations());
   ASSERT_TRUE(pending.has_value());
   EXPECT_EQ(entries_in(folder.path()), 1u);  // only this call's own temporary
@@ -126,7 +135,7 @@ TEST(PendingFileTest, AReplacedFileKeepsItsModeAndAHardLinkedFileIsWrittenInPlac
     fs::create_hard_link(folder / "a.csv", folder / "b.csv");
     const ino_t linked = stat_of(folder / "a.csv").st_ino;
     for (const char* name : {"own.csv", "a.csv"}) {
-      auto pending = PendingFile::create_beside(folder / name, kCsvTempPrefix, PendingContent::Plain, files);
+      auto pending = create_beside(folder / name, kCsvTempPrefix, PendingContent::Plain, files);
       ASSERT_TRUE(pending.has_value()) << name;
       ASSERT_TRUE(pending->write("new").has_value());
       ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
@@ -151,42 +160,31 @@ TEST(PendingFileTest, AFolderThatTakesNoNewFileGetsAPlainFileWrittenInPlace) {
   { std::ofstream(folder / "a.csv") << "older content"; }
   const ino_t before = stat_of(folder / "a.csv").st_ino;
   {
-    auto unused = PendingFile::create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain, files);
+    auto unused = create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain, files);
     ASSERT_TRUE(unused.has_value());
     EXPECT_TRUE(unused->in_place());
   }
   EXPECT_EQ(test::file_bytes(folder / "a.csv"), "older content");
-  auto pending = PendingFile::create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain, files);
+  auto pending = create_beside(folder / "a.csv", kCsvTempPrefix, PendingContent::Plain, files);
   ASSERT_TRUE(pending.has_value());
   ASSERT_TRUE(pending->write("new").has_value());
   ASSERT_TRUE(pending->place(ExistingTarget::Replace).has_value());
   EXPECT_EQ(test::file_bytes(folder / "a.csv"), "new");
   EXPECT_EQ(stat_of(folder / "a.csv").st_ino, before);
 
-  auto missing = PendingFile::create_beside(folder / "b.csv", kCsvTempPrefix, PendingContent::Plain, files);
+  auto missing = create_beside(folder / "b.csv", kCsvTempPrefix, PendingContent::Plain, files);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), std::errc::permission_denied);
-  auto database = PendingFile::create_beside(folder / "a.csv", kBackupTempPrefix, PendingContent::SqliteDatabase, files);
+  auto database = create_beside(folder / "a.csv", kBackupTempPrefix, PendingContent::SqliteDatabase, files);
   ASSERT_FALSE(database.has_value());
   EXPECT_EQ(database.error(), std::errc::permission_denied);
 }
 
-// Runs `write` as a user other than root: in this process when it is not root, else in
-// a child that becomes "nobody" (65534). True when `write` answered true.
-bool as_a_user(const std::function<bool()>& write) {
-  if (::geteuid() != 0) return write();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
-    ::_exit(dropped && write() ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using test::as_a_user;
 
 // Writes "new" to `target` as a plain file and tells whether it went in place.
 bool write_new(const fs::path& target, bool& in_place) {
-  auto pending = PendingFile::create_beside(target, kCsvTempPrefix, PendingContent::Plain, system_file_operations());
+  auto pending = create_beside(target, kCsvTempPrefix, PendingContent::Plain, system_file_operations());
   if (!pending) return false;
   in_place = pending->in_place();
   return pending->write("new") && pending->place(ExistingTarget::Replace);
@@ -197,7 +195,7 @@ bool write_new(const fs::path& target, bool& in_place) {
 // place (the other user's file stays theirs); a file the user may not write fails.
 TEST(PendingFileTest, AUsersWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   test::TempFolder root;
-  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const uid_t user = test::plain_user();
   const uid_t other = ::geteuid() == 0 ? 0 : 1;
   fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   const fs::path closed = root / "closed";

@@ -1,0 +1,59 @@
+// Where a file the user chose lands, resolved once: the links at its name followed once,
+// the folder of the file they lead to opened once and held, and that folder checked to
+// lie outside the data folder. The write then goes through the held folder alone, so a
+// link or a folder swapped after the check never leads it anywhere else. And, for a file
+// written in place, whether it is one of the data folder's files under another name.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "base/data_folder_source.h"
+#include "maintenance/held_folder.h"
+
+namespace tv {
+
+// The folder a chosen file lands in, held, and the file's name in it.
+struct ChosenTarget {
+  HeldFolder folder;
+  std::filesystem::path name;
+};
+
+// How a chosen path is read.
+struct ChosenTargetRules {
+  // The links at the final name are followed (a file that is replaced is written where
+  // they lead); else the name is taken as it is (a name that must stay free).
+  bool follow_link_at_name = true;
+  // Missing folders on the way are made (each only in a folder outside the data folder);
+  // else a missing folder fails.
+  bool make_missing_folders = false;
+};
+
+// Why a chosen path cannot be written: it lands in the data folder (`refused`), or it
+// cannot be resolved (`error`: a path that is not absolute or names no file is
+// `invalid_argument`, else the system's error).
+struct ChosenTargetError {
+  bool refused = false;
+  std::error_code error;
+};
+
+// Resolves `path` (see above). Refused where the folder the file lands in is the data
+// folder of `data` or lies below it (by device and inode, up through the held folder), a
+// folder not made yet judged by the folder it would be made in; also refused when the
+// data folder was pinned but could not be opened, so nothing can be told. Components are
+// read as the system reads them: links followed, ".." the folder above the one reached.
+std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataFolderSource& data,
+                                                                     const std::filesystem::path& path,
+                                                                     ChosenTargetRules rules);
+
+// True when `file` (a stat of a file about to be written in place) is one of the files
+// of the data folder of `data` under another name: the same device and inode as a file
+// directly in the data folder or in a folder in it (the safety copies). True also when
+// the data folder cannot be listed while it is pinned, since nothing can be told then.
+bool is_data_folder_file(const DataFolderSource& data, const struct stat& file);
+
+}  // namespace tv

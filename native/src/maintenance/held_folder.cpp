@@ -1,0 +1,110 @@
+// Folders held open for the files written into them (see held_folder.h).
+#include "maintenance/held_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "base/same_file.h"
+
+namespace tv {
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// Whether `path` names the folder open at `descriptor` now.
+bool names_folder(const std::filesystem::path& path, int descriptor) {
+  struct stat named {};
+  struct stat held {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(descriptor, &held) == 0 && S_ISDIR(named.st_mode) &&
+         same_inode(named, held);
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(OpenFile descriptor, std::filesystem::path named, std::optional<std::filesystem::path> through_given)
+    : descriptor_(std::move(descriptor)), named_(std::move(named)) {
+  if (through_given) {
+    through_ = std::move(*through_given);
+    given_ = true;
+    return;
+  }
+  // Used only where it leads to this folder: /proc may be missing, or mounted without
+  // access to the process's own descriptors.
+  std::filesystem::path through = std::string(kDescriptorPathPrefix) + std::to_string(this->descriptor());
+  if (this->descriptor() >= 0 && names_folder(through, this->descriptor())) through_ = std::move(through);
+}
+
+std::optional<FolderIdentity> HeldFolder::identity() const { return identity_of(descriptor()); }
+
+std::expected<std::filesystem::path, std::error_code> HeldFolder::path_of(const std::filesystem::path& name) const {
+  if (!through_.empty()) return through_ / name;
+  if (!names_folder(named_, descriptor())) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  return named_ / name;
+}
+
+std::expected<std::filesystem::path, std::error_code> HeldFolder::path() const {
+  if (!through_.empty()) return through_;
+  if (!names_folder(named_, descriptor())) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  return named_;
+}
+
+std::expected<HeldFolder, std::error_code> HeldFolder::duplicate() const {
+  const int copy = ::fcntl(descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::unexpected(last_error());
+  // A path given stays the one to use; one through this descriptor becomes the copy's.
+  if (given_) return HeldFolder(OpenFile(copy), named_, through_);
+  return HeldFolder(OpenFile(copy), named_);
+}
+
+std::expected<HeldFolder, std::error_code> hold_folder(const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(last_error());
+  return HeldFolder(OpenFile(fd), path);
+}
+
+std::expected<HeldFolder, std::error_code> hold_folder_in(const HeldFolder& parent, const std::filesystem::path& name) {
+  int fd = -1;
+  do {
+    fd = ::openat(parent.descriptor(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(last_error());
+  return HeldFolder(OpenFile(fd), parent.named() / name);
+}
+
+std::expected<HeldFolder, std::error_code> hold_data_folder(const DataFolderSource& data) {
+  auto paths = data.data_folder_paths();
+  if (!paths) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  // "" where the files are reached by the folder's name: checked before each use.
+  std::filesystem::path through = paths->files == paths->named ? std::filesystem::path() : paths->files;
+  if (data.held_descriptor() >= 0) {
+    const int copy = ::fcntl(data.held_descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return std::unexpected(last_error());
+    return HeldFolder(OpenFile(copy), std::move(paths->named), std::move(through));
+  }
+  if (!data.pinned()) {
+    std::error_code ec;
+    std::filesystem::create_directories(paths->named, ec);
+    if (ec) return std::unexpected(ec);
+  }
+  int fd = -1;
+  do {
+    fd = ::open(paths->named.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(last_error());
+  HeldFolder held(OpenFile(fd), std::move(paths->named), std::move(through));
+  // Pinned without a lock: the folder opened must be the pinned one.
+  if (data.pinned() && held.identity() != data.identity()) {
+    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  }
+  return held;
+}
+
+}  // namespace tv
