@@ -84,7 +84,6 @@ function draw_now() {
   const moved = screen !== drawn_screen;
   drawn_screen = screen;
   const outcome = outcome_box(root);
-  reveal_pending = false;
   if (scroll && (moved || (alert && !outcome.named)) && typeof globalThis.window?.scrollTo === "function") {
     globalThis.window.scrollTo(0, 0);
   }
@@ -92,7 +91,10 @@ function draw_now() {
   keep_focus_clear_of_save_bar(root.ownerDocument);
   if (typeof root.firstElementChild === "object") settle_dialog_focus(root, state.dialog, focused);
   if (screen === "unlock" && typeof root.querySelector === "function") focus_unlock_field(root);
-  if (outcome.box) bring_into_view(outcome.box);
+  if (reveal_pending) {
+    reveal_pending = false;
+    if (outcome.box) bring_into_view(outcome.box);
+  }
 }
 
 // Asks for a drawing of the page from its state; called by every flow after it changed
