@@ -1,12 +1,13 @@
-// Keeps the control that takes the focus wholly in view, with its label, both ways. The
-// style sheet keeps the height of a form's sticky save bar free at the bottom whenever
-// the browser scrolls a control into view (scroll padding), which Chromium honours for
-// the whole control; WebKit reveals only the caret of a text area, so a text area of
-// four lines reached by Tab would stand half under the bar. Backwards, both browsers
-// stop with the control at the window's top edge, its label above it, and WebKit with
-// a text area's top cut off. After the browser's own scrolling (the next animation
-// frame, before anything is painted) a control that still reaches under the bar is
-// scrolled up by what is covered, never so far that its top leaves the window; one
+// Keeps the control that takes the focus wholly in view, with its label and its hint,
+// both ways. The style sheet keeps the height of a form's sticky save bar free at the
+// bottom whenever the browser scrolls a control into view (scroll padding), which
+// Chromium honours for the whole control; WebKit reveals only the caret of a text area,
+// so a text area of four lines reached by Tab would stand half under the bar. Backwards,
+// both browsers stop with the control at the window's top edge, its label above it, and
+// WebKit with a text area's top cut off. After the browser's own scrolling (the next
+// animation frame, before anything is painted) a control that still reaches under the
+// bar, or whose hint under it does (the browser's scrolling knows nothing of the hint),
+// is scrolled up by what is covered, never so far that its top leaves the window; one
 // reached by Tab or Shift+Tab whose label or top stands above the window is scrolled
 // down until both are in view (focus the page gives back without scrolling, to a
 // dialog's opener, stays unscrolled).
@@ -33,6 +34,13 @@ export function scroll_to_show_top(top) {
 function label_top(control) {
   const field = control.closest(".field");
   return (field ?? control).getBoundingClientRect().top;
+}
+
+// Where what belongs to `control` ends: the bottom of its labelled field, with the hint
+// under the control, else the control's own bottom.
+function field_bottom(control) {
+  const field = control.closest(".field");
+  return (field ?? control).getBoundingClientRect().bottom;
 }
 
 const installed = new WeakSet();
@@ -70,7 +78,7 @@ export function keep_focus_clear_of_save_bar(doc) {
       if (doc.activeElement !== control) return;
       const bar = doc.querySelector(".form-actions");
       const box = control.getBoundingClientRect();
-      const down = bar ? scroll_to_clear(box.top, box.bottom, bar.getBoundingClientRect().top) : 0;
+      const down = bar ? scroll_to_clear(box.top, field_bottom(control), bar.getBoundingClientRect().top) : 0;
       const by = down > 0 ? down : by_tab ? scroll_to_show_top(label_top(control)) : 0;
       if (by !== 0) view.scrollBy(0, by);
     });

@@ -42,11 +42,22 @@ export function render_screen(state) {
   return { html: render_shell(state, render_current_view(state)), screen: `shell:${state.view}`, scroll: true };
 }
 
-// The screen drawn last, the pending drawing's promise, and whether that drawing is to
-// bring its error or message box into view.
+// The screen drawn last, the pending drawing's promise, and which box that drawing is
+// to bring into view: none (false), the first of the dialog or the page (true), or the
+// one a selector names.
 let drawn_screen = null;
 let pending = null;
 let reveal_pending = false;
+
+// The box the pending drawing is to bring into view, once drawn: the named one where
+// the action said which and it is there, else the first (box_to_reveal). `named` tells
+// a box of the action's own: it stands where it stands, so the window is not sent to
+// the top for it first.
+function outcome_box(root) {
+  if (!reveal_pending || typeof root.querySelector !== "function") return { box: null, named: false };
+  const named = typeof reveal_pending === "string" ? root.querySelector(reveal_pending) : null;
+  return named ? { box: named, named: true } : { box: box_to_reveal(root), named: false };
+}
 
 // Scrolls `box` into view when any part of it lies outside the viewport; focus stays
 // where it is. Inside a dialog only the dialog's own scrolling moves.
@@ -72,7 +83,8 @@ function draw_now() {
   const alert = draw_in_place(root, html);
   const moved = screen !== drawn_screen;
   drawn_screen = screen;
-  if (scroll && (moved || alert) && typeof globalThis.window?.scrollTo === "function") {
+  const outcome = outcome_box(root);
+  if (scroll && (moved || (alert && !outcome.named)) && typeof globalThis.window?.scrollTo === "function") {
     globalThis.window.scrollTo(0, 0);
   }
   sync_row_windows(root);
@@ -81,17 +93,19 @@ function draw_now() {
   if (screen === "unlock" && typeof root.querySelector === "function") focus_unlock_field(root);
   if (reveal_pending) {
     reveal_pending = false;
-    const box = typeof root.querySelector === "function" ? box_to_reveal(root) : null;
-    if (box) bring_into_view(box);
+    if (outcome.box) bring_into_view(outcome.box);
   }
 }
 
 // Asks for a drawing of the page from its state; called by every flow after it changed
-// the state. With `reveal` the drawing brings the error or message box it shows into
-// view, also when the box was there already with the same text: a press that ends in a
-// box always shows it. Resolves once the page is drawn.
+// the state. With `reveal` the drawing brings the box of the action's outcome into view,
+// also when the box was there already with the same text: a press that ends in a box
+// always shows it. `reveal: true` means the first error or message box of the dialog or
+// the page (where a view shows its outcomes above what they concern); a view with an
+// outcome box of its own further down names it by a selector, so that an older box above
+// it is not the one shown. Resolves once the page is drawn.
 export function render_app({ reveal = false } = {}) {
-  if (reveal) reveal_pending = true;
+  if (typeof reveal === "string" || (reveal && !reveal_pending)) reveal_pending = reveal;
   if (pending === null) {
     pending = new Promise((resolve) => {
       const run = () => {

@@ -151,12 +151,16 @@ function render_record_sections(state) {
   ].join("");
 }
 
-// The save bar: save (busy while a save runs), cancel, and the two previews.
-function render_action_bar(state, mode) {
+// The save bar: save (busy while a save runs), cancel, and the two previews. It stands
+// after the form, not inside it, as the user and staff forms' bars do: a sticky bar
+// cannot leave the box it stands in, and the form's box begins below the error list and
+// the saved panel, so inside it the bar could not rise to the window's bottom edge while
+// the form's top is still below it. `reading` as for the form.
+function render_action_bar(state, mode, reading) {
   const saving = state.records.saving;
   const save_action = mode === "edit" ? "save-record-edit" : "save-record-new";
   return [
-    '<div class="form-actions" role="group" aria-label="支援記録フォームの操作">',
+    `<div class="form-actions" role="group" aria-label="支援記録フォームの操作"${loading_attributes(reading)}>`,
     render_button("primary-button", saving ? "保存中" : "保存する", `data-action="${save_action}"`, saving),
     render_button("plain-button", "キャンセル", 'data-nav="records"'),
     render_button("secondary-button", "入力エラー表示を確認", 'data-action="show-errors"'),
@@ -203,8 +207,8 @@ export function render_record_form_view(state, mode) {
   parts.push(
     `<form class="stacked-form" data-form="record"${loading_attributes(reading)}>`,
     render_record_sections(state),
-    render_action_bar(state, mode),
     "</form>",
+    render_action_bar(state, mode, reading),
   );
   if (editing) parts.push(render_record_danger_zone(records.form));
   return parts.join("");

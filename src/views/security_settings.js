@@ -41,7 +41,7 @@ const submit_password_change = guarded("password-change", async () => {
   const { auth } = state;
   auth.changeErrors = check_password_change_form(auth.changeForm);
   if (auth.changeErrors.length > 0) {
-    render_app({ reveal: true });
+    render_app({ reveal: CHANGE_ERRORS_BOX });
     return;
   }
   auth.changing = true;
@@ -75,7 +75,7 @@ const submit_password_change = guarded("password-change", async () => {
     await load_audit_logs();
   }
   auth.changing = false;
-  render_app({ reveal: true });
+  render_app({ reveal: auth.changeErrors.length > 0 ? CHANGE_ERRORS_BOX : true });
 });
 
 // "自動ロック時間を保存": stores the chosen minutes and restarts the idle timer with the
@@ -162,7 +162,10 @@ function render_auto_lock_panel(auth) {
   ].join("");
 }
 
-// The error list above the change form, labelled by its heading.
+// The error list above the change form, labelled by its heading: the change's own
+// outcome box, further down the view than the view's message (that of the automatic
+// lock's save), so the change names it when it brings its outcome into view.
+const CHANGE_ERRORS_BOX = '[aria-labelledby="password-change-error-title"]';
 export function render_password_change_errors(auth) {
   return render_error_list("パスワードを確認してください", auth.changeErrors, "password-change-error-title");
 }

@@ -4,9 +4,10 @@
 # count; the End key scrolls to the last row, whose edit button opens that very record;
 # Tab walks the rows' buttons in order past the rows drawn at first, and Shift+Tab from
 # the page's top comes back in at the last row; every field of the record form reached
-# by Tab stands wholly above the save bar at 960x720 and at 800x600. Sourced by
-# run_window_checks.sh after the first start; it uses that script's helpers and those
-# of first_start_window_check.sh (find_element, click_on, view_is, shown, step).
+# by Tab stands wholly above the save bar with its hint, and the bar stands in the window
+# (the error list shown, scrolled to the top, after a save), at 960x720 and at 800x600.
+# Sourced by run_window_checks.sh after the first start; it uses that script's helpers
+# and those of first_start_window_check.sh (find_element, click_on, view_is, shown, step).
 
 readonly long_list_rows=10000
 readonly long_list_password="tv-window-check-2024"
@@ -60,20 +61,67 @@ last_row_in_view() {
 }
 
 # The record form's fields reached by Tab from its first field that do not stand wholly
-# above the save bar: a JSON list of field names (empty when none is covered).
+# above the save bar, their hints included: a JSON list of field names (empty when none
+# is covered).
 covered_form_fields() {
   run_script 'document.querySelector("[data-record-field=\"recordDate\"]").focus(); return true' >/dev/null
   local covered="[]" facts
   for _ in $(seq 1 60); do
     facts="$(run_script 'const c = document.activeElement; const bar = document.querySelector(".form-actions");
       if (!c || !bar || bar.contains(c) || !c.closest(".stacked-form")) return null;
-      const box = c.getBoundingClientRect();
-      return { name: c.getAttribute("data-record-field"), covered: box.top < 0 || box.bottom > bar.getBoundingClientRect().top }')"
+      const box = c.getBoundingClientRect(); const bottom = (c.closest(".field") || c).getBoundingClientRect().bottom;
+      return { name: c.getAttribute("data-record-field"), covered: box.top < 0 || bottom > bar.getBoundingClientRect().top }')"
     [[ "$facts" == null ]] && break
     if [[ "$(jq -r '.covered' <<<"$facts")" == true ]]; then covered="$(jq -c --argjson f "$facts" '. + [$f.name]' <<<"$covered")"; fi
     press Tab
   done
   echo "$covered"
+}
+
+# Where the save bar stands out of the window, as JSON: null when it stands wholly in it.
+bar_outside_window() {
+  run_script 'const b = document.querySelector(".form-actions").getBoundingClientRect();
+    return b.top >= 0 && b.bottom <= window.innerHeight + 0.5 ? null : { top: b.top, bottom: b.bottom, window: window.innerHeight }'
+}
+
+# The places of the new-record form at which the save bar does not stand wholly in the
+# window, as a JSON list (empty when it always does): the form scrolled to its top, with
+# the error list shown at the top and halfway down, and after a save of a record on day
+# $1 of January (the saved panel above the form), at the top.
+bar_misplaced() {
+  local misplaced="[]" where
+  check_bar() {
+    sleep 0.3
+    where="$(bar_outside_window)"
+    [[ "$where" == null ]] || misplaced="$(jq -c --arg w "$1" --argjson b "$where" '. + [{when: $w} + $b]' <<<"$misplaced")"
+  }
+  run_script 'window.scrollTo(0, 0); return true' >/dev/null
+  check_bar "the empty form"
+  click_on '.form-actions [data-action="show-errors"]'
+  wait_for 10 shown ".error-summary"
+  check_bar "the error list shown"
+  run_script 'window.scrollTo(0, document.documentElement.scrollHeight / 2); return true' >/dev/null
+  check_bar "halfway down"
+  run_script 'window.scrollTo(0, 0); return true' >/dev/null
+  check_bar "the error list shown, at the top"
+  local user staff
+  user="$(run_script 'return document.querySelector("[data-record-field=\"userId\"] option[value]:not([value=\"\"])").value')"
+  staff="$(run_script 'return document.querySelector("[data-record-field=\"staffId\"] option[value]:not([value=\"\"])").value')"
+  run_script "const set = (name, value) => { const c = document.querySelector('[data-record-field=\"' + name + '\"]');
+      c.value = value; c.dispatchEvent(new Event('input', { bubbles: true })); };
+    set('recordDate', '2026-01-0$1'); set('userId', $user); set('attendanceCode', 'present'); set('startTime', '10:00');
+    set('endTime', '15:00'); set('staffId', $staff); set('conditionCode', 'good'); set('moodCode', 'stable');
+    set('workContent', '軽作業'); return true" >/dev/null
+  click_on '.form-actions [data-action="save-record-new"]'
+  if wait_for 20 shown '[data-action="record-save-continue"]'; then
+    check_bar "after a save"
+    run_script 'window.scrollTo(0, 0); return true' >/dev/null
+    check_bar "after a save, at the top"
+    click_on '[data-action="record-save-continue"]'
+  else
+    misplaced="$(jq -c '. + [{when: "the save did not end in the saved panel"}]' <<<"$misplaced")"
+  fi
+  echo "$misplaced"
 }
 
 long_list_in_window() {
@@ -129,10 +177,12 @@ long_list_in_window() {
 
   click_on '[data-nav="record-new"]'
   step "the new-record form opens" view_is "支援記録登録" || return
-  expect_equal "at 960x720 every field reached by Tab stands above the save bar" "$(covered_form_fields)" "[]"
+  expect_equal "at 960x720 every field reached by Tab stands above the save bar, its hint too" "$(covered_form_fields)" "[]"
+  expect_equal "at 960x720 the save bar stands in the window: error list, top, after a save" "$(bar_misplaced 1)" "[]"
   xdotool windowsize --sync "$long_list_window" 800 600
   sleep 0.5
-  expect_equal "at 800x600 every field reached by Tab stands above the save bar" "$(covered_form_fields)" "[]"
+  expect_equal "at 800x600 every field reached by Tab stands above the save bar, its hint too" "$(covered_form_fields)" "[]"
+  expect_equal "at 800x600 the save bar stands in the window: error list, top, after a save" "$(bar_misplaced 2)" "[]"
   xdotool windowsize --sync "$long_list_window" 960 720
 }
 
