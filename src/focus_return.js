@@ -43,13 +43,17 @@ function focus_lost(doc) {
   return !active || active === doc.body || !can_take_focus(active);
 }
 
-// The view's title, or else its first control, in `root`.
+// Where the focus starts in the view of `root`: in the main shell its title, else its
+// first control; on the lock screens and the initial-staff screen (the reduced frame,
+// each a single small form) its first control, the field the person types into next,
+// else its title.
 function title_or_first_control(root) {
-  const title = root.querySelector("#screen-title");
-  if (title && title.hasAttribute("tabindex") && can_take_focus(title)) return title;
   const main = root.querySelector("main");
-  const first = main?.querySelector("button, input, select, textarea, [href]");
-  return can_take_focus(first) ? first : null;
+  const title = root.querySelector("#screen-title");
+  const first = [...(main?.querySelectorAll("button, input, select, textarea, [href]") ?? [])].find(can_take_focus);
+  const usable_title = title && title.hasAttribute("tabindex") && can_take_focus(title) ? title : null;
+  const reduced = main?.classList.contains("auth-content") ?? false;
+  return (reduced ? (first ?? usable_title) : (usable_title ?? first)) ?? null;
 }
 
 // Moves the focus to the view's title (or first control) of `root`, without scrolling.
