@@ -78,6 +78,24 @@ export function close_dialog(state) {
   replace_dialog(state, no_dialog());
 }
 
+// Ends the dialog of kind `type` where it is still in the layer: open, it closes; covered
+// (a reply that ends it came while the close question stood over it), it is taken out
+// from under the question, which then gives back nothing of it. A dialog of another kind
+// the person opened meanwhile stays. The caller draws.
+export function close_dialog_of_kind(state, type) {
+  if (state.dialog.type === type) {
+    close_dialog(state);
+    return;
+  }
+  for (let above = state.dialog; above?.under; above = above.under) {
+    const record = above.under;
+    if (record.type !== type) continue;
+    above.under = record.under;
+    if (typeof record.ended === "function") record.ended();
+    return;
+  }
+}
+
 // True when a dialog is open.
 export function dialog_is_open(state) {
   return state.dialog.type !== "none";

@@ -4,7 +4,7 @@
 import { apply_auth_state_view } from "./auth_state.js";
 import { commands } from "./bridge.js";
 import { guarded } from "./busy.js";
-import { close_dialog, dialog_is_open, open_dialog } from "./dialogs.js";
+import { close_dialog, close_dialog_of_kind, dialog_is_open, open_dialog } from "./dialogs.js";
 import { error_message_of } from "./error_text.js";
 import { needs_initial_staff } from "./initial_staff_screen.js";
 import { load_option_lists, load_staff_members } from "./loaders.js";
@@ -88,9 +88,9 @@ export const clear_operator_choice = guarded("operator", async () => {
   render_app();
 });
 
-// Closes the operator dialog if it is still the one open.
+// Closes the operator dialog if it is still open (or under the close question).
 function close_operator_dialog(state) {
-  if (state.dialog.type === "operator") close_dialog(state);
+  close_dialog_of_kind(state, "operator");
 }
 
 // "職員を追加・編集する": goes to staff management and reads the staff lists again. Unsaved

@@ -5,7 +5,7 @@
 // the dialog) keeps it.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "./actions.js";
-import { close_dialog, open_dialog } from "./dialogs.js";
+import { close_dialog, close_dialog_of_kind, open_dialog } from "./dialogs.js";
 import { run_action } from "./extensions.js";
 import { page } from "./page.js";
 import { render_screen } from "./render.js";
@@ -110,5 +110,18 @@ describe("may_close_window", () => {
     expect(await settled(answer)).toBe(false);
     expect(state.dialog).toEqual({ type: "none" });
     expect(render_screen(state).html).not.toContain("modal-backdrop");
+  });
+
+  it("gives back nothing of a dialog that a reply ended under the question", async () => {
+    const state = page.state;
+    state.dirty = true;
+    open_dialog(state, { type: "trial-notice" });
+    const answer = may_close_window();
+    // The acknowledgement pressed before the close answers while the question stands.
+    close_dialog_of_kind(state, "trial-notice");
+    expect(state.dialog).toMatchObject({ type: "unsaved", closing: true });
+    run_action("close-dialog");
+    expect(await settled(answer)).toBe(false);
+    expect(state.dialog).toEqual({ type: "none" });
   });
 });
