@@ -2,7 +2,8 @@
 // when it opens and Tab and Shift+Tab never leave it, the shell behind it takes no focus,
 // the usage notice is left only by acknowledging it, the focus goes back to the control
 // that opened a dialog, and the restore confirmation, taller than a window of 800 x 600,
-// scrolls inside itself so that both of its buttons can be reached and used.
+// opens with the focus in its part in view and scrolls inside itself (its keys move it,
+// never the page), so that both of its buttons can be reached and used.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -188,6 +189,23 @@ describe("dialogs and the keyboard", () => {
       const modal = page.locator('[role="dialog"]');
       const box = await modal.boundingBox();
       assert.ok(box.height <= 600, `the dialog is ${box.height}px high in a window of 600px`);
+      // The first focus is where the person looks: inside the part of the dialog shown.
+      const first_focus = await page.evaluate(() => {
+        const dialog = document.querySelector('[role="dialog"]');
+        const frame = dialog.getBoundingClientRect();
+        const rect = document.activeElement.getBoundingClientRect();
+        return { inside: dialog.contains(document.activeElement), shown: rect.top >= frame.top - 1 && rect.bottom <= Math.min(frame.bottom, innerHeight) + 1 };
+      });
+      assert.deepEqual(first_focus, { inside: true, shown: true });
+      // The keys scroll the dialog, never the page behind it.
+      const page_top = await page.evaluate(() => window.scrollY);
+      await page.keyboard.press("PageDown");
+      await page.waitForFunction(() => document.querySelector('[role="dialog"]').scrollTop > 0);
+      await page.keyboard.press("End");
+      await next_frames(page);
+      assert.equal(await page.evaluate(() => window.scrollY), page_top);
+      await page.keyboard.press("Home");
+      await page.waitForFunction(() => document.querySelector('[role="dialog"]').scrollTop === 0);
       for (const name of ["復元する", "キャンセル"]) {
         const button = modal.getByRole("button", { name, exact: true });
         await button.scrollIntoViewIfNeeded();

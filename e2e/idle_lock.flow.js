@@ -1,11 +1,14 @@
 // The idle lock, with the page's clock faked: five minutes without a click, input or key
 // press inside the page lock it with the idle text; any such event starts the five
 // minutes again; a lock closes the open dialog, keeps the view and the unsaved-input
-// mark, and after unlocking the operator must be chosen again. With 0 minutes the page
-// never locks by itself.
+// mark, and after unlocking the operator must be chosen again; activity while a lock is
+// being answered arms no timer that would lock the unlock screen again, and an operator
+// choice answered after the lock tells nothing that the unlock undid. With 0 minutes
+// the page never locks by itself.
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app } from "./harness.js";
+import { hold_replies } from "./held_replies.js";
 import {
   TEST_PASSWORD,
   must_invoke,
@@ -82,6 +85,67 @@ describe("the idle lock", () => {
     await wait_for_dialog(page, "unsaved");
     await page.getByRole("button", { name: "移動する" }).click();
     await wait_for_view(page, "ホーム");
+  });
+
+  test("a lock under way stops the timer: activity while lock_app is answered arms nothing", async () => {
+    const { page } = app;
+    await page.reload();
+    await wait_for_view(page, "ホーム");
+    const held = await hold_replies(page, "lock_app");
+    try {
+      await page.getByRole("button", { name: "ロックする" }).click();
+      await held.arrived(1);
+      // The page still counts as unlocked: clicks and keys while the lock is answered.
+      await page.click("#screen-title");
+      await page.keyboard.press("Shift");
+      await held.release(0);
+      await wait_for_title(page, "パスワードを入力してください");
+      await page.fill('[data-auth-field="unlockPassword"]', "not-the-password");
+      await page.press('[data-auth-field="unlockPassword"]', "Enter");
+      await page.locator(".error-summary").waitFor();
+      const error = await texts_of(page, ".error-summary p");
+      await page.clock.runFor(30 * minute);
+      // No second lock: the wrong-password message stands, no idle reason, one lock_app.
+      assert.deepEqual(await texts_of(page, ".error-summary p"), error);
+      assert.equal((await texts_of(page, ".mock-status strong")).includes(IDLE_TEXT), false);
+      assert.equal(held.count(), 1);
+    } finally {
+      await held.stop();
+    }
+    await page.fill('[data-auth-field="unlockPassword"]', TEST_PASSWORD);
+    await page.press('[data-auth-field="unlockPassword"]', "Enter");
+    await wait_for_dialog(page, "operator");
+    await page.selectOption('[data-operator-select="true"]', String(staff[0].id));
+    await page.getByRole("button", { name: "選択する" }).click();
+    await wait_for_no_dialog(page);
+  });
+
+  test("an operator choice answered after an idle lock tells no choice after the unlock, which asks again", async () => {
+    const { page } = app;
+    // A fresh page: no toast left from an earlier choice.
+    await page.reload();
+    await wait_for_view(page, "ホーム");
+    const held = await hold_replies(page, "set_current_operator");
+    try {
+      await page.getByRole("button", { name: "職員変更" }).click();
+      await wait_for_dialog(page, "operator");
+      await page.selectOption('[data-operator-select="true"]', String(staff[0].id));
+      await page.locator(".modal").getByRole("button", { name: "選択する" }).click();
+      await held.arrived(1);
+      await page.clock.runFor(5 * minute);
+      await wait_for_title(page, "パスワードを入力してください");
+      await held.release(0);
+      await page.fill('[data-auth-field="unlockPassword"]', TEST_PASSWORD);
+      await page.press('[data-auth-field="unlockPassword"]', "Enter");
+      await wait_for_dialog(page, "operator");
+      assert.deepEqual(await texts_of(page, ".operator-status strong"), ["未選択"]);
+      assert.equal(await page.locator(".toast", { hasText: "操作職員を選択しました。" }).count(), 0);
+    } finally {
+      await held.stop();
+    }
+    await page.selectOption('[data-operator-select="true"]', String(staff[0].id));
+    await page.locator(".modal").getByRole("button", { name: "選択する" }).click();
+    await wait_for_no_dialog(page);
   });
 
   test("never locks by itself with 0 minutes", async () => {

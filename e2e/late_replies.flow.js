@@ -5,8 +5,9 @@
 // no typing while their entry loads, an archive and a save whose reply comes after a
 // new form was started (no change of view, the form and its unsaved mark stay, and the
 // outcome is told in the toast), a backup
-// inspection and an audit entry answered after a lock (no dialog after the unlock), and
-// two CSV counts answered in the reverse order (the newer one stands).
+// inspection and an audit entry answered after a lock (no dialog after the unlock), a
+// password change answered after the person left its view (the form emptied all the
+// same), and two CSV counts answered in the reverse order (the newer one stands).
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -14,6 +15,7 @@ import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
 import { use_app } from "./harness.js";
 import {
+  TEST_PASSWORD,
   fresh_home,
   open_from_settings,
   page_today,
@@ -339,6 +341,35 @@ describe("replies that come late", () => {
       }
     });
   }
+
+  test("a password change answered after the person left the view empties the form all the same", async () => {
+    const { page } = app;
+    const other = "tv-page-other-2024";
+    await open_from_settings(page, "パスワードと自動ロック");
+    const held = await hold_replies(page, "change_password");
+    try {
+      await page.fill('[data-auth-field="currentPassword"]', TEST_PASSWORD);
+      await page.fill('[data-auth-field="newPassword"]', other);
+      await page.fill('[data-auth-field="newPasswordConfirmation"]', other);
+      await page.click('[data-action="save-password-change"]');
+      await held.arrived(1);
+      await page.click('.main-nav [data-nav="settings"]');
+      await wait_for_title(page, "管理・設定");
+      await held.release(0);
+      await wait_for_text(page, ".toast", "パスワードを変更しました。");
+      await settle(page, tracker);
+      await page.locator(".action-card", { hasText: "パスワードと自動ロック" }).click();
+      await wait_for_title(page, "パスワードと自動ロック");
+      for (const field of ["currentPassword", "newPassword", "newPasswordConfirmation"]) {
+        assert.equal(await page.inputValue(`[data-auth-field="${field}"]`), "", field);
+      }
+    } finally {
+      await held.stop();
+      await must_invoke(app, "change_password", {
+        input: { currentPassword: other, newPassword: TEST_PASSWORD, newPasswordConfirmation: TEST_PASSWORD },
+      });
+    }
+  });
 
   test("CSV counts answered in the reverse order leave the newer count", async () => {
     const { page } = app;

@@ -4,7 +4,7 @@
 // and the cancel of every dialog). The actions of a view's buttons are provided by the
 // view module beside the code that draws them; all of them, these included, stand in
 // the one table of extensions.js that the click listener looks names up in.
-import { close_dialog } from "./dialogs.js";
+import { close_dialog, give_back_covered_dialog } from "./dialogs.js";
 import { provide_actions } from "./extensions.js";
 import { save_initial_staff } from "./initial_staff.js";
 import { lock_now } from "./lock.js";
@@ -44,6 +44,12 @@ provide_actions({
   "setup-guide-user": () => leave_setup_guide(() => navigate_to("user-new")),
   "setup-guide-later": () => leave_setup_guide(() => render_app()),
   "close-dialog": () => {
+    // The close question's "入力を続ける" gives back the dialog it interrupted, with
+    // its typed reason.
+    if (give_back_covered_dialog(page.state)) {
+      render_app();
+      return;
+    }
     close_dialog(page.state);
     page.state.archiveReason = "";
     render_app();

@@ -8,18 +8,36 @@ export const MISSING_BRIDGE_TEXT = "アプリ本体と通信できませんで�
 
 // Calls `command` through the host's bridge with the argument object (empty when none)
 // and returns its promise unchanged: it resolves with the reply and rejects with the
-// failure value. Without a usable bridge the promise rejects with an Error, so callers
-// see a failure like any other and never a thrown exception.
+// failure value, and is counted in flight until it does. Without a usable bridge the
+// promise rejects with an Error, so callers see a failure like any other and never a
+// thrown exception.
 export function invoke_command(command, args = {}, options) {
   const bridge = globalThis.window?.torvanelis;
   if (!bridge || typeof bridge.invoke !== "function") {
     return Promise.reject(new Error(MISSING_BRIDGE_TEXT));
   }
+  let reply;
   try {
-    return bridge.invoke(command, args, options);
+    reply = bridge.invoke(command, args, options);
   } catch (error) {
     return Promise.reject(error);
   }
+  in_flight += 1;
+  Promise.resolve(reply).then(landed, landed);
+  return reply;
+}
+
+// How many calls have not answered yet: a control disabled while its command runs
+// gets the focus back once it answers (focus_return.js).
+let in_flight = 0;
+
+function landed() {
+  in_flight -= 1;
+}
+
+// The number of calls sent that have not answered yet.
+export function commands_in_flight() {
+  return in_flight;
 }
 
 // Every command the page calls, with its argument keys in order. The command layer has

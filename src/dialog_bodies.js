@@ -85,8 +85,8 @@ export function render_unsaved_dialog_body(state) {
 }
 
 // The archive confirmation: the target's label (read back from the markup, so escaped
-// again here), what archiving means, the reason box except for the preview, and
-// cancel / archive.
+// again here), what archiving means, the reason box except for the preview with the
+// notice of an empty reason, and cancel / archive.
 export function render_archive_dialog_body(state) {
   const { dialog } = state;
   const reason =
@@ -98,10 +98,16 @@ export function render_archive_dialog_body(state) {
           true,
           "1文字以上200文字以内です。履歴に保存されます。",
         );
+  // The notice of a refused press (an empty reason) stands beside the reason, in the
+  // words of the toast that the dialog covers.
+  const notice = dialog.reasonNotice
+    ? `<div class="error-summary" role="alert"><p>${escape_html(dialog.reasonNotice)}</p></div>`
+    : "";
   return [
     `<p class="modal-target">対象: ${escape_html(dialog.label)}</p>`,
     "<p>このデータを無効にします。<br>通常の一覧には表示されなくなります。<br>初期版では、画面から元に戻すことはできません。</p>",
     reason,
+    notice,
     button_row([
       render_button("plain-button", "キャンセル", 'data-action="close-dialog"'),
       render_button("danger-button", "無効にする", 'data-action="confirm-archive"'),

@@ -29,6 +29,12 @@ function behind(dialog_html) {
   return dialog_html ? " inert" : "";
 }
 
+// `html` with its screen heading able to take the focus from script (not by Tab): where
+// the control a person used is gone, the focus goes to the view's title (focus_return.js).
+function focusable_title(html) {
+  return html.replace('<h2 id="screen-title">', '<h2 id="screen-title" tabindex="-1">');
+}
+
 // The reduced frame around `content_html`, with the dialog layer `dialog_html` (the
 // initial-staff screen's) last.
 export function render_auth_frame(state, content_html, dialog_html = "") {
@@ -37,7 +43,7 @@ export function render_auth_frame(state, content_html, dialog_html = "") {
     '<div class="app-shell auth-shell">',
     `<header class="app-header"${inert}>${render_brand(state)}</header>`,
     notice_band,
-    `<main class="main-content auth-content" aria-labelledby="screen-title"${inert}>${content_html}</main>`,
+    `<main class="main-content auth-content" aria-labelledby="screen-title"${inert}>${focusable_title(content_html)}</main>`,
     dialog_html,
     "</div>",
   ].join("");
@@ -88,7 +94,7 @@ export function render_shell(state, view_html) {
     operator_error,
     '<main class="main-content" aria-labelledby="screen-title">',
     `<div class="screen-heading"><p class="screen-label">${escape_html(label)}</p></div>`,
-    view_html,
+    focusable_title(view_html),
     "</main>",
     dialog_html,
     "</div>",

@@ -11,6 +11,11 @@ export const IDLE_LOCK_TEXT = "一定時間操作がなかったためロック�
 let auto_lock_timer = null;
 let on_idle = () => {};
 
+// True from the start of a lock until the unlock: the page still counts as unlocked
+// while the back end is told of the lock, and activity in that time must not arm a
+// timer that would lock the unlock screen once more.
+let stopped_for_lock = false;
+
 // Sets what the timer runs when the page was idle long enough: `run(reason)` with the
 // idle text as reason.
 export function set_idle_action(run) {
@@ -32,12 +37,23 @@ export function cancel_auto_lock_timer() {
   auto_lock_timer = null;
 }
 
+// Stops the timer as a lock starts; nothing arms it again until the unlock.
+export function stop_auto_lock_timer_for_lock() {
+  stopped_for_lock = true;
+  cancel_auto_lock_timer();
+}
+
+// Lets the timer be armed again: the page was unlocked.
+export function allow_auto_lock_timer_after_unlock() {
+  stopped_for_lock = false;
+}
+
 // Starts the idle timeout again from now with the minutes the page holds; none while
-// locked or for minutes that arm no timer.
+// locked or a lock is under way, nor for minutes that arm no timer.
 export function restart_auto_lock_timer() {
   cancel_auto_lock_timer();
   const { auth } = page.state;
-  if (!auth.authenticated) return;
+  if (!auth.authenticated || stopped_for_lock) return;
   const delay = idle_delay_ms(auth.autoLockMinutes);
   if (delay === null) return;
   auto_lock_timer = setTimeout(() => {

@@ -1,8 +1,16 @@
 // The delay of the idle timer: only a whole number of minutes above 0 arms it, and no
 // delay is longer than a browser timer takes, so no stored value can lock the page the
 // moment it is unlocked.
-import { describe, expect, it } from "vitest";
-import { idle_delay_ms } from "./idle_timer.js";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  allow_auto_lock_timer_after_unlock,
+  cancel_auto_lock_timer,
+  idle_delay_ms,
+  note_user_activity,
+  set_idle_action,
+  stop_auto_lock_timer_for_lock,
+} from "./idle_timer.js";
+import { bind_page } from "./page.js";
 import { MAX_TIMER_DELAY_MS, capped_delay } from "./timer_delay.js";
 
 describe("idle_delay_ms", () => {
@@ -26,5 +34,32 @@ describe("idle_delay_ms", () => {
     expect(capped_delay(-1)).toBe(0);
     expect(capped_delay(30000)).toBe(30000);
     expect(capped_delay(1e12)).toBe(MAX_TIMER_DELAY_MS);
+  });
+});
+
+// A lock under way: the page still counts as unlocked until lock_app answers, and
+// nothing the person does then may arm a timer that locks the unlock screen again.
+describe("the idle timer and a lock", () => {
+  afterEach(() => {
+    cancel_auto_lock_timer();
+    allow_auto_lock_timer_after_unlock();
+    vi.useRealTimers();
+  });
+
+  it("stays stopped from the start of a lock until the unlock, and runs again after it", () => {
+    vi.useFakeTimers();
+    const idle = vi.fn();
+    set_idle_action(idle);
+    bind_page(null, { auth: { authenticated: true, autoLockMinutes: 5 } });
+    note_user_activity();
+    stop_auto_lock_timer_for_lock();
+    note_user_activity();
+    vi.advanceTimersByTime(60 * 60 * 1000);
+    expect(idle).not.toHaveBeenCalled();
+
+    allow_auto_lock_timer_after_unlock();
+    note_user_activity();
+    vi.advanceTimersByTime(5 * 60 * 1000);
+    expect(idle).toHaveBeenCalledTimes(1);
   });
 });

@@ -154,9 +154,10 @@ describe("replies that come too late", () => {
     ["the automatic lock's save", "security", "set_auto_lock_minutes", () => run_action("save-auto-lock"), "自動ロック時間を保存しました。"],
     ["the operator choice", "home", "set_current_operator", () => {
       page.state.auth.operatorSelectId = 1;
+      // The unlock clears the operator again: a toast that one was chosen would be untrue.
       return confirm_operator_choice();
-    }, "操作職員を選択しました。"],
-  ])("leave the page locked when %s is answered after a lock, and tell its outcome in the toast", async (_, view, command, start, text) => {
+    }, ""],
+  ])("leave the page locked when %s is answered after a lock, and toast only an outcome still true", async (_, view, command, start, text) => {
     const state = page.state;
     state.view = view;
     const running = start();

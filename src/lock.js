@@ -5,7 +5,7 @@ import { mark_locked } from "./auth_state.js";
 import { commands } from "./bridge.js";
 import { guarded } from "./busy.js";
 import { close_dialog } from "./dialogs.js";
-import { cancel_auto_lock_timer } from "./idle_timer.js";
+import { stop_auto_lock_timer_for_lock } from "./idle_timer.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { note_lock } from "./wanted_replies.js";
@@ -14,12 +14,13 @@ import { note_lock } from "./wanted_replies.js";
 // Nothing happens while no password exists, nor while a lock is already under way (a
 // double click sends lock_app once). Every reply awaited before the lock is unwanted
 // from its first step on, so none of them can show anything after the lock. The
-// password-change fields are emptied: a lock leaves no typed password behind.
+// password-change fields are emptied: a lock leaves no typed password behind. The idle
+// timer stops at once and stays stopped until the unlock.
 export const lock_now = guarded("lock", async (reason = "") => {
   const state = page.state;
   if (!state.auth.passwordConfigured) return;
   note_lock(state);
-  cancel_auto_lock_timer();
+  stop_auto_lock_timer_for_lock();
   try {
     await commands.lock_app();
   } catch {

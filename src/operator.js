@@ -4,7 +4,7 @@
 import { apply_auth_state_view } from "./auth_state.js";
 import { commands } from "./bridge.js";
 import { guarded } from "./busy.js";
-import { close_dialog, dialog_is_open, open_dialog } from "./dialogs.js";
+import { close_dialog, close_dialog_of_kind, dialog_is_open, open_dialog } from "./dialogs.js";
 import { error_message_of } from "./error_text.js";
 import { needs_initial_staff } from "./initial_staff_screen.js";
 import { load_option_lists, load_staff_members } from "./loaders.js";
@@ -40,8 +40,9 @@ export function open_operator_dialog_from_header() {
 
 // "選択する": makes the chosen staff member the operator. Without a choice nothing is sent.
 // The reply is the back end's lock state and is applied unless the page was locked
-// meanwhile; the dialog closes only if it is still the one open. The outcome is never
-// dropped: the notice, or the failure shown in the dialog and the shell.
+// meanwhile; the dialog closes only if it is still the one open. The outcome is the
+// notice (none after a lock, which undid the choice), or the failure shown in the
+// dialog and the shell.
 export const confirm_operator_choice = guarded("operator", async () => {
   const state = page.state;
   const { auth } = state;
@@ -53,9 +54,11 @@ export const confirm_operator_choice = guarded("operator", async () => {
   const mark = lock_mark();
   try {
     const view = await commands.set_current_operator(auth.operatorSelectId);
-    state.message = "操作職員を選択しました。";
-    // After a lock the back end has forgotten the operator again: its reply is stale.
+    // After a lock the back end has forgotten the operator again: its reply is stale,
+    // and telling that an operator was chosen would no longer be true after the unlock,
+    // which asks for the choice again.
     if (!locked_since(mark)) {
+      state.message = "操作職員を選択しました。";
       apply_auth_state_view(view);
       close_operator_dialog(state);
       show_setup_guide_if_due();
@@ -85,9 +88,9 @@ export const clear_operator_choice = guarded("operator", async () => {
   render_app();
 });
 
-// Closes the operator dialog if it is still the one open.
+// Closes the operator dialog if it is still open (or under the close question).
 function close_operator_dialog(state) {
-  if (state.dialog.type === "operator") close_dialog(state);
+  close_dialog_of_kind(state, "operator");
 }
 
 // "職員を追加・編集する": goes to staff management and reads the staff lists again. Unsaved

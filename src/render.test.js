@@ -61,7 +61,7 @@ describe("the choice of screen", () => {
     state.view = "audit";
     const { html, scroll } = render_screen(state);
     expect(html).toContain('<p class="screen-label">操作履歴</p>');
-    expect(html).toContain('<h2 id="screen-title">操作履歴</h2>');
+    expect(html).toContain('<h2 id="screen-title" tabindex="-1">操作履歴</h2>');
     expect(html).toContain('<button type="button" data-nav="home">ホーム</button>');
     expect(html).toContain("操作職員: <strong>未選択</strong>");
     expect(html).toContain(">操作職員を選択</button>");

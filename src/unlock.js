@@ -7,6 +7,7 @@ import { commands } from "./bridge.js";
 import { guarded } from "./busy.js";
 import { open_dialog } from "./dialogs.js";
 import { error_message_of } from "./error_text.js";
+import { allow_auto_lock_timer_after_unlock } from "./idle_timer.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { lock_mark, locked_since, take_reads_to_repeat } from "./wanted_replies.js";
@@ -56,6 +57,7 @@ export const submit_unlock = guarded("unlock", async () => {
     const view = await commands.unlock_app(auth.unlockPassword);
     if (!locked_since(mark)) {
       apply_auth_state_view(view);
+      allow_auto_lock_timer_after_unlock();
       auth.unlockPassword = "";
       auth.lockReason = "";
       // The reads a lock dropped that the lists do not cover (the application

@@ -2,7 +2,7 @@
 // acknowledgement; the notice stays open until that succeeds.
 import { commands } from "./bridge.js";
 import { guarded } from "./busy.js";
-import { close_dialog } from "./dialogs.js";
+import { close_dialog_of_kind } from "./dialogs.js";
 import { NOTICE_ACK_FAILURE_TEXT, fixed_failure_text } from "./error_text.js";
 import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "./page.js";
@@ -17,7 +17,7 @@ export const acknowledge_usage_notice = guarded("usage-notice", async () => {
   try {
     const info = await commands.acknowledge_trial_notice();
     state.appInfo.value = info;
-    if (state.dialog.type === "trial-notice") close_dialog(state);
+    close_dialog_of_kind(state, "trial-notice");
     state.message = "利用上の注意事項を確認しました。";
     open_operator_dialog_if_due();
     show_setup_guide_if_due();

@@ -2,11 +2,11 @@
 // the window on the person's close request by itself: it calls `may_close_window` in the
 // page (exposed on the window, see below) and closes only when the answer is true. With
 // unsaved input on a screen that shows dialogs, the page opens the unsaved-input dialog
-// in its closing form and answers once the person chose: "終了する" closes, "入力を続
-// ける" (or anything else that ends the dialog: a lock, a move to another view) keeps the
-// window. Without unsaved input the answer is true at once, and the window closes as
+// in its closing form, over any dialog open then, and answers once the person chose:
+// "終了する" closes, "入力を続ける" (or anything else that ends the dialog: a lock, a move
+// to another view) keeps the window and gives the interrupted dialog back as it was. Without unsaved input the answer is true at once, and the window closes as
 // before. The page never closes the window on its own: it only answers the shell.
-import { open_dialog } from "./dialogs.js";
+import { open_dialog_over } from "./dialogs.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
 
@@ -24,8 +24,8 @@ export function may_close_window() {
   const state = page.state;
   if (!state || !state.dirty || !screen_shows_dialogs(state)) return Promise.resolve(true);
   if (owed) return owed.promise;
-  // The dialog this one replaces ends first, so nothing it does can answer this question.
-  open_dialog(state, { type: "unsaved", nextView: null, closing: true, ended: () => answer(false) });
+  // The question stands over the dialog it interrupts, which "入力を続ける" gives back.
+  open_dialog_over(state, { type: "unsaved", nextView: null, closing: true, ended: () => answer(false) });
   let resolve;
   const promise = new Promise((done) => {
     resolve = done;

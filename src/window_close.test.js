@@ -5,7 +5,7 @@
 // the dialog) keeps it.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "./actions.js";
-import { close_dialog } from "./dialogs.js";
+import { close_dialog, close_dialog_of_kind, open_dialog } from "./dialogs.js";
 import { run_action } from "./extensions.js";
 import { page } from "./page.js";
 import { render_screen } from "./render.js";
@@ -79,5 +79,49 @@ describe("may_close_window", () => {
     expect(state.dirty).toBe(true);
     expect(state.records.form.workContent).toBe("入力中");
     expect(state.view).toBe("record-new");
+  });
+
+  it.each([
+    ["the archive dialog, its reason kept", { type: "archive", label: "利用者A", target: "user", userId: 3 }, "archive-title"],
+    ["the usage notice, still unacknowledged", { type: "trial-notice" }, "trial-notice-title"],
+  ])("stands over %s and 入力を続ける gives it back as it was", async (_, interrupted, title_id) => {
+    const state = page.state;
+    state.dirty = true;
+    state.archiveReason = "重複登録のため";
+    open_dialog(state, interrupted);
+    const answer = may_close_window();
+    const html = render_screen(state).html;
+    // The interrupted dialog is drawn first, out of reach; the question over it last.
+    expect(html).toContain(`<div class="modal-backdrop" role="presentation" inert><section class="modal" role="dialog" aria-modal="true" aria-labelledby="${title_id}"`);
+    expect(html.indexOf(title_id)).toBeLessThan(html.indexOf("unsaved-title"));
+    run_action("close-dialog");
+    expect(await settled(answer)).toBe(false);
+    expect(state.dialog).toBe(interrupted);
+    expect(state.archiveReason).toBe("重複登録のため");
+    expect(render_screen(state).html).not.toContain("unsaved-title");
+  });
+
+  it("ends the interrupted dialog with the question when a lock closes both", async () => {
+    const state = page.state;
+    state.dirty = true;
+    open_dialog(state, { type: "archive", label: "利用者A", target: "user", userId: 3 });
+    const answer = may_close_window();
+    close_dialog(state);
+    expect(await settled(answer)).toBe(false);
+    expect(state.dialog).toEqual({ type: "none" });
+    expect(render_screen(state).html).not.toContain("modal-backdrop");
+  });
+
+  it("gives back nothing of a dialog that a reply ended under the question", async () => {
+    const state = page.state;
+    state.dirty = true;
+    open_dialog(state, { type: "trial-notice" });
+    const answer = may_close_window();
+    // The acknowledgement pressed before the close answers while the question stands.
+    close_dialog_of_kind(state, "trial-notice");
+    expect(state.dialog).toMatchObject({ type: "unsaved", closing: true });
+    run_action("close-dialog");
+    expect(await settled(answer)).toBe(false);
+    expect(state.dialog).toEqual({ type: "none" });
   });
 });

@@ -81,7 +81,9 @@ const archive_entry = guarded("archive", async (kind, id, reason) => {
   const state = page.state;
   const entry = ARCHIVE_KINDS[kind];
   if (is_blank_reason(reason)) {
+    // The toast lies behind the dialog: the dialog says it too, beside the reason.
     state.message = EMPTY_REASON_TEXT;
+    if (state.dialog.type === "archive") state.dialog.reasonNotice = EMPTY_REASON_TEXT;
     render_app({ reveal: true });
     return false;
   }

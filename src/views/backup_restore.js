@@ -8,7 +8,7 @@
 import { reread_auth_state } from "../auth_state.js";
 import { commands } from "../bridge.js";
 import { guarded } from "../busy.js";
-import { close_dialog, open_dialog } from "../dialogs.js";
+import { close_dialog_of_kind, open_dialog } from "../dialogs.js";
 import { error_message_of } from "../error_text.js";
 import { provide_actions, provide_dialog_body, provide_view } from "../extensions.js";
 import { escape_html, render_button, render_error_block, render_fact } from "../html.js";
@@ -93,10 +93,10 @@ const choose_backup_for_restore = guarded(BACKUP_GUARD, async () => {
   render_app({ reveal: true });
 });
 
-// Closes the confirmation dialog if it is still the one open; a dialog the user opened
-// meanwhile stays.
+// Closes the confirmation dialog if it is still open (or under the close question); a
+// dialog the user opened meanwhile stays.
 function close_restore_dialog(state) {
-  if (state.dialog.type === "restore-backup") close_dialog(state);
+  close_dialog_of_kind(state, "restore-backup");
 }
 
 // The notice after a restore, asking for a restart.

@@ -13,7 +13,7 @@ import { restart_auto_lock_timer } from "../idle_timer.js";
 import { load_audit_logs } from "../loaders.js";
 import { page } from "../page.js";
 import { render_app } from "../render.js";
-import { sent_from, tell_outcome } from "../outcomes.js";
+import { form_held, sent_from, tell_outcome } from "../outcomes.js";
 import { lock_mark, locked_since } from "../wanted_replies.js";
 import { refresh_app_info } from "../startup.js";
 
@@ -31,7 +31,7 @@ export function check_password_change_form(form) {
 }
 
 // "パスワードを変更する": checks the form, then sends it as typed. After a change the
-// form is emptied and the application information and the audit list are read again,
+// form it was sent from is emptied, shown or not, and the application information and the audit list are read again,
 // one after the other; after a failure the typed passwords stay. The outcome is never
 // dropped: it goes to the view while the form it was sent from is still shown, else to
 // the toast (a lock empties the form, so after a lock it is the toast). A lock-state
@@ -64,10 +64,12 @@ const submit_password_change = guarded("password-change", async () => {
   }
   if (view !== null) {
     if (!locked_since(mark)) apply_auth_state_view(view);
-    const shown = tell_outcome(state, origin, "パスワードを変更しました。", (text) => {
+    tell_outcome(state, origin, "パスワードを変更しました。", (text) => {
       auth.message = text;
     }, { current: auth.changeForm, unlock_empties: true });
-    if (shown) {
+    // The old password no longer opens the page: the form it was typed into is emptied
+    // wherever the person is now, so no stale password waits in it for the next press.
+    if (form_held(origin, auth.changeForm)) {
       auth.changeForm = make_password_change_form();
       auth.changeErrors = [];
     }

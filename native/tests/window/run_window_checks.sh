@@ -9,7 +9,8 @@
 # (second_window_check.sh); a list of 10,000 records scrolled and walked by keyboard to its
 # last row, and the record form's fields kept clear of its sticky save bar
 # (long_list_window_check.sh); a close with typed text asks first, one without closes
-# (close_question_window_check.sh).
+# (close_question_window_check.sh); the keys that scroll a page move nothing behind an
+# open dialog (dialog_keys_window_check.sh).
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
@@ -384,6 +385,10 @@ source "$here/long_list_window_check.sh"
 # --- The close with unsaved input, through WebDriver ----------------------------------
 
 source "$here/close_question_window_check.sh"
+
+# --- The keys that scroll, behind an open dialog, through WebDriver -------------------
+
+source "$here/dialog_keys_window_check.sh"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -1,0 +1,240 @@
+// Dialogs that hold the page and what they hold, in Chromium against the test host: the
+// keys that scroll a page move nothing behind an open dialog, at 960 x 720 and 800 x 600,
+// whether the focus is in the dialog or on the page's background; the window's close
+// question stands over the dialog it interrupts, and "入力を続ける" gives that dialog
+// back as it was (the archive dialog with its typed reason and its focus, the usage
+// notice still unacknowledged); the archive dialog's empty-reason notice shows in the
+// dialog as well as in the toast.
+import assert from "node:assert/strict";
+import { before, describe, test } from "node:test";
+import { use_app, viewport } from "./harness.js";
+import {
+  HOME_TITLE,
+  TEST_PASSWORD,
+  dismiss_setup_guide_for_good,
+  must_invoke,
+  nav_button,
+  record_commands,
+  staff_input,
+  texts_of,
+  unlock,
+  user_input,
+  wait_for_dialog,
+  wait_for_no_dialog,
+  wait_for_text,
+  wait_for_title,
+} from "./steps.js";
+import { next_frames, settle, track_requests } from "./held_replies.js";
+
+const app = use_app();
+
+const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
+const SIZES = [viewport, { width: 800, height: 600 }];
+
+// Every key that scrolls a page, the space with and without Shift.
+const SCROLL_KEYS = ["PageDown", "PageDown", "End", "Space", "ArrowDown", "ArrowRight", "PageUp", "Shift+Space", "ArrowUp", "ArrowLeft", "Home", "PageDown"];
+
+// The page's scroll position once it has stopped moving (keyboard scrolling is animated).
+async function resting_scroll(page) {
+  let last = null;
+  for (let round = 0; round < 40; round += 1) {
+    await next_frames(page);
+    const now = await page.evaluate(() => window.scrollY);
+    if (now === last) return now;
+    last = now;
+  }
+  return last;
+}
+
+// Presses every scroll key with the focus on a button of the dialog (but the space,
+// which presses the button), then every one with the focus on the page's background (a
+// press beside the dialog), and fails where the page behind moved.
+async function keys_leave_page_still(page, what) {
+  const before = await resting_scroll(page);
+  for (const key of SCROLL_KEYS.filter((name) => !name.endsWith("Space"))) await page.keyboard.press(key);
+  assert.equal(await resting_scroll(page), before, `${what}: the keys moved the page behind the dialog`);
+  await page.mouse.click(5, 5);
+  await page.evaluate(() => document.activeElement?.blur());
+  for (const key of SCROLL_KEYS) await page.keyboard.press(key);
+  assert.equal(await resting_scroll(page), before, `${what}: the keys moved the page with the focus on its background`);
+}
+
+// Asks the page, as the window does on a close, whether it may close; the answer is
+// kept in the page for `close_answer`.
+async function ask_close(page) {
+  await page.evaluate(() => {
+    window.close_answer = "open";
+    window.torvanelis_may_close().then((answer) => {
+      window.close_answer = answer;
+    });
+  });
+}
+
+function close_answer(page) {
+  return page.evaluate(() => window.close_answer);
+}
+
+describe("dialogs that hold the page", () => {
+  let tracker;
+  let user_id = 0;
+
+  before(async () => {
+    // A password only: the unlock shows the usage notice over the initial-staff screen.
+    await must_invoke(app, "setup_password", {
+      input: { password: TEST_PASSWORD, passwordConfirmation: TEST_PASSWORD },
+    });
+    await dismiss_setup_guide_for_good(app.page);
+    await must_invoke(app, "lock_app");
+    tracker = track_requests(app.page);
+    await app.page.reload();
+    await wait_for_title(app.page, "パスワードを入力してください");
+    await unlock(app.page);
+    await wait_for_dialog(app.page, "trial-notice");
+    await settle(app.page, tracker);
+  });
+
+  test("the keys move nothing behind the usage notice over the initial-staff screen", async () => {
+    const { page } = app;
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await page.locator(".modal button").focus();
+      await keys_leave_page_still(page, `the usage notice at ${size.width}x${size.height}`);
+      await wait_for_dialog(page, "trial-notice");
+    }
+    await page.setViewportSize(viewport);
+  });
+
+  test("the keys move nothing behind the unsaved-input question over a scrolled record form", async () => {
+    const { page } = app;
+    await page.getByRole("button", { name: "内容を確認しました" }).click();
+    await wait_for_no_dialog(page);
+    await must_invoke(app, "create_initial_staff_member", { input: staff_input({ displayName: "職員A" }) });
+    user_id = (await must_invoke(app, "create_user", { input: user_input({ displayName: "利用者A" }) })).id;
+    const staff_id = (await must_invoke(app, "list_staff_members"))[0].id;
+    await must_invoke(app, "set_current_operator", { staffId: staff_id });
+    await page.reload();
+    await wait_for_text(page, ".operator-status strong", "職員A");
+    await settle(page, tracker);
+    for (const size of SIZES) {
+      await page.setViewportSize(size);
+      await nav_button(page, "新規記録").click();
+      await wait_for_title(page, "支援記録登録");
+      await page.fill('[data-record-field="workContent"]', "入力中");
+      await page.evaluate(() => window.scrollTo(0, 600));
+      // Pressed where it stands, the page left scrolled (a click by Playwright would
+      // first scroll the header's button into view).
+      await page.$eval('.main-nav [data-nav="home"]', (button) => button.click());
+      await wait_for_dialog(page, "unsaved");
+      assert.equal(await resting_scroll(page), 600);
+      await keys_leave_page_still(page, `the unsaved-input question at ${size.width}x${size.height}`);
+      await page.getByRole("button", { name: "移動する" }).click();
+      await wait_for_title(page, HOME_TITLE);
+    }
+    await page.setViewportSize(viewport);
+  });
+
+  test("the archive dialog tells an empty reason beside the reason, and in the toast", async () => {
+    const { page } = app;
+    await nav_button(page, "利用者一覧").click();
+    await wait_for_title(page, "利用者一覧");
+    await page.locator(`[data-user-edit="${user_id}"]`).click();
+    await wait_for_title(page, "利用者編集");
+    await settle(page, tracker);
+    await page.locator(`[data-user-archive="${user_id}"]`).click();
+    await wait_for_dialog(page, "archive");
+    assert.equal(await page.locator(".modal .error-summary").count(), 0);
+    await page.getByRole("button", { name: "無効にする", exact: true }).click();
+    await wait_for_text(page, ".modal .error-summary", EMPTY_REASON_TEXT);
+    await wait_for_text(page, ".toast", EMPTY_REASON_TEXT);
+    // It stands right after the reason, where the eye is.
+    const after_reason = await page.evaluate(
+      () => document.querySelector(".modal .field:has([data-archive-reason])").nextElementSibling?.textContent.trim(),
+    );
+    assert.equal(after_reason, EMPTY_REASON_TEXT);
+    await page.locator(".modal").getByRole("button", { name: "キャンセル", exact: true }).click();
+    await wait_for_no_dialog(page);
+  });
+
+  test("the close question stands over the archive dialog, and 入力を続ける gives it back with its reason", async () => {
+    const { page } = app;
+    await page.fill('[data-user-field="note"]', "入力中");
+    await page.locator(`[data-user-archive="${user_id}"]`).click();
+    await wait_for_dialog(page, "archive");
+    const reason = page.locator("[data-archive-reason]");
+    await reason.fill("重複して登録したため");
+    await reason.press("ArrowLeft");
+
+    await ask_close(page);
+    await wait_for_dialog(page, "unsaved");
+    // The question is the dialog that holds the keyboard; the archive dialog stays under it.
+    assert.deepEqual(await texts_of(page, ".modal-backdrop:last-child .modal p"), ["入力内容が保存されていません。アプリを終了しますか？"]);
+    assert.equal(await page.locator("#archive-title").count(), 1);
+    assert.equal(await page.evaluate(() => document.activeElement.closest(".modal")?.querySelector("h2")?.id), "unsaved-title");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.closest(".modal")?.querySelector("h2")?.id), "unsaved-title");
+
+    await page.getByRole("button", { name: "入力を続ける" }).click();
+    await page.locator("#unsaved-title").waitFor({ state: "detached" });
+    await next_frames(page);
+    assert.equal(await close_answer(page), false);
+    assert.equal(await page.locator("#archive-title").count(), 1);
+    assert.equal(await reason.inputValue(), "重複して登録したため");
+    // The focus is back in the reason, the caret where it was.
+    assert.deepEqual(
+      await page.evaluate(() => [document.activeElement.hasAttribute("data-archive-reason"), document.activeElement.selectionStart]),
+      [true, "重複して登録したため".length - 1],
+    );
+
+    // 終了する closes as before.
+    await ask_close(page);
+    await wait_for_dialog(page, "unsaved");
+    await page.getByRole("button", { name: "終了する" }).click();
+    await page.waitForFunction(() => window.close_answer === true);
+    await page.reload();
+    await wait_for_title(page, HOME_TITLE);
+    await settle(page, tracker);
+  });
+
+  test("the close question over the usage notice gives the notice back, still unacknowledged", async () => {
+    const { page } = app;
+    // The information answered as for a version not yet acknowledged (a new version asks
+    // again): the unlock after the form below has input shows the notice over it.
+    await page.route("**/invoke/get_app_info", async (route) => {
+      const response = await route.fetch();
+      const body = await response.json();
+      body.value.trialNoticeAcknowledged = false;
+      await route.fulfill({ response, json: body });
+    });
+    const sent = record_commands(page);
+    try {
+      await page.reload();
+      await wait_for_title(page, HOME_TITLE);
+      await nav_button(page, "新規記録").click();
+      await wait_for_title(page, "支援記録登録");
+      await page.fill('[data-record-field="workContent"]', "入力中");
+      await page.getByRole("button", { name: "ロックする" }).click();
+      await wait_for_title(page, "パスワードを入力してください");
+      await unlock(page);
+      await wait_for_dialog(page, "trial-notice");
+      await settle(page, tracker);
+
+      await ask_close(page);
+      await wait_for_dialog(page, "unsaved");
+      await page.getByRole("button", { name: "入力を続ける" }).click();
+      await page.locator("#unsaved-title").waitFor({ state: "detached" });
+      await next_frames(page);
+      assert.equal(await close_answer(page), false);
+      await wait_for_dialog(page, "trial-notice");
+      assert.equal(await page.evaluate(() => Boolean(document.activeElement.closest(".modal"))), true);
+      assert.ok(!sent.includes("acknowledge_trial_notice"), sent.join(" "));
+      assert.equal(await page.inputValue('[data-record-field="workContent"]'), "入力中");
+    } finally {
+      await page.unroute("**/invoke/get_app_info");
+    }
+  });
+
+  test("left no page errors", () => {
+    assert.deepEqual(app.page_errors, []);
+  });
+});

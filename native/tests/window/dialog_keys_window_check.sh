@@ -1,0 +1,80 @@
+# The keys that scroll a page, pressed for real (xdotool) in the real window, driven
+# through WebKitWebDriver and the automation test build: with the unsaved-input dialog
+# open over a record form scrolled down (where PageDown without the dialog moves it),
+# PageDown, PageUp, End, Home, the space and the arrows leave the page where it is, at 960x720 and 800x600, with the focus on the
+# dialog's button and on the page's background. Sourced by run_window_checks.sh; it
+# uses that script's helpers and those of first_start_window_check.sh and
+# close_question_window_check.sh (make_close_data, unlock_to_home, click_on, type_into,
+# title_is, shown, step).
+
+# Presses the keys $@ in the window, one after another.
+press_in_window() {
+  xdotool windowfocus --sync "$window_id" key --delay 40 "$@"
+  sleep 0.5
+}
+
+# The page's scroll position.
+page_scroll() {
+  run_script 'return Math.round(window.scrollY)'
+}
+
+# At the window's size $1x$2: the record form scrolled to 600, the unsaved-input dialog
+# opened over it, the keys pressed with the focus on the dialog's button (all but the
+# space, which presses it) and then on the page's background; the page stays at 600.
+keys_behind_dialog_at() {
+  xdotool windowsize --sync "$window_id" "$1" "$2"
+  sleep 0.5
+  # The keys reach the page: without a dialog, PageDown moves it.
+  run_script 'document.activeElement.blur(); window.scrollTo(0, 600); return true' >/dev/null
+  press_in_window Next
+  local moved
+  moved="$(page_scroll)"
+  if ((moved > 600)); then pass "at $1x$2 PageDown without a dialog scrolls the page"; else fail "at $1x$2 PageDown without a dialog scrolls the page" "at $moved"; fi
+  run_script 'window.scrollTo(0, 600); document.querySelector(".main-nav [data-nav=\"home\"]").click(); return true' >/dev/null
+  step "at $1x$2 the unsaved-input dialog opens over the scrolled form" shown "#unsaved-title" || return
+  expect_equal "at $1x$2 the form stands scrolled behind the dialog" "$(page_scroll)" 600
+  press_in_window Next Next End Down Right Prior Up Left Home Next
+  expect_equal "at $1x$2 the keys with the focus in the dialog leave the page where it is" "$(page_scroll)" 600
+  run_script 'document.activeElement.blur(); return true' >/dev/null
+  press_in_window Next End space Down Prior shift+space Up Home Next
+  expect_equal "at $1x$2 the keys with the focus on the background leave the page where it is" "$(page_scroll)" 600
+  expect_equal "at $1x$2 the dialog is still open" "$(run_script 'return Boolean(document.getElementById("unsaved-title"))')" true
+  click_on '[data-action="close-dialog"]'
+  step "at $1x$2 入力を続ける closes the dialog" no_dialog_shown || return
+}
+
+dialog_keys_in_window() {
+  step "the page shows the home view for the keys" unlock_to_home "$1" || return
+  click_on '.main-nav [data-nav="record-new"]'
+  step "the record form opens for the keys" title_is "支援記録登録" || return
+  wait_for 15 window_shown || { fail "the window is found for the keys" "no window"; return; }
+  type_into '[data-record-field="workContent"]' "ダイアログの後ろ"
+  keys_behind_dialog_at 960 720
+  keys_behind_dialog_at 800 600
+  xdotool windowsize --sync "$window_id" 960 720
+}
+
+if [[ ! -x "$automation_bin" ]]; then
+  fail "the keys behind a dialog run in the window" "$automation_bin is missing"
+else
+  # A driver of its own, started on the data folder made here.
+  fresh_home dialog-keys
+  if ! restart_driver dialog-keys; then
+    fail "WebKitWebDriver starts for the keys behind a dialog" "$(tail -n 5 "$work/webdriver-dialog-keys.err" 2>/dev/null)"
+  elif ! keys_staff="$(make_close_data "$XDG_DATA_HOME/$data_name")"; then
+    fail "the data for the keys behind a dialog is made" "$(tail -n 5 "$work/close-host.err")"
+  else
+    start_session
+    if [[ -z "$session" ]]; then
+      fail "a WebDriver session starts the test build for the keys" "$(tail -n 5 "$work/webdriver-dialog-keys.err")"
+    elif ! wait_for 30 page_ready; then
+      fail "the page loads for the keys" "$(run_script 'return location.href')"
+    else
+      dialog_keys_in_window "$keys_staff"
+    fi
+    if [[ -n "$session" ]]; then
+      curl -sS --max-time 10 -X DELETE "$driver/session/$session" >/dev/null 2>&1
+      session=""
+    fi
+  fi
+fi
