@@ -250,7 +250,10 @@ async function fields_under_bar(page, form, first) {
   await page.locator(first).focus();
   const covered = [];
   for (let stop = 0; stop < 80; stop += 1) {
-    const facts = await page.evaluate((selector) => {
+    const facts = await page.evaluate(async (selector) => {
+      // What the person sees: after the frame in which the page moves a focused control
+      // clear of the bar, and the one after it.
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       const control = document.activeElement;
       const bar = document.querySelector(".form-actions");
       if (!control || bar.contains(control) || !control.closest(selector)) return null;
@@ -294,6 +297,17 @@ describe("the forms' sticky save bar", () => {
       await page.locator('.form-actions [data-action="save-record-new"]').click();
       await page.waitForSelector('.mock-status[role="status"] [data-action="record-save-continue"]');
       await check("after a save");
+      // The saved panel's ways on stand whole above the bar, not under it, once the save
+      // has ended (its button back) and the page is drawn.
+      await page.waitForSelector('.form-actions [data-action="save-record-new"]:not([disabled])');
+      const panel = await page.evaluate(async () => {
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        return {
+          bottom: document.querySelector("#record-saved-panel").getBoundingClientRect().bottom,
+          bar: document.querySelector(".form-actions").getBoundingClientRect().top,
+        };
+      });
+      if (panel.bottom > panel.bar + 0.5) misplaced.push({ when: "the saved panel", ...panel });
       await page.evaluate(() => window.scrollTo(0, 0));
       await check("after a save, scrolled to the top");
       await page.locator('[data-action="record-save-continue"]').click();

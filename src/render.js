@@ -59,18 +59,38 @@ function outcome_box(root) {
   return named ? { box: named, named: true } : { box: box_to_reveal(root), named: false };
 }
 
-// Scrolls `box` into view when any part of it lies outside the viewport; focus stays
-// where it is. Inside a dialog only the dialog's own scrolling moves.
+// The top of the window's part that a form's sticky save bar leaves free: the bar covers
+// the bottom of the window while its form is on screen, so a box under it is not in view.
+function free_bottom(box, height) {
+  const bar = box.closest(".form-actions") ? null : box.ownerDocument?.querySelector?.(".form-actions");
+  return bar ? Math.min(height, bar.getBoundingClientRect().top) : height;
+}
+
+// True when `box` lies wholly in the window once the page is scrolled to its top: an
+// outcome near the top is then shown with the page's top, where the notices stand (and
+// moved up from there only as far as the save bar asks).
+function fits_from_top(box) {
+  const view = globalThis.window;
+  return box.getBoundingClientRect().bottom + (view?.scrollY ?? 0) < (view?.innerHeight ?? 0) + 1;
+}
+
+// Scrolls `box` into view when any part of it lies outside the viewport or under the save
+// bar; focus stays where it is. Inside a dialog only the dialog's own scrolling moves.
 function bring_into_view(box) {
   const view = globalThis.window;
   const rect = box.getBoundingClientRect();
   const height = view?.innerHeight ?? 0;
   const dialog = box.closest(".modal");
-  const frame = dialog ? dialog.getBoundingClientRect() : { top: 0, bottom: height };
+  const frame = dialog ? dialog.getBoundingClientRect() : { top: 0, bottom: free_bottom(box, height) };
   // Scrolling lands on fractions of a pixel: within one the box is in view.
   if (rect.top > frame.top - 1 && rect.bottom < frame.bottom + 1) return;
   if (dialog) dialog.scrollTop += rect.top - frame.top;
-  else if (typeof box.scrollIntoView === "function") box.scrollIntoView({ block: "nearest" });
+  else if (typeof view?.scrollBy === "function") {
+    // The least move that shows the box whole, or its top where it is taller than the
+    // free part of the window.
+    const below = rect.bottom - frame.bottom;
+    view.scrollBy(0, rect.top < frame.top || below > rect.top - frame.top ? rect.top - frame.top : below);
+  } else if (typeof box.scrollIntoView === "function") box.scrollIntoView({ block: "nearest" });
 }
 
 // Draws the page from its state now.
@@ -84,7 +104,8 @@ function draw_now() {
   const moved = screen !== drawn_screen;
   drawn_screen = screen;
   const outcome = outcome_box(root);
-  if (scroll && (moved || (alert && !outcome.named)) && typeof globalThis.window?.scrollTo === "function") {
+  const to_top = alert && (!outcome.named || fits_from_top(outcome.box));
+  if (scroll && (moved || to_top) && typeof globalThis.window?.scrollTo === "function") {
     globalThis.window.scrollTo(0, 0);
   }
   sync_row_windows(root);

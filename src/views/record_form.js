@@ -181,9 +181,12 @@ function render_record_danger_zone(form) {
   );
 }
 
-// The panel shown after a new record was saved, until the form is used again.
+// The id of the panel shown after a new record was saved, until the form is used again.
+export const SAVED_PANEL_ID = "record-saved-panel";
+
+// That panel: what happened and the ways on.
 const SAVED_PANEL = [
-  '<div class="mock-status" role="status"><strong>保存しました</strong>',
+  `<div class="mock-status" id="${SAVED_PANEL_ID}" role="status"><strong>保存しました</strong>`,
   "<span>保存済みの記録を誤って再保存しないよう、新しい入力フォームに切り替わっています。</span>",
   '<div class="button-row">',
   render_button("primary-button", "一覧へ戻る", 'data-action="record-save-back-list"'),

@@ -19,7 +19,7 @@ import { form_held, origin_shown, sent_from, tell_outcome } from "../outcomes.js
 import { enter_view, lock_mark, locked_since } from "../wanted_replies.js";
 import { mark_record_created } from "../records_part.js";
 import { entry_opener } from "./entry_opener.js";
-import { build_support_record_input, record_form_from_detail } from "./record_form.js";
+import { SAVED_PANEL_ID, build_support_record_input, record_form_from_detail } from "./record_form.js";
 
 // The notice after a record was created or updated.
 const SAVED_TEXT = "支援記録を保存しました。";
@@ -53,6 +53,7 @@ async function write_record(mode, input, origin) {
   state.message = "";
   render_app();
   const form_id = origin.form.id;
+  let reveal = false;
   try {
     if (mode === "edit" && form_id !== null && form_id !== undefined) {
       await commands.update_support_record(form_id, input);
@@ -71,12 +72,15 @@ async function write_record(mode, input, origin) {
         if (shown) {
           state.dirty = false;
           enter_view(state, "record-new");
+          // The saved panel above the fresh form holds the ways on; it is shown clear of
+          // the form's save bar.
+          reveal = `#${SAVED_PANEL_ID}`;
         }
       }
     }
     await Promise.all([load_support_records(), load_audit_logs()]);
     records.saving = false;
-    render_app();
+    render_app({ reveal });
   } catch (failure) {
     // The form, the unsaved mark and the view stay, so the user can correct and retry;
     // an update refused as stale keeps its old token and stays refused until reopened.
