@@ -1,32 +1,12 @@
 // The dialog layer: at most one modal dialog, named by `state.dialog.type`, drawn over
-// the main shell or the initial-staff screen inside one common frame. Dialogs open and
-// close only by changing the state; neither Escape nor a click on the backdrop closes
-// one. The bodies of the core's own kinds are in dialog_bodies.js; a view module
-// provides the bodies of the kinds only its flows open (audit detail, sample data,
-// restore, duplicate, future date).
-import { dialog_body } from "./registries.js";
-import { escape_html, render_button } from "./html.js";
-import {
-  render_archive_dialog_body,
-  render_operator_dialog_body,
-  render_setup_guide_body,
-  render_trial_notice_body,
-  render_unsaved_dialog_body,
-} from "../screens/dialog_bodies.js";
-
-// Every kind: its heading, whether it is wide, and the body of the core's own kinds.
-export const DIALOG_KINDS = Object.freeze({
-  archive: { title: "無効化確認", wide: false, body: render_archive_dialog_body },
-  operator: { title: "操作職員の選択", wide: false, body: render_operator_dialog_body },
-  "audit-detail": { title: "操作履歴の詳細", wide: true, body: null },
-  "trial-notice": { title: "利用上のご案内", wide: false, body: render_trial_notice_body },
-  "setup-guide": { title: "初回セットアップ案内", wide: true, body: render_setup_guide_body },
-  "sample-data": { title: "サンプルデータ投入確認", wide: false, body: null },
-  "restore-backup": { title: "復元前の確認", wide: false, body: null },
-  duplicate: { title: "二重登録の可能性があります", wide: false, body: null },
-  "future-date": { title: "記録日が未来日です", wide: false, body: null },
-  unsaved: { title: "未保存の入力があります", wide: false, body: render_unsaved_dialog_body },
-});
+// the main shell or the initial-staff screen inside one common frame (the close question
+// may stand over another). Dialogs open and close only by changing the state; neither
+// Escape nor a click on the backdrop closes one. Each kind is defined whole (heading,
+// width, body) by the module whose flows open it, through provide_dialog; the layer's
+// own kind, defined at the end of this file, is the unsaved-input question that leaving
+// a view or closing the window asks.
+import { dialog_definition, provide_dialog } from "./registries.js";
+import { escape_html, render_button, render_button_row } from "./html.js";
 
 // The closed state of the layer.
 export function no_dialog() {
@@ -101,15 +81,15 @@ export function dialog_is_open(state) {
   return state.dialog.type !== "none";
 }
 
-// The layer of the dialog `record` inside its frame, or nothing for no known kind. A
+// The layer of the dialog `record` inside its frame, or nothing for none. A
 // covered dialog's layer is inert: the one over it holds the keyboard. The dialog can
 // take the focus itself (dialog_focus.js), but Tab never stops on it. The bodies read
 // the dialog from the state, so a covered one is drawn from the state with its record.
 function render_dialog_layer(state, record, covered) {
   const type = record?.type;
-  if (!type || type === "none" || !Object.hasOwn(DIALOG_KINDS, type)) return "";
-  const kind = DIALOG_KINDS[type];
-  const body = kind.body ?? dialog_body(type);
+  if (!type || type === "none") return "";
+  const kind = dialog_definition(type);
+  const body = kind.body;
   const modal_class = kind.wide ? "modal wide-modal" : "modal";
   const title_id = `${type}-title`;
   const shown = record === state.dialog ? state : { ...state, dialog: record };
@@ -123,3 +103,20 @@ export function render_dialog(state) {
   const stack = dialog_stack(state.dialog).reverse();
   return stack.map((record) => render_dialog_layer(state, record, record !== state.dialog)).join("");
 }
+
+// The unsaved-input warning: stay with the input, or leave it. Asked before the window
+// closes, leaving it ends the application.
+function render_unsaved_dialog_body(state) {
+  const [question, leave_label, leave_action] = state.dialog.closing
+    ? ["アプリを終了しますか？", "終了する", "close-window-without-save"]
+    : ["画面を移動しますか？", "移動する", "leave-without-save"];
+  return [
+    `<p>入力内容が保存されていません。${question}</p>`,
+    render_button_row([
+      render_button("plain-button", "入力を続ける", 'data-action="close-dialog"'),
+      render_button("danger-button", leave_label, `data-action="${leave_action}"`),
+    ]),
+  ].join("");
+}
+
+provide_dialog("unsaved", { title: "未保存の入力があります", body: render_unsaved_dialog_body });

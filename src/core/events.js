@@ -7,48 +7,14 @@
 import "../screens/screen_actions.js";
 import { keep_focus_inside, keep_tab_inside } from "./dialog_focus.js";
 import { note_csv_filter_changed } from "../state/csv_part.js";
-import { dialog_is_open, open_dialog } from "./dialogs.js";
+import { dialog_is_open } from "./dialogs.js";
 import { note_typed_value } from "./draw_in_place.js";
 import { FLOWS, run_action, run_flow } from "./registries.js";
 import { note_user_activity } from "./idle_timer.js";
-import { INPUT_ATTRIBUTES } from "./markup_marks.js";
+import { INPUT_ATTRIBUTES, id_of, marked } from "./markup_marks.js";
 import { navigate_to } from "../screens/navigation.js";
 import { page } from "./page.js";
-import { render_app } from "./render.js";
 import { submit_password_setup, submit_unlock } from "../screens/unlock.js";
-
-// The nearest element, the target or an ancestor, whose `attribute` is not empty.
-function marked(target, attribute) {
-  return target.closest(`[${attribute}]:not([${attribute}=""])`);
-}
-
-// The number an attribute's text reads as, or null when it reads as none.
-function id_of(text) {
-  if (typeof text !== "string" || text.trim() === "") return null;
-  const number = Number(text);
-  return Number.isFinite(number) ? number : null;
-}
-
-// The archive buttons of the three kinds of entries, in the order they are looked for:
-// attribute of the id, attribute of the label, the label when none is given.
-const ARCHIVE_TARGETS = Object.freeze({
-  user: { id_attribute: "data-user-archive", label_attribute: "data-user-label", id_key: "userId", label: "この利用者" },
-  record: { id_attribute: "data-record-archive", label_attribute: "data-record-label", id_key: "recordId", label: "この支援記録" },
-  staff: { id_attribute: "data-staff-archive", label_attribute: "data-staff-label", id_key: "staffId", label: "この職員" },
-});
-
-// Opens the archive dialog when the click hit an archive button of `kind` holding an
-// id; true when it did.
-function open_archive_from(target, kind) {
-  const marks = ARCHIVE_TARGETS[kind];
-  const element = marked(target, marks.id_attribute);
-  const id = element ? id_of(element.getAttribute(marks.id_attribute)) : null;
-  if (id === null) return false;
-  const label = element.hasAttribute(marks.label_attribute) ? element.getAttribute(marks.label_attribute) : marks.label;
-  open_dialog(page.state, { type: "archive", label, target: kind, [marks.id_key]: id });
-  render_app();
-  return true;
-}
 
 // Starts the flow `flow` with the id of the nearest `attribute`; true when the click hit
 // such an element holding an id.
@@ -72,17 +38,12 @@ export function on_click(event) {
     navigate_to(nav.getAttribute("data-nav"));
     return;
   }
-  const preview = marked(target, "data-archive");
-  if (preview) {
-    open_dialog(page.state, { type: "archive", label: preview.getAttribute("data-archive"), target: "mock" });
-    render_app();
-    return;
-  }
-  if (open_archive_from(target, "user")) return;
+  if (run_flow(FLOWS.open_archive_from, target, "mock")) return;
+  if (run_flow(FLOWS.open_archive_from, target, "user")) return;
   if (open_entry_from(target, "data-user-edit", FLOWS.open_user_for_edit)) return;
-  if (open_archive_from(target, "record")) return;
+  if (run_flow(FLOWS.open_archive_from, target, "record")) return;
   if (open_entry_from(target, "data-record-edit", FLOWS.open_record_for_edit)) return;
-  if (open_archive_from(target, "staff")) return;
+  if (run_flow(FLOWS.open_archive_from, target, "staff")) return;
   if (open_entry_from(target, "data-staff-edit", FLOWS.open_staff_for_edit)) return;
   if (open_entry_from(target, "data-audit-detail", FLOWS.open_audit_detail)) return;
   const action = marked(target, "data-action");

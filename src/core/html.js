@@ -74,3 +74,8 @@ export function render_fact(term, value) {
 export function render_button(classes, label, attributes, disabled = false) {
   return `<button type="button" class="${classes}" ${attributes}${disabled ? " disabled" : ""}>${escape_html(label)}</button>`;
 }
+
+// A right-aligned row of the buttons `buttons` (markup texts), as dialogs end.
+export function render_button_row(buttons) {
+  return `<div class="button-row end">${buttons.join("")}</div>`;
+}

@@ -40,3 +40,15 @@ export const IDENTITY_ATTRIBUTES = Object.freeze(MARKS.map((mark) => mark.attrib
 export const INPUT_ATTRIBUTES = Object.freeze(
   MARKS.filter((mark) => mark.read_by === "input").map((mark) => mark.attribute),
 );
+
+// The nearest element, the target or an ancestor, whose `attribute` is not empty.
+export function marked(target, attribute) {
+  return target.closest(`[${attribute}]:not([${attribute}=""])`);
+}
+
+// The number an attribute's text reads as, or null when it reads as none.
+export function id_of(text) {
+  if (typeof text !== "string" || text.trim() === "") return null;
+  const number = Number(text);
+  return Number.isFinite(number) ? number : null;
+}

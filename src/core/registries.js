@@ -1,17 +1,25 @@
-// The places where the view modules plug into the page core: the renderer of each view,
-// the body of each dialog kind whose contents a view owns, the actions of the buttons a
-// view draws, and the few flows the core itself starts by name (opening an entry for
-// editing, from the click listener and from navigation; the CSV count on entering its
-// view). A view module registers what it owns when it is imported (views/index.js
-// imports them all), so the core never imports a view; a view, dialog body, action or
-// flow asked for that no module provided is a fault of the page and throws.
+// The places where the modules of the screens and views plug into the page core: the
+// renderer of each view, the whole definition of each dialog kind (heading, width,
+// body), the actions of the buttons a module draws, and the few flows the core itself
+// starts by name (opening the archive dialog from an entry's archive button, opening a
+// user, a staff member or a record for editing and an audit entry's detail, from the
+// click listener and from navigation; the CSV count on entering its view). A module registers what it owns when it is imported (views/index.js
+// imports the views), so the core never imports a view; a view, dialog, action or flow
+// asked for that no module provided is a fault of the page and throws.
 
 // The flows the core starts by name, each provided by the view module that owns it.
 // The core names them through these constants; a name that is none of them is refused
 // loudly, so a mistyped name cannot quietly do nothing.
 export const FLOWS = Object.freeze(
   Object.fromEntries(
-    ["open_user_for_edit", "open_staff_for_edit", "open_record_for_edit", "open_audit_detail", "count_csv_records"].map(
+    [
+      "open_archive_from",
+      "open_user_for_edit",
+      "open_staff_for_edit",
+      "open_record_for_edit",
+      "open_audit_detail",
+      "count_csv_records",
+    ].map(
       (name) => [name, name],
     ),
   ),
@@ -25,7 +33,7 @@ function known_flow(name) {
 }
 
 const view_renderers = new Map();
-const dialog_bodies = new Map();
+const dialogs = new Map();
 const flows = new Map();
 const actions = new Map();
 
@@ -41,17 +49,25 @@ export function view_renderer(view_id) {
   return render;
 }
 
-// Registers `render(state) -> HTML` as the body (everything under the heading, the
-// button row included) of the dialog kind `kind`.
-export function provide_dialog_body(kind, render) {
-  dialog_bodies.set(kind, render);
+// Defines the dialog kind `kind` whole: its heading `title`, whether it is `wide`, and
+// `body(state) -> HTML`, everything under the heading, the button row included. The
+// module whose flows open the kind defines it, once; a kind defined twice is a fault of
+// the page and throws when the second module loads.
+export function provide_dialog(kind, { title, wide = false, body }) {
+  if (dialogs.has(kind)) throw new Error(`dialog provided twice: ${kind}`);
+  dialogs.set(kind, Object.freeze({ title, wide, body }));
 }
 
-// The body renderer of dialog kind `kind`; throws when no module provided one.
-export function dialog_body(kind) {
-  const render = dialog_bodies.get(kind);
-  if (!render) throw new Error(`no body for dialog: ${String(kind)}`);
-  return render;
+// The definition of dialog kind `kind`; throws when no module provided one.
+export function dialog_definition(kind) {
+  const definition = dialogs.get(kind);
+  if (!definition) throw new Error(`no dialog: ${String(kind)}`);
+  return definition;
+}
+
+// The kinds of every dialog defined so far.
+export function provided_dialog_kinds() {
+  return [...dialogs.keys()];
 }
 
 // Registers every function of `named_flows` under its key.
@@ -59,8 +75,9 @@ export function provide_flows(named_flows) {
   for (const [name, flow] of Object.entries(named_flows)) flows.set(known_flow(name), flow);
 }
 
-// Runs the flow `name` with `args` and returns what it returns (flows are asynchronous
-// and catch their own failures); throws when no module provided it.
+// Runs the flow `name` with `args` and returns what it returns (the archive opener
+// answers at once whether the click was its own; the others are asynchronous and catch
+// their own failures); throws when no module provided it.
 export function run_flow(name, ...args) {
   const flow = flows.get(known_flow(name));
   if (!flow) throw new Error(`flow not provided: ${name}`);

@@ -5,6 +5,8 @@ import { describe, expect, it } from "vitest";
 import { render_screen } from "./render.js";
 import { unlocked_state as unlocked_page_state } from "../testing/scripted_page.js";
 import { make_ui_state } from "../state/ui_state.js";
+// The dialogs and views, defined by their modules as the page loads them.
+import "../screens/screen_actions.js";
 import "../views/index.js";
 
 const hostile = `<img src=x onerror="alert(1)">'&`;

@@ -13,6 +13,8 @@ import { unsaved_input_stops } from "./navigation.js";
 import { render_app } from "../core/render.js";
 import { enter_view, lock_mark, locked_since } from "../state/wanted_replies.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
+import { escape_html, render_button, render_button_row, render_error_block, render_field } from "../core/html.js";
+import { provide_dialog } from "../core/registries.js";
 
 // Opens the operator choice, nothing preselected, when the page is unlocked without an
 // operator, no dialog is open, staff members exist and the usage notice of this
@@ -107,3 +109,33 @@ export async function open_staff_management_from_operator() {
   render_app();
   await Promise.all([load_staff_members(), load_option_lists()]);
 }
+
+// The operator choice: the active staff members, the current choice selected, the
+// error of the last attempt, a way to staff management, and cancel / clear / choose.
+function render_operator_dialog_body(state) {
+  const { auth } = state;
+  const staff_options = state.staff
+    .map((member) => {
+      const selected = member.id === auth.operatorSelectId ? " selected" : "";
+      return `<option value="${escape_html(member.id)}"${selected}>${escape_html(member.displayName)}</option>`;
+    })
+    .join("");
+  const select = `<select data-operator-select="true"><option value="">選択してください</option>${staff_options}</select>`;
+  const error = auth.operatorError ? render_error_block("操作職員を選択してください", auth.operatorError) : "";
+  const buttons = [render_button("plain-button", "キャンセル", 'data-action="close-dialog"')];
+  if (auth.currentOperator) {
+    buttons.push(render_button("secondary-button", "選択を解除", 'data-action="clear-operator"'));
+  }
+  buttons.push(render_button("primary-button", "選択する", 'data-action="confirm-operator"'));
+  return [
+    "<p>登録、変更、無効化などの履歴に残す職員を選択してください。支援記録の「記録職員名」とは別に扱います。</p>",
+    error,
+    render_field("現在の操作職員", select, true),
+    '<div class="mock-status" role="note"><strong>職員候補を整える場合</strong><span>職員A/B/Cを実際の職員名へ編集したり、新しい職員を追加したりできます。</span>',
+    render_button("secondary-button", "職員を追加・編集する", 'data-action="open-staff-management-from-operator"'),
+    "</div>",
+    render_button_row(buttons),
+  ].join("");
+}
+
+provide_dialog("operator", { title: "操作職員の選択", body: render_operator_dialog_body });

@@ -5,8 +5,7 @@
 // the view modules fill, which refuses a second provider of a name.
 import { describe, expect, it } from "vitest";
 import "./screen_actions.js";
-import { provide_actions, provided_action_names, run_action } from "../core/registries.js";
-import { DIALOG_KINDS } from "../core/dialogs.js";
+import { provide_actions, provided_action_names, provided_dialog_kinds, run_action } from "../core/registries.js";
 import { render_screen } from "../core/render.js";
 import { unlocked_state } from "../testing/scripted_page.js";
 import { VIEW_TITLES } from "../shared/view_names.js";
@@ -40,7 +39,24 @@ describe("the action table", () => {
     for (const name of names) expect(provided_action_names()).toContain(name);
   });
 
-  it.each(Object.keys(DIALOG_KINDS))("has every action of the %s dialog", (type) => {
+  it("has every dialog kind defined by the module that opens it", () => {
+    expect(provided_dialog_kinds().sort()).toEqual(
+      [
+        "archive",
+        "operator",
+        "audit-detail",
+        "trial-notice",
+        "setup-guide",
+        "sample-data",
+        "restore-backup",
+        "duplicate",
+        "future-date",
+        "unsaved",
+      ].sort(),
+    );
+  });
+
+  it.each(provided_dialog_kinds())("has every action of the %s dialog", (type) => {
     const dialog = { type, label: "ラベル", target: "mock", candidates: [], pending: null, info: {}, detail: { id: 1 } };
     for (const name of actions_in(render_screen(state_showing("home", dialog)).html)) {
       expect(provided_action_names()).toContain(name);

@@ -7,7 +7,7 @@ import { guarded } from "../core/busy.js";
 import { open_dialog } from "../core/dialogs.js";
 import { error_message_of } from "../shared/error_text.js";
 import { clear_audit_filters } from "../state/audit_part.js";
-import { provide_actions, provide_dialog_body, provide_flows, provide_view } from "../core/registries.js";
+import { provide_actions, provide_dialog, provide_flows, provide_view } from "../core/registries.js";
 import { is_valid_date_text, trimmed_or_null } from "../shared/field_checks.js";
 import { escape_html, render_button, render_error_block, render_fact, render_field } from "../core/html.js";
 import { audit_action_label, audit_entity_label } from "../shared/labels.js";
@@ -217,7 +217,7 @@ export function render_audit_detail_body(state) {
 }
 
 provide_view("audit", render_audit_view);
-provide_dialog_body("audit-detail", render_audit_detail_body);
+provide_dialog("audit-detail", { title: "操作履歴の詳細", wide: true, body: render_audit_detail_body });
 provide_flows({ open_audit_detail });
 provide_actions({
   "search-audit": () => search_audit_logs(),

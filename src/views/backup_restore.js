@@ -10,7 +10,7 @@ import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { close_dialog_of_kind, open_dialog } from "../core/dialogs.js";
 import { error_message_of } from "../shared/error_text.js";
-import { provide_actions, provide_dialog_body, provide_view } from "../core/registries.js";
+import { provide_actions, provide_dialog, provide_view } from "../core/registries.js";
 import { escape_html, render_button, render_error_block, render_fact } from "../core/html.js";
 import { load_audit_logs, load_backup_status, load_every_list } from "../state/loaders.js";
 import { page } from "../core/page.js";
@@ -227,7 +227,7 @@ export function render_restore_dialog_body(state) {
 }
 
 provide_view("backup", render_backup_view);
-provide_dialog_body("restore-backup", render_restore_dialog_body);
+provide_dialog("restore-backup", { title: "復元前の確認", body: render_restore_dialog_body });
 provide_actions({
   "refresh-backup-status": () => load_backup_status(),
   "create-backup": () => request_backup_creation(),

@@ -9,7 +9,7 @@ import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { close_dialog, open_dialog } from "../core/dialogs.js";
 import { error_message_of } from "../shared/error_text.js";
-import { provide_actions, provide_dialog_body, provide_view } from "../core/registries.js";
+import { provide_actions, provide_dialog, provide_view } from "../core/registries.js";
 import { escape_html, render_button, render_error_block, render_fact } from "../core/html.js";
 import {
   load_audit_logs,
@@ -120,7 +120,7 @@ export function render_sample_data_dialog_body(state) {
 }
 
 provide_view("test-menu", render_test_menu_view);
-provide_dialog_body("sample-data", render_sample_data_dialog_body);
+provide_dialog("sample-data", { title: "サンプルデータ投入確認", body: render_sample_data_dialog_body });
 provide_actions({
   "open-sample-data-confirm": () => {
     const state = page.state;

@@ -1,12 +1,15 @@
-// Carrying out the archive dialog (its "無効にする") for its three kinds of entries: users,
-// staff members and support records, and for the preview of the test menu. All three refuse an empty reason in the page, close the dialog,
-// send the reason exactly as typed (the back end trims it and limits its length), and on
-// success tell so, show the entry's list and read the lists that the change touches.
+// The archive dialog, whole: opening it from the archive button of a user, a staff
+// member or a support record (and of the test menu's preview), its heading and body,
+// and carrying out its "無効にする". All three kinds refuse an empty reason in the page,
+// close the dialog, send the reason exactly as typed (the back end trims it and limits
+// its length), and on success tell so, show the entry's list and read the lists that
+// the change touches.
 import { commands } from "../../core/bridge.js";
 import { guarded } from "../../core/busy.js";
-import { close_dialog } from "../../core/dialogs.js";
+import { close_dialog, open_dialog } from "../../core/dialogs.js";
 import { error_message_of } from "../../shared/error_text.js";
-import { provide_actions } from "../../core/registries.js";
+import { provide_actions, provide_dialog, provide_flows } from "../../core/registries.js";
+import { id_of, marked } from "../../core/markup_marks.js";
 import {
   load_audit_logs,
   load_option_lists,
@@ -18,6 +21,7 @@ import { page } from "../../core/page.js";
 import { render_app } from "../../core/render.js";
 import { origin_shown, sent_from } from "../../state/outcomes.js";
 import { enter_view } from "../../state/wanted_replies.js";
+import { escape_html, render_button, render_button_row, render_field, render_textarea } from "../../core/html.js";
 
 // Told when the reason is missing; the dialog stays open with what was typed.
 export const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
@@ -139,3 +143,67 @@ function confirm_archive() {
 }
 
 provide_actions({ "confirm-archive": confirm_archive });
+
+// The archive confirmation: the target's label (read back from the markup, so escaped
+// again here), what archiving means, the reason box except for the preview with the
+// notice of an empty reason, and cancel / archive.
+function render_archive_dialog_body(state) {
+  const { dialog } = state;
+  const reason =
+    dialog.target === "mock"
+      ? ""
+      : render_field(
+          "無効化理由",
+          render_textarea('data-archive-reason="true" rows="3" maxlength="200"', state.archiveReason),
+          true,
+          "1文字以上200文字以内です。履歴に保存されます。",
+        );
+  // The notice of a refused press (an empty reason) stands beside the reason, in the
+  // words of the toast that the dialog covers.
+  const notice = dialog.reasonNotice
+    ? `<div class="error-summary" role="alert"><p>${escape_html(dialog.reasonNotice)}</p></div>`
+    : "";
+  return [
+    `<p class="modal-target">対象: ${escape_html(dialog.label)}</p>`,
+    "<p>このデータを無効にします。<br>通常の一覧には表示されなくなります。<br>初期版では、画面から元に戻すことはできません。</p>",
+    reason,
+    notice,
+    render_button_row([
+      render_button("plain-button", "キャンセル", 'data-action="close-dialog"'),
+      render_button("danger-button", "無効にする", 'data-action="confirm-archive"'),
+    ]),
+  ].join("");
+}
+
+provide_dialog("archive", { title: "無効化確認", body: render_archive_dialog_body });
+
+// The archive buttons of the three kinds of entries: attribute of the id, attribute of
+// the label, the dialog's key of the id, the label when none is given. The preview's
+// button (`mock`) carries its label in its own mark and no id.
+const ARCHIVE_TARGETS = Object.freeze({
+  user: { id_attribute: "data-user-archive", label_attribute: "data-user-label", id_key: "userId", label: "この利用者" },
+  record: { id_attribute: "data-record-archive", label_attribute: "data-record-label", id_key: "recordId", label: "この支援記録" },
+  staff: { id_attribute: "data-staff-archive", label_attribute: "data-staff-label", id_key: "staffId", label: "この職員" },
+});
+
+// Opens the archive dialog when the click on `target` hit an archive button of `kind`
+// ("mock", "user", "record" or "staff") holding an id; true when it did.
+function open_archive_from(target, kind) {
+  if (kind === "mock") {
+    const preview = marked(target, "data-archive");
+    if (!preview) return false;
+    open_dialog(page.state, { type: "archive", label: preview.getAttribute("data-archive"), target: "mock" });
+    render_app();
+    return true;
+  }
+  const marks = ARCHIVE_TARGETS[kind];
+  const element = marked(target, marks.id_attribute);
+  const id = element ? id_of(element.getAttribute(marks.id_attribute)) : null;
+  if (id === null) return false;
+  const label = element.hasAttribute(marks.label_attribute) ? element.getAttribute(marks.label_attribute) : marks.label;
+  open_dialog(page.state, { type: "archive", label, target: kind, [marks.id_key]: id });
+  render_app();
+  return true;
+}
+
+provide_flows({ open_archive_from });

@@ -8,7 +8,7 @@ import { guarded } from "../../core/busy.js";
 import { format_display_date } from "../../shared/dates.js";
 import { close_dialog, open_dialog } from "../../core/dialogs.js";
 import { error_message_of } from "../../shared/error_text.js";
-import { provide_actions, provide_dialog_body, provide_flows } from "../../core/registries.js";
+import { provide_actions, provide_dialog, provide_flows } from "../../core/registries.js";
 import { check_record_form, is_future_record_date } from "../../shared/field_checks.js";
 import { make_record_form } from "../../state/form_factories.js";
 import { escape_html, render_button } from "../../core/html.js";
@@ -175,8 +175,8 @@ export function render_duplicate_body(state) {
   ].join("");
 }
 
-provide_dialog_body("future-date", render_future_date_body);
-provide_dialog_body("duplicate", render_duplicate_body);
+provide_dialog("future-date", { title: "記録日が未来日です", body: render_future_date_body });
+provide_dialog("duplicate", { title: "二重登録の可能性があります", body: render_duplicate_body });
 // "それでも保存する" of the duplicate and future-date dialogs: writes the pending save
 // without further checks, or for the preview shows a message only.
 function force_save_record() {
