@@ -38,8 +38,9 @@ const DEFAULT_ROW_HEIGHT = 64;
 // drawing of it.
 const tables = new Map();
 
-// Per filled body: the rows it shows, the drawn rows by position, the measured row
-// height and the positions kept drawn for the focus.
+// Per filled body, what it shows (`shown` where it is read): the rows, the range drawn,
+// the drawn rows by position, the measured row height and the positions kept drawn for
+// the focus.
 const bodies = new WeakMap();
 
 // The empty body of the windowed table `name` over `rows`; `render_row(row, position)`
@@ -111,13 +112,13 @@ function build_rows(doc, table, positions) {
 }
 
 // The height of one drawn row, or the default while none can be measured.
-function measured_height(body, state) {
+function measured_height(body, shown) {
   for (let row = body.firstElementChild; row; row = row.nextElementSibling) {
     if (row.classList.contains("row-spacer")) continue;
     const height = row.getBoundingClientRect().height;
     if (height > 0) return height;
   }
-  return state.row_height;
+  return shown.row_height;
 }
 
 // The viewport's height for `doc`.
@@ -129,12 +130,12 @@ function viewport_height(doc) {
 // the body's place in the document as measured at its last update, so that a scroll
 // frame that changes nothing reads no layout at all.
 function still_held(body) {
-  const state = bodies.get(body);
-  if (!state || state.document_top === null) return false;
+  const shown = bodies.get(body);
+  if (!shown || shown.document_top === null) return false;
   const doc = body.ownerDocument;
-  const top = state.document_top - (doc.defaultView?.scrollY ?? 0);
-  const needed = visible_range(top, viewport_height(doc), state.row_height, state.table.rows.length, MARGIN_ROWS);
-  return covers(state.range, needed);
+  const top = shown.document_top - (doc.defaultView?.scrollY ?? 0);
+  const needed = visible_range(top, viewport_height(doc), shown.row_height, shown.table.rows.length, MARGIN_ROWS);
+  return covers(shown.range, needed);
 }
 
 // Moves the window of `body` to `range` by rewriting its drawn rows where they stand,
@@ -144,12 +145,12 @@ function still_held(body) {
 // The rows keep their nodes, style and boxes, and only their texts are laid out again:
 // rows built or moved into the body cost a style pass and a layout each, which at one
 // screen of new rows in every frame made the frames late. Returns whether it did.
-function slide_in_place(body, state, range) {
-  const { table } = state;
+function slide_in_place(body, shown, range) {
+  const { table } = shown;
   const count = table.rows.length;
-  const old = state.range;
+  const old = shown.range;
   const length = range[1] - range[0];
-  if (!table.refill_row || old === null || state.pinned.size > 0) return false;
+  if (!table.refill_row || old === null || shown.pinned.size > 0) return false;
   if (range[0] < 2 || range[1] > count - 2 || old[0] < 2 || old[1] > count - 2) return false;
   if (old[1] - old[0] !== length) return false;
   const nodes = body.children;
@@ -168,44 +169,44 @@ function slide_in_place(body, state, range) {
     drawn.set(position, node);
   }
   drawn.set(count - 1, nodes[length + 3]);
-  before.firstElementChild.style.height = `${(range[0] - 1) * state.row_height}px`;
-  after.firstElementChild.style.height = `${(count - 1 - range[1]) * state.row_height}px`;
-  state.drawn = drawn;
-  state.range = range;
+  before.firstElementChild.style.height = `${(range[0] - 1) * shown.row_height}px`;
+  after.firstElementChild.style.height = `${(count - 1 - range[1]) * shown.row_height}px`;
+  shown.drawn = drawn;
+  shown.range = range;
   return true;
 }
 
 // Brings the rows of `body` in line with the viewport and the pinned positions.
 function update_body(body) {
-  const state = bodies.get(body);
-  if (!state) return;
-  const { table } = state;
+  const shown = bodies.get(body);
+  if (!shown) return;
+  const { table } = shown;
   const count = table.rows.length;
   const doc = body.ownerDocument;
   const view = doc.defaultView;
   const viewport = viewport_height(doc);
   const top = body.getBoundingClientRect().top;
-  state.document_top = top + (view?.scrollY ?? 0);
-  const needed = visible_range(top, viewport, state.row_height, count, MARGIN_ROWS);
-  const pinned_drawn = [...state.pinned].every((position) => position >= count || state.drawn.has(position));
-  if (covers(state.range, needed) && pinned_drawn) return;
-  const range = visible_range(top, viewport, state.row_height, count);
-  if (slide_in_place(body, state, range)) return;
-  const positions = drawn_positions(range, count, state.pinned);
+  shown.document_top = top + (view?.scrollY ?? 0);
+  const needed = visible_range(top, viewport, shown.row_height, count, MARGIN_ROWS);
+  const pinned_drawn = [...shown.pinned].every((position) => position >= count || shown.drawn.has(position));
+  if (covers(shown.range, needed) && pinned_drawn) return;
+  const range = visible_range(top, viewport, shown.row_height, count);
+  if (slide_in_place(body, shown, range)) return;
+  const positions = drawn_positions(range, count, shown.pinned);
   const wanted = new Set(positions);
-  state.range = range;
+  shown.range = range;
 
   // Spacers go, and the rows that left the window; the rows that stay are never moved
   // (moving a node would take the focus from it).
   for (const child of [...body.children]) {
     if (child.classList.contains("row-spacer") || !wanted.has(position_of(child))) child.remove();
   }
-  const missing = positions.filter((position) => !state.drawn.has(position) || !state.drawn.get(position).isConnected);
+  const missing = positions.filter((position) => !shown.drawn.has(position) || !shown.drawn.get(position).isConnected);
   const built = new Map();
   if (missing.length > 0) {
     build_rows(doc, table, missing).forEach((row, i) => built.set(missing[i], row));
   }
-  state.drawn = new Map();
+  shown.drawn = new Map();
   let next = body.firstElementChild;
   let previous = -1;
   for (const position of positions) {
@@ -216,19 +217,19 @@ function update_body(body) {
       next = next.nextElementSibling;
     }
     if (position - previous > 1) {
-      body.insertBefore(spacer(doc, table.columns, position - previous - 1, state.row_height), row);
+      body.insertBefore(spacer(doc, table.columns, position - previous - 1, shown.row_height), row);
     }
-    state.drawn.set(position, row);
+    shown.drawn.set(position, row);
     previous = position;
   }
-  if (count - 1 - previous > 0) body.append(spacer(doc, table.columns, count - 1 - previous, state.row_height));
+  if (count - 1 - previous > 0) body.append(spacer(doc, table.columns, count - 1 - previous, shown.row_height));
 
   // The first drawing of a body learns the real row height; a different one (another
   // font, a resized window) spreads the spacers anew.
-  const height = measured_height(body, state);
-  if (Math.abs(height - state.row_height) > 0.01) {
-    state.row_height = height;
-    state.range = null;
+  const height = measured_height(body, shown);
+  if (Math.abs(height - shown.row_height) > 0.01) {
+    shown.row_height = height;
+    shown.range = null;
     update_body(body);
   }
 }
@@ -240,20 +241,20 @@ export function sync_row_windows(root) {
   for (const body of root.querySelectorAll("tbody[data-row-window]")) {
     const table = tables.get(body.dataset.rowWindow);
     if (!table) continue;
-    let state = bodies.get(body);
-    if (!state || state.table.rows !== table.rows || state.table.render_row !== table.render_row) {
+    let shown = bodies.get(body);
+    if (!shown || shown.table.rows !== table.rows || shown.table.render_row !== table.render_row) {
       body.replaceChildren();
-      state = {
+      shown = {
         table,
         drawn: new Map(),
         range: null,
         document_top: null,
-        row_height: state?.row_height ?? DEFAULT_ROW_HEIGHT,
+        row_height: shown?.row_height ?? DEFAULT_ROW_HEIGHT,
         pinned: new Set(),
       };
-      bodies.set(body, state);
+      bodies.set(body, shown);
     }
-    state.table = table;
+    shown.table = table;
     update_body(body);
   }
   listen(root);
@@ -296,8 +297,8 @@ function listen(root) {
     "resize",
     () => {
       for (const body of root.querySelectorAll("tbody[data-row-window]")) {
-        const state = bodies.get(body);
-        if (state) state.range = null;
+        const shown = bodies.get(body);
+        if (shown) shown.range = null;
       }
       update_all();
     },
@@ -306,8 +307,8 @@ function listen(root) {
   doc.addEventListener("focusin", (event) => {
     const found = row_of(event.target);
     if (!found) return;
-    const state = bodies.get(found.body);
-    if (state) state.pinned = new Set([found.position]);
+    const shown = bodies.get(found.body);
+    if (shown) shown.pinned = new Set([found.position]);
   });
   doc.addEventListener(
     "keydown",
@@ -315,14 +316,14 @@ function listen(root) {
       if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey) return;
       const found = row_of(event.target);
       if (!found) return;
-      const state = bodies.get(found.body);
-      if (!state) return;
+      const shown = bodies.get(found.body);
+      if (!shown) return;
       const stops = tab_stops(found.row);
       const edge = event.shiftKey ? stops[0] : stops[stops.length - 1];
       if (edge !== event.target) return;
       const next = found.position + (event.shiftKey ? -1 : 1);
-      if (next < 0 || next >= state.table.rows.length || state.drawn.has(next)) return;
-      state.pinned = new Set([found.position, next]);
+      if (next < 0 || next >= shown.table.rows.length || shown.drawn.has(next)) return;
+      shown.pinned = new Set([found.position, next]);
       update_body(found.body);
     },
     true,

@@ -1,30 +1,38 @@
-// The page's one state object. Everything the screens show lives here; every action
-// changes it and then draws the page again from it. Nothing of it is stored anywhere, so
-// a reload starts again from these defaults.
+// The page's one state object. Everything the screens show lives here; the flows and
+// actions change it and the page is drawn again from it. Nothing of it is stored
+// anywhere, so a reload starts again from these defaults.
 //
 // Who writes it, one rule for every part: a part is written directly only by the modules
 // that own it, listed here (the flows and actions of its concept, the loader that stores
-// its replies, the input binders of events.js that copy typed text into its fields);
-// every other module changes it only through the named transitions of the file given
-// last, which its owners may use too. The page-wide fields (view, message, dirty,
-// dialog, archiveReason) are every module's. A writer asks for the drawing.
+// its replies, the input binders of core/events.js that copy typed text into its
+// fields); every other module changes it only through the named transitions of the file
+// given last, which its owners may use too. The page-wide fields (view, message, dirty,
+// dialog, archiveReason) are every module's.
 //
-//   auth            unlock.js, operator.js, startup.js, views/security_settings.js,
-//                   events.js; auth_state.js
-//   appInfo         startup.js, usage_notice.js
-//   dbStatus        loaders.js; settings_part.js
-//   staff, choices  loaders.js
-//   users           views/user_form.js (register_form.js, entry_opener.js), loaders.js,
-//                   events.js; registers_part.js
-//   staffMembers    views/staff_form.js (register_form.js, entry_opener.js),
-//                   initial_staff.js, loaders.js, events.js; registers_part.js
-//   records         views/record_save.js (entry_opener.js), views/record_form.js,
-//                   views/records_list.js, loaders.js, events.js; records_part.js
-//   csv             views/csv_export.js, events.js; csv_part.js
-//   audit           views/audit_log.js, loaders.js, events.js; audit_part.js
-//   backup          views/backup_restore.js, loaders.js
-//   sampleData      views/test_menu.js, loaders.js
-//   replies         wanted_replies.js
+// Who draws: a flow or an action asks for the drawing (render_app) once it has changed
+// the state; the named transitions, open_dialog and close_dialog leave that to their
+// caller, and the input binders never draw, so typing keeps its focus and its caret.
+//
+//   auth            screens/unlock.js, screens/operator.js, screens/startup.js,
+//                   views/security_settings.js, core/events.js; state/auth_state.js
+//   appInfo         screens/startup.js, screens/usage_notice.js
+//   dbStatus        state/loaders.js; state/settings_part.js
+//   staff, choices  state/loaders.js
+//   users           views/user_form.js (views/common/register_form.js,
+//                   views/common/entry_opener.js), state/loaders.js, core/events.js;
+//                   state/registers_part.js
+//   staffMembers    views/staff_form.js (views/common/register_form.js,
+//                   views/common/entry_opener.js), screens/initial_staff.js,
+//                   state/loaders.js, core/events.js; state/registers_part.js
+//   records         views/common/record_save.js (views/common/entry_opener.js),
+//                   views/records_list.js, state/loaders.js, core/events.js;
+//                   state/records_part.js
+//   csv             views/csv_export.js, core/events.js; state/csv_part.js
+//   audit           views/audit_log.js, state/loaders.js, core/events.js;
+//                   state/audit_part.js
+//   backup          views/backup_restore.js, state/loaders.js
+//   sampleData      views/test_menu.js, state/loaders.js
+//   replies         state/wanted_replies.js
 import {
   make_audit_filters,
   make_password_change_form,
