@@ -5,19 +5,17 @@
 # text typed into the record form the close asks in the
 # unsaved-input dialog and the window stays; "入力を続ける" keeps the window and the
 # text; "終了する" closes it. With nothing typed the window closes at once. Sourced by
-# run_window_checks.sh; it uses that script's helpers and those of
-# first_start_window_check.sh (find_element, type_into, click_on, title_is, shown, step).
+# run_window_checks.sh; it uses that script's helpers, those of test_host.sh and those
+# of first_start_window_check.sh (find_element, type_into, click_on, title_is, shown,
+# step).
 
 readonly close_password="tv-window-check-2024"
 
 # Makes the data folder $1 through the test host: a password, the notice acknowledged,
 # one staff member. Prints the staff member's id.
 make_close_data() {
-  start_test_host close "$1" || return 1
-  host_call setup_password "$(jq -nc --arg p "$close_password" '{input: {password: $p, passwordConfirmation: $p}}')" >/dev/null
-  host_call acknowledge_trial_notice '{}' >/dev/null
-  host_call create_initial_staff_member '{"input":{"staffCode":"","displayName":"職員A","sortOrder":10,"memo":"","isArchived":false}}' >/dev/null
-  host_call list_staff_members '{}' | jq -r '.value[0].id'
+  start_host_with_staff close "$1" "$close_password" || return 1
+  echo "$host_staff"
   stop_test_host
 }
 

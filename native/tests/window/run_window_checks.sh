@@ -10,7 +10,8 @@
 # last row, and the record form's fields kept clear of its sticky save bar
 # (long_list_window_check.sh); a close with typed text asks first, one without closes
 # (close_question_window_check.sh); the keys that scroll a page move nothing behind an
-# open dialog (dialog_keys_window_check.sh).
+# open dialog (dialog_keys_window_check.sh). The checks that make their data folder
+# first do it through the test host with test_host.sh.
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
@@ -49,6 +50,11 @@ app_pid=""
 driver_pid=""
 driver=""
 session=""
+host_pid=""
+host_base=""
+host_staff=""
+
+source "$here/test_host.sh"
 
 cleanup() {
   if [[ -n "$session" ]]; then
@@ -231,25 +237,6 @@ free_port() {
     fi
   done
   return 1
-}
-
-# Starts the test host on the data folder $2 for the check named $1 and sets host_pid
-# and host_base (its address); true once it listens. host_call calls command $1 with the
-# arguments text $2 on it and prints the envelope; stop_test_host ends it.
-start_test_host() {
-  mkdir -p "$2"
-  "$build_dir/bin/torvanelis-test-host" --data-dir "$2" --port 0 >"$work/$1-host.out" 2>"$work/$1-host.err" &
-  host_pid=$!
-  if ! wait_for 15 grep -q '^listening ' "$work/$1-host.out"; then
-    kill "$host_pid"
-    return 1
-  fi
-  host_base="$(sed -n 's/^listening //p' "$work/$1-host.out" | head -n 1)"
-}
-host_call() { curl -sS --max-time 30 -X POST "$host_base/invoke/$1" -d "$2"; }
-stop_test_host() {
-  kill "$host_pid"
-  wait "$host_pid" 2>/dev/null
 }
 
 # Ends the running WebKitWebDriver and starts one of its own for the check named $1 in
