@@ -7,8 +7,8 @@
 # by Tab stands wholly above the save bar with its hint, and the bar stands in the window
 # (the error list shown, scrolled to the top, after a save), at 960x720 and at 800x600.
 # Sourced by run_window_checks.sh after the first start; it uses that script's helpers,
-# those of test_host.sh, and those of first_start_window_check.sh (find_element,
-# click_on, view_is, shown, step).
+# those of session.sh and test_host.sh, and those of first_start_window_check.sh
+# (find_element, click_on, view_is, shown, step).
 
 readonly long_list_rows=10000
 readonly long_list_password="tv-window-check-2024"
@@ -192,18 +192,8 @@ else
     fail "WebKitWebDriver starts for the long list" "$(tail -n 5 "$work/webdriver-long-list.err" 2>/dev/null)"
   elif ! long_list_staff="$(make_long_list_data "$XDG_DATA_HOME/$data_name")"; then
     fail "10,000 records are made for the long list" "$(tail -n 5 "$work/long-list-host.err")"
-  else
-    start_session
-    if [[ -z "$session" ]]; then
-      fail "a WebDriver session starts the test build for the long list" "$(tail -n 5 "$work/webdriver.err")"
-    elif ! wait_for 30 page_ready; then
-      fail "the page loads for the long list" "$(run_script 'return location.href')"
-    else
-      long_list_in_window "$long_list_staff"
-    fi
+  elif open_session "a WebDriver session starts the test build for the long list" "the page loads for the long list"; then
+    long_list_in_window "$long_list_staff"
   fi
-  if [[ -n "$session" ]]; then
-    curl -sS --max-time 30 -X DELETE "$driver/session/$session" >/dev/null 2>&1
-    session=""
-  fi
+  end_session
 fi
