@@ -120,7 +120,12 @@ describe("dialogs that hold the page", () => {
       await nav_button(page, "新規記録").click();
       await wait_for_title(page, "支援記録登録");
       await page.fill('[data-record-field="workContent"]', "入力中");
-      await page.evaluate(() => window.scrollTo(0, 600));
+      // The page moves a focused field clear of the save bar in the next frame; the
+      // window is scrolled once that is done, so that nothing moves it afterwards.
+      await page.evaluate(async () => {
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        window.scrollTo(0, 600);
+      });
       // Pressed where it stands, the page left scrolled (a click by Playwright would
       // first scroll the header's button into view).
       await page.$eval('.main-nav [data-nav="home"]', (button) => button.click());

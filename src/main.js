@@ -2,7 +2,7 @@
 // every screen is drawn, and starts the page there; the build joins the page's modules
 // into the one script of the embedded front end.
 import "./style.css";
-import { boot_page } from "./boot.js";
+import { boot_page } from "./core/boot.js";
 
 // The element whose content every drawing replaces. Without it the page cannot
 // show anything, so the script stops here with a plain error.

@@ -47,8 +47,8 @@ import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import { test_host_path } from "../harness.js";
 import { TEST_PASSWORD } from "../steps.js";
-import { render_screen } from "../../src/render.js";
-import { make_ui_state } from "../../src/ui_state.js";
+import { render_screen } from "../../src/core/render.js";
+import { make_ui_state } from "../../src/state/ui_state.js";
 import { fresh_env, start_xvfb, stop, write_png, xwd_pixels_start } from "./xvfb_window.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));

@@ -2,22 +2,22 @@
 // and the detail dialog of one entry with its before-and-after comparison. The log is
 // read-only here; the list is read by load_audit_logs (loaders.js), which every audited
 // change runs again afterwards.
-import { commands } from "../bridge.js";
-import { guarded } from "../busy.js";
-import { open_dialog } from "../dialogs.js";
-import { error_message_of } from "../error_text.js";
-import { clear_audit_filters } from "../audit_part.js";
-import { provide_actions, provide_dialog_body, provide_flows, provide_view } from "../extensions.js";
-import { is_valid_date_text, trimmed_or_null } from "../field_checks.js";
-import { escape_html, render_button, render_error_block, render_fact, render_field } from "../html.js";
-import { audit_action_label, audit_entity_label } from "../labels.js";
-import { load_audit_logs } from "../loaders.js";
-import { page } from "../page.js";
-import { render_app } from "../render.js";
-import { option } from "../select_options.js";
-import { finish_read, read_wanted, start_read } from "../wanted_replies.js";
-import { render_audit_diff } from "./audit_comparison.js";
-import { render_loading_box } from "./register_parts.js";
+import { commands } from "../core/bridge.js";
+import { guarded } from "../core/busy.js";
+import { open_dialog } from "../core/dialogs.js";
+import { error_message_of } from "../shared/error_text.js";
+import { clear_audit_filters } from "../state/audit_part.js";
+import { provide_actions, provide_dialog, provide_flows, provide_view } from "../core/registries.js";
+import { is_valid_date_text, trimmed_or_null } from "../shared/field_checks.js";
+import { escape_html, render_button, render_error_block, render_fact, render_field } from "../core/html.js";
+import { audit_action_label, audit_entity_label } from "../shared/labels.js";
+import { load_audit_logs } from "../state/loaders.js";
+import { page } from "../core/page.js";
+import { render_app } from "../core/render.js";
+import { option } from "../shared/select_options.js";
+import { finish_read, read_wanted, start_read } from "../state/wanted_replies.js";
+import { render_audit_diff } from "./common/audit_comparison.js";
+import { render_loading_box } from "./common/register_parts.js";
 
 // The entity-type and action codes the two filter selects offer, in their order.
 const ENTITY_TYPE_CODES = Object.freeze(["support_record", "user", "staff", "setting", "backup", "restore", "sample_data"]);
@@ -217,7 +217,7 @@ export function render_audit_detail_body(state) {
 }
 
 provide_view("audit", render_audit_view);
-provide_dialog_body("audit-detail", render_audit_detail_body);
+provide_dialog("audit-detail", { title: "操作履歴の詳細", wide: true, body: render_audit_detail_body });
 provide_flows({ open_audit_detail });
 provide_actions({
   "search-audit": () => search_audit_logs(),

@@ -1,7 +1,7 @@
 // The audit filters as the page sends and checks them: texts trimmed and emptied to null,
 // ids kept only above 0, and the first failing date rule in the fixed order.
 import { describe, expect, it } from "vitest";
-import { make_audit_filters } from "../form_factories.js";
+import { make_audit_filters } from "../state/form_factories.js";
 import { audit_filter_failure, normalize_audit_filters } from "./audit_log.js";
 
 // Audit filters with `values` set and the rest unset.

@@ -5,19 +5,19 @@
 // a file itself. After a restore it reads everything it has loaded again, and the lock
 // state too, since the back end drops a current operator whom the restored data does
 // not know as an active staff member.
-import { reread_auth_state } from "../auth_state.js";
-import { commands } from "../bridge.js";
-import { guarded } from "../busy.js";
-import { close_dialog_of_kind, open_dialog } from "../dialogs.js";
-import { error_message_of } from "../error_text.js";
-import { provide_actions, provide_dialog_body, provide_view } from "../extensions.js";
-import { escape_html, render_button, render_error_block, render_fact } from "../html.js";
-import { load_audit_logs, load_backup_status, load_every_list } from "../loaders.js";
-import { page } from "../page.js";
-import { render_app } from "../render.js";
-import { sent_from, tell_outcome } from "../outcomes.js";
-import { finish_read, lock_mark, locked_since, read_wanted, start_read } from "../wanted_replies.js";
-import { refresh_app_info } from "../startup.js";
+import { reread_auth_state } from "../state/auth_state.js";
+import { commands } from "../core/bridge.js";
+import { guarded } from "../core/busy.js";
+import { close_dialog_of_kind, open_dialog } from "../core/dialogs.js";
+import { error_message_of } from "../shared/error_text.js";
+import { provide_actions, provide_dialog, provide_view } from "../core/registries.js";
+import { escape_html, render_button, render_error_block, render_fact } from "../core/html.js";
+import { load_audit_logs, load_backup_status, load_every_list } from "../state/loaders.js";
+import { page } from "../core/page.js";
+import { render_app } from "../core/render.js";
+import { sent_from, tell_outcome } from "../state/outcomes.js";
+import { finish_read, lock_mark, locked_since, read_wanted, start_read } from "../state/wanted_replies.js";
+import { refresh_app_info } from "../screens/startup.js";
 
 // Creating, inspecting and restoring share one busy guard: none of them starts while
 // another runs, so a double click opens one native dialog.
@@ -227,7 +227,7 @@ export function render_restore_dialog_body(state) {
 }
 
 provide_view("backup", render_backup_view);
-provide_dialog_body("restore-backup", render_restore_dialog_body);
+provide_dialog("restore-backup", { title: "復元前の確認", body: render_restore_dialog_body });
 provide_actions({
   "refresh-backup-status": () => load_backup_status(),
   "create-backup": () => request_backup_creation(),

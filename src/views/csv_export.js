@@ -3,18 +3,18 @@
 // end asks for the file in the native save dialog and writes it. The page never sees
 // the file's content, only the fixed list of its columns and the outcome. An export
 // always counts again first, so nothing is sent, and no dialog opens, for no records.
-import { commands } from "../bridge.js";
-import { guarded } from "../busy.js";
-import { error_message_of } from "../error_text.js";
-import { clear_csv_filters } from "../csv_part.js";
-import { provide_actions, provide_flows, provide_view } from "../extensions.js";
-import { check_record_filters, normalize_record_filters } from "../field_checks.js";
-import { escape_html, render_button, render_error_block, render_field } from "../html.js";
-import { page } from "../page.js";
-import { render_app } from "../render.js";
-import { sent_from, tell_outcome } from "../outcomes.js";
-import { CSV_COUNT_KIND, finish_read, read_wanted, start_read, supersede } from "../wanted_replies.js";
-import { choice_select_options, user_options } from "../select_options.js";
+import { commands } from "../core/bridge.js";
+import { guarded } from "../core/busy.js";
+import { error_message_of } from "../shared/error_text.js";
+import { clear_csv_filters } from "../state/csv_part.js";
+import { provide_actions, provide_flows, provide_view } from "../core/registries.js";
+import { check_record_filters, normalize_record_filters } from "../shared/field_checks.js";
+import { escape_html, render_button, render_error_block, render_field } from "../core/html.js";
+import { page } from "../core/page.js";
+import { render_app } from "../core/render.js";
+import { sent_from, tell_outcome } from "../state/outcomes.js";
+import { CSV_COUNT_KIND, finish_read, read_wanted, start_read, supersede } from "../state/wanted_replies.js";
+import { choice_select_options, user_options } from "../shared/select_options.js";
 
 // The 17 column labels of the file, in file order; the same as the header line the
 // back end writes. The page only shows them.

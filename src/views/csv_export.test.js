@@ -4,8 +4,8 @@
 // the export decides the panel's text; a filter the page refuses sends nothing; a
 // failure is told in the error box and the panel falls back to its default text.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { page } from "../page.js";
-import { scripted_page } from "../scripted_page.js";
+import { page } from "../core/page.js";
+import { scripted_page } from "../testing/scripted_page.js";
 import { count_csv_records, export_csv_file, render_csv_view } from "./csv_export.js";
 
 // The commands sent, and the replies the scripted bridge gives: a value, or a function

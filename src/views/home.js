@@ -1,10 +1,10 @@
 // The home view, shown after unlocking: what the tool is for, a reminder about personal
 // data, the database and application panels, the cards to the main tasks and the three
 // newest support records of the list as last loaded.
-import { provide_view } from "../extensions.js";
-import { render_button } from "../html.js";
-import { render_action_grid } from "./action_card.js";
-import { render_app_info_panel, render_database_status_panel } from "./info_panels.js";
+import { provide_view } from "../core/registries.js";
+import { render_button } from "../core/html.js";
+import { render_action_grid } from "./common/action_card.js";
+import { render_app_info_panel, render_database_status_panel } from "./common/info_panels.js";
 import { render_record_table } from "./records_list.js";
 
 // The five cards, in their order: target view, title, text, featured.

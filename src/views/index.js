@@ -1,9 +1,9 @@
 // The view modules of the main shell. Each module, when imported here, provides its
-// views, dialog bodies and flows to the page core (see extensions.js).
+// views, dialogs, actions and flows to the page core (see core/registries.js).
 import "./records_list.js";
 import "./record_form.js";
-import "./record_save.js";
-import "./archive.js";
+import "./common/record_save.js";
+import "./common/archive.js";
 import "./users.js";
 import "./user_form.js";
 import "./staff.js";

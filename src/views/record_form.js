@@ -4,10 +4,10 @@
 // argument that the save commands take; and the actions of the saved panel and of the
 // two previews of the save bar (the test menu draws the previews too). The flows that
 // load and save the form, and the save buttons' actions, are in record_save.js.
-import { format_display_date } from "../dates.js";
-import { open_dialog } from "../dialogs.js";
-import { provide_actions, provide_view } from "../extensions.js";
-import { make_record_form } from "../form_factories.js";
+import { format_display_date } from "../shared/dates.js";
+import { open_dialog } from "../core/dialogs.js";
+import { provide_actions, provide_view } from "../core/registries.js";
+import { make_record_form } from "../state/form_factories.js";
 import {
   escape_html,
   render_button,
@@ -15,14 +15,14 @@ import {
   render_field,
   render_long_text_field,
   loading_attributes,
-} from "../html.js";
-import { load_support_records } from "../loaders.js";
-import { page } from "../page.js";
-import { continue_after_saved_record, leave_saved_record, show_preview_record_errors } from "../records_part.js";
-import { render_app } from "../render.js";
-import { choice_select_options, recording_staff_options, user_options } from "../select_options.js";
-import { enter_view } from "../wanted_replies.js";
-import { render_danger_zone, render_loading_box } from "./register_parts.js";
+} from "../core/html.js";
+import { load_support_records } from "../state/loaders.js";
+import { page } from "../core/page.js";
+import { continue_after_saved_record, leave_saved_record, show_preview_record_errors } from "../state/records_part.js";
+import { render_app } from "../core/render.js";
+import { choice_select_options, recording_staff_options, user_options } from "../shared/select_options.js";
+import { enter_view } from "../state/wanted_replies.js";
+import { render_danger_zone, render_loading_box } from "./common/register_parts.js";
 
 // The `SupportRecordInput` argument for `form`: texts exactly as held (the back end
 // trims them), the two ids as numbers, and the optimistic token, which is the record's

@@ -3,17 +3,17 @@
 // the home view shares without its actions column. The list's table is drawn a window at
 // a time (row_window.js): only the rows near the viewport are in the document, so a list
 // of 10,000 records draws, scrolls and redraws as fast as one of a hundred.
-import { format_display_date } from "../dates.js";
-import { provide_actions, provide_view } from "../extensions.js";
-import { check_record_filters, normalize_record_filters } from "../field_checks.js";
-import { escape_html, render_button, render_error_list, render_field } from "../html.js";
-import { load_support_records } from "../loaders.js";
-import { page } from "../page.js";
-import { clear_record_filters } from "../records_part.js";
-import { render_app } from "../render.js";
-import { windowed_body } from "../row_window.js";
-import { choice_select_options, user_options } from "../select_options.js";
-import { render_list_error_box, render_loading_box } from "./register_parts.js";
+import { format_display_date } from "../shared/dates.js";
+import { provide_actions, provide_view } from "../core/registries.js";
+import { check_record_filters, normalize_record_filters } from "../shared/field_checks.js";
+import { escape_html, render_button, render_error_list, render_field } from "../core/html.js";
+import { load_support_records } from "../state/loaders.js";
+import { page } from "../core/page.js";
+import { clear_record_filters } from "../state/records_part.js";
+import { render_app } from "../core/render.js";
+import { windowed_body } from "../core/row_window.js";
+import { choice_select_options, user_options } from "../shared/select_options.js";
+import { render_list_error_box, render_loading_box } from "./common/register_parts.js";
 
 // A time cell's text: the time, or "-" when the record has none.
 function time_text(text) {

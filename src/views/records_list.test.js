@@ -4,8 +4,8 @@
 // reply's rows that never outlives the reply, and the search that checks the draft
 // filters before anything is read.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { page } from "../page.js";
-import { scripted_page, unlocked_state } from "../scripted_page.js";
+import { page } from "../core/page.js";
+import { scripted_page, unlocked_state } from "../testing/scripted_page.js";
 import { render_record_row, render_record_table, render_records_view, search_support_records } from "./records_list.js";
 
 const hostile = `<b>A&B</b>"'`;

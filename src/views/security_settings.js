@@ -2,20 +2,20 @@
 // it does not, the choice of the idle minutes after which the page locks itself, and the
 // password change. The password rules and the stored setting are the back end's; the
 // page checks only that the change form is filled in and that the confirmation matches.
-import { apply_auth_state_view, clear_password_change } from "../auth_state.js";
-import { commands } from "../bridge.js";
-import { guarded } from "../busy.js";
-import { error_message_of } from "../error_text.js";
-import { provide_actions, provide_view } from "../extensions.js";
-import { make_password_change_form } from "../form_factories.js";
-import { escape_html, render_button, render_error_block, render_error_list, render_fact, render_field } from "../html.js";
-import { restart_auto_lock_timer } from "../idle_timer.js";
-import { load_audit_logs } from "../loaders.js";
-import { page } from "../page.js";
-import { render_app } from "../render.js";
-import { form_held, sent_from, tell_outcome } from "../outcomes.js";
-import { lock_mark, locked_since } from "../wanted_replies.js";
-import { refresh_app_info } from "../startup.js";
+import { apply_auth_state_view, clear_password_change } from "../state/auth_state.js";
+import { commands } from "../core/bridge.js";
+import { guarded } from "../core/busy.js";
+import { error_message_of } from "../shared/error_text.js";
+import { provide_actions, provide_view } from "../core/registries.js";
+import { make_password_change_form } from "../state/form_factories.js";
+import { escape_html, render_button, render_error_block, render_error_list, render_fact, render_field } from "../core/html.js";
+import { restart_auto_lock_timer } from "../core/idle_timer.js";
+import { load_audit_logs } from "../state/loaders.js";
+import { page } from "../core/page.js";
+import { render_app } from "../core/render.js";
+import { form_held, sent_from, tell_outcome } from "../state/outcomes.js";
+import { lock_mark, locked_since } from "../state/wanted_replies.js";
+import { refresh_app_info } from "../screens/startup.js";
 
 // The idle minutes the select offers, in its order; 0 means no automatic lock.
 const AUTO_LOCK_CHOICES = Object.freeze([5, 10, 15, 30, 60, 0]);

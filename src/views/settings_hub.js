@@ -1,9 +1,9 @@
 // The settings hub: the cards to the administrative views, the detailed application
 // information, the advice on device encryption and what the tool does not do.
-import { provide_view } from "../extensions.js";
-import { render_button } from "../html.js";
-import { render_action_grid } from "./action_card.js";
-import { render_app_info_panel } from "./info_panels.js";
+import { provide_view } from "../core/registries.js";
+import { render_button } from "../core/html.js";
+import { render_action_grid } from "./common/action_card.js";
+import { render_app_info_panel } from "./common/info_panels.js";
 
 // The six cards, in their order: target view, title, text, featured.
 const SETTINGS_CARDS = Object.freeze([

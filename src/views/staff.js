@@ -2,10 +2,10 @@
 // their state, sort order and memo, a way to edit each and to archive an active one
 // through the archive dialog. It warns while one of the three initial members made for
 // a first trial is still registered under its initial code and name.
-import { provide_actions, provide_view } from "../extensions.js";
-import { escape_html, render_button } from "../html.js";
-import { load_staff_members } from "../loaders.js";
-import { render_list_error_box, render_loading_box, text_or_dash } from "./register_parts.js";
+import { provide_actions, provide_view } from "../core/registries.js";
+import { escape_html, render_button } from "../core/html.js";
+import { load_staff_members } from "../state/loaders.js";
+import { render_list_error_box, render_loading_box, text_or_dash } from "./common/register_parts.js";
 
 // The code and display name of the three members a first trial may start with.
 export const INITIAL_STAFF_PAIRS = Object.freeze([

@@ -1,7 +1,7 @@
 // The staff list: the initial-staff warning for an exact initial pair only, archived
 // or not; an archived member's row with the muted chip and no archive button.
 import { describe, expect, it } from "vitest";
-import { make_ui_state } from "../ui_state.js";
+import { make_ui_state } from "../state/ui_state.js";
 import { has_initial_staff, render_staff_list_view } from "./staff.js";
 
 // A staff member with the given fields over an active default.

@@ -2,15 +2,15 @@
 // opening one for editing (archived ones too) and saving it. The form's state select
 // archives a member without a reason, or makes an archived one active again, which is
 // the only way back. Renaming never rewrites the staff name kept in past records.
-import { commands } from "../bridge.js";
-import { provide_actions, provide_flows, provide_view } from "../extensions.js";
-import { check_staff_form } from "../field_checks.js";
-import { make_staff_form } from "../form_factories.js";
-import { escape_html, render_button, render_field, render_textarea, loading_attributes } from "../html.js";
-import { load_audit_logs, load_option_lists, load_staff_members } from "../loaders.js";
-import { render_staff_form_errors } from "../staff_form_errors.js";
-import { register_form_flows } from "./register_form.js";
-import { render_danger_zone, render_loading_box } from "./register_parts.js";
+import { commands } from "../core/bridge.js";
+import { provide_actions, provide_flows, provide_view } from "../core/registries.js";
+import { check_staff_form } from "../shared/field_checks.js";
+import { make_staff_form } from "../state/form_factories.js";
+import { escape_html, render_button, render_field, render_textarea, loading_attributes } from "../core/html.js";
+import { load_audit_logs, load_option_lists, load_staff_members } from "../state/loaders.js";
+import { render_staff_form_errors } from "../shared/staff_form_errors.js";
+import { register_form_flows } from "./common/register_form.js";
+import { render_danger_zone, render_loading_box } from "./common/register_parts.js";
 
 // The `input` argument of create_staff_member and update_staff_member: the texts as
 // held, untrimmed, the sort order as the number held (a fraction is refused by the

@@ -2,8 +2,8 @@
 // the state as a boolean; the danger zone stands only in the edit form of an active
 // member.
 import { describe, expect, it } from "vitest";
-import { make_staff_form } from "../form_factories.js";
-import { make_ui_state } from "../ui_state.js";
+import { make_staff_form } from "../state/form_factories.js";
+import { make_ui_state } from "../state/ui_state.js";
 import { build_staff_member_input, render_staff_form_view, staff_form_from_member } from "./staff_form.js";
 
 const member = {

@@ -5,25 +5,25 @@
 // previews are the record form's own buttons (record_form.js provides them), the archive
 // preview opens the core's archive dialog; this module draws the view and provides the
 // actions of its other buttons.
-import { commands } from "../bridge.js";
-import { guarded } from "../busy.js";
-import { close_dialog, open_dialog } from "../dialogs.js";
-import { error_message_of } from "../error_text.js";
-import { provide_actions, provide_dialog_body, provide_view } from "../extensions.js";
-import { escape_html, render_button, render_error_block, render_fact } from "../html.js";
+import { commands } from "../core/bridge.js";
+import { guarded } from "../core/busy.js";
+import { close_dialog, open_dialog } from "../core/dialogs.js";
+import { error_message_of } from "../shared/error_text.js";
+import { provide_actions, provide_dialog, provide_view } from "../core/registries.js";
+import { escape_html, render_button, render_error_block, render_fact } from "../core/html.js";
 import {
   load_audit_logs,
   load_database_status,
   load_sample_data_status,
   load_support_records,
   load_users,
-} from "../loaders.js";
-import { page } from "../page.js";
-import { render_app } from "../render.js";
-import { sent_from, tell_outcome } from "../outcomes.js";
-import { sample_data_installed } from "../settings_part.js";
+} from "../state/loaders.js";
+import { page } from "../core/page.js";
+import { render_app } from "../core/render.js";
+import { sent_from, tell_outcome } from "../state/outcomes.js";
+import { sample_data_installed } from "../state/settings_part.js";
 import { count_csv_records } from "./csv_export.js";
-import { render_app_info_panel, render_database_status_panel } from "./info_panels.js";
+import { render_app_info_panel, render_database_status_panel } from "./common/info_panels.js";
 
 // "サンプルデータを入れる" of the dialog: installs the set, then reads again, side by side,
 // the lists and counts that it changes. The staff lists follow at their next read. The
@@ -120,7 +120,7 @@ export function render_sample_data_dialog_body(state) {
 }
 
 provide_view("test-menu", render_test_menu_view);
-provide_dialog_body("sample-data", render_sample_data_dialog_body);
+provide_dialog("sample-data", { title: "サンプルデータ投入確認", body: render_sample_data_dialog_body });
 provide_actions({
   "open-sample-data-confirm": () => {
     const state = page.state;

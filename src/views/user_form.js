@@ -2,15 +2,15 @@
 // one for editing and saving it. The form has no control for the legal name: it keeps
 // the `realName` it loaded and sends it back unchanged, so a name stored earlier
 // survives every edit, and a user registered here has none.
-import { commands } from "../bridge.js";
-import { provide_actions, provide_flows, provide_view } from "../extensions.js";
-import { check_user_form } from "../field_checks.js";
-import { make_user_form } from "../form_factories.js";
-import { escape_html, render_button, render_error_list, render_field, render_textarea, loading_attributes } from "../html.js";
-import { load_audit_logs, load_users } from "../loaders.js";
-import { user_status_options } from "../select_options.js";
-import { register_form_flows } from "./register_form.js";
-import { render_danger_zone, render_loading_box } from "./register_parts.js";
+import { commands } from "../core/bridge.js";
+import { provide_actions, provide_flows, provide_view } from "../core/registries.js";
+import { check_user_form } from "../shared/field_checks.js";
+import { make_user_form } from "../state/form_factories.js";
+import { escape_html, render_button, render_error_list, render_field, render_textarea, loading_attributes } from "../core/html.js";
+import { load_audit_logs, load_users } from "../state/loaders.js";
+import { user_status_options } from "../shared/select_options.js";
+import { register_form_flows } from "./common/register_form.js";
+import { render_danger_zone, render_loading_box } from "./common/register_parts.js";
 import { user_label } from "./users.js";
 
 // The `input` argument of create_user and update_user: the texts exactly as held,

@@ -2,8 +2,8 @@
 // loaded profile into the saved input; the user code is shown when editing and never
 // sent; the danger zone's button carries the form's id, or nothing for a blank form.
 import { describe, expect, it } from "vitest";
-import { make_user_form } from "../form_factories.js";
-import { make_ui_state } from "../ui_state.js";
+import { make_user_form } from "../state/form_factories.js";
+import { make_ui_state } from "../state/ui_state.js";
 import { build_user_input, render_user_form_view, user_form_from_profile } from "./user_form.js";
 
 const profile = {

@@ -1,11 +1,11 @@
 // The list of the office's active service users: code, display name, state and dates,
 // with a way to edit each user and to archive one through the archive dialog. The list
 // never shows a user's legal name; archived users are not in it.
-import { provide_actions, provide_view } from "../extensions.js";
-import { escape_html, render_button } from "../html.js";
-import { user_status_label } from "../labels.js";
-import { load_users } from "../loaders.js";
-import { render_list_error_box, render_loading_box, text_or_dash } from "./register_parts.js";
+import { provide_actions, provide_view } from "../core/registries.js";
+import { escape_html, render_button } from "../core/html.js";
+import { user_status_label } from "../shared/labels.js";
+import { load_users } from "../state/loaders.js";
+import { render_list_error_box, render_loading_box, text_or_dash } from "./common/register_parts.js";
 
 // The label of a user's archive button and dialog: the code, a blank, the display name.
 export function user_label(user) {

@@ -2,7 +2,7 @@
 // label in its chip; the empty state only after a read that ended with no user and no
 // failure; rows already held stay visible under the loading and error boxes.
 import { describe, expect, it } from "vitest";
-import { make_ui_state } from "../ui_state.js";
+import { make_ui_state } from "../state/ui_state.js";
 import { render_user_list_view } from "./users.js";
 
 const users = [

@@ -5,19 +5,17 @@
 # text typed into the record form the close asks in the
 # unsaved-input dialog and the window stays; "入力を続ける" keeps the window and the
 # text; "終了する" closes it. With nothing typed the window closes at once. Sourced by
-# run_window_checks.sh; it uses that script's helpers and those of
-# first_start_window_check.sh (find_element, type_into, click_on, title_is, shown, step).
+# run_window_checks.sh; it uses that script's helpers, those of session.sh and
+# test_host.sh, and those of first_start_window_check.sh (find_element, type_into,
+# click_on, title_is, shown, step).
 
 readonly close_password="tv-window-check-2024"
 
 # Makes the data folder $1 through the test host: a password, the notice acknowledged,
 # one staff member. Prints the staff member's id.
 make_close_data() {
-  start_test_host close "$1" || return 1
-  host_call setup_password "$(jq -nc --arg p "$close_password" '{input: {password: $p, passwordConfirmation: $p}}')" >/dev/null
-  host_call acknowledge_trial_notice '{}' >/dev/null
-  host_call create_initial_staff_member '{"input":{"staffCode":"","displayName":"職員A","sortOrder":10,"memo":"","isArchived":false}}' >/dev/null
-  host_call list_staff_members '{}' | jq -r '.value[0].id'
+  start_host_with_staff close "$1" "$close_password" || return 1
+  echo "$host_staff"
   stop_test_host
 }
 
@@ -94,12 +92,8 @@ close_question_in_window() {
 
 # A fresh session on the same data folder, nothing typed: the close is at once.
 close_without_input_in_window() {
-  start_session
-  if [[ -z "$session" ]]; then
-    fail "a WebDriver session starts the test build for the plain close" "$(tail -n 5 "$work/webdriver-close.err")"
-    return
-  fi
-  if ! wait_for 30 page_ready || ! wait_for 15 window_shown; then
+  open_session "a WebDriver session starts the test build for the plain close" "the page loads for the plain close" || return
+  if ! wait_for 15 window_shown; then
     fail "the page loads for the plain close" "$(run_script 'return location.href')"
     return
   fi
@@ -122,23 +116,12 @@ else
   elif ! close_staff="$(make_close_data "$XDG_DATA_HOME/$data_name")"; then
     fail "the data for the close question is made" "$(tail -n 5 "$work/close-host.err")"
   else
-    start_session
-    if [[ -z "$session" ]]; then
-      fail "a WebDriver session starts the test build for the close question" "$(tail -n 5 "$work/webdriver-close.err")"
-    elif ! wait_for 30 page_ready; then
-      fail "the page loads for the close question" "$(run_script 'return location.href')"
-    else
+    if open_session "a WebDriver session starts the test build for the close question" "the page loads for the close question"; then
       close_question_in_window "$close_staff"
     fi
     # The window closed under the session: the session is ended without a word.
-    if [[ -n "$session" ]]; then
-      curl -sS --max-time 10 -X DELETE "$driver/session/$session" >/dev/null 2>&1
-      session=""
-    fi
+    end_session 10
     close_without_input_in_window "$close_staff"
-    if [[ -n "$session" ]]; then
-      curl -sS --max-time 10 -X DELETE "$driver/session/$session" >/dev/null 2>&1
-      session=""
-    fi
+    end_session 10
   fi
 fi

@@ -3,8 +3,8 @@
 # open over a record form scrolled down (where PageDown without the dialog moves it),
 # PageDown, PageUp, End, Home, the space and the arrows leave the page where it is, at 960x720 and 800x600, with the focus on the
 # dialog's button and on the page's background. Sourced by run_window_checks.sh; it
-# uses that script's helpers and those of first_start_window_check.sh and
-# close_question_window_check.sh (make_close_data, unlock_to_home, click_on, type_into,
+# uses that script's helpers, those of session.sh, and those of first_start_window_check.sh
+# and close_question_window_check.sh (make_close_data, unlock_to_home, click_on, type_into,
 # title_is, shown, step).
 
 # Presses the keys $@ in the window, one after another.
@@ -63,18 +63,8 @@ else
     fail "WebKitWebDriver starts for the keys behind a dialog" "$(tail -n 5 "$work/webdriver-dialog-keys.err" 2>/dev/null)"
   elif ! keys_staff="$(make_close_data "$XDG_DATA_HOME/$data_name")"; then
     fail "the data for the keys behind a dialog is made" "$(tail -n 5 "$work/close-host.err")"
-  else
-    start_session
-    if [[ -z "$session" ]]; then
-      fail "a WebDriver session starts the test build for the keys" "$(tail -n 5 "$work/webdriver-dialog-keys.err")"
-    elif ! wait_for 30 page_ready; then
-      fail "the page loads for the keys" "$(run_script 'return location.href')"
-    else
-      dialog_keys_in_window "$keys_staff"
-    fi
-    if [[ -n "$session" ]]; then
-      curl -sS --max-time 10 -X DELETE "$driver/session/$session" >/dev/null 2>&1
-      session=""
-    fi
+  elif open_session "a WebDriver session starts the test build for the keys" "the page loads for the keys"; then
+    dialog_keys_in_window "$keys_staff"
   fi
+  end_session 10
 fi

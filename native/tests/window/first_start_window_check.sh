@@ -2,9 +2,8 @@
 # automation test build: the password setup, the usage notice, the initial staff member
 # and the setup guide lead to the main shell, exactly as a user would go. Sourced by
 # run_window_checks.sh after its own WebDriver checks; it uses that script's helpers
-# (fresh_home, wait_for, pass, fail, expect_equal, driver_post, run_script) and its
-# WebKitWebDriver, and leaves `session` set while its session is open, so the cleanup
-# there ends it whatever happens.
+# (fresh_home, wait_for, pass, fail, expect_equal, driver_post, run_script), its
+# WebKitWebDriver and the session helpers of session.sh.
 
 readonly first_start_password="tv-window-check-2024"
 readonly first_start_staff="窓口職員"
@@ -94,16 +93,8 @@ elif [[ -z "$driver" ]] || ! driver_up; then
   fail "the first start runs in the window" "WebKitWebDriver is not running"
 else
   fresh_home first-start-page
-  start_session
-  if [[ -z "$session" ]]; then
-    fail "a WebDriver session starts the test build for the first start" "$(tail -n 5 "$work/webdriver.err")"
-  elif ! wait_for 30 page_ready; then
-    fail "the page loads for the first start" "$(run_script 'return location.href')"
-  else
+  if open_session "a WebDriver session starts the test build for the first start" "the page loads for the first start"; then
     first_start_in_window
   fi
-  if [[ -n "$session" ]]; then
-    curl -sS --max-time 30 -X DELETE "$driver/session/$session" >/dev/null 2>&1
-    session=""
-  fi
+  end_session
 fi

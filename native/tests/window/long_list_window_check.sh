@@ -6,8 +6,9 @@
 # the page's top comes back in at the last row; every field of the record form reached
 # by Tab stands wholly above the save bar with its hint, and the bar stands in the window
 # (the error list shown, scrolled to the top, after a save), at 960x720 and at 800x600.
-# Sourced by run_window_checks.sh after the first start; it uses that script's helpers
-# and those of first_start_window_check.sh (find_element, click_on, view_is, shown, step).
+# Sourced by run_window_checks.sh after the first start; it uses that script's helpers,
+# those of session.sh and test_host.sh, and those of first_start_window_check.sh
+# (find_element, click_on, view_is, shown, step).
 
 readonly long_list_rows=10000
 readonly long_list_password="tv-window-check-2024"
@@ -17,16 +18,11 @@ readonly long_list_password="tv-window-check-2024"
 # commands would take minutes). Prints the operator's staff id.
 make_long_list_data() {
   local folder="$1"
-  start_test_host long-list "$folder" || return 1
-  call() { host_call "$@"; }
-  call setup_password "$(jq -nc --arg p "$long_list_password" '{input: {password: $p, passwordConfirmation: $p}}')" >/dev/null
-  call acknowledge_trial_notice '{}' >/dev/null
-  local staff user today
-  call create_initial_staff_member '{"input":{"staffCode":"","displayName":"職員A","sortOrder":10,"memo":"","isArchived":false}}' >/dev/null
-  staff="$(call list_staff_members '{}' | jq -r '.value[0].id')"
-  user="$(call create_user '{"input":{"displayName":"利用者長","realName":"","kana":"","note":"","status":"active","startDate":"","endDate":""}}' | jq -r '.value.id')"
+  start_host_with_staff long-list "$folder" "$long_list_password" || return 1
+  local staff="$host_staff" user today
+  user="$(host_call create_user '{"input":{"displayName":"利用者長","realName":"","kana":"","note":"","status":"active","startDate":"","endDate":""}}' | jq -r '.value.id')"
   today="$(date +%Y-%m-%d)"
-  call create_support_record "$(jq -nc --argjson u "$user" --argjson s "$staff" --arg d "$today" '{input: {
+  host_call create_support_record "$(jq -nc --argjson u "$user" --argjson s "$staff" --arg d "$today" '{input: {
     userId: $u, recordDate: $d, attendanceCode: "present", startTime: "10:00", endTime: "15:00",
     workContent: "軽作業", conditionCode: "good", moodCode: "stable", personWords: "", achievements: "",
     difficulties: "", staffSupport: "", nextNote: "", staffId: $s, expectedUpdatedAt: null}}')" >/dev/null
@@ -196,18 +192,8 @@ else
     fail "WebKitWebDriver starts for the long list" "$(tail -n 5 "$work/webdriver-long-list.err" 2>/dev/null)"
   elif ! long_list_staff="$(make_long_list_data "$XDG_DATA_HOME/$data_name")"; then
     fail "10,000 records are made for the long list" "$(tail -n 5 "$work/long-list-host.err")"
-  else
-    start_session
-    if [[ -z "$session" ]]; then
-      fail "a WebDriver session starts the test build for the long list" "$(tail -n 5 "$work/webdriver.err")"
-    elif ! wait_for 30 page_ready; then
-      fail "the page loads for the long list" "$(run_script 'return location.href')"
-    else
-      long_list_in_window "$long_list_staff"
-    fi
+  elif open_session "a WebDriver session starts the test build for the long list" "the page loads for the long list"; then
+    long_list_in_window "$long_list_staff"
   fi
-  if [[ -n "$session" ]]; then
-    curl -sS --max-time 30 -X DELETE "$driver/session/$session" >/dev/null 2>&1
-    session=""
-  fi
+  end_session
 fi

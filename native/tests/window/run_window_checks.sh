@@ -10,7 +10,9 @@
 # last row, and the record form's fields kept clear of its sticky save bar
 # (long_list_window_check.sh); a close with typed text asks first, one without closes
 # (close_question_window_check.sh); the keys that scroll a page move nothing behind an
-# open dialog (dialog_keys_window_check.sh).
+# open dialog (dialog_keys_window_check.sh). Every check that drives the page opens and
+# ends its WebDriver session through session.sh; the checks that make their data folder
+# first do it through the test host with test_host.sh.
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
@@ -48,12 +50,17 @@ xvfb_pid=""
 app_pid=""
 driver_pid=""
 driver=""
+driver_log=""
 session=""
+host_pid=""
+host_base=""
+host_staff=""
+
+source "$here/session.sh"
+source "$here/test_host.sh"
 
 cleanup() {
-  if [[ -n "$session" ]]; then
-    curl -sS --max-time 10 -X DELETE "$driver/session/$session" >/dev/null 2>&1
-  fi
+  end_session 10
   for pid in "$app_pid" "$driver_pid" "$xvfb_pid"; do
     if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null
@@ -233,25 +240,6 @@ free_port() {
   return 1
 }
 
-# Starts the test host on the data folder $2 for the check named $1 and sets host_pid
-# and host_base (its address); true once it listens. host_call calls command $1 with the
-# arguments text $2 on it and prints the envelope; stop_test_host ends it.
-start_test_host() {
-  mkdir -p "$2"
-  "$build_dir/bin/torvanelis-test-host" --data-dir "$2" --port 0 >"$work/$1-host.out" 2>"$work/$1-host.err" &
-  host_pid=$!
-  if ! wait_for 15 grep -q '^listening ' "$work/$1-host.out"; then
-    kill "$host_pid"
-    return 1
-  fi
-  host_base="$(sed -n 's/^listening //p' "$work/$1-host.out" | head -n 1)"
-}
-host_call() { curl -sS --max-time 30 -X POST "$host_base/invoke/$1" -d "$2"; }
-stop_test_host() {
-  kill "$host_pid"
-  wait "$host_pid" 2>/dev/null
-}
-
 # Ends the running WebKitWebDriver and starts one of its own for the check named $1 in
 # the current environment (the window takes its data folder from the driver's, so a
 # check on a folder of its own needs a driver of its own). True once the driver answers.
@@ -265,7 +253,8 @@ restart_driver() {
   local port
   port="$(free_port)" || return 1
   driver="http://127.0.0.1:$port"
-  WebKitWebDriver --port="$port" >"$work/webdriver-$1.out" 2>"$work/webdriver-$1.err" &
+  driver_log="$work/webdriver-$1.err"
+  WebKitWebDriver --port="$port" >"$work/webdriver-$1.out" 2>"$driver_log" &
   driver_pid=$!
   wait_for 15 driver_up
 }
@@ -283,20 +272,7 @@ run_script() {
 run_async_script() {
   driver_post /execute/async "$(jq -nc --arg s "$1" '{script: $s, args: []}')"
 }
-page_ready() {
-  [[ "$(run_script 'return document.readyState === "complete" && location.href')" == '"torvanelis://app/index.html"' ]]
-}
 driver_up() { curl -sS --max-time 2 "$driver/status" >/dev/null 2>&1; }
-
-# Starts a WebDriver session of the automation build on $driver; sets `session` to its
-# id, or to nothing when it did not start.
-start_session() {
-  local capabilities
-  capabilities="$(jq -nc --arg bin "$automation_bin" \
-    '{capabilities: {alwaysMatch: {"webkitgtk:browserOptions": {binary: $bin, args: []}}}}')"
-  session="$(curl -sS --max-time 60 -X POST "$driver/session" -H 'Content-Type: application/json' \
-    -d "$capabilities" | jq -r '.value.sessionId // empty')"
-}
 
 # Calls window.torvanelis.invoke with the given arguments text; the result tells how the
 # promise settled: {"resolved": value}, {"rejected": error value} or {"transport": message}.
@@ -314,64 +290,56 @@ elif ! port="$(free_port)"; then
 else
   fresh_home webdriver
   driver="http://127.0.0.1:$port"
-  WebKitWebDriver --port="$port" >"$work/webdriver.out" 2>"$work/webdriver.err" &
+  driver_log="$work/webdriver.err"
+  WebKitWebDriver --port="$port" >"$work/webdriver.out" 2>"$driver_log" &
   driver_pid=$!
   if ! wait_for 15 driver_up; then
-    fail "WebKitWebDriver starts" "$(tail -n 5 "$work/webdriver.err")"
-  else
-    start_session
-    if [[ -z "$session" ]]; then
-      fail "a WebDriver session starts the test build" "$(tail -n 5 "$work/webdriver.err")"
-    elif ! wait_for 30 page_ready; then
-      fail "the page loads from torvanelis://app/index.html" "$(run_script 'return location.href')"
+    fail "WebKitWebDriver starts" "$(tail -n 5 "$driver_log")"
+  elif open_session "a WebDriver session starts the test build" "the page loads from torvanelis://app/index.html"; then
+    pass "the page loads from torvanelis://app/index.html"
+
+    title="$(run_script 'return document.title')"
+    expect_equal "the page's title is トルバネル" "$title" '"トルバネル"'
+
+    root="$(run_script 'return document.getElementById("app") !== null')"
+    expect_equal "the page has its root element #app" "$root" true
+
+    kind="$(run_script 'return typeof (window.torvanelis && window.torvanelis.invoke)')"
+    expect_equal "window.torvanelis.invoke is a function" "$kind" '"function"'
+
+    frozen="$(run_script 'return Object.isFrozen(window.torvanelis)')"
+    expect_equal "the bridge object is frozen" "$frozen" true
+
+    stored="$(run_script 'localStorage.setItem("tv-window-check", "kept"); return localStorage.getItem("tv-window-check")')"
+    expect_equal "the page's local storage works" "$stored" '"kept"'
+
+    answer="$(invoke_in_page "'get_app_info'")"
+    if jq -e 'type == "object" and (has("resolved") or has("rejected"))' <<<"$answer" >/dev/null 2>&1; then
+      pass "get_app_info is answered through the bridge"
     else
-      pass "the page loads from torvanelis://app/index.html"
-
-      title="$(run_script 'return document.title')"
-      expect_equal "the page's title is トルバネル" "$title" '"トルバネル"'
-
-      root="$(run_script 'return document.getElementById("app") !== null')"
-      expect_equal "the page has its root element #app" "$root" true
-
-      kind="$(run_script 'return typeof (window.torvanelis && window.torvanelis.invoke)')"
-      expect_equal "window.torvanelis.invoke is a function" "$kind" '"function"'
-
-      frozen="$(run_script 'return Object.isFrozen(window.torvanelis)')"
-      expect_equal "the bridge object is frozen" "$frozen" true
-
-      stored="$(run_script 'localStorage.setItem("tv-window-check", "kept"); return localStorage.getItem("tv-window-check")')"
-      expect_equal "the page's local storage works" "$stored" '"kept"'
-
-      answer="$(invoke_in_page "'get_app_info'")"
-      if jq -e 'type == "object" and (has("resolved") or has("rejected"))' <<<"$answer" >/dev/null 2>&1; then
-        pass "get_app_info is answered through the bridge"
-      else
-        fail "get_app_info is answered through the bridge" "$answer"
-      fi
-
-      answer="$(invoke_in_page "'no_such_command', {}")"
-      expect_equal "an unknown command is refused with the not-found text" "$answer" \
-        '{"rejected":"Command no_such_command not found"}'
-
-      settled="$(run_async_script "const done = arguments[arguments.length - 1];
-        const names = ['get_app_info', 'get_auth_state', 'lock_app', 'no_such_command'];
-        const calls = Array.from({ length: 48 }, (_, i) => window.torvanelis.invoke(names[i % names.length]));
-        Promise.allSettled(calls).then((results) => done(results.filter(
-          (r) => r.status === 'fulfilled' || !(r.reason instanceof Error)).length));")"
-      expect_equal "48 calls at once are all answered" "$settled" 48
-
-      run_script 'location.href = "https://example.invalid/"; return true' >/dev/null
-      sleep 1
-      href="$(run_script 'return location.href')"
-      expect_equal "navigation to another origin is refused" "$href" '"torvanelis://app/index.html"'
-
-      opened="$(run_script 'return window.open("torvanelis://app/index.html") === null')"
-      expect_equal "new windows are refused" "$opened" true
-
-      curl -sS --max-time 30 -X DELETE "$driver/session/$session" >/dev/null 2>&1
-      session=""
+      fail "get_app_info is answered through the bridge" "$answer"
     fi
+
+    answer="$(invoke_in_page "'no_such_command', {}")"
+    expect_equal "an unknown command is refused with the not-found text" "$answer" \
+      '{"rejected":"Command no_such_command not found"}'
+
+    settled="$(run_async_script "const done = arguments[arguments.length - 1];
+      const names = ['get_app_info', 'get_auth_state', 'lock_app', 'no_such_command'];
+      const calls = Array.from({ length: 48 }, (_, i) => window.torvanelis.invoke(names[i % names.length]));
+      Promise.allSettled(calls).then((results) => done(results.filter(
+        (r) => r.status === 'fulfilled' || !(r.reason instanceof Error)).length));")"
+    expect_equal "48 calls at once are all answered" "$settled" 48
+
+    run_script 'location.href = "https://example.invalid/"; return true' >/dev/null
+    sleep 1
+    href="$(run_script 'return location.href')"
+    expect_equal "navigation to another origin is refused" "$href" '"torvanelis://app/index.html"'
+
+    opened="$(run_script 'return window.open("torvanelis://app/index.html") === null')"
+    expect_equal "new windows are refused" "$opened" true
   fi
+  end_session
 fi
 
 # --- The first start of the page, through WebDriver -----------------------------------

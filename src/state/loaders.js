@@ -1,0 +1,181 @@
+// The loaders of the page's lists and status records. Each marks its part of the state
+// as loading, draws, reads through its command, stores the reply or the failure text,
+// clears the mark and draws again. A reply is stored only while it answers the newest
+// request of its loader and no lock came in between (wanted_replies.js); an older reply
+// is dropped and the newer request finishes the part, and a reply dropped by a lock
+// still ends the mark (the bulk load after the unlock reads the list again). None of
+// them throws, so a bulk load always ends. In the bulk load each loader stores its reply
+// when it comes but leaves the drawing to the bulk load, which draws once when all have
+// answered: replies that land in different frames would otherwise draw the page once
+// each.
+import { commands } from "../core/bridge.js";
+import { DB_INIT_FAILURE_TEXT, error_message_of, fixed_failure_text } from "../shared/error_text.js";
+import { page } from "../core/page.js";
+import { render_app } from "../core/render.js";
+import { finish_read, read_wanted, start_read } from "./wanted_replies.js";
+
+// Runs loader `kind`: `part` (with loading and errorMessage) is marked, `read()` sent,
+// and `store(reply)` or `fail(failure)` applied while the reply is wanted. With
+// `draw_reply` false the reply is stored without a drawing (the caller draws).
+async function load(kind, part, read, store, fail, draw_reply = true) {
+  const ticket = start_read(kind);
+  part.loading = true;
+  part.errorMessage = "";
+  render_app();
+  let reply;
+  let failure = null;
+  try {
+    reply = await read();
+  } catch (error) {
+    failure = { error };
+  }
+  const wanted = read_wanted(ticket);
+  if (wanted) {
+    if (failure) fail(failure.error);
+    else store(reply);
+  }
+  if (!finish_read(ticket)) return;
+  part.loading = false;
+  if (draw_reply || !wanted) render_app();
+}
+
+// Reads the database status; a failure shows the fixed initialisation text.
+export function load_database_status(draw_reply = true) {
+  const { dbStatus } = page.state;
+  return load(
+    "database-status",
+    dbStatus,
+    () => commands.get_database_status(),
+    (reply) => {
+      dbStatus.value = reply;
+    },
+    (failure) => {
+      dbStatus.value = null;
+      dbStatus.errorMessage = fixed_failure_text(failure, DB_INIT_FAILURE_TEXT);
+    },
+    draw_reply,
+  );
+}
+
+// Reads the sample-data status; a failure forgets the previous one.
+export function load_sample_data_status(draw_reply = true) {
+  const { sampleData } = page.state;
+  return load(
+    "sample-data-status",
+    sampleData,
+    () => commands.get_sample_data_status(),
+    (reply) => {
+      sampleData.status = reply;
+    },
+    (failure) => {
+      sampleData.status = null;
+      sampleData.errorMessage = error_message_of(failure);
+    },
+    draw_reply,
+  );
+}
+
+// Reads the backup status; a failure keeps the previous one.
+export function load_backup_status(draw_reply = true) {
+  const { backup } = page.state;
+  return load(
+    "backup-status",
+    backup,
+    () => commands.get_backup_status(),
+    (reply) => {
+      backup.status = reply;
+    },
+    (failure) => {
+      backup.errorMessage = error_message_of(failure);
+    },
+    draw_reply,
+  );
+}
+
+// Reads one list into `part.items`; a failure keeps the rows read before.
+function load_list(kind, part, read, draw_reply) {
+  return load(
+    kind,
+    part,
+    read,
+    (items) => {
+      part.items = items;
+    },
+    (failure) => {
+      part.errorMessage = error_message_of(failure);
+    },
+    draw_reply,
+  );
+}
+
+// Reads the active users.
+export function load_users(draw_reply = true) {
+  return load_list("users", page.state.users, () => commands.list_users(), draw_reply);
+}
+
+// Reads every staff member, archived ones included.
+export function load_staff_members(draw_reply = true) {
+  return load_list("staff-members", page.state.staffMembers, () => commands.list_staff_members(), draw_reply);
+}
+
+// Reads the support records of the applied filters.
+export function load_support_records(draw_reply = true) {
+  const { records } = page.state;
+  return load_list("support-records", records, () => commands.list_support_records(records.filters), draw_reply);
+}
+
+// Reads the audit entries of the applied filters.
+export function load_audit_logs(draw_reply = true) {
+  const { audit } = page.state;
+  return load_list("audit-logs", audit, () => commands.list_audit_logs(audit.filters), draw_reply);
+}
+
+// Reads the active staff options and the three choice lists at once. Only when all four
+// succeed are they stored; otherwise the record list shows the failure and the previous
+// lists stay. With `draw_reply` false the caller draws.
+export async function load_option_lists(draw_reply = true) {
+  const state = page.state;
+  const ticket = start_read("option-lists");
+  let lists = null;
+  let failure = null;
+  try {
+    lists = await Promise.all([
+      commands.list_staff_options(),
+      commands.list_choice_options("attendance"),
+      commands.list_choice_options("condition"),
+      commands.list_choice_options("mood"),
+    ]);
+  } catch (error) {
+    failure = { error };
+  }
+  const wanted = read_wanted(ticket);
+  finish_read(ticket);
+  if (!wanted) return;
+  if (failure) {
+    state.records.errorMessage = error_message_of(failure.error);
+  } else {
+    const [staff, attendance, condition, mood] = lists;
+    state.staff = staff;
+    state.choices = { attendance, condition, mood };
+  }
+  if (draw_reply) render_app();
+}
+
+// The loaders that the bulk load after unlocking and a restore both run, started
+// together; resolves when all have ended (each catches its own failure). The loading
+// marks are drawn at once; the replies are stored as they come and drawn together, in
+// one drawing, when the last has answered.
+export async function load_every_list() {
+  const draw_reply = false;
+  await Promise.all([
+    load_database_status(draw_reply),
+    load_backup_status(draw_reply),
+    load_users(draw_reply),
+    load_staff_members(draw_reply),
+    load_option_lists(draw_reply),
+    load_support_records(draw_reply),
+    load_sample_data_status(draw_reply),
+    load_audit_logs(draw_reply),
+  ]);
+  render_app();
+}

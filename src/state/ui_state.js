@@ -1,0 +1,139 @@
+// The page's one state object. Everything the screens show lives here; the flows and
+// actions change it and the page is drawn again from it. Nothing of it is stored
+// anywhere, so a reload starts again from these defaults.
+//
+// Who writes it, one rule for every part: a part is written directly only by the modules
+// that own it, listed here (the flows and actions of its concept, the loader that stores
+// its replies, the input binders of core/events.js that copy typed text into its
+// fields); every other module changes it only through the named transitions of the file
+// given last, which its owners may use too. The page-wide fields (view, message, dirty,
+// dialog, archiveReason) are every module's.
+//
+// Who draws: a flow or an action asks for the drawing (render_app) once it has changed
+// the state; the named transitions, open_dialog and close_dialog leave that to their
+// caller, and the input binders never draw, so typing keeps its focus and its caret.
+//
+//   auth            screens/unlock.js, screens/operator.js, screens/startup.js,
+//                   views/security_settings.js, core/events.js; state/auth_state.js
+//   appInfo         screens/startup.js, screens/usage_notice.js
+//   dbStatus        state/loaders.js; state/settings_part.js
+//   staff, choices  state/loaders.js
+//   users           views/user_form.js (views/common/register_form.js,
+//                   views/common/entry_opener.js), state/loaders.js, core/events.js;
+//                   state/registers_part.js
+//   staffMembers    views/staff_form.js (views/common/register_form.js,
+//                   views/common/entry_opener.js), screens/initial_staff.js,
+//                   state/loaders.js, core/events.js; state/registers_part.js
+//   records         views/common/record_save.js (views/common/entry_opener.js),
+//                   views/records_list.js, state/loaders.js, core/events.js;
+//                   state/records_part.js
+//   csv             views/csv_export.js, core/events.js; state/csv_part.js
+//   audit           views/audit_log.js, state/loaders.js, core/events.js;
+//                   state/audit_part.js
+//   backup          views/backup_restore.js, state/loaders.js
+//   sampleData      views/test_menu.js, state/loaders.js
+//   replies         state/wanted_replies.js
+import {
+  make_audit_filters,
+  make_password_change_form,
+  make_record_filters,
+  make_record_form,
+  make_staff_form,
+  make_user_form,
+} from "./form_factories.js";
+import { make_reply_book } from "./wanted_replies.js";
+
+// A fresh state with every default. The three record-filter sets take the month of
+// `now`; nothing moves them on later.
+export function make_ui_state(now = new Date()) {
+  return {
+    view: "home",
+    message: "",
+    dirty: false,
+    dialog: { type: "none" },
+    archiveReason: "",
+    staff: [],
+    choices: { attendance: [], condition: [], mood: [] },
+    dbStatus: { loading: true, errorMessage: "", detailsVisible: false, value: null },
+    appInfo: { loading: true, errorMessage: "", value: null },
+    auth: {
+      loading: true,
+      checking: false,
+      passwordConfigured: false,
+      authenticated: false,
+      waitSeconds: 0,
+      autoLockMinutes: 15,
+      passwordUpdatedAt: "",
+      errorMessage: "",
+      message: "",
+      lockReason: "",
+      setupPassword: "",
+      setupConfirmation: "",
+      unlockPassword: "",
+      changeForm: make_password_change_form(),
+      changeErrors: [],
+      changing: false,
+      currentOperator: null,
+      operatorSelectId: 0,
+      operatorError: "",
+    },
+    users: {
+      loading: true,
+      errorMessage: "",
+      items: [],
+      form: make_user_form(),
+      formErrors: [],
+      saving: false,
+      editingUserId: null,
+    },
+    staffMembers: {
+      loading: true,
+      errorMessage: "",
+      items: [],
+      form: make_staff_form(),
+      formErrors: [],
+      saving: false,
+      editingStaffId: null,
+    },
+    records: {
+      loading: true,
+      errorMessage: "",
+      items: [],
+      form: make_record_form(),
+      formErrors: [],
+      saving: false,
+      editingRecordId: null,
+      savedContext: null,
+      filters: make_record_filters(now),
+      draftFilters: make_record_filters(now),
+      filterErrors: [],
+    },
+    csv: {
+      draftFilters: make_record_filters(now),
+      filterErrors: [],
+      loading: false,
+      exporting: false,
+      count: null,
+      message: "",
+      errorMessage: "",
+    },
+    sampleData: { loading: true, installing: false, errorMessage: "", status: null },
+    backup: {
+      loading: true,
+      creating: false,
+      restoring: false,
+      errorMessage: "",
+      message: "",
+      status: null,
+    },
+    audit: {
+      loading: false,
+      errorMessage: "",
+      items: [],
+      filters: make_audit_filters(),
+      draftFilters: make_audit_filters(),
+    },
+    // Which replies are still wanted (wanted_replies.js): the page's own bookkeeping, shown nowhere.
+    replies: make_reply_book(),
+  };
+}
