@@ -40,13 +40,8 @@ bool inside(int folder_fd, const std::optional<FolderIdentity>& data) {
   return data && is_at_or_below_folder(folder_fd, *data);
 }
 
-int open_path_at(int folder_fd, const char* name) {
-  int fd = -1;
-  do {
-    fd = ::openat(folder_fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+// The folder `name` in `folder_fd`, held only to be walked through and checked (O_PATH).
+int open_path_at(int folder_fd, const char* name) { return open_folder_at(folder_fd, name, O_PATH); }
 
 // Opens the folder `folder` names, from `start` (a held folder; the root for an absolute
 // path), one component at a time as the system walks it. A missing component is made

@@ -1,5 +1,7 @@
-// The entries of a folder held open by a descriptor: the one listing loop of the code
-// that looks for leftovers of its own, in the data folder and beside the user's files.
+// Folders reached by descriptor: the one opener of a folder (for the folders held for
+// the files written into them, and for the walk of a chosen path) and the one listing
+// loop of the code that looks for files of its own, in the data folder and beside the
+// user's files.
 #pragma once
 
 #include <functional>
@@ -7,7 +9,8 @@
 namespace tv {
 
 // Opens `name` in the folder `folder_fd` (AT_FDCWD: a path) as a folder, with `extra`
-// open flags (O_NOFOLLOW: never through a link), retried on EINTR; -1 on failure.
+// open flags (O_NOFOLLOW: never through a link; O_PATH: held only to be walked through
+// and checked, never read), retried on EINTR; -1 on failure.
 int open_folder_at(int folder_fd, const char* name, int extra = 0);
 
 // Calls `visit` with the name of every entry of the folder `folder_fd`, "." and ".."

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/same_file.h"
+#include "maintenance/folder_entries.h"
 
 namespace tv {
 namespace {
@@ -62,19 +63,13 @@ std::expected<HeldFolder, std::error_code> HeldFolder::duplicate() const {
 }
 
 std::expected<HeldFolder, std::error_code> hold_folder(const std::filesystem::path& path) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_folder_at(AT_FDCWD, path.c_str(), O_PATH);
   if (fd < 0) return std::unexpected(last_error());
   return HeldFolder(OpenFile(fd), path);
 }
 
 std::expected<HeldFolder, std::error_code> hold_folder_in(const HeldFolder& parent, const std::filesystem::path& name) {
-  int fd = -1;
-  do {
-    fd = ::openat(parent.descriptor(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_folder_at(parent.descriptor(), name.c_str(), O_PATH | O_NOFOLLOW);
   if (fd < 0) return std::unexpected(last_error());
   return HeldFolder(OpenFile(fd), parent.named() / name);
 }
@@ -94,10 +89,7 @@ std::expected<HeldFolder, std::error_code> hold_data_folder(const DataFolderSour
     std::filesystem::create_directories(paths->named, ec);
     if (ec) return std::unexpected(ec);
   }
-  int fd = -1;
-  do {
-    fd = ::open(paths->named.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_folder_at(AT_FDCWD, paths->named.c_str(), O_PATH);
   if (fd < 0) return std::unexpected(last_error());
   HeldFolder held(OpenFile(fd), std::move(paths->named), std::move(through));
   // Pinned without a lock: the folder opened must be the pinned one.
