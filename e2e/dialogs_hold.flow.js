@@ -24,7 +24,7 @@ import {
   wait_for_text,
   wait_for_title,
 } from "./steps.js";
-import { next_frames, settle, track_requests } from "./held_replies.js";
+import { next_frames, resting_scroll, settle, track_requests } from "./held_replies.js";
 
 const app = use_app();
 
@@ -33,18 +33,6 @@ const SIZES = [viewport, { width: 800, height: 600 }];
 
 // Every key that scrolls a page, the space with and without Shift.
 const SCROLL_KEYS = ["PageDown", "PageDown", "End", "Space", "ArrowDown", "ArrowRight", "PageUp", "Shift+Space", "ArrowUp", "ArrowLeft", "Home", "PageDown"];
-
-// The page's scroll position once it has stopped moving (keyboard scrolling is animated).
-async function resting_scroll(page) {
-  let last = null;
-  for (let round = 0; round < 40; round += 1) {
-    await next_frames(page);
-    const now = await page.evaluate(() => window.scrollY);
-    if (now === last) return now;
-    last = now;
-  }
-  return last;
-}
 
 // Presses every scroll key with the focus on a button of the dialog (but the space,
 // which presses the button), then every one with the focus on the page's background (a
@@ -122,10 +110,8 @@ describe("dialogs that hold the page", () => {
       await page.fill('[data-record-field="workContent"]', "入力中");
       // The page moves a focused field clear of the save bar in the next frame; the
       // window is scrolled once that is done, so that nothing moves it afterwards.
-      await page.evaluate(async () => {
-        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        window.scrollTo(0, 600);
-      });
+      await next_frames(page);
+      await page.evaluate(() => window.scrollTo(0, 600));
       // Pressed where it stands, the page left scrolled (a click by Playwright would
       // first scroll the header's button into view).
       await page.$eval('.main-nav [data-nav="home"]', (button) => button.click());

@@ -123,6 +123,25 @@ export async function next_frames(page) {
   );
 }
 
+// The window's scroll position once it has held for a few frames (a wheel notch, a
+// PageDown or a key behind a dialog may scroll smoothly).
+export function resting_scroll(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let last = window.scrollY;
+        let still = 0;
+        const tick = () => {
+          if (window.scrollY === last) still += 1;
+          else [last, still] = [window.scrollY, 0];
+          if (still >= 6) resolve(last);
+          else requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      }),
+  );
+}
+
 // Remembers the first element matching `selector` under the name `name`, inside the page.
 export async function mark_node(page, selector, name) {
   const found = await page.evaluate(

@@ -24,7 +24,7 @@ import {
   wait_for_title,
 } from "./steps.js";
 import { use_app } from "./harness.js";
-import { track_requests } from "./held_replies.js";
+import { next_frames, resting_scroll, track_requests } from "./held_replies.js";
 
 const app = use_app();
 const ROWS = 10000;
@@ -76,30 +76,6 @@ function focused_row(page) {
   });
 }
 
-// Waits for two animation frames: the window has followed a scroll.
-function frames(page) {
-  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-}
-
-// Waits until the window's scroll position has held for a few frames (a wheel notch or
-// a PageDown may scroll smoothly), and gives it.
-function settled_scroll(page) {
-  return page.evaluate(
-    () =>
-      new Promise((resolve) => {
-        let last = window.scrollY;
-        let still = 0;
-        const tick = () => {
-          if (window.scrollY === last) still += 1;
-          else [last, still] = [window.scrollY, 0];
-          if (still >= 6) resolve(last);
-          else requestAnimationFrame(tick);
-        };
-        requestAnimationFrame(tick);
-      }),
-  );
-}
-
 // The place of the row under the middle of the window: null where a spacer (or nothing
 // of the table) stands there.
 function row_at_middle(page) {
@@ -135,7 +111,7 @@ describe("a long record list", () => {
   test("scrolled to the end, shows the last rows in order and the rows around them", async () => {
     const { page } = app;
     await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
-    await frames(page);
+    await next_frames(page);
     const facts = await table_facts(page);
     const near_end = facts.indexes.filter((index) => index > ROWS - 30);
     assert.deepEqual(near_end, Array.from({ length: near_end.length }, (_, i) => ROWS + 2 - near_end.length + i));
@@ -149,7 +125,7 @@ describe("a long record list", () => {
   test("Tab walks every row's buttons in order beyond the rows drawn at first", async () => {
     const { page } = app;
     await page.evaluate(() => window.scrollTo(0, 0));
-    await frames(page);
+    await next_frames(page);
     await page.locator('tr[aria-rowindex="2"] [data-record-edit]').focus();
     const steps = 120;
     for (let step = 1; step <= steps; step += 1) {
@@ -179,13 +155,13 @@ describe("a long record list", () => {
     });
     const viewport = page.viewportSize();
     await page.mouse.move(viewport.width / 2, viewport.height / 2);
-    const start = await settled_scroll(page);
+    const start = await resting_scroll(page);
     const first_row = await row_at_middle(page);
     // Every step moves by what was asked, and the row under the window's middle is the
     // one the scroll position puts there: no row skipped, no blank spacer shown.
     const strays = [];
     const check_step = async (what, previous, asked) => {
-      const scroll = await settled_scroll(page);
+      const scroll = await resting_scroll(page);
       const row = await row_at_middle(page);
       const expected = first_row + Math.round((scroll - start) / row_height);
       if (Math.abs(scroll - previous - asked) > row_height || row === null || Math.abs(row - expected) > 1) {
@@ -200,7 +176,7 @@ describe("a long record list", () => {
     }
     // A PageDown moves by a window's height less a little overlap, the same each time.
     await page.keyboard.press("PageDown");
-    const page_step = (await settled_scroll(page)) - scroll;
+    const page_step = (await resting_scroll(page)) - scroll;
     if (page_step <= viewport.height / 2 || page_step > viewport.height) strays.push({ what: "PageDown 1", moved: page_step });
     scroll = await check_step("PageDown 1", scroll, page_step);
     for (let press = 2; press <= 30; press += 1) {
@@ -250,10 +226,10 @@ async function fields_under_bar(page, form, first) {
   await page.locator(first).focus();
   const covered = [];
   for (let stop = 0; stop < 80; stop += 1) {
-    const facts = await page.evaluate(async (selector) => {
-      // What the person sees: after the frame in which the page moves a focused control
-      // clear of the bar, and the one after it.
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    // What the person sees: after the frame in which the page moves a focused control
+    // clear of the bar, and the one after it.
+    await next_frames(page);
+    const facts = await page.evaluate((selector) => {
       const control = document.activeElement;
       const bar = document.querySelector(".form-actions");
       if (!control || bar.contains(control) || !control.closest(selector)) return null;
@@ -300,13 +276,11 @@ describe("the forms' sticky save bar", () => {
       // The saved panel's ways on stand whole above the bar, not under it, once the save
       // has ended (its button back) and the page is drawn.
       await page.waitForSelector('.form-actions [data-action="save-record-new"]:not([disabled])');
-      const panel = await page.evaluate(async () => {
-        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        return {
-          bottom: document.querySelector("#record-saved-panel").getBoundingClientRect().bottom,
-          bar: document.querySelector(".form-actions").getBoundingClientRect().top,
-        };
-      });
+      await next_frames(page);
+      const panel = await page.evaluate(() => ({
+        bottom: document.querySelector("#record-saved-panel").getBoundingClientRect().bottom,
+        bar: document.querySelector(".form-actions").getBoundingClientRect().top,
+      }));
       if (panel.bottom > panel.bar + 0.5) misplaced.push({ when: "the saved panel", ...panel });
       await page.evaluate(() => window.scrollTo(0, 0));
       await check("after a save, scrolled to the top");
