@@ -11,7 +11,7 @@
 
 #include "commands/test_application.h"
 #include "commands/dispatch.h"
-#include "scripted_dialogs.h"
+#include "base/scripted_dialogs.h"
 #include "subprocess.h"
 
 namespace tv::bench {
@@ -34,12 +34,12 @@ int run_csv_memory_probe_child(int argc, char** argv) {
     std::cerr << "usage: " << kCsvMemoryProbeFlag << " DATA_FOLDER FILTERS_JSON OUT_FILE export|idle\n";
     return 2;
   }
-  ScriptedSaveDialog dialogs;
+  tv::test::ScriptedDialogs dialogs;
   auto app = tv::test::make_application(argv[2], dialogs);
   app->auth().with([](AuthFields& fields) { fields.unlocked = true; });
   std::uint64_t rows = 0;
   if (std::string_view(argv[5]) == "export") {
-    dialogs.answer_with(argv[4]);
+    dialogs.standing_answer = DialogAnswer::path(argv[4]);
     const std::string args = std::string("{\"filters\":") + argv[3] + "}";
     auto outcome = dispatch_command(*app, "export_support_records_csv", args);
     if (!outcome || !outcome->ok) {

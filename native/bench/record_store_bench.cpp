@@ -37,7 +37,7 @@
 #include "commands/process_start.h"
 #include "ratio_report.h"
 #include "record_texts.h"
-#include "scripted_dialogs.h"
+#include "base/scripted_dialogs.h"
 #include "subprocess.h"
 
 namespace tv::bench {
@@ -68,7 +68,7 @@ struct Alternating {
 // Everything the benchmarks of one size share, made once on first use.
 struct Fixture {
   BenchDatabase db;
-  ScriptedSaveDialog dialogs;
+  tv::test::ScriptedDialogs dialogs;
   std::unique_ptr<Application> app;
   // Held as a host holds it: the application pinned to the folder it locked.
   InstanceLock lock = InstanceLock::unavailable();
@@ -474,7 +474,7 @@ void register_csv_export(std::vector<ReportCase>& cases, std::int64_t size, cons
   const std::string command = add_benchmark(
       size, label, "command",
       [key](benchmark::State& state, Fixture& f) {
-        f.dialogs.answer_with(f.db.scratch_folder / ("export-" + key + ".csv"));
+        f.dialogs.standing_answer = DialogAnswer::path((f.db.scratch_folder / ("export-" + key + ".csv")).string());
         return dispatch(state, f, "export_support_records_csv", "{\"filters\":" + f.selections[key].filters_json + "}");
       },
       true, false);

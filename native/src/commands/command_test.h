@@ -6,13 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/dialogs.h"
+#include "base/scripted_dialogs.h"
 #include "commands/application.h"
 #include "commands/dispatch.h"
 #include "commands/test_application.h"
@@ -30,44 +27,6 @@ namespace tv::test {
 
 // The password the tests set up; it meets every password rule.
 inline constexpr const char* kTestPassword = "Correct-Horse-42";
-
-// File dialogs that hand out the answers queued in them (dismissed once they run out) and
-// remember what they were asked.
-class ScriptedDialogs : public DialogService {
- public:
-  struct Call {
-    std::string kind;  // "save" or "open"
-    DialogFilter filter;
-    std::optional<std::string> default_name;  // always none for an open dialog
-  };
-
-  DialogAnswer save_file(const DialogFilter& filter, const std::optional<std::string>& default_name) override {
-    calls.push_back({"save", filter, default_name});
-    if (while_open) while_open();
-    return next();
-  }
-  DialogAnswer open_file(const DialogFilter& filter) override {
-    if (!open_is_a_fault.empty()) {
-      ADD_FAILURE() << open_is_a_fault;
-      return DialogAnswer::dismissed();
-    }
-    calls.push_back({"open", filter, std::nullopt});
-    return next();
-  }
-
-  std::deque<DialogAnswer> answers;
-  std::vector<Call> calls;
-  std::function<void()> while_open;  // what happens in the app while a save dialog waits
-  std::string open_is_a_fault;       // when set, an open dialog fails the test with this text
-
- private:
-  DialogAnswer next() {
-    if (answers.empty()) return DialogAnswer::dismissed();
-    DialogAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-};
 
 class CommandTest : public ::testing::Test {
  protected:

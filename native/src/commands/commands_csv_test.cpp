@@ -74,7 +74,7 @@ const json kNoFilters = json::object();
 class CsvExportTest : public test::CommandTest {
  protected:
   void SetUp() override {
-    dialogs_.open_is_a_fault = "the export never opens a file";
+    dialogs_.on_open = [] { ADD_FAILURE() << "the export never opens a file"; };
     app_->auth().with([](AuthFields& fields) { fields.unlocked = true; });
     auto db = open_database(*app_);
     ASSERT_TRUE(db.has_value());

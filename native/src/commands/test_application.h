@@ -5,28 +5,19 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
-#include "base/dialogs.h"
+#include "base/scripted_dialogs.h"
 #include "store/test_folder.h"
 #include "commands/application.h"
 
 namespace tv::test {
 
-// A dialog service that dismisses every dialog.
-class DismissingDialogs : public DialogService {
- public:
-  DialogAnswer save_file(const DialogFilter&, const std::optional<std::string>&) override {
-    return DialogAnswer::dismissed();
-  }
-  DialogAnswer open_file(const DialogFilter&) override { return DialogAnswer::dismissed(); }
-};
-
-// The dismissing dialog service shared by the applications made below; it has no state.
-inline DismissingDialogs& dismissing_dialogs() {
-  static DismissingDialogs dialogs;
+// The dialogs of the applications made below unless a test passes its own: nothing is
+// ever queued in them, so every dialog is dismissed.
+inline ScriptedDialogs& dismissing_dialogs() {
+  static ScriptedDialogs dialogs;
   return dialogs;
 }
 

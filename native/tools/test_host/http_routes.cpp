@@ -15,6 +15,7 @@
 #include "config/bridge_script.h"
 #include "commands/dispatch.h"
 #include "commands/reply_envelope.h"
+#include "dialog_script.h"
 #include "page_with_bridge.h"
 
 namespace tv::test_host {
@@ -49,24 +50,25 @@ CommandOutcome run_call(CommandRunner& runner, std::string name, std::string arg
 }  // namespace
 
 void install_routes(httplib::Server& server, CommandRunner& runner,
-                    ScriptedDialogService& dialogs, std::span<const EmbeddedAsset> assets) {
+                    test::ScriptedDialogs& dialogs, std::span<const EmbeddedAsset> assets) {
   server.Post(R"(/invoke/(.*))", [&runner](const httplib::Request& req, httplib::Response& res) {
     CommandOutcome outcome = run_call(runner, req.matches[1].str(), req.body);
     set_uncompressed(res, envelope_text(outcome), kJson);
   });
 
   server.Post("/dialog/answers", [&dialogs](const httplib::Request& req, httplib::Response& res) {
-    auto pending = dialogs.append_answers(req.body);
-    if (!pending) {
+    auto answers = parse_dialog_answers(req.body);
+    if (!answers) {
       res.status = 400;
-      set_uncompressed(res, pending.error() + "\n", kText);
+      set_uncompressed(res, answers.error() + "\n", kText);
       return;
     }
-    set_uncompressed(res, "{\"pending\":" + std::to_string(*pending) + "}", kJson);
+    const std::size_t pending = dialogs.append(std::move(*answers));
+    set_uncompressed(res, "{\"pending\":" + std::to_string(pending) + "}", kJson);
   });
 
   server.Get("/dialog/calls", [&dialogs](const httplib::Request&, httplib::Response& res) {
-    set_uncompressed(res, dialogs.calls_json(), kJson);
+    set_uncompressed(res, dialog_calls_json(dialogs.recorded_calls()), kJson);
   });
 
   server.Get(R"(/.*)", [assets](const httplib::Request& req, httplib::Response& res) {

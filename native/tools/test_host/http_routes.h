@@ -8,7 +8,7 @@
 
 #include "config/asset_table.h"
 #include "commands/command_runner.h"
-#include "scripted_dialog_service.h"
+#include "base/scripted_dialogs.h"
 
 namespace tv::test_host {
 
@@ -23,6 +23,6 @@ namespace tv::test_host {
 // The routes keep references to `runner`, `dialogs` and the table's data: all three must
 // outlive the server's run.
 void install_routes(httplib::Server& server, CommandRunner& runner,
-                    ScriptedDialogService& dialogs, std::span<const EmbeddedAsset> assets);
+                    test::ScriptedDialogs& dialogs, std::span<const EmbeddedAsset> assets);
 
 }  // namespace tv::test_host

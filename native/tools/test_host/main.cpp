@@ -22,7 +22,7 @@
 #include "commands/application.h"
 #include "commands/command_runner.h"
 #include "commands/process_start.h"
-#include "scripted_dialog_service.h"
+#include "base/scripted_dialogs.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  ScriptedDialogService dialogs;
+  test::ScriptedDialogs dialogs;
   const std::filesystem::path data_dir = options->data_dir;
   Application app(
       [data_dir]() -> std::expected<std::filesystem::path, std::string> { return data_dir; },
