@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -21,11 +19,6 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string code_of(const CommandOutcome& outcome) {
   const auto error = nlohmann::json::parse(outcome.json, nullptr, false);
@@ -78,7 +71,7 @@ TEST(CommandRunner, ADialogCommandWhoseWorkerCannotStartAnswersItsFailureAndLogs
     EXPECT_EQ(code_of(later.get_future().get()), "AUTH_REQUIRED");
   }  // the destructor returns: no task is counted that never ran
 
-  std::string log = read_text(temp / std::string(kDeveloperLogFileName));
+  std::string log = test::file_bytes(temp / std::string(kDeveloperLogFileName));
   std::string without_times;
   for (std::size_t at = 0; (at = log.find("error_code=", at)) != std::string::npos;) {
     const std::size_t end = log.find('\n', at);

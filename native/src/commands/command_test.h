@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -74,10 +72,7 @@ class CommandTest : public ::testing::Test {
   }
 
   // The data folder's developer log, whole; empty when there is none.
-  std::string developer_log() const {
-    std::ifstream in(data_ / "developer.log");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string developer_log() const { return file_bytes(data_ / "developer.log"); }
   // The log lines without their time, one "code operation" per line.
   std::vector<std::string> logged() const {
     std::vector<std::string> lines;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <sstream>
 
@@ -250,11 +249,6 @@ TEST_F(DispatchTest, DatabaseStatusWithAFolderThatCannotBeCreatedLogsNothing) {
   EXPECT_NE(outcome->json.find("DB_INIT_FAILED"), std::string::npos);
 }
 
-std::string read_log(const std::filesystem::path& folder) {
-  std::ifstream in(folder / std::string(kDeveloperLogFileName), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 CommandOutcome throwing_command(CommandCall&) { throw std::runtime_error("a fault"); }
 CommandOutcome throwing_anything(CommandCall&) { throw 42; }
 
@@ -267,7 +261,7 @@ TEST(DispatchGuard, ACommandThatThrowsIsAnsweredAndLogged) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(nlohmann::json::parse(outcome.json).at("code"), "COMMAND_FAILED");
   }
-  const std::string log = read_log(temp.path());
+  const std::string log = test::file_bytes(temp.path() / kDeveloperLogFileName);
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = log.find("error_code=COMMAND_FAILED\toperation=list_users\n", at)) != std::string::npos;
        ++at) {

@@ -1,6 +1,7 @@
 // Helpers for the tests of backups and restores: a data folder with a live database and
 // a few staff members, a backup written from it, SQL run on any file (opened plainly,
-// so a test can plant what a crafted file would hold), and the bytes of a file.
+// so a test can plant what a crafted file would hold); the bytes of a file are
+// test_folder.h's file_bytes.
 // Header-only; for tests alone.
 #pragma once
 
@@ -8,8 +9,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,11 +18,6 @@
 #include "store/test_folder.h"
 
 namespace tv::test {
-
-inline std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A plain read-write connection to `file`, with none of the guards of the backup code.
 inline Connection open_plain(const std::filesystem::path& file) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "store/database.h"
@@ -17,11 +15,6 @@ namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(StartupHook, FirstStartCreatesTheFolderAndTheDatabase) {
   test::TempFolder temp;
@@ -38,7 +31,7 @@ TEST(StartupHook, AFailedInitialisationLogsOneLine) {
   fs::create_directories(folder / kDatabaseFileName);  // the database file cannot be opened
   auto app = test::make_application(folder);
   setup_application(*app);
-  const std::string log = read_text(folder / kDeveloperLogFileName);
+  const std::string log = test::file_bytes(folder / kDeveloperLogFileName);
   EXPECT_TRUE(
       std::regex_match(log, std::regex("occurred_at=[0-9]+\terror_code=DB_INIT_FAILED\toperation=startup\n")))
       << log;

@@ -20,14 +20,14 @@ namespace fs = std::filesystem;
 
 using test::connect;
 using test::exec;
-using test::read_bytes;
+using test::file_bytes;
 
 fs::path file_in(const fs::path& folder) { return folder / kDatabaseFileName; }
 
 // SQLite's file change counter: the big-endian integer at byte offset 24 of the file,
 // raised by every transaction that writes.
 std::uint32_t change_counter(const fs::path& file) {
-  const std::string bytes = read_bytes(file);
+  const std::string bytes = file_bytes(file);
   if (bytes.size() < 28) return 0;
   std::uint32_t value = 0;
   for (int i = 24; i < 28; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
@@ -128,7 +128,7 @@ TEST(InitializeDatabase, WritesNothingToAnUpToDateFile) {
   ASSERT_TRUE(initialize_database_at(temp.path()).has_value());
   const fs::path file = file_in(temp.path());
   const std::uint32_t counter = change_counter(file);
-  const std::string bytes = read_bytes(file);
+  const std::string bytes = file_bytes(file);
   const auto modified = fs::last_write_time(file);
   ASSERT_GT(counter, 0u);
 
@@ -142,7 +142,7 @@ TEST(InitializeDatabase, WritesNothingToAnUpToDateFile) {
   ASSERT_TRUE(open_database(data_folder).has_value());
 
   EXPECT_EQ(change_counter(file), counter);
-  EXPECT_TRUE(read_bytes(file) == bytes);
+  EXPECT_TRUE(file_bytes(file) == bytes);
   EXPECT_EQ(fs::last_write_time(file), modified);
   EXPECT_FALSE(fs::exists(temp / "torva_nelis_quamo.sqlite3-journal"));
 }
@@ -279,7 +279,7 @@ TEST(InitializeDatabase, FailsWithSqliteOnAFileThatIsNoDatabase) {
   auto status = initialize_database_at(temp.path());
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().kind, DatabaseError::Kind::Sqlite);
-  EXPECT_TRUE(read_bytes(file_in(temp.path())) == junk);
+  EXPECT_TRUE(file_bytes(file_in(temp.path())) == junk);
 }
 
 // Waits out the busy timeout of 5 s once.

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 using test::connect;
 using test::exec;
-using test::read_bytes;
+using test::file_bytes;
 
 std::vector<std::string> columns_of(Connection& db, const std::string& table) {
   std::vector<std::string> names;
@@ -188,14 +188,14 @@ TEST(Migrations, AFailureInMigration4UndoesMigration3OfTheSameRun) {
               kVersion2SupportRecords,
               "CREATE VIEW security_settings AS SELECT 'k' AS key, 'v' AS value, '' AS updated_at"});
   const fs::path file = temp.path() / kDatabaseFileName;
-  const std::string before = read_bytes(file);
+  const std::string before = file_bytes(file);
 
   auto status = initialize_database_at(temp.path());
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().kind, DatabaseError::Kind::Sqlite);
   EXPECT_NE(status.error().detail.find("view"), std::string::npos) << status.error().detail;
 
-  EXPECT_TRUE(read_bytes(file) == before) << "the file is exactly as before";
+  EXPECT_TRUE(file_bytes(file) == before) << "the file is exactly as before";
   Connection db = connect(file);
   EXPECT_EQ(applied_migrations(db).size(), 2u);
   EXPECT_FALSE(has_column(db, "users", "start_date"));

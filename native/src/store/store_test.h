@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,12 +52,6 @@ inline Connection connect(const std::filesystem::path& file) {
 inline void exec(Connection& db, std::string_view sql) {
   auto done = db.exec(sql);
   ASSERT_TRUE(done.has_value()) << done.error().detail;
-}
-
-// The bytes of `file`; empty when it cannot be read.
-inline std::string read_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // An input that passes every check: a present, good and stable day of 10:00-15:00 on

@@ -1,6 +1,6 @@
-// Helpers for tests that need a data folder: a temporary folder that removes itself,
-// and a data folder source that names a given path (or cannot name one). Header-only;
-// for tests alone.
+// Helpers for tests that need a data folder: a temporary folder that removes itself, the
+// names and the bytes of what a test finds in it, and a data folder source that names a
+// given path (or cannot name one). Header-only; for tests alone.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <expected>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -51,6 +53,12 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The bytes of `file`, whole; empty when it cannot be read.
+inline std::string file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A resolver that always names `data_folder` (which need not exist yet).
