@@ -44,12 +44,15 @@ TEST_F(CommandErrorTest, LogIsAppendedAndItsFolderCreated) {
 }
 
 TEST_F(CommandErrorTest, LogFailuresAreIgnored) {
+  // The log's folder cannot be made (a file stands where it would go), or no folder can
+  // be named: the write returns without a word and leaves everything as it was.
   std::ofstream(folder_.path() / "file") << "x";
   auto blocked = test::make_application(folder_.path() / "file" / "sub");
-  write_developer_log(*blocked, "X", "y");  // the folder cannot be created: nothing happens
+  EXPECT_NO_THROW(write_developer_log(*blocked, "X", "y"));
   auto unresolved = test::make_unresolvable_application();
-  write_developer_log(*unresolved, "X", "y");
-  SUCCEED();
+  EXPECT_NO_THROW(write_developer_log(*unresolved, "X", "y"));
+  EXPECT_EQ(test::names_in(folder_.path()), std::vector<std::string>{"file"});
+  EXPECT_EQ(test::file_bytes(folder_.path() / "file"), "x");
 }
 
 }  // namespace

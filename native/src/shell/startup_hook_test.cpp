@@ -10,6 +10,7 @@
 #include "store/test_folder.h"
 #include "commands/test_application.h"
 #include "commands/developer_log.h"
+#include "commands/dispatch.h"
 
 namespace tv {
 namespace {
@@ -38,9 +39,14 @@ TEST(StartupHook, AFailedInitialisationLogsOneLine) {
 }
 
 TEST(StartupHook, AnUnresolvableFolderStartsAnyway) {
+  // Nothing can be created or logged: the hook returns, and the commands that follow run
+  // and answer their own failure.
   auto app = test::make_unresolvable_application();
-  setup_application(*app);  // nothing to write to; it must simply return
-  SUCCEED();
+  EXPECT_NO_THROW(setup_application(*app));
+  auto outcome = dispatch_command(*app, "get_app_info", "{}");
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_FALSE(outcome->ok);
+  EXPECT_EQ(outcome->json, R"("アプリ情報を確認できませんでした。アプリを再起動してください。")");
 }
 
 }  // namespace
