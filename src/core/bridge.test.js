@@ -1,8 +1,30 @@
 // The command bridge: the wrappers send their positional arguments under the command's
 // fixed keys through the host's bridge object, send a left-out value as null, and a
-// missing bridge gives a rejected promise with a message rather than a thrown error.
+// missing bridge gives a rejected promise with a message rather than a thrown error; the
+// argument keys are those of the native command table.
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { COMMAND_ARGUMENT_KEYS, MISSING_BRIDGE_TEXT, commands } from "./bridge.js";
+
+// The native command table's names and argument keys, which the native build writes
+// (scripts/build; build/command_table.json in the checkout).
+const NATIVE_TABLE = new URL("../../build/command_table.json", import.meta.url);
+
+// The commands of the native table that the page never calls.
+const NATIVE_ONLY = ["get_current_operator"];
+
+function native_command_table() {
+  let text;
+  try {
+    text = readFileSync(NATIVE_TABLE, "utf8");
+  } catch (error) {
+    throw new Error(
+      `the native command table cannot be read (${error.code}): ${fileURLToPath(NATIVE_TABLE)} is written by the native build; run scripts/build first`,
+    );
+  }
+  return JSON.parse(text);
+}
 
 // A stand-in bridge that records its calls and answers each with `reply`.
 function stand_in_bridge(reply = null) {
@@ -25,6 +47,18 @@ describe("the command wrappers", () => {
     expect(Object.keys(commands)).toHaveLength(40);
     expect(Object.keys(commands)).toEqual(Object.keys(COMMAND_ARGUMENT_KEYS));
     expect(commands).not.toHaveProperty("get_current_operator");
+  });
+
+  it("send each command the argument keys of the native table, in its order", () => {
+    const native = native_command_table();
+    const called_by_the_page = Object.fromEntries(
+      Object.entries(native).filter(([command]) => !NATIVE_ONLY.includes(command)),
+    );
+    expect(
+      COMMAND_ARGUMENT_KEYS,
+      "COMMAND_ARGUMENT_KEYS (received) against the native table (expected); a command the page never calls belongs in NATIVE_ONLY",
+    ).toEqual(called_by_the_page);
+    for (const command of NATIVE_ONLY) expect(native).toHaveProperty(command);
   });
 
   it.each([

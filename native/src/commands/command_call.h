@@ -77,17 +77,6 @@ CommandOutcome answer_result(const CommandCall& call, const std::expected<T, E>&
   }
 }
 
-// One row of the command table: the command's name, its function and, for the three
-// dialog commands only, the failure answered when its task cannot be started. A row with
-// that failure is a dialog command: it runs as a task on a worker of its own.
-struct CommandEntry {
-  std::string_view name;
-  CommandOutcome (*run)(CommandCall&);
-  const FixedFailure* task_start_failure = nullptr;
-
-  bool dialog() const { return task_start_failure != nullptr; }
-};
-
 }  // namespace tv
 
 // The early return of a command function over an argument read (the readers of

@@ -1,6 +1,6 @@
 // The command handler: one command name and the raw JSON text of its arguments in, the
-// reply or the error value out, through the table of the 41 commands. The window and the
-// test host both call it; the tests call it directly.
+// reply or the error value out, through the command table (command_table.h). The window
+// and the test host both call it; the tests call it directly.
 #pragma once
 
 #include <optional>
@@ -21,11 +21,12 @@ struct CommandOutcome {
   std::string json;
 };
 
-// True for the 41 command names, compared byte for byte.
+// True for the names of the command table, compared byte for byte.
 bool is_known_command(std::string_view name);
 
-// True for the three commands that wait in a native file dialog and so run as tasks on a
-// worker thread of their own: export_support_records_csv, create_backup, inspect_backup.
+// True for the commands that wait in a native file dialog and so run as tasks on a worker
+// thread of their own (export_support_records_csv, create_backup, inspect_backup): the
+// rows of the command table with a task-start failure.
 bool is_dialog_command(std::string_view name);
 
 // Runs one command to completion on the calling thread (dialog commands included: the
@@ -33,7 +34,7 @@ bool is_dialog_command(std::string_view name);
 std::optional<CommandOutcome> dispatch_command(Application& app, std::string_view name,
                                                std::string_view args_json);
 
-// The shell's own answer to a name that is none of the 41: the JSON string
+// The shell's own answer to a name that is none of the table's: the JSON string
 // "Command {name} not found".
 CommandOutcome not_found_error(std::string_view name);
 

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/command_call.h"
+#include "commands/command_table.h"
 #include "commands/command_test.h"
 #include "commands/developer_log.h"
 
@@ -29,54 +32,59 @@ constexpr const char* kRecordInput =
 
 std::string with_input(const char* input) { return std::string(R"({"input":)") + input + "}"; }
 
-enum class Gate { Unlocked, Operator, OptionalOperator };
+// A value that the reader of `kind` accepts.
+nlohmann::json readable_value(ArgumentKind kind) {
+  switch (kind) {
+    case ArgumentKind::Text: return "r";
+    case ArgumentKind::Integer:
+    case ArgumentKind::OptionalInteger: return 1;
+    case ArgumentKind::UserInput: return nlohmann::json::parse(kUserInput);
+    case ArgumentKind::StaffMemberInput: return nlohmann::json::parse(kStaffInput);
+    case ArgumentKind::SupportRecordInput: return nlohmann::json::parse(kRecordInput);
+    case ArgumentKind::SupportRecordFilters:
+    case ArgumentKind::AuditLogFilters: return nlohmann::json::object();
+    case ArgumentKind::PasswordSetupInput:
+      return {{"password", test::kTestPassword}, {"passwordConfirmation", test::kTestPassword}};
+    case ArgumentKind::PasswordChangeInput:
+      return {{"currentPassword", "a"}, {"newPassword", "b"}, {"newPasswordConfirmation", "b"}};
+  }
+  ADD_FAILURE() << "no readable value for argument kind " << static_cast<int>(kind);
+  return nullptr;
+}
 
-struct GatedCase {
-  std::string name;
-  std::string args;
-  Gate gate;
-};
+// The argument text of a call of `entry` with a readable value under each key its row
+// names, but for `left_out`.
+std::string readable_arguments(const CommandEntry& entry, std::string_view left_out = {}) {
+  nlohmann::json args = nlohmann::json::object();
+  for (const CommandArgument& argument : entry.arguments) {
+    if (argument.key != left_out) args[std::string(argument.key)] = readable_value(argument.kind);
+  }
+  return args.dump();
+}
 
-std::vector<GatedCase> gated_commands() {
-  return {
-      {"get_database_status", "{}", Gate::Unlocked},
-      {"set_current_operator", R"({"staffId":1})", Gate::Unlocked},
-      {"clear_current_operator", "{}", Gate::Unlocked},
-      {"get_current_operator", "{}", Gate::Unlocked},
-      {"change_password",
-       R"({"input":{"currentPassword":"a","newPassword":"b","newPasswordConfirmation":"b"}})", Gate::Operator},
-      {"set_auto_lock_minutes", R"({"minutes":5})", Gate::Operator},
-      {"get_audit_log", R"({"id":1})", Gate::Unlocked},
-      {"count_support_records_for_export", R"({"filters":{}})", Gate::Unlocked},
-      {"acknowledge_trial_notice", "{}", Gate::Unlocked},
-      {"get_backup_status", "{}", Gate::Unlocked},
-      {"restore_backup", R"({"token":"backup-1"})", Gate::Operator},
-      {"list_users", "{}", Gate::Unlocked},
-      {"get_user", R"({"id":1})", Gate::Unlocked},
-      {"create_user", with_input(kUserInput), Gate::Operator},
-      {"update_user", std::string(R"({"id":1,"input":)") + kUserInput + "}", Gate::Operator},
-      {"archive_user", R"({"id":1,"reason":"r"})", Gate::Operator},
-      {"list_staff_members", "{}", Gate::Unlocked},
-      {"get_staff_member", R"({"id":1})", Gate::Unlocked},
-      {"create_staff_member", with_input(kStaffInput), Gate::OptionalOperator},
-      {"create_initial_staff_member", with_input(kStaffInput), Gate::Unlocked},
-      {"update_staff_member", std::string(R"({"id":1,"input":)") + kStaffInput + "}", Gate::OptionalOperator},
-      {"archive_staff_member", R"({"id":1,"reason":"r"})", Gate::OptionalOperator},
-      {"list_support_records", R"({"filters":{}})", Gate::Unlocked},
-      {"get_support_record", R"({"id":1})", Gate::Unlocked},
-      {"create_support_record", with_input(kRecordInput), Gate::Operator},
-      {"update_support_record", std::string(R"({"id":1,"input":)") + kRecordInput + "}", Gate::Operator},
-      {"archive_support_record", R"({"id":1,"reason":"r"})", Gate::Operator},
-      {"list_staff_options", "{}", Gate::Unlocked},
-      {"list_choice_options", R"({"category":"mood"})", Gate::Unlocked},
-      {"check_duplicate_support_record", with_input(kRecordInput), Gate::Unlocked},
-      {"get_sample_data_status", "{}", Gate::Unlocked},
-      {"install_sample_data", "{}", Gate::Operator},
-      {"list_audit_logs", R"({"filters":{}})", Gate::Unlocked},
-      {"export_support_records_csv", R"({"filters":{}})", Gate::Unlocked},
-      {"create_backup", "{}", Gate::Operator},
-      {"inspect_backup", "{}", Gate::Unlocked},
-  };
+// The rows of the table whose gate is one of `gates`.
+std::vector<CommandEntry> rows_gated(std::initializer_list<CommandGate> gates) {
+  std::vector<CommandEntry> rows;
+  for (const CommandEntry& entry : command_table()) {
+    if (std::ranges::find(gates, entry.gate) != gates.end()) rows.push_back(entry);
+  }
+  return rows;
+}
+
+const std::initializer_list<CommandGate> kAnyGate = {CommandGate::Unlocked, CommandGate::Operator,
+                                                     CommandGate::OptionalOperator};
+
+// True when `outcome` is the refusal of an argument that could not be read.
+bool is_argument_refusal(const CommandOutcome& outcome) {
+  const auto value = nlohmann::json::parse(outcome.json, nullptr, false);
+  return value.is_string() && value.get<std::string>().rfind("invalid args ", 0) == 0;
+}
+
+// The refusal of a call of `command` without its required argument `key`.
+std::string missing_key_refusal(const std::string& command, const std::string& key) {
+  return nlohmann::json("invalid args `" + key + "` for command `" + command + "`: command " + command +
+                        " missing required key " + key)
+      .dump();
 }
 
 const std::string kAuthRequired =
@@ -102,8 +110,7 @@ class DispatchTest : public test::CommandTest {
 };
 
 TEST_F(DispatchTest, NamesMatchExactly) {
-  EXPECT_TRUE(is_known_command("get_app_info"));
-  EXPECT_TRUE(is_known_command("count_support_records_for_export"));
+  for (const CommandEntry& entry : command_table()) EXPECT_TRUE(is_known_command(entry.name)) << entry.name;
   using namespace std::string_view_literals;
   for (std::string_view name : {"Get_app_info"sv, "get_app_info "sv, " get_app_info"sv, "get_app"sv, ""sv,
                                 "lock"sv, "get_app_info\0x"sv}) {
@@ -116,7 +123,7 @@ TEST_F(DispatchTest, NamesMatchExactly) {
 
 TEST_F(DispatchTest, OnlyTheThreeDialogCommandsRunAsTasks) {
   int dialog = 0;
-  for (const auto& c : gated_commands()) dialog += is_dialog_command(c.name) ? 1 : 0;
+  for (const CommandEntry& entry : command_table()) dialog += is_dialog_command(entry.name) ? 1 : 0;
   EXPECT_EQ(dialog, 3);
   EXPECT_TRUE(is_dialog_command("export_support_records_csv"));
   EXPECT_TRUE(is_dialog_command("create_backup"));
@@ -124,28 +131,78 @@ TEST_F(DispatchTest, OnlyTheThreeDialogCommandsRunAsTasks) {
   EXPECT_FALSE(is_dialog_command("restore_backup"));
 }
 
+// Each body reads exactly the keys of its row, in the row's order: a required key left
+// out is refused by its name, a call without any argument by the row's first required
+// key, and an optional key left out is no refusal.
+TEST_F(DispatchTest, EveryBodyReadsTheArgumentsOfItsRow) {
+  for (const CommandEntry& entry : command_table()) {
+    const std::string name(entry.name);
+    std::string_view first_required;
+    for (const CommandArgument& argument : entry.arguments) {
+      const std::string key(argument.key);
+      CommandOutcome outcome = call_text(entry.name, readable_arguments(entry, argument.key));
+      if (argument.kind == ArgumentKind::OptionalInteger) {
+        EXPECT_FALSE(is_argument_refusal(outcome)) << name << " without " << key << ": " << outcome.json;
+        continue;
+      }
+      if (first_required.empty()) first_required = argument.key;
+      EXPECT_EQ(outcome.json, missing_key_refusal(name, key))
+          << name << " without " << key << ": its row names the keys its body reads, in order";
+    }
+    if (!first_required.empty()) {
+      EXPECT_EQ(call_text(entry.name, "{}").json, missing_key_refusal(name, std::string(first_required)))
+          << name << " without any argument";
+    }
+  }
+  EXPECT_EQ(developer_log(), "");
+}
+
 TEST_F(DispatchTest, EveryGatedCommandAnswersAuthRequiredWhileLockedAndOpensNothing) {
-  for (const auto& c : gated_commands()) {
-    CommandOutcome outcome = call_text(c.name, c.args);
-    EXPECT_FALSE(outcome.ok) << c.name;
-    EXPECT_EQ(outcome.json, kAuthRequired) << c.name;
+  for (const CommandEntry& entry : rows_gated(kAnyGate)) {
+    CommandOutcome outcome = call_text(entry.name, readable_arguments(entry));
+    EXPECT_FALSE(outcome.ok) << entry.name;
+    EXPECT_EQ(outcome.json, kAuthRequired) << entry.name << ": its row names a gate";
   }
   EXPECT_FALSE(database_exists());
   EXPECT_EQ(developer_log(), "");
 }
 
+TEST_F(DispatchTest, UngatedCommandsAnswerWhileLocked) {
+  for (const CommandEntry& entry : rows_gated({CommandGate::None})) {
+    (*app_).auth().with([](AuthFields& f) { f.unlocked = false; });
+    CommandOutcome outcome = call_text(entry.name, readable_arguments(entry));
+    EXPECT_NE(outcome.json, kAuthRequired) << entry.name << ": its row names no gate";
+    EXPECT_FALSE(is_argument_refusal(outcome)) << entry.name << ": " << outcome.json;
+  }
+}
+
 TEST_F(DispatchTest, OperatorCommandsNeedAnOperatorOnceUnlocked) {
   unlock(false);
-  for (const auto& c : gated_commands()) {
-    if (c.gate != Gate::Operator) continue;
-    EXPECT_EQ(call_text(c.name, c.args).json, kOperatorRequired) << c.name;
+  for (const CommandEntry& entry : rows_gated({CommandGate::Operator})) {
+    EXPECT_EQ(call_text(entry.name, readable_arguments(entry)).json, kOperatorRequired)
+        << entry.name << ": its row names the operator gate";
   }
   EXPECT_FALSE(database_exists());
 }
 
+TEST_F(DispatchTest, CommandsWithoutTheOperatorGateRunWithoutAnOperator) {
+  for (const CommandEntry& entry : rows_gated({CommandGate::Unlocked, CommandGate::OptionalOperator})) {
+    (*app_).auth().with([](AuthFields& f) {
+      f.unlocked = true;
+      f.current_operator.reset();
+    });
+    CommandOutcome outcome = call_text(entry.name, readable_arguments(entry));
+    EXPECT_NE(outcome.json, kOperatorRequired) << entry.name << ": its row needs no operator";
+    EXPECT_NE(outcome.json, kAuthRequired) << entry.name;
+    EXPECT_FALSE(is_argument_refusal(outcome)) << entry.name << ": " << outcome.json;
+  }
+}
+
 TEST_F(DispatchTest, BrokenLockStateRefusesEveryGateAndLockApp) {
   (*app_).auth().mark_broken_for_test();
-  for (const auto& c : gated_commands()) EXPECT_EQ(call_text(c.name, c.args).json, kAuthStateFailed) << c.name;
+  for (const CommandEntry& entry : rows_gated(kAnyGate)) {
+    EXPECT_EQ(call_text(entry.name, readable_arguments(entry)).json, kAuthStateFailed) << entry.name;
+  }
   EXPECT_EQ(call_text("lock_app", "{}").json, kAuthStateFailed);
 }
 
