@@ -1,7 +1,7 @@
 // What one command function is handed: the application, its name and its parsed
 // arguments, with the small steps every command shares (reading an argument, answering a
-// reply, a refusal or an error, and the early return over an argument read, TV_TRY).
-// Commands are written as short functions over these.
+// reply, a refusal or an error). Commands are written as short functions over these; their
+// early returns (TV_TRY over an argument read, TV_GATE over a gate) are in store/try.h.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "commands/error_messages.h"
 #include "commands/dispatch.h"
 #include "commands/reply_json.h"
+#include "store/try.h"
 
 namespace tv {
 
@@ -78,11 +79,3 @@ CommandOutcome answer_result(const CommandCall& call, const std::expected<T, E>&
 }
 
 }  // namespace tv
-
-// The early return of a command function over an argument read (the readers of
-// CommandCall); those over a gate are in gates.h. Ends the command with `outcome` when
-// `expr` (a std::expected<_, CommandOutcome>) failed; otherwise binds its value to `var`.
-#define TV_TRY(var, expr)                                               \
-  auto var##_result = (expr);                                           \
-  if (!var##_result) return std::move(var##_result).error();            \
-  auto& var = *var##_result
