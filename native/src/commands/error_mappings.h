@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "commands/command_error.h"
+#include "maintenance/backup_errors.h"
+#include "maintenance/security_errors.h"
 #include "store/errors.h"
 
 namespace tv {

@@ -12,7 +12,7 @@
 #include "maintenance/backup_writer.h"
 #include "maintenance/file_operations.h"
 #include "store/database_error.h"
-#include "store/errors.h"
+#include "maintenance/backup_errors.h"
 #include "store/sqlite.h"
 
 namespace tv {

@@ -1,8 +1,8 @@
-// The values of the backup family's three cases, made in one way everywhere: a SQLite or
-// record-store failure (a DatabaseError becomes the Database case by itself, see
-// store/errors.h), a file-system failure of the backup code itself (its operating system
-// error kept as the detail, which is never shown nor logged), and a finished message for
-// the user.
+// The backup family's error, BackupError, and the values of its three cases, made in one
+// way everywhere: a SQLite or record-store failure (a DatabaseError becomes the Database
+// case by itself, see store/errors.h), a file-system failure of the backup code itself
+// (its operating system error kept as the detail, which is never shown nor logged), and a
+// finished message for the user.
 #pragma once
 
 #include <expected>
@@ -16,6 +16,10 @@
 #include "store/errors.h"
 
 namespace tv {
+
+// The failure of a backup, an inspection or a restore (FamilyError of store/errors.h).
+enum class BackupErrorKind { Database, Io, Invalid };
+using BackupError = FamilyError<BackupErrorKind>;
 
 inline BackupError backup_io_error(const std::error_code& error) {
   return BackupError::io_failure(error);

@@ -13,7 +13,7 @@
 
 #include "base/reply_records.h"
 #include "maintenance/file_operations.h"
-#include "store/errors.h"
+#include "maintenance/backup_errors.h"
 #include "store/sqlite.h"
 
 namespace tv {

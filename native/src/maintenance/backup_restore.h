@@ -22,7 +22,7 @@
 #include "base/reply_records.h"
 #include "maintenance/file_operations.h"
 #include "maintenance/held_folder.h"
-#include "store/errors.h"
+#include "maintenance/backup_errors.h"
 
 namespace tv {
 

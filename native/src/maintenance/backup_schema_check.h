@@ -8,7 +8,7 @@
 
 #include <expected>
 
-#include "store/errors.h"
+#include "maintenance/backup_errors.h"
 #include "store/sqlite.h"
 
 namespace tv {

@@ -6,7 +6,7 @@
 
 #include "base/data_folder_source.h"
 #include "base/reply_records.h"
-#include "store/errors.h"
+#include "maintenance/backup_errors.h"
 
 namespace tv {
 

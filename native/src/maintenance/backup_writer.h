@@ -15,7 +15,7 @@
 #include "maintenance/file_operations.h"
 #include "maintenance/held_folder.h"
 #include "maintenance/pending_file.h"
-#include "store/errors.h"
+#include "maintenance/backup_errors.h"
 #include "store/sqlite.h"
 
 namespace tv {

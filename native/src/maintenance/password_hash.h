@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/errors.h"
+#include "maintenance/security_errors.h"
 
 namespace tv {
 

@@ -6,7 +6,7 @@
 #include <expected>
 #include <string_view>
 
-#include "store/errors.h"
+#include "maintenance/security_errors.h"
 
 namespace tv {
 

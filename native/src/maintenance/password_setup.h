@@ -10,7 +10,7 @@
 #include "base/data_folder_source.h"
 #include "base/reply_records.h"
 #include "maintenance/security_settings.h"
-#include "store/errors.h"
+#include "maintenance/security_errors.h"
 #include "store/sqlite.h"
 
 namespace tv {

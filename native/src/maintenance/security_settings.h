@@ -14,7 +14,7 @@
 #include "base/reply_records.h"
 #include "store/audit_log.h"
 #include "store/database_error.h"
-#include "store/errors.h"
+#include "maintenance/security_errors.h"
 #include "store/sqlite.h"
 
 namespace tv {

@@ -1,6 +1,8 @@
-// The error families of the record store. Each holds one case; `Database` carries the
-// low-level failure, `Invalid` a finished Japanese message that reaches the user as is,
-// `Io` (backups) the operating system's error of a file operation.
+// The shape every error family shares, and the error families of the record store. Each
+// value holds one case; `Database` carries the low-level failure, `Invalid` a finished
+// Japanese message that reaches the user as is, `Io` the operating system's error of a
+// file operation. The maintenance floor's families stand with it: BackupError in
+// maintenance/backup_errors.h, SecurityError in maintenance/security_errors.h.
 #pragma once
 
 #include <string>
@@ -39,7 +41,7 @@ struct FamilyError {
     e.kind = k;
     return e;
   }
-  // For the families with an `Io` case only (backups).
+  // For the families with an `Io` case only (backups, maintenance/backup_errors.h).
   static FamilyError io_failure(std::error_code code) {
     FamilyError e = of(Kind::Io);
     e.io = code;
@@ -52,14 +54,10 @@ enum class AuditErrorKind { Database, Invalid, NotFound };
 enum class StaffErrorKind { Database, Invalid, NotFound };
 // OutOfMemory: a result too large for the memory (a CSV cell that cannot be escaped).
 enum class RecordErrorKind { Database, Invalid, NotFound, Stale, OutOfMemory };
-enum class SecurityErrorKind { Database, Invalid, NotConfigured, AlreadyConfigured, WrongPassword };
-enum class BackupErrorKind { Database, Io, Invalid };
 
 using UserError = FamilyError<UserErrorKind>;
 using AuditError = FamilyError<AuditErrorKind>;
 using StaffError = FamilyError<StaffErrorKind>;
 using RecordError = FamilyError<RecordErrorKind>;
-using SecurityError = FamilyError<SecurityErrorKind>;
-using BackupError = FamilyError<BackupErrorKind>;
 
 }  // namespace tv
