@@ -28,9 +28,9 @@ struct WrittenBackup {
 
 // Writes a backup of the live database of the held data folder `folder` (its live file
 // reached by the folder's files path, checked right before: see HeldFolder::path) as the
-// file `name` in the held folder
-// `target` (see HeldFolder: every step goes through it, SQLite's copy included), shown
-// as `shown_name`. With `record_last_backup` the creation time is stored as
+// file `name` in the held folder `target` (see HeldFolder: every step goes through it,
+// SQLite's copy included); the written backup is called by `name`'s last component
+// (backup_file_name). With `record_last_backup` the creation time is stored as
 // `last_backup_at` once the file is in place. Each call copies into a temporary file that
 // it creates itself, under a name no other call can have, and removes only that file:
 // two writes to one target never touch each other's copy, and whichever renames last
@@ -48,6 +48,8 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
 // (see resolve_chosen_target): a replaced file's links followed, missing folders made,
 // and the data folder kept out of; a data folder or a path that cannot be resolved Io,
 // a path that is not absolute or names no file, or lands in the data folder, Invalid.
+// The written backup is called by `target`'s own last component (extension made "tvb"),
+// not by the name its links lead to.
 std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSource& data,
                                                             const std::filesystem::path& target,
                                                             std::string_view app_version, bool record_last_backup,
