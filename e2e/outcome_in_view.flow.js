@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { use_app, viewport } from "./harness.js";
-import { settle, track_requests } from "./held_replies.js";
+import { next_frames, settle, track_requests } from "./held_replies.js";
 import {
   answer_dialogs,
   fill_record_form,
@@ -172,6 +172,12 @@ describe("every action's own outcome in view", () => {
         assert.ok(OUTCOME_BOXES[one.action].boxes.includes(one.box), `${one.action} names no ${one.box}`);
         await one.start(page);
         await one.act(page);
+        // The outcome is drawn, and brought into view, in the drawing that shows its text.
+        await page.waitForFunction(
+          ([css, pattern]) => new RegExp(pattern).test(document.querySelector(css)?.textContent ?? ""),
+          [`[data-outcome="${one.box}"]`, one.text.source],
+        );
+        await next_frames(page);
         const facts = await outcome_facts(page, one.action);
         assert.ok(facts, `${one.action}: none of its boxes stands`);
         assert.equal(facts.name, one.box, `${one.action} showed ${facts.name}: ${facts.text}`);
