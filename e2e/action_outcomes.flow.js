@@ -5,7 +5,7 @@
 // outcome (in its view, else as the toast) and a save completes as if no lock came; an
 // archive refused after the person moved on is told; a CSV count and the application
 // information dropped by a lock are read again after the unlock; a press that ends in
-// the same error summary again brings it into view.
+// the same error summary again brings it into view and draws it anew.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { existsSync } from "node:fs";
@@ -32,8 +32,9 @@ import {
   wait_for_title,
   wait_for_view,
   unlock,
+  answer_dialogs,
 } from "./steps.js";
-import { compose, confirm_composition, hold_replies, settle, track_requests } from "./held_replies.js";
+import { compose, confirm_composition, hold_replies, is_marked_node, mark_node, settle, track_requests } from "./held_replies.js";
 
 const app = use_app();
 
@@ -44,11 +45,6 @@ let folder;
 
 const OPERATOR_REQUIRED_TEXT = "重要な操作の前に、現在の操作職員を選択してください。";
 const OTHER_PASSWORD = "tv-page-test-other";
-
-// Queues the answers of the next native dialogs.
-async function answer_dialogs(answers) {
-  assert.equal((await app.post("/dialog/answers", answers)).status, 200);
-}
 
 // Locks the page from the header.
 async function lock(page) {
@@ -233,7 +229,7 @@ describe("action outcomes", () => {
     const count = await month_count();
     await open_csv(page);
     await wait_for_text(page, ".csv-count-panel strong", `出力件数: ${count}件`);
-    await answer_dialogs([{ path: path.join(folder, "locked.csv") }]);
+    await answer_dialogs(app, [{ path: path.join(folder, "locked.csv") }]);
     await answered_after(page, "export_support_records_csv", press("CSVを出力する"), lock);
     await unlock_to_operator_choice(page);
     await choose_operator(page);
@@ -244,7 +240,7 @@ describe("action outcomes", () => {
       `CSVを出力しました。ファイル名: locked.csv / 出力件数: ${count}件`,
     );
 
-    await answer_dialogs([{ path: path.join(folder, "left.csv") }]);
+    await answer_dialogs(app, [{ path: path.join(folder, "left.csv") }]);
     await answered_after(page, "export_support_records_csv", press("CSVを出力する"), go_home);
     assert.equal(await toast(page), `CSVを出力しました。ファイル名: left.csv / 出力件数: ${count}件`);
   });
@@ -252,7 +248,7 @@ describe("action outcomes", () => {
   test("a backup created after the person left its view is told as the toast", async () => {
     const { page } = app;
     await open_from_settings(page, "バックアップと復元");
-    await answer_dialogs([{ path: path.join(folder, "left.tvb") }]);
+    await answer_dialogs(app, [{ path: path.join(folder, "left.tvb") }]);
     await answered_after(page, "create_backup", press("バックアップを作成"), go_home);
     assert.equal(await toast(page), "バックアップを作成しました。ファイル名: left.tvb");
   });
@@ -286,10 +282,10 @@ describe("action outcomes", () => {
     test(`a restore that ${restore.name} after the idle lock shows its outcome after the unlock`, async () => {
       const { page } = app;
       const file = path.join(folder, `restore-${restore.name.length}.tvb`);
-      await answer_dialogs([{ path: file }]);
+      await answer_dialogs(app, [{ path: file }]);
       await must_invoke(app, "create_backup");
       await open_from_settings(page, "バックアップと復元");
-      await answer_dialogs([{ path: file }]);
+      await answer_dialogs(app, [{ path: file }]);
       await page.getByRole("button", { name: "バックアップファイルを選択" }).click();
       await wait_for_dialog(page, "restore-backup");
       await restore.prepare();
@@ -374,11 +370,14 @@ describe("action outcomes", () => {
       await page.locator(repeated.box).waitFor();
       const first = await page.textContent(repeated.box);
       for (let round = 0; round < 2; round += 1) {
+        await mark_node(page, repeated.box, "outcome");
         await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
         await repeated.press(page);
         await settle(page, tracker);
         assert.equal(await page.textContent(repeated.box), first);
         assert.equal(await wholly_in_view(page, repeated.box), true, `round ${round}: the box is out of view`);
+        // The same outcome again is a new node, which a live region announces again.
+        assert.equal(await is_marked_node(page, repeated.box, "outcome"), false, `round ${round}: the box was not drawn anew`);
       }
     });
   }

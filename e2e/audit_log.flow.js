@@ -16,15 +16,11 @@ import {
   wait_for_text,
   wait_for_title,
   open_home,
+  user_input,
 } from "./steps.js";
 
 const app = use_app();
 
-
-// A user input: the given display name, memo and status, nothing else.
-function user_input(name, note = "", status = "active") {
-  return { displayName: name, realName: "", kana: "", note, status, startDate: "", endDate: "" };
-}
 
 // The texts of the list's body rows, cell by cell, without the button column.
 async function list_rows(page) {
@@ -62,9 +58,9 @@ describe("the audit log view", () => {
 
   before(async () => {
     const staff = await set_up_through_commands(app, ["職員A", "職員B"]);
-    await must_invoke(app, "create_user", { input: user_input("利用者A") });
+    await must_invoke(app, "create_user", { input: user_input({ displayName: "利用者A" }) });
     [user] = await must_invoke(app, "list_users");
-    await must_invoke(app, "update_user", { id: user.id, input: user_input("利用者A改", "<b>通所</b>", "paused") });
+    await must_invoke(app, "update_user", { id: user.id, input: user_input({ displayName: "利用者A改", note: "<b>通所</b>", status: "paused" }) });
     member_b = staff.find((member) => member.displayName === "職員B");
     await must_invoke(app, "archive_staff_member", { id: member_b.id, reason: "退職" });
     await open_home(app.page);

@@ -24,6 +24,8 @@ import {
   HOME_TITLE,
   open_home,
   open_from_settings,
+  answer_dialogs,
+  user_input,
 } from "./steps.js";
 
 const app = use_app();
@@ -34,17 +36,6 @@ const OPERATOR_REQUIRED_TEXT = "重要な操作の前に、現在の操作職員
 
 const create_button = '[data-action="create-backup"]';
 const choose_button = '[data-action="inspect-backup"]';
-
-// A user input with the given display name and nothing else.
-function user_input(name) {
-  return { displayName: name, realName: "", kana: "", note: "", status: "active", startDate: "", endDate: "" };
-}
-
-// Queues the answers of the next native dialogs.
-async function answer_dialogs(answers) {
-  const answer = await app.post("/dialog/answers", answers);
-  assert.equal(answer.status, 200);
-}
 
 // Waits until neither a creation nor a restore runs: both buttons enabled again.
 async function wait_until_idle(page) {
@@ -71,7 +62,7 @@ describe("backup and restore", () => {
     folder = await mkdtemp(path.join(tmpdir(), "torvanelis-backups-"));
     backup_path = path.join(folder, "朝のバックアップ.tvb");
     await set_up_through_commands(app, ["職員A", "職員B"]);
-    await must_invoke(app, "create_user", { input: user_input("利用者X") });
+    await must_invoke(app, "create_user", { input: user_input({ displayName: "利用者X" }) });
     await open_home(app.page);
     await open_from_settings(app.page, "バックアップと復元", "バックアップと復元");
   });
@@ -91,7 +82,7 @@ describe("backup and restore", () => {
   test("tells a cancelled save dialog and reads nothing again", async () => {
     const { page } = app;
     sent = record_commands(page);
-    await answer_dialogs([null]);
+    await answer_dialogs(app, [null]);
     await page.click(create_button);
     await wait_for_text(page, ".mock-status strong", "バックアップ作成をキャンセルしました。");
     await wait_until_idle(page);
@@ -104,7 +95,7 @@ describe("backup and restore", () => {
   test("creates a backup at the chosen path and reads the status and the audit list again", async () => {
     const { page } = app;
     sent.length = 0;
-    await answer_dialogs([{ path: backup_path }]);
+    await answer_dialogs(app, [{ path: backup_path }]);
     await page.click(create_button);
     await wait_for_text(page, ".mock-status strong", "バックアップを作成しました。ファイル名: 朝のバックアップ.tvb");
     await wait_until_idle(page);
@@ -116,7 +107,7 @@ describe("backup and restore", () => {
 
   test("tells a cancelled open dialog and opens no confirmation", async () => {
     const { page } = app;
-    await answer_dialogs([null]);
+    await answer_dialogs(app, [null]);
     await page.click(choose_button);
     await wait_for_text(page, ".mock-status strong", "復元するバックアップの選択をキャンセルしました。");
     assert.equal(await page.locator(".modal-backdrop").count(), 0);
@@ -126,7 +117,7 @@ describe("backup and restore", () => {
     const { page } = app;
     const junk = path.join(folder, "junk.tvb");
     await writeFile(junk, "これはバックアップではありません");
-    await answer_dialogs([{ path: junk }]);
+    await answer_dialogs(app, [{ path: junk }]);
     await page.click(choose_button);
     await wait_for_text(page, ".error-summary p", NOT_A_BACKUP_TEXT);
     assert.deepEqual(await texts_of(page, ".error-summary h3"), ["バックアップと復元を確認してください"]);
@@ -137,7 +128,7 @@ describe("backup and restore", () => {
   test("after later changes, inspects the backup and shows its facts for confirmation", async () => {
     const { page } = app;
     // Made after the backup: a user, and a staff member who becomes the operator.
-    await must_invoke(app, "create_user", { input: user_input("利用者Y") });
+    await must_invoke(app, "create_user", { input: user_input({ displayName: "利用者Y" }) });
     const staff_c = await must_invoke(app, "create_staff_member", {
       input: { staffCode: "", displayName: "職員C", sortOrder: 30, memo: "", isArchived: false },
     });
@@ -150,7 +141,7 @@ describe("backup and restore", () => {
     await wait_for_text(page, "main tbody td", "利用者Y");
     await open_from_settings(page, "バックアップと復元", "バックアップと復元");
 
-    await answer_dialogs([{ path: backup_path }]);
+    await answer_dialogs(app, [{ path: backup_path }]);
     await page.click(choose_button);
     await wait_for_dialog(page, "restore-backup");
     assert.deepEqual(await texts_of(page, ".modal > p"), [
@@ -225,7 +216,7 @@ describe("backup and restore", () => {
   test("refuses a restore without an operator, closing the dialog with the back end's text", async () => {
     const { page } = app;
     await open_from_settings(page, "バックアップと復元", "バックアップと復元");
-    await answer_dialogs([{ path: backup_path }]);
+    await answer_dialogs(app, [{ path: backup_path }]);
     await page.click(choose_button);
     await wait_for_dialog(page, "restore-backup");
     await page.getByRole("button", { name: "復元する" }).click();

@@ -4,14 +4,19 @@
 // question stands over the dialog it interrupts, and "入力を続ける" gives that dialog
 // back as it was (the archive dialog with its typed reason and its focus, the usage
 // notice still unacknowledged); the archive dialog's empty-reason notice shows in the
-// dialog as well as in the toast.
+// dialog as well as in the toast. The close is asked over the lock screen too while
+// typed text is held (nothing of the records shown, the text there after the unlock),
+// keeps every id unique when it stands over the question of a move, and goes, the
+// window let close, when the save it waited on completes.
 import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { use_app, viewport } from "./harness.js";
 import {
+  set_up_to_usage_notice,
+  fill_record_form,
+  page_today,
+  record_input,
   HOME_TITLE,
-  TEST_PASSWORD,
-  dismiss_setup_guide_for_good,
   must_invoke,
   nav_button,
   record_commands,
@@ -24,7 +29,7 @@ import {
   wait_for_text,
   wait_for_title,
 } from "./steps.js";
-import { next_frames, resting_scroll, settle, track_requests } from "./held_replies.js";
+import { hold_replies, next_frames, resting_scroll, settle } from "./held_replies.js";
 
 const app = use_app();
 
@@ -65,20 +70,11 @@ function close_answer(page) {
 describe("dialogs that hold the page", () => {
   let tracker;
   let user_id = 0;
+  let staff_id = 0;
 
   before(async () => {
     // A password only: the unlock shows the usage notice over the initial-staff screen.
-    await must_invoke(app, "setup_password", {
-      input: { password: TEST_PASSWORD, passwordConfirmation: TEST_PASSWORD },
-    });
-    await dismiss_setup_guide_for_good(app.page);
-    await must_invoke(app, "lock_app");
-    tracker = track_requests(app.page);
-    await app.page.reload();
-    await wait_for_title(app.page, "パスワードを入力してください");
-    await unlock(app.page);
-    await wait_for_dialog(app.page, "trial-notice");
-    await settle(app.page, tracker);
+    ({ tracker } = await set_up_to_usage_notice(app));
   });
 
   test("the keys move nothing behind the usage notice over the initial-staff screen", async () => {
@@ -98,7 +94,7 @@ describe("dialogs that hold the page", () => {
     await wait_for_no_dialog(page);
     await must_invoke(app, "create_initial_staff_member", { input: staff_input({ displayName: "職員A" }) });
     user_id = (await must_invoke(app, "create_user", { input: user_input({ displayName: "利用者A" }) })).id;
-    const staff_id = (await must_invoke(app, "list_staff_members"))[0].id;
+    staff_id = (await must_invoke(app, "list_staff_members"))[0].id;
     await must_invoke(app, "set_current_operator", { staffId: staff_id });
     await page.reload();
     await wait_for_text(page, ".operator-status strong", "職員A");
@@ -223,6 +219,81 @@ describe("dialogs that hold the page", () => {
     } finally {
       await page.unroute("**/invoke/get_app_info");
     }
+  });
+
+  test("the close asked over the lock screen with typed text held: the question alone, and the text there after 入力を続ける and the unlock", async () => {
+    const { page } = app;
+    // The unlock of the case before left no operator chosen.
+    await must_invoke(app, "set_current_operator", { staffId: staff_id });
+    await page.reload();
+    await wait_for_title(page, HOME_TITLE);
+    await settle(page, tracker);
+    await nav_button(page, "新規記録").click();
+    await wait_for_title(page, "支援記録登録");
+    await page.fill('[data-record-field="workContent"]', "ロック前の入力");
+    await page.getByRole("button", { name: "ロックする" }).click();
+    await wait_for_title(page, "パスワードを入力してください");
+
+    await ask_close(page);
+    await wait_for_dialog(page, "unsaved");
+    assert.deepEqual(await texts_of(page, ".modal p"), ["入力内容が保存されていません。アプリを終了しますか？"]);
+    assert.equal(await close_answer(page), "open");
+    // Over the lock screen nothing of the records shows.
+    assert.equal(await page.evaluate(() => document.body.innerHTML.includes("ロック前の入力")), false);
+    assert.equal(await page.locator("[data-record-field]").count(), 0);
+    await page.getByRole("button", { name: "入力を続ける" }).click();
+    await page.locator("#unsaved-title").waitFor({ state: "detached" });
+    await next_frames(page);
+    assert.equal(await close_answer(page), false);
+
+    await unlock(page);
+    await wait_for_dialog(page, "operator");
+    await page.selectOption('[data-operator-select="true"]', String(staff_id));
+    await page.locator(".modal").getByRole("button", { name: "選択する" }).click();
+    await wait_for_no_dialog(page);
+    await settle(page, tracker);
+    assert.equal(await page.inputValue('[data-record-field="workContent"]'), "ロック前の入力");
+  });
+
+  test("stacked, the close question over the question of a move: every id once, each dialog labelled by its own heading", async () => {
+    const { page } = app;
+    await nav_button(page, "ホーム").click();
+    await wait_for_dialog(page, "unsaved");
+    await ask_close(page);
+    await page.locator(".modal-backdrop").nth(1).waitFor();
+    const ids = await page.evaluate(() => [...document.querySelectorAll("[id]")].map((element) => element.id));
+    assert.deepEqual(ids.filter((id, index) => ids.indexOf(id) !== index), []);
+    const labels = await page.$$eval(".modal", (dialogs) =>
+      dialogs.map((dialog) => [dialog.getAttribute("aria-labelledby"), dialog.querySelector("h2").id]),
+    );
+    assert.equal(labels.length, 2);
+    for (const [label, heading] of labels) assert.equal(label, heading);
+    assert.deepEqual(await texts_of(page, ".modal-backdrop:last-child .modal p"), ["入力内容が保存されていません。アプリを終了しますか？"]);
+    await page.locator(".modal-backdrop:last-child").getByRole("button", { name: "入力を続ける" }).click();
+    await page.locator(".modal-backdrop").nth(1).waitFor({ state: "detached" });
+    assert.equal(await close_answer(page), false);
+    assert.deepEqual(await texts_of(page, ".modal p"), ["入力内容が保存されていません。画面を移動しますか？"]);
+    await page.getByRole("button", { name: "入力を続ける" }).click();
+    await wait_for_no_dialog(page);
+  });
+
+  test("the close question asked while a save is under way goes when the save completes, and the window closes", async () => {
+    const { page } = app;
+    await fill_record_form(page, record_input(user_id, staff_id, await page_today(page), { workContent: "閉じる前の保存" }));
+    const held = await hold_replies(page, "create_support_record");
+    try {
+      await page.getByRole("button", { name: "保存する" }).click();
+      await held.arrived(1);
+      await ask_close(page);
+      await wait_for_dialog(page, "unsaved");
+      await held.release(0);
+      await page.waitForFunction(() => window.close_answer === true);
+      await wait_for_no_dialog(page);
+      await wait_for_text(page, ".toast", "支援記録を保存しました。");
+    } finally {
+      await held.stop();
+    }
+    await settle(page, tracker);
   });
 
   test("left no page errors", () => {

@@ -11,20 +11,17 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { use_app, viewport } from "./harness.js";
 import {
+  set_up_to_usage_notice,
   fresh_home,
   open_from_settings,
-  staff_input,
-  TEST_PASSWORD,
-  dismiss_setup_guide_for_good,
   must_invoke,
   view_label,
   wait_for_dialog,
   wait_for_no_dialog,
   wait_for_text,
-  wait_for_title,
   unlock,
 } from "./steps.js";
-import { next_frames, settle, track_requests } from "./held_replies.js";
+import { next_frames, settle } from "./held_replies.js";
 
 const app = use_app();
 
@@ -91,20 +88,9 @@ describe("dialogs and the keyboard", () => {
 
   before(async () => {
     // The usage notice is not acknowledged, so the page shows it after the unlock.
-    await must_invoke(app, "setup_password", {
-      input: { password: TEST_PASSWORD, passwordConfirmation: TEST_PASSWORD },
-    });
-    await must_invoke(app, "create_initial_staff_member", { input: staff_input({ displayName: "職員A" }) });
-    await must_invoke(app, "create_staff_member", { input: staff_input({ displayName: "職員B" }) });
-    staff_a = (await must_invoke(app, "list_staff_members")).find((member) => member.displayName === "職員A").id;
-    await dismiss_setup_guide_for_good(app.page);
-    await must_invoke(app, "lock_app");
-    tracker = track_requests(app.page);
-    await app.page.reload();
-    await wait_for_title(app.page, "パスワードを入力してください");
-    await unlock(app.page);
-    await wait_for_dialog(app.page, "trial-notice");
-    await settle(app.page, tracker);
+    const set_up = await set_up_to_usage_notice(app, ["職員A", "職員B"]);
+    tracker = set_up.tracker;
+    staff_a = set_up.staff.find((member) => member.displayName === "職員A").id;
   });
 
   test("the usage notice holds the focus, and Tab and Enter leave it only by acknowledging it", async () => {

@@ -19,6 +19,8 @@ describe("the first start", () => {
     sent = record_commands(app.page);
     await wait_for_title(app.page, "最初にパスワードを設定してください");
     assert.deepEqual(await texts_of(app.page, ".app-kicker"), ["v1.0.0"]);
+    // The first field has the focus, as on the unlock screen: typing goes into it.
+    await app.page.waitForFunction(() => document.activeElement?.dataset.authField === "setupPassword");
   });
 
   test("shows the back end's message for two different texts and keeps both", async () => {

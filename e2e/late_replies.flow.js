@@ -30,6 +30,7 @@ import {
   wait_for_text,
   wait_for_title,
   unlock,
+  row_with,
 } from "./steps.js";
 import { hold_replies, settle, track_requests } from "./held_replies.js";
 
@@ -38,11 +39,6 @@ const app = use_app();
 const ids = { staffA: 0, staffB: 0, userA: 0, record: 0 };
 let tracker;
 let today;
-
-// The entry in a table row holding `text`.
-function row_with(page, text) {
-  return page.locator("tbody tr", { hasText: text });
-}
 
 // The two registers whose edit form loads its entry: how to reach the list, the entry
 // opened, the command that reads it, its edit form with a field and what it holds once

@@ -18,6 +18,7 @@ import {
   wait_for_text,
   wait_for_title,
   open_home,
+  table_rows,
 } from "./steps.js";
 import { use_app } from "./harness.js";
 
@@ -53,11 +54,10 @@ function all_records() {
   return must_invoke(app, "list_support_records", { filters: ALL_MONTHS });
 }
 
-// The texts of the record table's body rows, one array of cell texts per row.
-async function table_rows(page) {
-  return page.$$eval(".panel tbody tr", (rows) =>
-    rows.map((row) => [...row.querySelectorAll("td")].slice(0, 9).map((cell) => cell.textContent.trim())),
-  );
+// The texts of the record table's body rows, without the buttons: one array of the
+// nine cell texts per row.
+function record_rows(page) {
+  return table_rows(page, 9);
 }
 
 // Waits until the record list shows `count` rows and no loading box.
@@ -114,19 +114,19 @@ describe("support records", () => {
     const { page } = app;
     await open_record_list(page);
     await wait_for_row_count(page, 1);
-    assert.deepEqual(await table_rows(page), [
+    assert.deepEqual(await record_rows(page), [
       [dates.today.replaceAll("-", "/"), "U-0002", "利用者B", "欠席", "-", "-", "良好", "安定", "職員A"],
     ]);
     assert.deepEqual(await texts_of(page, ".panel .subtext"), ["該当件数: 1件"]);
 
     await page.fill('[data-filter-field="month"]', "2020-01");
-    assert.deepEqual((await table_rows(page)).length, 1);
-    assert.equal((await table_rows(page))[0][2], "利用者B");
+    assert.deepEqual((await record_rows(page)).length, 1);
+    assert.equal((await record_rows(page))[0][2], "利用者B");
 
     await page.getByRole("button", { name: "検索する" }).click();
     await wait_for_text(page, ".panel tbody td", "2020/01/15");
     await wait_for_row_count(page, 1);
-    assert.equal((await table_rows(page))[0][2], "利用者A");
+    assert.equal((await record_rows(page))[0][2], "利用者A");
 
     await page.getByRole("button", { name: "条件をクリア" }).click();
     await wait_for_row_count(page, 2);
@@ -135,7 +135,7 @@ describe("support records", () => {
     await page.selectOption('[data-filter-field="userId"]', String(ids.userA));
     await page.getByRole("button", { name: "検索する" }).click();
     await wait_for_row_count(page, 1);
-    assert.equal((await table_rows(page))[0][0], "2020/01/15");
+    assert.equal((await record_rows(page))[0][0], "2020/01/15");
 
     await page.selectOption('[data-filter-field="attendanceCode"]', "absent");
     await page.getByRole("button", { name: "検索する" }).click();
@@ -168,7 +168,15 @@ describe("support records", () => {
 
   test("warns about a double entry, saves nothing on 戻って確認する, and saves on それでも保存する", async () => {
     const { page } = app;
-    await page.getByRole("button", { name: "続けて入力する" }).click();
+    await page.getByRole("button", { name: "続けて入力する" }).press("Enter");
+    // The focus is on the first field the next record needs (the date and the staff
+    // member are carried over), and the field is in view.
+    await page.waitForFunction(() => document.activeElement?.dataset.recordField === "userId");
+    const field = await page.evaluate(() => {
+      const rect = document.activeElement.getBoundingClientRect();
+      return { top: rect.top, bottom: rect.bottom, height: window.innerHeight };
+    });
+    assert.ok(field.top >= 0 && field.bottom <= field.height, `the field stands at ${JSON.stringify(field)}`);
     await fill_record_form(page, record_input({ workContent: "軽作業\n\n  " }));
     await click_save(page);
     await wait_for_dialog(page, "duplicate");

@@ -4,7 +4,7 @@
 // what comes after (up to the home view, shown), the unlock, opening a view of the
 // settings hub, and the input records of the commands that set a case up.
 import assert from "node:assert/strict";
-import { settle } from "./held_replies.js";
+import { settle, track_requests } from "./held_replies.js";
 
 // The test password every flow test sets.
 export const TEST_PASSWORD = "tv-page-test-2024";
@@ -135,6 +135,30 @@ export async function set_up_home(app, staff_names = ["職員A"]) {
   return staff;
 }
 
+// Brings a fresh application to the usage notice that the page shows after an unlock,
+// not yet acknowledged: the password set, the staff members `staff_names` registered
+// (none: the notice stands over the initial-staff screen), the setup guide marked as
+// seen, the page locked, reloaded and unlocked through its field. Returns the request
+// tracker of the page (held_replies.js), made before the reload, and the staff members.
+export async function set_up_to_usage_notice(app, staff_names = []) {
+  await must_invoke(app, "setup_password", {
+    input: { password: TEST_PASSWORD, passwordConfirmation: TEST_PASSWORD },
+  });
+  const [first, ...others] = staff_names;
+  if (first) await must_invoke(app, "create_initial_staff_member", { input: staff_input({ displayName: first }) });
+  for (const name of others) await must_invoke(app, "create_staff_member", { input: staff_input({ displayName: name }) });
+  const staff = await must_invoke(app, "list_staff_members");
+  await dismiss_setup_guide_for_good(app.page);
+  await must_invoke(app, "lock_app");
+  const tracker = track_requests(app.page);
+  await app.page.reload();
+  await wait_for_title(app.page, "パスワードを入力してください");
+  await unlock(app.page);
+  await wait_for_dialog(app.page, "trial-notice");
+  await settle(app.page, tracker);
+  return { tracker, staff };
+}
+
 // Unlocks the unlock screen shown with `password` (the test password unless given),
 // through its field and button; the caller waits for what the unlock leads to.
 export async function unlock(page, password = TEST_PASSWORD) {
@@ -213,6 +237,27 @@ export async function fill_record_form(page, input) {
 // A user input for the commands, every text empty but the given ones.
 export function user_input(fields) {
   return { displayName: "", realName: "", kana: "", note: "", status: "active", startDate: "", endDate: "", ...fields };
+}
+
+// Queues the answers of the next native dialogs on the host of `app`: a path each, or
+// null for a dialog dismissed.
+export async function answer_dialogs(app, answers) {
+  assert.equal((await app.post("/dialog/answers", answers)).status, 200);
+}
+
+// The cells of every table row of the page, trimmed, row by row; only the first
+// `columns` cells of each (the record list without its buttons, say) when given.
+export async function table_rows(page, columns = Infinity) {
+  return page.$$eval(
+    "tbody tr",
+    (rows, count) => rows.map((row) => [...row.querySelectorAll("td")].slice(0, count ?? undefined).map((cell) => cell.textContent.trim())),
+    Number.isFinite(columns) ? columns : null,
+  );
+}
+
+// The table row whose cells include `text`.
+export function row_with(page, text) {
+  return page.locator("tbody tr", { hasText: text });
 }
 
 // A staff input for the commands.

@@ -88,6 +88,8 @@ describe("unlocking", () => {
     assert.equal(count_sent("unlock_app"), 5);
     assert.equal((await page.textContent(unlock_button)).trim(), "ロックを解除する");
     assert.equal(await page.isDisabled(password_field), false);
+    // The focus, on the heading while the field was disabled, is given back to the field.
+    await page.waitForFunction((css) => document.activeElement === document.querySelector(css), password_field);
   });
 
   test("unlocks with the right password and offers the operator choice with nothing chosen", async () => {

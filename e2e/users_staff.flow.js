@@ -18,34 +18,16 @@ import {
   wait_for_title,
   open_home,
   set_up_home,
+  row_with,
+  staff_input,
+  table_rows,
+  user_input,
 } from "./steps.js";
 
 const app = use_app();
 
 const GENERIC_FAILURE_TEXT =
   "保存できませんでした。入力内容は残っています。もう一度保存してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。";
-
-// A user input for the commands, every text empty but the given ones.
-function user_input(fields) {
-  return { displayName: "", realName: "", kana: "", note: "", status: "active", startDate: "", endDate: "", ...fields };
-}
-
-// A staff input for the commands.
-function staff_input(fields) {
-  return { staffCode: "", displayName: "", sortOrder: 10, memo: "", isArchived: false, ...fields };
-}
-
-// The cells of every table row, trimmed, row by row.
-async function table_rows(page) {
-  return page.$$eval("tbody tr", (rows) =>
-    rows.map((row) => [...row.querySelectorAll("td")].map((cell) => cell.textContent.trim())),
-  );
-}
-
-// The row whose cells include `text`.
-function row_with(page, text) {
-  return page.locator("tbody tr", { hasText: text });
-}
 
 // Clicks the save button of the form and waits for the notice `notice`.
 async function save_and_expect(page, notice) {

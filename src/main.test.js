@@ -49,6 +49,6 @@ describe("page entry", { timeout: 30000 }, () => {
     const root = stand_in_root();
     await import("./main.js");
     await vi.waitFor(() => expect(root.innerHTML).toContain("最初にパスワードを設定してください"));
-    expect(root.innerHTML).toContain("<h3>パスワードを確認してください</h3><p>アプリ本体と通信できませんでした。アプリを再起動してください。</p>");
+    expect(root.innerHTML).toContain(`<h3>パスワードを確認してください</h3><p id="setup-error-1">アプリ本体と通信できませんでした。アプリを再起動してください。</p>`);
   });
 });

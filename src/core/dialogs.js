@@ -81,17 +81,16 @@ export function dialog_is_open(state) {
   return state.dialog.type !== "none";
 }
 
-// The layer of the dialog `record` inside its frame, or nothing for none. A
-// covered dialog's layer is inert: the one over it holds the keyboard. The dialog can
-// take the focus itself (dialog_focus.js), but Tab never stops on it. The bodies read
-// the dialog from the state, so a covered one is drawn from the state with its record.
-function render_dialog_layer(state, record, covered) {
-  const type = record?.type;
-  if (!type || type === "none") return "";
+// The layer of the dialog `record` inside its frame, labelled by its own heading, whose
+// id is `title_id`. A covered dialog's layer is inert: the one over it holds the
+// keyboard. The dialog can take the focus itself (dialog_focus.js), but Tab never stops
+// on it. The bodies read the dialog from the state, so a covered one is drawn from the
+// state with its record.
+function render_dialog_layer(state, record, covered, title_id) {
+  const type = record.type;
   const kind = dialog_definition(type);
   const body = kind.body;
   const modal_class = kind.wide ? "modal wide-modal" : "modal";
-  const title_id = `${type}-title`;
   const shown = record === state.dialog ? state : { ...state, dialog: record };
   const inert = covered ? " inert" : "";
   return `<div class="modal-backdrop" role="presentation"${inert}><section class="${modal_class}" role="dialog" aria-modal="true" aria-labelledby="${title_id}" tabindex="-1"><h2 id="${title_id}">${escape_html(kind.title)}</h2>${body(shown)}</section></div>`;
@@ -99,9 +98,20 @@ function render_dialog_layer(state, record, covered) {
 
 // The markup of the open dialog inside its frame, after those it stands over (the
 // bottom one first), or nothing when none is open. The open one is the layer's last.
+// Each heading's id is `KIND-title`, and for a dialog over another of its kind (the
+// window's close question over the question of a move) `KIND-title-2` and on, so every
+// id stays unique while dialogs stack.
 export function render_dialog(state) {
   const stack = dialog_stack(state.dialog).reverse();
-  return stack.map((record) => render_dialog_layer(state, record, record !== state.dialog)).join("");
+  const seen = new Map();
+  return stack
+    .map((record) => {
+      const count = (seen.get(record.type) ?? 0) + 1;
+      seen.set(record.type, count);
+      const title_id = count === 1 ? `${record.type}-title` : `${record.type}-title-${count}`;
+      return render_dialog_layer(state, record, record !== state.dialog, title_id);
+    })
+    .join("");
 }
 
 // The unsaved-input warning: stay with the input, or leave it. Asked before the window

@@ -139,13 +139,9 @@ function copy_attributes_but_value(from, to) {
 }
 
 // The notice and the error boxes: their appearance outside the dialogs sends the window
-// to the top, and a press that ends in one brings it into view.
+// to the top, unless the drawing brings an action's own outcome into view (render.js).
 const ALERT_CLASSES = Object.freeze(["toast", "error-summary"]);
-// The message boxes of the views (a status line of a view's own), which a press that
-// ends in one brings into view as well.
-const MESSAGE_CLASSES = Object.freeze(["mock-status", "csv-count-panel"]);
 const ALERT_SELECTOR = ALERT_CLASSES.map((name) => `.${name}`).join(", ");
-const BOX_SELECTOR = [...ALERT_CLASSES, ...MESSAGE_CLASSES].map((name) => `.${name}`).join(", ");
 
 // True for a notice or an error box outside the dialogs.
 function is_top_alert(element) {
@@ -157,14 +153,6 @@ function holds_top_alert(element) {
   if (is_top_alert(element)) return true;
   for (const box of element.querySelectorAll(ALERT_SELECTOR)) if (!box.closest(".modal")) return true;
   return false;
-}
-
-// The box a press that ended now is to bring into view: the first notice, error or
-// message box of the open dialog, else the first of the page (the one nearest the top,
-// where a press's outcome stands above what it concerns). Null when there is none.
-export function box_to_reveal(root) {
-  const dialog = root.querySelector(".modal");
-  return (dialog && dialog.querySelector(BOX_SELECTOR)) ?? root.querySelector(BOX_SELECTOR);
 }
 
 // Applies `html` to `root`. Returns whether a notice or an error box outside the dialogs

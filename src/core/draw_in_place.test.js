@@ -3,7 +3,7 @@
 // control takes, when a notice or an error box counts as new, and which box a press
 // brings into view.
 import { afterEach, describe, expect, it } from "vitest";
-import { box_to_reveal, draw_in_place, note_typed_value } from "./draw_in_place.js";
+import { draw_in_place, note_typed_value } from "./draw_in_place.js";
 
 // A root in the document drawn once with `html`.
 function drawn_root(html) {
@@ -173,21 +173,5 @@ describe("the focused control", () => {
     await new Promise((done) => setTimeout(done, 0));
     expect(control.value).toBe("");
     expect(announced).toEqual([""]);
-  });
-});
-
-describe("the box a press brings into view", () => {
-  it.each([
-    ["the page's first box, a notice", `<div class="toast">通知</div><p></p>${errors("誤り")}`, "通知"],
-    ["the page's first box, an error box", `<p></p>${errors("誤り")}<div class="mock-status">状態</div>`, "誤り"],
-    ["the page's first box, a view's message box", '<p></p><div class="mock-status">状態</div>', "状態"],
-    ["the dialog's own box while a dialog is open", `${errors("外")}<div class="modal-backdrop"><section class="modal">${errors("中")}</section></div>`, "中"],
-    ["the page's box when the dialog has none", `${errors("外")}<div class="modal-backdrop"><section class="modal"><p>本文</p></section></div>`, "外"],
-  ])("is %s", (_, html, text) => {
-    expect(box_to_reveal(drawn_root(html)).textContent).toBe(text);
-  });
-
-  it("is none when the screen shows no box", () => {
-    expect(box_to_reveal(drawn_root("<p>ホーム</p>"))).toBe(null);
   });
 });

@@ -6,29 +6,20 @@
 // action table.
 import "../screens/screen_actions.js";
 import { keep_focus_inside, keep_tab_inside } from "./dialog_focus.js";
-import { note_csv_filter_changed } from "../state/csv_part.js";
 import { dialog_is_open } from "./dialogs.js";
 import { note_typed_value } from "./draw_in_place.js";
-import { FLOWS, run_action, run_flow } from "./registries.js";
+import { FLOWS, run_action, run_click_mark, run_flow } from "./registries.js";
 import { note_user_activity } from "./idle_timer.js";
-import { INPUT_ATTRIBUTES, id_of, marked } from "./markup_marks.js";
+import { CLICK_ATTRIBUTES, INPUT_ATTRIBUTES, marked } from "./markup_marks.js";
 import { navigate_to } from "../screens/navigation.js";
 import { page } from "./page.js";
+import { note_pressed } from "./render.js";
 import { submit_password_setup, submit_unlock } from "../screens/unlock.js";
 
-// Starts the flow `flow` with the id of the nearest `attribute`; true when the click hit
-// such an element holding an id.
-function open_entry_from(target, attribute, flow) {
-  const element = marked(target, attribute);
-  const id = element ? id_of(element.getAttribute(attribute)) : null;
-  if (id === null) return false;
-  run_flow(flow, id);
-  return true;
-}
-
-// Clicks: navigation, the archive and edit buttons of entries, then actions (looked up
-// in the one action table of registries.js), in this order; the first that matches
-// handles the click.
+// Clicks: navigation, then the marks of the views' own buttons (an entry's edit or
+// archive button, an audit entry's detail; each handled by the module that draws it),
+// then actions (looked up in the one action table of registries.js), in this order; the
+// first that handles the click ends it. The core names none of the views' buttons.
 export function on_click(event) {
   note_user_activity();
   const target = event.target;
@@ -38,16 +29,14 @@ export function on_click(event) {
     navigate_to(nav.getAttribute("data-nav"));
     return;
   }
-  if (run_flow(FLOWS.open_archive_from, target, "mock")) return;
-  if (run_flow(FLOWS.open_archive_from, target, "user")) return;
-  if (open_entry_from(target, "data-user-edit", FLOWS.open_user_for_edit)) return;
-  if (run_flow(FLOWS.open_archive_from, target, "record")) return;
-  if (open_entry_from(target, "data-record-edit", FLOWS.open_record_for_edit)) return;
-  if (run_flow(FLOWS.open_archive_from, target, "staff")) return;
-  if (open_entry_from(target, "data-staff-edit", FLOWS.open_staff_for_edit)) return;
-  if (open_entry_from(target, "data-audit-detail", FLOWS.open_audit_detail)) return;
+  for (const attribute of CLICK_ATTRIBUTES) {
+    const element = marked(target, attribute);
+    if (element && run_click_mark(attribute, element)) return;
+  }
   const action = marked(target, "data-action");
-  if (action) run_action(action.getAttribute("data-action"));
+  if (!action) return;
+  note_pressed(action);
+  run_action(action.getAttribute("data-action"));
 }
 
 // The decimal number a whole text denotes, or NaN when it denotes none.
@@ -116,7 +105,7 @@ const INPUT_BINDERS = Object.freeze({
   },
   "data-csv-filter-field": (state, key, text) => {
     write_field(state.csv.draftFilters, key, filter_value(key, text, ["userId"]));
-    note_csv_filter_changed(state);
+    run_flow(FLOWS.csv_filter_changed);
   },
   "data-operator-select": (state, key, text) => {
     if (key !== "true") return;
@@ -192,6 +181,7 @@ export function on_key(event) {
   const name = form ? form.getAttribute("data-form") : null;
   if (!name || !Object.hasOwn(ENTER_SUBMITS, name)) return;
   event.preventDefault();
+  note_pressed(target);
   ENTER_SUBMITS[name]();
 }
 

@@ -56,10 +56,37 @@ function title_or_first_control(root) {
   return (reduced ? (first ?? usable_title) : (usable_title ?? first)) ?? null;
 }
 
-// Moves the focus to the view's title (or first control) of `root`, without scrolling.
+// True when `element` stands wholly in the window (within a pixel: layout lands on
+// fractions).
+function in_window(element) {
+  const view = element.ownerDocument.defaultView;
+  if (!view || typeof element.getBoundingClientRect !== "function") return true;
+  const rect = element.getBoundingClientRect();
+  return rect.top > -1 && rect.bottom < view.innerHeight + 1;
+}
+
+// Focuses `target` without the engine's own scrolling, then, where it stands out of the
+// window, brings it into view by the least move: the focus is never on something the
+// person cannot see.
+function focus_in_view(target) {
+  target.focus({ preventScroll: true });
+  if (!in_window(target) && typeof target.scrollIntoView === "function") target.scrollIntoView({ block: "nearest" });
+}
+
+// Moves the focus to the view's title (or first control) of `root`, brought into view.
 export function focus_view_start(root) {
   const target = title_or_first_control(root);
-  if (target) target.focus({ preventScroll: true });
+  if (target) focus_in_view(target);
+}
+
+// Gives the focus to the first field of `form` that the next entry needs (the first
+// empty one; a field the form starts filled in, a date or a staff member carried over,
+// is passed), else its first field, brought into view.
+export function focus_first_needed_field(form) {
+  if (!form) return;
+  const fields = [...form.querySelectorAll("input, select, textarea")].filter(can_take_focus);
+  const target = fields.find((field) => field.value === "" || (field.localName === "select" && field.value === "0")) ?? fields[0];
+  if (target) focus_in_view(target);
 }
 
 // Sends the focus back to `control`: at once when it can take it; later, once it is

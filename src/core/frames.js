@@ -5,6 +5,7 @@ import { APP_VERSION, PRIVACY_NOTICE_TEXT, PRODUCT_NAME } from "../shared/consta
 import { render_dialog } from "./dialogs.js";
 import { escape_html, render_button, render_error_block } from "./html.js";
 import { NAV_ITEMS, VIEW_TITLES } from "../shared/view_names.js";
+import { outcome_mark } from "../shared/outcome_boxes.js";
 
 // The version shown in the header: the application information's, or the built-in one.
 function shown_version(state) {
@@ -74,9 +75,9 @@ function render_operator_line(state) {
 export function render_shell(state, view_html) {
   const dialog_html = render_dialog(state);
   const inert = behind(dialog_html);
-  const toast = state.message ? `<div class="toast" role="status">${escape_html(state.message)}</div>` : "";
+  const toast = state.message ? `<div class="toast" role="status"${outcome_mark("notice")}>${escape_html(state.message)}</div>` : "";
   const operator_error = state.auth.operatorError
-    ? render_error_block("操作職員を確認してください", state.auth.operatorError, "global-error")
+    ? render_error_block("操作職員を確認してください", state.auth.operatorError, { extra_class: "global-error", outcome: "operator-error" })
     : "";
   const label = Object.hasOwn(VIEW_TITLES, state.view) ? VIEW_TITLES[state.view] : "";
   return [

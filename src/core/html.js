@@ -1,6 +1,7 @@
 // Small builders of markup shared by every screen: escaping, the labelled field with its
 // badge and hint, the long-text field of the record form, and the error boxes. Every
 // text from a reply or from the user goes through escape_html before it enters markup.
+import { outcome_mark } from "../shared/outcome_boxes.js";
 
 // The text with &, <, >, " and ' written as entities; every other character unchanged.
 // Numbers and other values are written as their text; null and undefined as nothing.
@@ -37,26 +38,55 @@ export function render_textarea(attributes, value) {
 }
 
 // One of the six long texts of the record form: a 4-row textarea of at most 1000
-// units, marking unsaved input and bound to the record-form field `field`.
-export function render_long_text_field(field, label, value = "") {
-  const control = render_textarea(`data-record-field="${escape_html(field)}" data-dirty="true" rows="4" maxlength="1000"`, value);
+// units, marking unsaved input and bound to the record-form field `field`; `marks` are
+// further attributes (markup), those of a failing field.
+export function render_long_text_field(field, label, value = "", marks = "") {
+  const control = render_textarea(`data-record-field="${escape_html(field)}" data-dirty="true" rows="4" maxlength="1000"${marks}`, value);
   return render_field(label, control, false, "上限1000文字です。前後の空白は保存時に除去します。", true);
 }
 
-// An error box with a heading and one text.
-export function render_error_block(heading, text, extra_class = "") {
+// The id of message `index` (from 0) of the outcome box `outcome`: the fields the
+// message concerns name it as their description.
+export function message_id(outcome, index) {
+  return `${outcome}-${index + 1}`;
+}
+
+// An error box with a heading and one text; `outcome` names it as an outcome box
+// (shared/outcome_boxes.js), and its text gets that box's first message id.
+export function render_error_block(heading, text, { extra_class = "", outcome = null } = {}) {
   const classes = extra_class ? `error-summary ${extra_class}` : "error-summary";
-  return `<div class="${classes}" role="alert"><h3>${escape_html(heading)}</h3><p>${escape_html(text)}</p></div>`;
+  const mark = outcome ? outcome_mark(outcome) : "";
+  const id = outcome ? ` id="${message_id(outcome, 0)}"` : "";
+  return `<div class="${classes}" role="alert"${mark}><h3>${escape_html(heading)}</h3><p${id}>${escape_html(text)}</p></div>`;
 }
 
 // An error box with a heading and one list item per message, in list order; nothing
-// for an empty list. With `heading_id` the box is labelled by its heading.
-export function render_error_list(heading, messages, heading_id = "") {
+// for an empty list. `outcome` names it as an outcome box and gives each item its
+// message id; with `heading_id` the box is labelled by its heading.
+export function render_error_list(heading, messages, { outcome = null, heading_id = "" } = {}) {
   if (!messages || messages.length === 0) return "";
-  const items = messages.map((message) => `<li>${escape_html(message)}</li>`).join("");
+  const items = messages
+    .map((message, index) => `<li${outcome ? ` id="${message_id(outcome, index)}"` : ""}>${escape_html(message)}</li>`)
+    .join("");
   const label = heading_id ? ` aria-labelledby="${heading_id}"` : "";
   const id = heading_id ? ` id="${heading_id}"` : "";
-  return `<section class="error-summary" role="alert"${label}><h3${id}>${escape_html(heading)}</h3><ul>${items}</ul></section>`;
+  const mark = outcome ? outcome_mark(outcome) : "";
+  return `<section class="error-summary" role="alert"${label}${mark}><h3${id}>${escape_html(heading)}</h3><ul>${items}</ul></section>`;
+}
+
+// The attributes that mark the control of `field` as failing, as markup: where any of
+// `messages` (the texts of the outcome box `outcome`) concerns it by `fields_of`
+// (message text -> the fields it concerns), ` aria-invalid="true"` and an
+// `aria-describedby` naming those messages; nothing otherwise. `fields_of` may also be a
+// list of fields, which every message concerns (a back end's refusal of a field).
+export function invalid_marks(outcome, messages, fields_of, field) {
+  if (!messages || messages.length === 0) return "";
+  const ids = [];
+  messages.forEach((message, index) => {
+    const fields = Array.isArray(fields_of) ? fields_of : (Object.hasOwn(fields_of, message) ? fields_of[message] : []);
+    if (fields.includes(field)) ids.push(message_id(outcome, index));
+  });
+  return ids.length > 0 ? ` aria-invalid="true" aria-describedby="${ids.join(" ")}"` : "";
 }
 
 // The attributes of a form (and its save bar) while the entry it shows is being read:

@@ -6,10 +6,12 @@
 
 // Each mark: its attribute and what reads it. `input`: the input listener copies the
 // control's value by it; `click`: the click listener acts on it; `place`: it only names
-// an element for the drawing (a windowed table body, a form, a labelled region).
+// an element for the drawing (a windowed table body, a form, an action's outcome box
+// (shared/outcome_boxes.js), a labelled region).
 export const MARKS = Object.freeze([
   { attribute: "data-row-window", read_by: "place" },
   { attribute: "data-form", read_by: "place" },
+  { attribute: "data-outcome", read_by: "place" },
   { attribute: "data-nav", read_by: "click" },
   { attribute: "data-action", read_by: "click" },
   { attribute: "data-auth-field", read_by: "input" },
@@ -35,6 +37,15 @@ export const MARKS = Object.freeze([
 
 // Every mark's attribute, in the table's order: what names an element for the drawing.
 export const IDENTITY_ATTRIBUTES = Object.freeze(MARKS.map((mark) => mark.attribute));
+
+// The marks of the views' own buttons that the click listener hands to the module that
+// provided them (registries.js), in order: every click mark but navigation and actions,
+// which the listener reads itself.
+export const CLICK_ATTRIBUTES = Object.freeze(
+  MARKS.filter((mark) => mark.read_by === "click" && mark.attribute !== "data-nav" && mark.attribute !== "data-action").map(
+    (mark) => mark.attribute,
+  ),
+);
 
 // The attributes by which the input listener copies a control's value, in order.
 export const INPUT_ATTRIBUTES = Object.freeze(

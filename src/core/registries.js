@@ -1,11 +1,14 @@
 // The places where the modules of the screens and views plug into the page core: the
 // renderer of each view, the whole definition of each dialog kind (heading, width,
-// body), the actions of the buttons a module draws, and the few flows the core itself
-// starts by name (opening the archive dialog from an entry's archive button, opening a
-// user, a staff member or a record for editing and an audit entry's detail, from the
-// click listener and from navigation; the CSV count on entering its view). A module registers what it owns when it is imported (views/index.js
-// imports the views), so the core never imports a view; a view, dialog, action or flow
-// asked for that no module provided is a fault of the page and throws.
+// body), the actions of the buttons a module draws, what a click on the other marked
+// buttons a module draws does (an entry's edit and archive buttons, an audit entry's
+// detail), and the few flows started by name where the module that starts them does not
+// import the one that provides them (opening a user, a staff member or a record for
+// editing behind the unsaved-input question, the CSV count on entering its view, and
+// what a changed CSV filter does). A module registers what it owns when it is imported
+// (views/index.js imports the views), so the core never imports a view; a view, dialog,
+// action, click mark or flow asked for that no module provided is a fault of the page
+// and throws.
 
 // The flows the core starts by name, each provided by the view module that owns it.
 // The core names them through these constants; a name that is none of them is refused
@@ -13,12 +16,11 @@
 export const FLOWS = Object.freeze(
   Object.fromEntries(
     [
-      "open_archive_from",
       "open_user_for_edit",
       "open_staff_for_edit",
       "open_record_for_edit",
-      "open_audit_detail",
       "count_csv_records",
+      "csv_filter_changed",
     ].map(
       (name) => [name, name],
     ),
@@ -36,6 +38,7 @@ const view_renderers = new Map();
 const dialogs = new Map();
 const flows = new Map();
 const actions = new Map();
+const click_marks = new Map();
 
 // Registers `render(state) -> HTML` as the renderer of view `view_id`.
 export function provide_view(view_id, render) {
@@ -108,4 +111,28 @@ export function run_action(name) {
   const action = actions.get(name);
   if (!action) throw new Error(`unknown action: ${String(name)}`);
   return action();
+}
+
+// Registers every function of `named_marks` as what a click on the nearest element
+// carrying the mark attribute it is keyed by does: `handle(element)` returns true when
+// it handled the click (an archive button without an id, say, handles none). The module
+// that draws the marked buttons provides it; a mark provided twice throws.
+export function provide_click_marks(named_marks) {
+  for (const attribute of Object.keys(named_marks)) {
+    if (click_marks.has(attribute)) throw new Error(`click mark provided twice: ${attribute}`);
+  }
+  for (const [attribute, handle] of Object.entries(named_marks)) click_marks.set(attribute, handle);
+}
+
+// The click marks provided so far.
+export function provided_click_marks() {
+  return [...click_marks.keys()];
+}
+
+// Hands the click on `element` to the provider of its mark `attribute`; true when the
+// provider handled it. A mark without a provider is a fault of the page and throws.
+export function run_click_mark(attribute, element) {
+  const handle = click_marks.get(attribute);
+  if (!handle) throw new Error(`no provider of the click mark ${attribute}`);
+  return handle(element) === true;
 }

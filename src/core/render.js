@@ -5,11 +5,11 @@
 // next animation frame, and a flow that must see the page drawn awaits the promise.
 import { keep_focus_clear_of_save_bar } from "./clear_of_save_bar.js";
 import { settle_dialog_focus } from "./dialog_focus.js";
-import { draw_in_place, box_to_reveal } from "./draw_in_place.js";
+import { draw_in_place } from "./draw_in_place.js";
 import { render_auth_frame, render_shell } from "./frames.js";
 import { needs_initial_staff, render_initial_staff_screen } from "../screens/initial_staff_screen.js";
 import {
-  focus_unlock_field,
+  focus_first_password_field,
   render_password_setup_screen,
   render_startup_screen,
   render_unlock_screen,
@@ -30,7 +30,10 @@ export function render_screen(state) {
     return { html: render_auth_frame(state, render_password_setup_screen(state)), screen: "setup", scroll: false };
   }
   if (!state.auth.authenticated) {
-    return { html: render_auth_frame(state, render_unlock_screen(state)), screen: "unlock", scroll: false };
+    // Over the lock screen only the window's close question is drawn, which shows
+    // nothing of the records (window_close.js); the lock closed every other dialog.
+    const question = state.dialog.type === "unsaved" && state.dialog.closing ? render_dialog(state) : "";
+    return { html: render_auth_frame(state, render_unlock_screen(state), question), screen: "unlock", scroll: false };
   }
   if (needs_initial_staff(state)) {
     return {
@@ -42,21 +45,48 @@ export function render_screen(state) {
   return { html: render_shell(state, view_renderer(state.view)(state)), screen: `shell:${state.view}`, scroll: true };
 }
 
-// The screen drawn last, the pending drawing's promise, and which box that drawing is
-// to bring into view: none (false), the first of the dialog or the page (true), or the
-// one a selector names.
+// The screen drawn last, the pending drawing's promise, the boxes the pending drawing
+// is to bring into view (the selectors of an action's outcome boxes, in the order of
+// shared/outcome_boxes.js; null for none), and the control pressed last.
 let drawn_screen = null;
 let pending = null;
-let reveal_pending = false;
+let reveal_pending = null;
+let pressed = null;
 
-// The box the pending drawing is to bring into view, once drawn: the named one where
-// the action said which and it is there, else the first (box_to_reveal). `named` tells
-// a box of the action's own: it stands where it stands, so the window is not sent to
-// the top for it first.
-function outcome_box(root) {
-  if (!reveal_pending || typeof root.querySelector !== "function") return { box: null, named: false };
-  const named = typeof reveal_pending === "string" ? root.querySelector(reveal_pending) : null;
-  return named ? { box: named, named: true } : { box: box_to_reveal(root), named: false };
+// Remembers `control` as the one the person pressed last (a button with an action, or
+// the field Enter was pressed in): the reveal of its outcome keeps it in view.
+export function note_pressed(control) {
+  pressed = control ?? null;
+}
+
+// The pressed control as drawn now: the one pressed, or the control drawn in its place
+// doing the same; null when there is none, or it stands in a sticky save bar (always in
+// view while its form is) or a dialog.
+function pressed_control(root) {
+  let control = pressed;
+  if (control && !control.isConnected) {
+    const action = control.getAttribute?.("data-action");
+    control = action ? root.querySelector(`[data-action="${CSS.escape(action)}"]`) : null;
+  }
+  if (!control || typeof control.closest !== "function") return null;
+  return control.closest(".form-actions, .modal") ? null : control;
+}
+
+// The first of `selectors` that stands in `root`: in the open dialog first, then on
+// the page outside the dialogs.
+function outcome_box(root, selectors) {
+  if (!selectors || typeof root.querySelector !== "function") return null;
+  const layers = root.querySelectorAll(".modal");
+  const dialog = layers.length > 0 ? layers[layers.length - 1] : null;
+  for (const selector of selectors) {
+    const inside = dialog?.querySelector(selector);
+    if (inside) return inside;
+  }
+  for (const selector of selectors) {
+    const found = [...root.querySelectorAll(selector)].find((box) => !box.closest(".modal"));
+    if (found) return found;
+  }
+  return null;
 }
 
 // The top of the window's part that a form's sticky save bar leaves free: the bar covers
@@ -66,31 +96,57 @@ function free_bottom(box, height) {
   return bar ? Math.min(height, bar.getBoundingClientRect().top) : height;
 }
 
-// True when `box` lies wholly in the window once the page is scrolled to its top: an
-// outcome near the top is then shown with the page's top, where the notices stand (and
-// moved up from there only as far as the save bar asks).
-function fits_from_top(box) {
-  const view = globalThis.window;
-  return box.getBoundingClientRect().bottom + (view?.scrollY ?? 0) < (view?.innerHeight ?? 0) + 1;
-}
-
-// Scrolls `box` into view when any part of it lies outside the viewport or under the save
-// bar; focus stays where it is. Inside a dialog only the dialog's own scrolling moves.
-function bring_into_view(box) {
+// Scrolls so that `box` stands whole in the window, above the save bar, and with it the
+// control `with_control` where both fit (else the box alone, or its top where it is
+// taller than the free part of the window): none when it is there already; to the
+// page's top where it shows whole from there (an outcome near the top, the notice, is
+// shown with the header it stands under); else the least move that does it. Focus stays
+// where it is. Inside a dialog only the dialog's own scrolling moves.
+function bring_into_view(box, with_control) {
   const view = globalThis.window;
   const rect = box.getBoundingClientRect();
   const height = view?.innerHeight ?? 0;
   const dialog = box.closest(".modal");
-  const frame = dialog ? dialog.getBoundingClientRect() : { top: 0, bottom: free_bottom(box, height) };
+  if (dialog) {
+    const frame = dialog.getBoundingClientRect();
+    if (rect.top < frame.top - 1 || rect.bottom > frame.bottom + 1) dialog.scrollTop += rect.top - frame.top;
+    return;
+  }
+  const frame = { top: 0, bottom: free_bottom(box, height) };
+  const room = frame.bottom - frame.top;
+  let target = { top: rect.top, bottom: rect.bottom };
+  if (with_control) {
+    const other = with_control.getBoundingClientRect();
+    const both = { top: Math.min(rect.top, other.top), bottom: Math.max(rect.bottom, other.bottom) };
+    if (both.bottom - both.top <= room) target = both;
+  }
   // Scrolling lands on fractions of a pixel: within one the box is in view.
-  if (rect.top > frame.top - 1 && rect.bottom < frame.bottom + 1) return;
-  if (dialog) dialog.scrollTop += rect.top - frame.top;
-  else if (typeof view?.scrollBy === "function") {
-    // The least move that shows the box whole, or its top where it is taller than the
-    // free part of the window.
-    const below = rect.bottom - frame.bottom;
-    view.scrollBy(0, rect.top < frame.top || below > rect.top - frame.top ? rect.top - frame.top : below);
+  if (target.top > frame.top - 1 && target.bottom < frame.bottom + 1) return;
+  const scrolled = view?.scrollY ?? 0;
+  if (target.top + scrolled >= 0 && target.bottom + scrolled < frame.bottom + 1 && typeof view?.scrollTo === "function") {
+    view.scrollTo(0, 0);
+  } else if (typeof view?.scrollBy === "function") {
+    const taller = target.bottom - target.top > room;
+    view.scrollBy(0, target.top < frame.top || taller ? target.top - frame.top : target.bottom - frame.bottom);
   } else if (typeof box.scrollIntoView === "function") box.scrollIntoView({ block: "nearest" });
+}
+
+// Draws `box` anew where the drawing kept its node: a live region announces a node put
+// in the page, not the same text drawn again, so a repeated outcome is told again. A box
+// holding the focus keeps its node (the focus would be lost).
+function renew(box, kept) {
+  if (!kept.has(box) || box.contains(box.ownerDocument.activeElement)) return box;
+  const fresh = box.cloneNode(true);
+  box.replaceWith(fresh);
+  return fresh;
+}
+
+// What runs after each drawing, in the order registered.
+const after_drawing = [];
+
+// Registers `listener` to run after each drawing of the page.
+export function after_each_drawing(listener) {
+  after_drawing.push(listener);
 }
 
 // Draws the page from its state now.
@@ -100,33 +156,35 @@ function draw_now() {
   const { html, screen, scroll } = render_screen(state);
   const doc = globalThis.document;
   const focused = doc?.activeElement ?? null;
+  const reveal = reveal_pending;
+  reveal_pending = null;
+  const kept = new Set(reveal && typeof root.querySelectorAll === "function" ? root.querySelectorAll("[data-outcome]") : []);
   const alert = draw_in_place(root, html);
   const moved = screen !== drawn_screen;
   drawn_screen = screen;
-  const outcome = outcome_box(root);
-  const to_top = alert && (!outcome.named || fits_from_top(outcome.box));
-  if (scroll && (moved || to_top) && typeof globalThis.window?.scrollTo === "function") {
+  const box = outcome_box(root, reveal);
+  // A new screen shows from its top; so does a notice or an error box that appeared
+  // without an action's outcome to bring into view (the toast stands at the top).
+  if (scroll && (moved || (alert && !box)) && typeof globalThis.window?.scrollTo === "function") {
     globalThis.window.scrollTo(0, 0);
   }
   sync_row_windows(root);
   keep_focus_clear_of_save_bar(root.ownerDocument);
   if (typeof root.firstElementChild === "object") settle_dialog_focus(root, state.dialog, focused);
-  if (screen === "unlock" && typeof root.querySelector === "function") focus_unlock_field(root);
-  if (reveal_pending) {
-    reveal_pending = false;
-    if (outcome.box) bring_into_view(outcome.box);
+  if ((screen === "unlock" || screen === "setup") && typeof root.querySelector === "function") {
+    focus_first_password_field(root);
   }
+  if (box) bring_into_view(renew(box, kept), pressed_control(root));
+  for (const listener of after_drawing) listener();
 }
 
 // Asks for a drawing of the page from its state; called by every flow after it changed
-// the state. With `reveal` the drawing brings the box of the action's outcome into view,
-// also when the box was there already with the same text: a press that ends in a box
-// always shows it. `reveal: true` means the first error or message box of the dialog or
-// the page (where a view shows its outcomes above what they concern); a view with an
-// outcome box of its own further down names it by a selector, so that an older box above
-// it is not the one shown. Resolves once the page is drawn.
-export function render_app({ reveal = false } = {}) {
-  if (typeof reveal === "string" || (reveal && !reveal_pending)) reveal_pending = reveal;
+// the state. With `reveal`, the selectors of the boxes an action's outcome is drawn in
+// (shared/outcome_boxes.js), the drawing brings the first of them that stands into view,
+// also when it was there already with the same text: a press that ends in a box always
+// shows it. Resolves once the page is drawn.
+export function render_app({ reveal = null } = {}) {
+  if (Array.isArray(reveal) && reveal.length > 0) reveal_pending = reveal;
   if (pending === null) {
     pending = new Promise((resolve) => {
       const run = () => {

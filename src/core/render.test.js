@@ -93,7 +93,7 @@ describe("the lock screens", () => {
     });
     const html = render_screen(state).html;
     expect(html).toContain('<div class="mock-status" role="status"><strong>一定時間操作がなかったためロックしました。</strong></div>');
-    expect(html).toContain("<h3>解除できませんでした</h3><p>パスワードが違います。入力内容を確認してください。</p>");
+    expect(html).toContain(`<h3>解除できませんでした</h3><p id="unlock-error-1">パスワードが違います。入力内容を確認してください。</p>`);
   });
 });
 
@@ -109,9 +109,9 @@ describe("hostile text", () => {
     expect(html).not.toContain("<img");
     expect(html).toContain(`操作職員: <strong>${hostile_escaped}</strong>`);
     expect(html).toContain(`<option value="7" selected>${hostile_escaped}</option>`);
-    expect(html).toContain(`<div class="toast" role="status">${hostile_escaped}</div>`);
-    expect(html).toContain(`<h3>操作職員を確認してください</h3><p>${hostile_escaped}</p>`);
-    expect(html).toContain(`<h3>操作職員を選択してください</h3><p>${hostile_escaped}</p>`);
+    expect(html).toContain(`<div class="toast" role="status" data-outcome="notice">${hostile_escaped}</div>`);
+    expect(html).toContain(`<h3>操作職員を確認してください</h3><p id="operator-error-1">${hostile_escaped}</p>`);
+    expect(html).toContain(`<h3>操作職員を選択してください</h3><p id="operator-choice-error-1">${hostile_escaped}</p>`);
     expect(html).toContain(">選択を解除</button>");
   });
 
@@ -124,7 +124,7 @@ describe("hostile text", () => {
     expect(html).not.toContain("<img");
     expect(html).toContain(`value="${hostile_escaped}"`);
     expect(html).toContain(`maxlength="1000">\n&lt;/textarea&gt;${hostile_escaped}</textarea>`);
-    expect(html).toContain(`<li>${hostile_escaped}</li>`);
+    expect(html).toContain(`<li id="staff-errors-1">${hostile_escaped}</li>`);
   });
 
   it("escapes a version from the application information", () => {

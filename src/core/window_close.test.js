@@ -1,14 +1,15 @@
 // @vitest-environment happy-dom
-// The close question of the window: answered at once without unsaved input or where
-// the screen shows no dialog; with unsaved input asked in the unsaved-input dialog,
-// whose "終了する" lets the window close and whose "入力を続ける" (or any other end of
-// the dialog) keeps it.
+// The close question of the window: answered at once without unsaved input; with
+// unsaved input asked in the unsaved-input dialog, also over the lock screen (showing
+// nothing of the records there), whose "終了する" lets the window close and whose
+// "入力を続ける" (or any other end of the dialog) keeps it; and gone, the window let
+// close, once the save it waited on leaves nothing unsaved.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import "../screens/screen_actions.js";
 import { close_dialog, close_dialog_of_kind, open_dialog } from "./dialogs.js";
 import { run_action } from "./registries.js";
 import { page } from "./page.js";
-import { render_screen } from "./render.js";
+import { render_app, render_screen } from "./render.js";
 import { scripted_page } from "../testing/scripted_page.js";
 import { forget_close_question, may_close_window } from "./window_close.js";
 import "../views/index.js";
@@ -30,15 +31,42 @@ async function settled(promise) {
 }
 
 describe("may_close_window", () => {
-  it.each([
-    ["nothing is unsaved", false, true],
-    ["the unlock screen shows (it draws no dialog)", true, false],
-  ])("answers true at once when %s", async (_, dirty, authenticated) => {
+  it("answers true at once when nothing is unsaved", async () => {
     const state = page.state;
-    state.dirty = dirty;
-    state.auth.authenticated = authenticated;
+    state.dirty = false;
     expect(await settled(may_close_window())).toBe(true);
     expect(state.dialog).toEqual({ type: "none" });
+  });
+
+  it("asks over the lock screen with typed text held, showing nothing of the records", async () => {
+    const state = page.state;
+    state.dirty = true;
+    state.records.form.workContent = "ロック前の入力";
+    state.auth.authenticated = false;
+    const answer = may_close_window();
+    const html = render_screen(state).html;
+    expect(html).toContain("パスワードを入力してください");
+    expect(html).toContain("入力内容が保存されていません。アプリを終了しますか？");
+    expect(html).not.toContain("ロック前の入力");
+    expect(html).not.toContain("支援記録");
+    run_action("close-dialog");
+    expect(await settled(answer)).toBe(false);
+    expect(state.records.form.workContent).toBe("ロック前の入力");
+    expect(render_screen(state).html).not.toContain("modal-backdrop");
+  });
+
+  it.each([
+    ["completes: the window closes", false, true],
+    ["fails: the question stands", true, "open"],
+  ])("goes with its reason when the save it waited on %s", async (_, still_dirty, expected) => {
+    const state = page.state;
+    state.dirty = true;
+    const answer = may_close_window();
+    await render_app();
+    state.dirty = still_dirty;
+    await render_app();
+    expect(await settled(answer)).toBe(expected);
+    expect(state.dialog.type).toBe(still_dirty ? "unsaved" : "none");
   });
 
   it("asks with unsaved input, and 終了する lets the window close", async () => {

@@ -1,14 +1,15 @@
 // Registering the office's first staff member from the initial-staff screen. The member
 // becomes the current operator at once, so the first start needs no operator choice and
 // goes on to the home view and the setup guide.
-import { apply_auth_state_view } from "../state/auth_state.js";
+import { apply_auth_state_view } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { error_message_of } from "../shared/error_text.js";
 import { check_staff_form } from "../shared/field_checks.js";
 import { start_new_staff_form } from "../state/registers_part.js";
-import { load_audit_logs, load_option_lists, load_staff_members } from "../state/loaders.js";
+import { load_audit_logs, load_option_lists, load_staff_members } from "../core/loaders.js";
 import { page } from "../core/page.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
 import { lock_mark, locked_since, enter_view } from "../state/wanted_replies.js";
@@ -34,7 +35,7 @@ export const save_initial_staff = guarded("staff-save", async () => {
   const members = state.staffMembers;
   members.formErrors = check_staff_form(members.form);
   if (members.formErrors.length > 0) {
-    render_app({ reveal: true });
+    render_app({ reveal: outcome_boxes("save-initial-staff") });
     return;
   }
   members.saving = true;
@@ -60,5 +61,5 @@ export const save_initial_staff = guarded("staff-save", async () => {
     }, { current: members.form });
   }
   members.saving = false;
-  render_app({ reveal: true });
+  render_app({ reveal: outcome_boxes("save-initial-staff") });
 });

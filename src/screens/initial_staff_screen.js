@@ -2,7 +2,7 @@
 // active staff member, since every change is recorded under a staff member's name. Its
 // fields are bound to the staff form, and the dialog layer can stand above it.
 import { escape_html, render_button, render_field, render_textarea } from "../core/html.js";
-import { render_staff_form_errors } from "../shared/staff_form_errors.js";
+import { render_staff_form_errors, staff_field_marks } from "../shared/staff_form_errors.js";
 
 // True when the page is unlocked, the staff and record lists have been read, and no
 // active staff member exists.
@@ -18,9 +18,9 @@ export function needs_initial_staff(state) {
 // The initial-staff screen; the frame puts the dialog layer after it (render.js).
 export function render_initial_staff_screen(state) {
   const { form, saving } = state.staffMembers;
-  const name_input = `<input type="text" data-staff-field="displayName" data-dirty="true" maxlength="50" placeholder="例: 山田職員" value="${escape_html(form.displayName)}">`;
-  const code_input = `<input type="text" data-staff-field="staffCode" data-dirty="true" maxlength="50" placeholder="未入力なら自動発行" value="${escape_html(form.staffCode)}">`;
-  const memo_input = render_textarea('data-staff-field="memo" data-dirty="true" rows="4" maxlength="1000"', form.memo);
+  const name_input = `<input type="text" data-staff-field="displayName" data-dirty="true" maxlength="50" placeholder="例: 山田職員" value="${escape_html(form.displayName)}"${staff_field_marks(state, "displayName")}>`;
+  const code_input = `<input type="text" data-staff-field="staffCode" data-dirty="true" maxlength="50" placeholder="未入力なら自動発行" value="${escape_html(form.staffCode)}"${staff_field_marks(state, "staffCode")}>`;
+  const memo_input = render_textarea(`data-staff-field="memo" data-dirty="true" rows="4" maxlength="1000"${staff_field_marks(state, "memo")}`, form.memo);
   return [
     '<section class="auth-panel">',
     '<h2 id="screen-title">最初の職員を登録してください</h2>',

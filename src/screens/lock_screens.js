@@ -1,7 +1,7 @@
 // The screens shown before the page is unlocked: the start-up screen while the lock
 // state is being read, the password setup screen while no password exists, and the
 // unlock screen with its lock-out display. Each is the content of the reduced frame.
-import { escape_html, render_button, render_error_block, render_field } from "../core/html.js";
+import { escape_html, invalid_marks, render_button, render_error_block, render_field } from "../core/html.js";
 
 const FORGOTTEN_PASSWORD_TEXT =
   '<p class="subtext">パスワードを忘れた場合、現在のデータを保持したまま解除する機能はありません。</p>';
@@ -11,15 +11,17 @@ export function render_startup_screen() {
   return '<section class="auth-panel"><h2 id="screen-title">起動準備中です</h2><p class="subtext">アプリの状態を確認しています。</p></section>';
 }
 
-// A password input bound to the lock-state field `field`, showing `value` again.
-function password_input(field, value, autocomplete, disabled = false) {
-  return `<input type="password" data-auth-field="${field}" autocomplete="${autocomplete}" value="${escape_html(value)}"${disabled ? " disabled" : ""}>`;
+// A password input bound to the lock-state field `field`, showing `value` again; marked
+// as failing, described by the screen's error, while `error` (the outcome box) stands.
+function password_input(field, value, autocomplete, { disabled = false, error = null, auth = null } = {}) {
+  const invalid = error && auth?.errorMessage ? invalid_marks(error, [auth.errorMessage], [field], field) : "";
+  return `<input type="password" data-auth-field="${field}" autocomplete="${autocomplete}" value="${escape_html(value)}"${invalid}${disabled ? " disabled" : ""}>`;
 }
 
 // The password setup screen of the first start.
 export function render_password_setup_screen(state) {
   const { auth } = state;
-  const error = auth.errorMessage ? render_error_block("パスワードを確認してください", auth.errorMessage) : "";
+  const error = auth.errorMessage ? render_error_block("パスワードを確認してください", auth.errorMessage, { outcome: "setup-error" }) : "";
   return [
     '<section class="auth-panel">',
     '<h2 id="screen-title">最初にパスワードを設定してください</h2>',
@@ -29,11 +31,11 @@ export function render_password_setup_screen(state) {
     '<form class="form-grid auth-form" data-form="password-setup">',
     render_field(
       "パスワード",
-      password_input("setupPassword", auth.setupPassword, "new-password"),
+      password_input("setupPassword", auth.setupPassword, "new-password", { error: "setup-error", auth }),
       true,
       "8文字以上128文字以内です。前後の空白もそのまま扱います。",
     ),
-    render_field("パスワード（確認）", password_input("setupConfirmation", auth.setupConfirmation, "new-password"), true),
+    render_field("パスワード（確認）", password_input("setupConfirmation", auth.setupConfirmation, "new-password", { error: "setup-error", auth }), true),
     "</form>",
     '<div class="button-row">',
     render_button("primary-button", auth.checking ? "設定中" : "内容を確認しました", 'data-action="setup-password"', auth.checking),
@@ -50,15 +52,18 @@ function unlock_button_label(auth) {
   return auth.checking ? "確認中" : "ロックを解除する";
 }
 
-// Gives the unlock screen's password field in `root` the focus while no control has it
-// (the screen just shown, after a manual or an idle lock, a lock-out just ended, a
-// failed attempt whose button was disabled while it ran), so the person types at once.
-export function focus_unlock_field(root) {
+// Gives the first password field of the setup or unlock screen in `root` the focus
+// while nothing a person types into or presses has it (the screen just shown at the
+// first start, after a manual or an idle lock, a lock-out just ended while the focus
+// waited on the heading, a failed attempt whose button was disabled while it ran), so
+// the person types at once.
+export function focus_first_password_field(root) {
   const doc = root.ownerDocument;
   const focused = doc.activeElement;
-  if (focused && focused !== doc.body) return;
-  const field = root.querySelector('[data-auth-field="unlockPassword"]');
-  if (field && !field.disabled) field.focus();
+  const on_nothing = !focused || focused === doc.body || focused.id === "screen-title" || focused.disabled;
+  if (!on_nothing) return;
+  const field = root.querySelector("main [data-auth-field]:not([disabled])");
+  if (field) field.focus();
 }
 
 // The unlock screen. While a lock-out lasts the field and the button are disabled.
@@ -68,7 +73,7 @@ export function render_unlock_screen(state) {
   const reason = auth.lockReason
     ? `<div class="mock-status" role="status"><strong>${escape_html(auth.lockReason)}</strong></div>`
     : "";
-  const error = auth.errorMessage ? render_error_block("解除できませんでした", auth.errorMessage) : "";
+  const error = auth.errorMessage ? render_error_block("解除できませんでした", auth.errorMessage, { outcome: "unlock-error" }) : "";
   return [
     '<section class="auth-panel">',
     '<h2 id="screen-title">パスワードを入力してください</h2>',
@@ -76,7 +81,7 @@ export function render_unlock_screen(state) {
     reason,
     error,
     '<form class="form-grid auth-form" data-form="unlock">',
-    render_field("パスワード", password_input("unlockPassword", auth.unlockPassword, "current-password", waiting), true),
+    render_field("パスワード", password_input("unlockPassword", auth.unlockPassword, "current-password", { disabled: waiting, error: "unlock-error", auth }), true),
     "</form>",
     '<div class="button-row">',
     render_button("primary-button", unlock_button_label(auth), 'data-action="unlock-app"', auth.checking || waiting),

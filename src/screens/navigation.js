@@ -4,7 +4,7 @@
 import { close_dialog, open_dialog } from "../core/dialogs.js";
 import { FLOWS, run_flow } from "../core/registries.js";
 import { start_csv_from_record_filters } from "../state/csv_part.js";
-import { load_audit_logs, load_option_lists, load_staff_members } from "../state/loaders.js";
+import { load_audit_logs, load_option_lists, load_staff_members } from "../core/loaders.js";
 import { page } from "../core/page.js";
 import { start_new_record_form } from "../state/records_part.js";
 import { start_new_staff_form, start_new_user_form } from "../state/registers_part.js";

@@ -1,19 +1,20 @@
 // The current operator: the staff member recorded as the author of every change. The
 // back end forgets the operator on every unlock, so the page offers the choice again
 // when it is due, and the header's button opens it at any time.
-import { apply_auth_state_view } from "../state/auth_state.js";
+import { apply_auth_state_view } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { close_dialog, close_dialog_of_kind, dialog_is_open, open_dialog } from "../core/dialogs.js";
 import { error_message_of } from "../shared/error_text.js";
 import { needs_initial_staff } from "./initial_staff_screen.js";
-import { load_option_lists, load_staff_members } from "../state/loaders.js";
+import { load_option_lists, load_staff_members } from "../core/loaders.js";
 import { page } from "../core/page.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { unsaved_input_stops } from "./navigation.js";
 import { render_app } from "../core/render.js";
 import { enter_view, lock_mark, locked_since } from "../state/wanted_replies.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
-import { escape_html, render_button, render_button_row, render_error_block, render_field } from "../core/html.js";
+import { escape_html, invalid_marks, render_button, render_button_row, render_error_block, render_field } from "../core/html.js";
 import { provide_dialog } from "../core/registries.js";
 
 // Opens the operator choice, nothing preselected, when the page is unlocked without an
@@ -68,7 +69,7 @@ export const confirm_operator_choice = guarded("operator", async () => {
   } catch (failure) {
     auth.operatorError = error_message_of(failure);
   }
-  render_app({ reveal: true });
+  render_app({ reveal: outcome_boxes("confirm-operator") });
 });
 
 // "選択を解除": clears the operator. After a failure the page forgets it all the same,
@@ -87,7 +88,7 @@ export const clear_operator_choice = guarded("operator", async () => {
     state.auth.currentOperator = null;
     state.auth.operatorSelectId = 0;
   }
-  render_app();
+  render_app({ reveal: outcome_boxes("clear-operator") });
 });
 
 // Closes the operator dialog if it is still open (or under the close question).
@@ -120,8 +121,9 @@ function render_operator_dialog_body(state) {
       return `<option value="${escape_html(member.id)}"${selected}>${escape_html(member.displayName)}</option>`;
     })
     .join("");
-  const select = `<select data-operator-select="true"><option value="">選択してください</option>${staff_options}</select>`;
-  const error = auth.operatorError ? render_error_block("操作職員を選択してください", auth.operatorError) : "";
+  const failing = auth.operatorError ? invalid_marks("operator-choice-error", [auth.operatorError], ["operator"], "operator") : "";
+  const select = `<select data-operator-select="true"${failing}><option value="">選択してください</option>${staff_options}</select>`;
+  const error = auth.operatorError ? render_error_block("操作職員を選択してください", auth.operatorError, { outcome: "operator-choice-error" }) : "";
   const buttons = [render_button("plain-button", "キャンセル", 'data-action="close-dialog"')];
   if (auth.currentOperator) {
     buttons.push(render_button("secondary-button", "選択を解除", 'data-action="clear-operator"'));

@@ -1,11 +1,20 @@
 // @vitest-environment happy-dom
 // Every action the markup names has exactly one provider in the action table, since a
-// name without one throws: each of the sixteen views and every dialog kind is drawn and
-// its action names are looked up in the table that the screens (screen_actions.js) and
-// the view modules fill, which refuses a second provider of a name.
+// name without one throws: every view and every dialog kind is drawn and its action
+// names are looked up in the table that the screens (screen_actions.js) and the view
+// modules fill, which refuses a second provider of a name. Every action has its row in
+// the table of outcome boxes, and every click mark of the markup its provider.
 import { describe, expect, it } from "vitest";
 import "./screen_actions.js";
-import { provide_actions, provided_action_names, provided_dialog_kinds, run_action } from "../core/registries.js";
+import {
+  provide_actions,
+  provided_action_names,
+  provided_click_marks,
+  provided_dialog_kinds,
+  run_action,
+} from "../core/registries.js";
+import { CLICK_ATTRIBUTES } from "../core/markup_marks.js";
+import { OUTCOME_BOXES, OUTCOME_BOX_PLACES } from "../shared/outcome_boxes.js";
 import { render_screen } from "../core/render.js";
 import { unlocked_state } from "../testing/scripted_page.js";
 import { VIEW_TITLES } from "../shared/view_names.js";
@@ -72,5 +81,18 @@ describe("the action table", () => {
       "action provided twice: close-dialog",
     );
     expect(provided_action_names()).not.toContain("new-name");
+  });
+
+  it("names where the outcome of every action is drawn, one row per action and no other", () => {
+    expect(Object.keys(OUTCOME_BOXES).sort()).toEqual([...provided_action_names()].sort());
+    for (const [action, row] of Object.entries(OUTCOME_BOXES)) {
+      const boxes = row.boxes ?? [];
+      expect(boxes.length > 0 || typeof row.none === "string", action).toBe(true);
+      for (const box of boxes) expect(Object.keys(OUTCOME_BOX_PLACES), `${action}: ${box}`).toContain(box);
+    }
+  });
+
+  it("has a provider for every click mark of the markup", () => {
+    expect([...provided_click_marks()].sort()).toEqual([...CLICK_ATTRIBUTES].sort());
   });
 });

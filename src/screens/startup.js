@@ -1,12 +1,12 @@
 // Starting the page: the application information, then the lock state, then, when the
 // back end is already unlocked (a reloaded page), the bulk load of every list. Also the
 // bulk load itself, which runs after every unlock and after the password setup.
-import { apply_auth_state_view } from "../state/auth_state.js";
+import { apply_auth_state_view } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { dialog_is_open, open_dialog } from "../core/dialogs.js";
 import { APP_INFO_FAILURE_TEXT, error_message_of, fixed_failure_text } from "../shared/error_text.js";
 import { restart_auto_lock_timer } from "../core/idle_timer.js";
-import { load_every_list } from "../state/loaders.js";
+import { load_every_list } from "../core/loaders.js";
 import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "../core/page.js";
 import { render_app } from "../core/render.js";

@@ -2,13 +2,14 @@
 // send exactly what was typed (the rules are the back end's), keep the typed text after
 // a failure, and do nothing while a check is already running, so one key press or
 // click never sends two attempts.
-import { apply_auth_state_view } from "../state/auth_state.js";
+import { apply_auth_state_view } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { open_dialog } from "../core/dialogs.js";
 import { error_message_of } from "../shared/error_text.js";
 import { allow_auto_lock_timer_after_unlock } from "../core/idle_timer.js";
 import { page } from "../core/page.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { lock_mark, locked_since, take_reads_to_repeat } from "../state/wanted_replies.js";
 import { load_all_data, refresh_app_info } from "./startup.js";
@@ -38,7 +39,7 @@ export const submit_password_setup = guarded("password-setup", async () => {
     if (!locked_since(mark)) auth.errorMessage = error_message_of(failure);
   }
   auth.checking = false;
-  render_app({ reveal: auth.errorMessage !== "" });
+  render_app({ reveal: auth.errorMessage !== "" ? outcome_boxes("setup-password") : null });
 });
 
 // Unlocks with the typed password. After a failure the lock state is read again, which
@@ -79,5 +80,5 @@ export const submit_unlock = guarded("unlock", async () => {
     }
   }
   auth.checking = false;
-  render_app({ reveal: auth.errorMessage !== "" });
+  render_app({ reveal: auth.errorMessage !== "" ? outcome_boxes("unlock-app") : null });
 });

@@ -6,6 +6,7 @@ import { close_dialog_of_kind } from "../core/dialogs.js";
 import { NOTICE_ACK_FAILURE_TEXT, fixed_failure_text } from "../shared/error_text.js";
 import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "../core/page.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
 import { render_button, render_button_row } from "../core/html.js";
@@ -26,7 +27,7 @@ export const acknowledge_usage_notice = guarded("usage-notice", async () => {
   } catch (failure) {
     state.appInfo.errorMessage = fixed_failure_text(failure, NOTICE_ACK_FAILURE_TEXT);
   }
-  render_app();
+  render_app({ reveal: outcome_boxes("acknowledge-trial-notice") });
 });
 
 // The usage notice: three lines and the one way out, acknowledging it.

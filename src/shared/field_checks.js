@@ -76,7 +76,7 @@ export function normalize_record_filters(filters) {
   };
 }
 
-// The six long texts of a support record.
+// The long texts of a support record.
 const LONG_TEXT_FIELDS = Object.freeze([
   "workContent",
   "personWords",
@@ -158,3 +158,43 @@ export function check_staff_form(form) {
   for (const [failed, message] of rules) if (failed) errors.push(message);
   return errors;
 }
+
+// The fields each message of the checks above concerns, by form: an error list marks
+// these fields as failing and names the message as their description (core/html.js,
+// `invalid_marks`). A message of the back end concerns no field it could name.
+const LONG_TEXTS = LONG_TEXT_FIELDS;
+export const MESSAGE_FIELDS = Object.freeze({
+  record: Object.freeze({
+    "記録日を入力してください。": ["recordDate"],
+    "利用者を選択してください。": ["userId"],
+    "出席区分を選択してください。": ["attendanceCode"],
+    "体調を選択してください。": ["conditionCode"],
+    "気分を選択してください。": ["moodCode"],
+    "記録職員名を選択してください。": ["staffId"],
+    "終了時刻は開始時刻より後にしてください。": ["endTime"],
+    "記録内容を1項目以上入力してください。": LONG_TEXTS,
+    "長文入力欄は1000文字以内で入力してください。": LONG_TEXTS,
+  }),
+  record_filters: Object.freeze({
+    "対象月を正しい形式で入力してください。": ["month"],
+    "記録日を正しい日付で入力してください。": ["recordDate"],
+  }),
+  user: Object.freeze({
+    "表示名を入力してください。": ["displayName"],
+    "表示名は50文字以内で入力してください。": ["displayName"],
+    "フリガナは80文字以内で入力してください。": ["kana"],
+    "メモは1000文字以内で入力してください。": ["note"],
+    "利用状態を選択してください。": ["status"],
+    "利用開始日を正しい日付で入力してください。": ["startDate"],
+    "利用終了日を正しい日付で入力してください。": ["endDate"],
+    "利用終了日は利用開始日以降の日付にしてください。": ["endDate"],
+  }),
+  staff: Object.freeze({
+    "職員表示名を入力してください。": ["displayName"],
+    "職員表示名は50文字以内で入力してください。": ["displayName"],
+    "職員コードは50文字以内で入力してください。": ["staffCode"],
+    "職員コードは半角英数字、ハイフン、アンダースコアで入力してください。": ["staffCode"],
+    "表示順は0以上の数字で入力してください。": ["sortOrder"],
+    "メモは1000文字以内で入力してください。": ["memo"],
+  }),
+});

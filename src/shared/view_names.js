@@ -1,5 +1,5 @@
 // The views of the main shell: the entries of the navigation bar, in their order, and
-// the label shown above each of the sixteen views. Every view id the page knows is a
+// the label shown above each view. Every view id the page knows is a
 // key of VIEW_TITLES.
 
 // The navigation bar, drawn left to right in this order.
@@ -35,7 +35,7 @@ export const VIEW_TITLES = Object.freeze({
 // The views of staff management; leaving them reloads the staff lists.
 export const STAFF_VIEWS = Object.freeze(["staff", "staff-new", "staff-edit"]);
 
-// True when `view` is one of the sixteen views.
+// True when `view` is one of the views of VIEW_TITLES.
 export function is_known_view(view) {
   return typeof view === "string" && Object.hasOwn(VIEW_TITLES, view);
 }

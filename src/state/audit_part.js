@@ -1,8 +1,7 @@
 // The named transitions of the audit part of the state (`audit`): clearing the filters.
-// Modules that do not own the part change it only through these (the rule and the
-// owners are in ui_state.js); each asks for the drawing.
+// Modules that do not own the part change it only through these; the caller draws (the
+// rule and the owners are in ui_state.js).
 import { make_audit_filters } from "./form_factories.js";
-import { render_app } from "../core/render.js";
 
 // "条件をクリア" of the audit view: no filter applied or drafted, no error.
 export function clear_audit_filters(state) {
@@ -10,5 +9,4 @@ export function clear_audit_filters(state) {
   audit.draftFilters = make_audit_filters();
   audit.filters = make_audit_filters();
   audit.errorMessage = "";
-  render_app();
 }

@@ -14,6 +14,7 @@ import { FLOWS, run_action, run_flow } from "../core/registries.js";
 import "../views/index.js";
 import { confirm_user_archive } from "../views/common/archive.js";
 import { count_csv_records } from "../views/csv_export.js";
+import { open_audit_detail } from "../views/audit_log.js";
 import { refresh_app_info } from "../screens/startup.js";
 import { submit_unlock } from "../screens/unlock.js";
 import { confirm_operator_choice } from "../screens/operator.js";
@@ -207,7 +208,7 @@ describe("replies that come too late", () => {
     const state = page.state;
     state.view = "audit";
     state.auth.changeForm.currentPassword = "typed-before-the-lock";
-    const opening = run_flow(FLOWS.open_audit_detail, 5);
+    const opening = open_audit_detail(5);
     const locking = lock_now("");
     await answer("lock_app", null);
     await locking;

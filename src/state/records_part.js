@@ -1,9 +1,8 @@
 // The named transitions of the support-record part of the state (`records`): the forms
 // of the new and edit views, the saved panel, the preview errors and the list's
-// filters. Modules that do not own the part change it only through these (the rule and
-// the owners are in ui_state.js); each asks for the drawing.
+// filters. Modules that do not own the part change it only through these ; the caller
+// draws (the rule and the owners are in ui_state.js).
 import { make_empty_record_filters, make_record_form } from "./form_factories.js";
-import { render_app } from "../core/render.js";
 import { note_form_replaced } from "./wanted_replies.js";
 
 // The four messages of the record form's error preview, in their order.
@@ -21,7 +20,6 @@ export function start_new_record_form(state) {
   records.formErrors = [];
   records.editingRecordId = null;
   records.savedContext = null;
-  render_app();
 }
 
 // Marks the record created from `form` as saved: the next form starts with its date
@@ -32,7 +30,6 @@ export function mark_record_created(state, reply, show_panel) {
   records.form = make_record_form(context);
   records.formErrors = [];
   records.savedContext = show_panel ? context : null;
-  render_app();
 }
 
 // "続けて入力する" of the saved panel: a fresh form with the saved record's date and staff
@@ -43,19 +40,16 @@ export function continue_after_saved_record(state) {
   records.formErrors = [];
   records.savedContext = null;
   note_form_replaced(state);
-  render_app();
 }
 
 // "一覧へ戻る" of the saved panel: the panel goes; the next form starts without context.
 export function leave_saved_record(state) {
   state.records.savedContext = null;
-  render_app();
 }
 
 // Shows the four preview errors over the form as it is.
 export function show_preview_record_errors(state) {
   state.records.formErrors = [...PREVIEW_RECORD_ERRORS];
-  render_app({ reveal: true });
 }
 
 // "条件をクリア" of the record list: no filter applied or drafted.
@@ -64,5 +58,4 @@ export function clear_record_filters(state) {
   records.draftFilters = make_empty_record_filters();
   records.filters = make_empty_record_filters();
   records.filterErrors = [];
-  render_app();
 }

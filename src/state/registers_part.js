@@ -1,9 +1,8 @@
 // The named transitions of the two register parts of the state, users (`users`) and
 // staff members (`staffMembers`): starting a form afresh. Modules that do not own the
-// parts change them only through these (the rule and the owners are in ui_state.js);
-// each asks for the drawing.
+// parts change them only through these ; the caller draws (the rule
+// and the owners are in ui_state.js).
 import { make_staff_form, make_user_form } from "./form_factories.js";
-import { render_app } from "../core/render.js";
 
 // Starts the new-user form afresh.
 export function start_new_user_form(state) {
@@ -11,7 +10,6 @@ export function start_new_user_form(state) {
   users.form = make_user_form();
   users.formErrors = [];
   users.editingUserId = null;
-  render_app();
 }
 
 // Starts the new-staff form afresh.
@@ -20,5 +18,4 @@ export function start_new_staff_form(state) {
   members.form = make_staff_form();
   members.formErrors = [];
   members.editingStaffId = null;
-  render_app();
 }

@@ -9,30 +9,37 @@
 // given last, which its owners may use too. The page-wide fields (view, message, dirty,
 // dialog, archiveReason) are every module's.
 //
-// Who draws: a flow or an action asks for the drawing (render_app) once it has changed
-// the state; the named transitions, open_dialog and close_dialog leave that to their
-// caller, and the input binders never draw, so typing keeps its focus and its caret.
-//
 //   auth            screens/unlock.js, screens/operator.js, screens/startup.js,
-//                   views/security_settings.js, core/events.js; state/auth_state.js
+//                   views/security_settings.js, core/lock_state.js, core/events.js;
+//                   state/auth_state.js
 //   appInfo         screens/startup.js, screens/usage_notice.js
-//   dbStatus        state/loaders.js; state/settings_part.js
-//   staff, choices  state/loaders.js
+//   dbStatus        core/loaders.js; state/settings_part.js
+//   staff, choices  core/loaders.js
 //   users           views/user_form.js (views/common/register_form.js,
-//                   views/common/entry_opener.js), state/loaders.js, core/events.js;
+//                   views/common/entry_opener.js), core/loaders.js, core/events.js;
 //                   state/registers_part.js
 //   staffMembers    views/staff_form.js (views/common/register_form.js,
 //                   views/common/entry_opener.js), screens/initial_staff.js,
-//                   state/loaders.js, core/events.js; state/registers_part.js
+//                   core/loaders.js, core/events.js; state/registers_part.js
 //   records         views/common/record_save.js (views/common/entry_opener.js),
-//                   views/records_list.js, state/loaders.js, core/events.js;
+//                   views/records_list.js, core/loaders.js, core/events.js;
 //                   state/records_part.js
 //   csv             views/csv_export.js, core/events.js; state/csv_part.js
-//   audit           views/audit_log.js, state/loaders.js, core/events.js;
+//   audit           views/audit_log.js, core/loaders.js, core/events.js;
 //                   state/audit_part.js
-//   backup          views/backup_restore.js, state/loaders.js
-//   sampleData      views/test_menu.js, state/loaders.js
+//   backup          views/backup_restore.js, core/loaders.js
+//   sampleData      views/test_menu.js, core/loaders.js
 //   replies         state/wanted_replies.js
+//
+// Who draws, the one rule of the page (the README points here): nothing in state/ draws
+// or imports a module that does. A flow or an action asks for the drawing
+// (core/render.js: render_app) once it has changed the state: those of screens/ and
+// views/, and in core/ the loaders (core/loaders.js), the lock-state mirror
+// (core/lock_state.js) and the window's close question (core/window_close.js). The named
+// transitions of state/, open_dialog and close_dialog leave the drawing to their caller.
+// Input never draws: the input binders of core/events.js only copy typed text, so typing
+// keeps its focus and its caret; the one exception is a CSV filter changed while a count
+// runs, whose flow (views/csv_export.js) draws the view's buttons usable again.
 import {
   make_audit_filters,
   make_password_change_form,

@@ -7,12 +7,14 @@ import { guarded } from "../core/busy.js";
 import { open_dialog } from "../core/dialogs.js";
 import { error_message_of } from "../shared/error_text.js";
 import { clear_audit_filters } from "../state/audit_part.js";
-import { provide_actions, provide_dialog, provide_flows, provide_view } from "../core/registries.js";
+import { provide_actions, provide_click_marks, provide_dialog, provide_view } from "../core/registries.js";
 import { is_valid_date_text, trimmed_or_null } from "../shared/field_checks.js";
 import { escape_html, render_button, render_error_block, render_fact, render_field } from "../core/html.js";
 import { audit_action_label, audit_entity_label } from "../shared/labels.js";
-import { load_audit_logs } from "../state/loaders.js";
+import { load_audit_logs } from "../core/loaders.js";
+import { id_of } from "../core/markup_marks.js";
 import { page } from "../core/page.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { option } from "../shared/select_options.js";
 import { finish_read, read_wanted, start_read } from "../state/wanted_replies.js";
@@ -64,7 +66,7 @@ async function search_audit_logs() {
   const failure = audit_filter_failure(normalized);
   if (failure !== null) {
     audit.errorMessage = failure;
-    render_app();
+    render_app({ reveal: outcome_boxes("search-audit") });
     return;
   }
   audit.filters = normalized;
@@ -73,7 +75,7 @@ async function search_audit_logs() {
 
 // Reads one entry and shows it in the detail dialog; a failure opens no dialog, and so
 // does a reply that comes after the user left the view or the page was locked.
-const open_audit_detail = guarded("audit-detail", async (id) => {
+export const open_audit_detail = guarded("audit-detail", async (id) => {
   const state = page.state;
   state.audit.errorMessage = "";
   render_app();
@@ -90,7 +92,7 @@ const open_audit_detail = guarded("audit-detail", async (id) => {
   if (!wanted) return;
   if (failure) state.audit.errorMessage = error_message_of(failure.error);
   else open_dialog(state, { type: "audit-detail", detail });
-  render_app({ reveal: failure !== null });
+  render_app({ reveal: failure !== null ? outcome_boxes("search-audit") : null });
 });
 
 // A select bound to the audit filter `key`, led by "すべて".
@@ -187,7 +189,7 @@ export function render_audit_view(state) {
     '<p class="subtext">誰が、いつ、どのデータを登録・変更・無効化したかを確認します。履歴は通常操作では編集・削除できません。</p>',
     `<div class="button-row top-actions">${render_button("secondary-button", "管理・設定へ戻る", 'data-nav="settings"')}</div>`,
     render_filter_panel(state),
-    audit.errorMessage ? render_error_block("操作履歴を表示できませんでした", audit.errorMessage) : "",
+    audit.errorMessage ? render_error_block("操作履歴を表示できませんでした", audit.errorMessage, { outcome: "audit-error" }) : "",
     audit.loading ? render_loading_box("検索中", "操作履歴を確認しています。") : "",
     render_list_panel(audit),
     '<div class="warning-box" role="note"><strong>履歴について</strong><span>この履歴は業務確認用です。完全な法的監査証跡を保証するものではありません。</span></div>',
@@ -218,7 +220,14 @@ export function render_audit_detail_body(state) {
 
 provide_view("audit", render_audit_view);
 provide_dialog("audit-detail", { title: "操作履歴の詳細", wide: true, body: render_audit_detail_body });
-provide_flows({ open_audit_detail });
+provide_click_marks({
+  "data-audit-detail": (element) => {
+    const id = id_of(element.getAttribute("data-audit-detail"));
+    if (id === null) return false;
+    open_audit_detail(id);
+    return true;
+  },
+});
 provide_actions({
   "search-audit": () => search_audit_logs(),
   "clear-audit-filters": () => {

@@ -5,14 +5,15 @@
 // a file itself. After a restore it reads everything it has loaded again, and the lock
 // state too, since the back end drops a current operator whom the restored data does
 // not know as an active staff member.
-import { reread_auth_state } from "../state/auth_state.js";
+import { reread_auth_state } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { close_dialog_of_kind, open_dialog } from "../core/dialogs.js";
 import { error_message_of } from "../shared/error_text.js";
 import { provide_actions, provide_dialog, provide_view } from "../core/registries.js";
 import { escape_html, render_button, render_error_block, render_fact } from "../core/html.js";
-import { load_audit_logs, load_backup_status, load_every_list } from "../state/loaders.js";
+import { outcome_boxes, outcome_mark } from "../shared/outcome_boxes.js";
+import { load_audit_logs, load_backup_status, load_every_list } from "../core/loaders.js";
 import { page } from "../core/page.js";
 import { render_app } from "../core/render.js";
 import { sent_from, tell_outcome } from "../state/outcomes.js";
@@ -50,7 +51,7 @@ const request_backup_creation = guarded(BACKUP_GUARD, async () => {
     tell_outcome(state, origin, error_message_of(failure), backup_error, { unlock_empties: true });
   }
   backup.creating = false;
-  render_app({ reveal: true });
+  render_app({ reveal: outcome_boxes("create-backup") });
 });
 
 // The status text after create_backup answered `result`.
@@ -90,7 +91,7 @@ const choose_backup_for_restore = guarded(BACKUP_GUARD, async () => {
     if (!wanted) return;
     backup.errorMessage = error_message_of(failure);
   }
-  render_app({ reveal: true });
+  render_app({ reveal: outcome_boxes("inspect-backup") });
 });
 
 // Closes the confirmation dialog if it is still open (or under the close question); a
@@ -136,7 +137,7 @@ const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
     tell_outcome(state, origin, error_message_of(failure), backup_error, { unlock_empties: true });
   }
   backup.restoring = false;
-  render_app({ reveal: true });
+  render_app({ reveal: outcome_boxes("confirm-restore-backup") });
 });
 
 // The warning box with a bold title and a text.
@@ -149,7 +150,7 @@ function render_status_panel(backup) {
   const status = backup.status;
   const last = status && status.lastBackupAt ? status.lastBackupAt : "まだバックアップは作成されていません";
   return [
-    '<section class="panel">',
+    `<section class="panel"${outcome_mark("backup-status")}>`,
     `<div class="panel-header"><h3>現在の状態</h3><span class="sample-label">${backup.loading ? "確認中" : "手動バックアップ"}</span></div>`,
     '<dl class="db-status-list">',
     render_fact("データ保存場所", status ? status.databaseFolderLabel : "アプリ専用データフォルダ"),
@@ -177,8 +178,8 @@ export function render_backup_view(state) {
       "暗号化されていません",
       "バックアップファイルは暗号化されていません。重要な入力の前後にバックアップし、定期的に復元できるか確認してください。",
     ),
-    backup.errorMessage ? render_error_block("バックアップと復元を確認してください", backup.errorMessage) : "",
-    backup.message ? `<div class="mock-status" role="status"><strong>${escape_html(backup.message)}</strong></div>` : "",
+    backup.errorMessage ? render_error_block("バックアップと復元を確認してください", backup.errorMessage, { outcome: "backup-error" }) : "",
+    backup.message ? `<div class="mock-status" role="status"${outcome_mark("backup-message")}><strong>${escape_html(backup.message)}</strong></div>` : "",
     render_status_panel(backup),
     '<section class="panel">',
     '<div class="panel-header"><h3>バックアップを作成</h3></div>',
@@ -229,7 +230,10 @@ export function render_restore_dialog_body(state) {
 provide_view("backup", render_backup_view);
 provide_dialog("restore-backup", { title: "復元前の確認", body: render_restore_dialog_body });
 provide_actions({
-  "refresh-backup-status": () => load_backup_status(),
+  "refresh-backup-status": async () => {
+    await load_backup_status();
+    render_app({ reveal: outcome_boxes("refresh-backup-status") });
+  },
   "create-backup": () => request_backup_creation(),
   "inspect-backup": () => choose_backup_for_restore(),
   "confirm-restore-backup": () => {

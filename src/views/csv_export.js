@@ -6,17 +6,18 @@
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { error_message_of } from "../shared/error_text.js";
-import { clear_csv_filters } from "../state/csv_part.js";
+import { clear_csv_filters, note_csv_filter_changed } from "../state/csv_part.js";
 import { provide_actions, provide_flows, provide_view } from "../core/registries.js";
-import { check_record_filters, normalize_record_filters } from "../shared/field_checks.js";
-import { escape_html, render_button, render_error_block, render_field } from "../core/html.js";
+import { MESSAGE_FIELDS, check_record_filters, normalize_record_filters } from "../shared/field_checks.js";
+import { outcome_boxes, outcome_mark } from "../shared/outcome_boxes.js";
+import { escape_html, invalid_marks, message_id, render_button, render_error_block, render_field } from "../core/html.js";
 import { page } from "../core/page.js";
 import { render_app } from "../core/render.js";
 import { sent_from, tell_outcome } from "../state/outcomes.js";
 import { CSV_COUNT_KIND, finish_read, read_wanted, start_read, supersede } from "../state/wanted_replies.js";
 import { choice_select_options, user_options } from "../shared/select_options.js";
 
-// The 17 column labels of the file, in file order; the same as the header line the
+// The column labels of the file, in file order; the same as the header line the
 // back end writes. The page only shows them.
 export const CSV_COLUMN_LABELS = Object.freeze([
   "記録日",
@@ -55,15 +56,18 @@ export function exported_text(reply) {
 // The list of the page's filter failures, or nothing without any.
 export function render_csv_filter_errors(csv) {
   if (csv.filterErrors.length === 0) return "";
-  const items = csv.filterErrors.map((text) => `<li>${escape_html(text)}</li>`).join("");
-  return `<section class="error-summary" role="alert" aria-labelledby="csv-error-title"><h3 id="csv-error-title">CSV出力条件を確認してください</h3><ul>${items}</ul></section>`;
+  const items = csv.filterErrors
+    .map((text, index) => `<li id="${message_id("csv-filter-errors", index)}">${escape_html(text)}</li>`)
+    .join("");
+  return `<section class="error-summary" role="alert" aria-labelledby="csv-error-title"${outcome_mark("csv-filter-errors")}><h3 id="csv-error-title">CSV出力条件を確認してください</h3><ul>${items}</ul></section>`;
 }
 
 // The four filter fields, each showing its draft value.
 function render_csv_filter_form(state) {
   const filters = state.csv.draftFilters;
-  const month = `<input type="month" data-csv-filter-field="month" value="${escape_html(filters.month ?? "")}">`;
-  const date = `<input type="date" data-csv-filter-field="recordDate" value="${escape_html(filters.recordDate ?? "")}">`;
+  const failing = (field) => invalid_marks("csv-filter-errors", state.csv.filterErrors, MESSAGE_FIELDS.record_filters, field);
+  const month = `<input type="month" data-csv-filter-field="month" value="${escape_html(filters.month ?? "")}"${failing("month")}>`;
+  const date = `<input type="date" data-csv-filter-field="recordDate" value="${escape_html(filters.recordDate ?? "")}"${failing("recordDate")}>`;
   const user = `<select data-csv-filter-field="userId"><option value="">すべて</option>${user_options(state.users.items, filters.userId ?? 0)}</select>`;
   const attendance = `<select data-csv-filter-field="attendanceCode"><option value="">すべて</option>${choice_select_options(state.choices.attendance, filters.attendanceCode ?? "")}</select>`;
   return [
@@ -82,7 +86,7 @@ function render_count_panel(csv) {
   let note = "出力前に件数を確認できます。検索画面の現在条件を引き継いでいます。";
   if (csv.loading) note = "出力対象を確認しています。";
   else if (csv.message) note = csv.message;
-  return `<div class="csv-count-panel" role="status" aria-live="polite"><strong>出力件数: ${count}</strong><span>${escape_html(note)}</span></div>`;
+  return `<div class="csv-count-panel" role="status" aria-live="polite"${outcome_mark("csv-count")}><strong>出力件数: ${count}</strong><span>${escape_html(note)}</span></div>`;
 }
 
 // The fixed list of the file's columns.
@@ -107,7 +111,7 @@ export function render_csv_view(state) {
     `<div class="button-row top-actions">${render_button("secondary-button", "記録一覧へ戻る", 'data-nav="records"')}</div>`,
     '<div class="warning-box" role="note"><strong>CSV出力前の注意</strong><span>CSVファイルは暗号化されません。個人情報を含む可能性があるため、保存先と共有先に注意し、不要になったCSVは適切に削除してください。</span></div>',
     render_csv_filter_errors(csv),
-    csv.errorMessage ? render_error_block("CSV出力を確認してください", csv.errorMessage) : "",
+    csv.errorMessage ? render_error_block("CSV出力を確認してください", csv.errorMessage, { outcome: "csv-error" }) : "",
     render_csv_filter_form(state),
     render_count_panel(csv),
     render_column_panel(),
@@ -124,8 +128,10 @@ export function render_csv_view(state) {
 // count was obtained for the filters shown; a failed check or count, or a count that a
 // newer count, a change of the filters or a lock overtook, resolves false (a count a
 // lock dropped is sent again after the unlock). The newest count always ends the
-// loading mark, so the view's buttons never stay disabled. Never rejects.
-export async function count_csv_records() {
+// loading mark, so the view's buttons never stay disabled. With `reveal` (a press of the
+// view's own buttons) its outcome is brought into view; a failure always is. Never
+// rejects.
+export async function count_csv_records({ reveal = false } = {}) {
   const { csv } = page.state;
   csv.filterErrors = check_record_filters(csv.draftFilters);
   csv.errorMessage = "";
@@ -134,7 +140,7 @@ export async function count_csv_records() {
     csv.count = null;
     csv.message = "";
     csv.loading = false;
-    render_app({ reveal: true });
+    render_app({ reveal: outcome_boxes("refresh-csv-count") });
     return false;
   }
   const ticket = start_read(CSV_COUNT_KIND, { repeat: count_csv_records });
@@ -158,7 +164,7 @@ export async function count_csv_records() {
     csv.message = records_to_export_text(count);
   }
   csv.loading = false;
-  render_app({ reveal: wanted && failure !== null });
+  render_app({ reveal: reveal || (wanted && failure !== null) ? outcome_boxes("refresh-csv-count") : null });
   return wanted && failure === null;
 }
 
@@ -182,7 +188,7 @@ export const export_csv_file = guarded("csv-export", async () => {
   if (!(await count_csv_records()) || csv.count === null) return;
   if (csv.count === 0) {
     csv.message = NOTHING_TO_EXPORT_TEXT;
-    render_app({ reveal: true });
+    render_app({ reveal: outcome_boxes("export-csv") });
     return;
   }
   csv.exporting = true;
@@ -207,16 +213,23 @@ export const export_csv_file = guarded("csv-export", async () => {
     tell_outcome(state, origin, error_message_of(failure), csv_error);
   }
   csv.exporting = false;
-  render_app({ reveal: true });
+  render_app({ reveal: outcome_boxes("export-csv") });
 });
 
 provide_view("csv", render_csv_view);
-provide_flows({ count_csv_records });
+// A changed filter (already copied into the draft by the input listener) makes a count
+// under way unwanted; the view is drawn only when it ended one, since input never
+// draws otherwise.
+function csv_filter_changed() {
+  if (note_csv_filter_changed(page.state)) render_app();
+}
+
+provide_flows({ count_csv_records, csv_filter_changed });
 provide_actions({
-  "refresh-csv-count": () => count_csv_records(),
+  "refresh-csv-count": () => count_csv_records({ reveal: true }),
   "export-csv": () => export_csv_file(),
   "clear-csv-filters": () => {
     clear_csv_filters(page.state);
-    return count_csv_records();
+    return count_csv_records({ reveal: true });
   },
 });

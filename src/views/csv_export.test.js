@@ -77,7 +77,7 @@ describe("counting", () => {
       Promise.reject({ code: "CSV_CONDITION_INVALID", message: "対象月を正しい形式で入力してください。" });
     expect(await count_csv_records()).toBe(false);
     expect(page.state.csv.count).toBe(null);
-    expect(render_csv_view(page.state)).toContain("<h3>CSV出力を確認してください</h3><p>対象月を正しい形式で入力してください。</p>");
+    expect(render_csv_view(page.state)).toContain(`<h3>CSV出力を確認してください</h3><p id="csv-error-1">対象月を正しい形式で入力してください。</p>`);
   });
 });
 

@@ -10,17 +10,21 @@ import { provide_actions, provide_view } from "../core/registries.js";
 import { make_record_form } from "../state/form_factories.js";
 import {
   escape_html,
+  invalid_marks,
   render_button,
   render_error_list,
   render_field,
   render_long_text_field,
   loading_attributes,
 } from "../core/html.js";
-import { load_support_records } from "../state/loaders.js";
+import { load_support_records } from "../core/loaders.js";
 import { page } from "../core/page.js";
 import { continue_after_saved_record, leave_saved_record, show_preview_record_errors } from "../state/records_part.js";
 import { render_app } from "../core/render.js";
+import { focus_first_needed_field } from "../core/focus_return.js";
 import { choice_select_options, recording_staff_options, user_options } from "../shared/select_options.js";
+import { MESSAGE_FIELDS } from "../shared/field_checks.js";
+import { outcome_boxes, outcome_mark } from "../shared/outcome_boxes.js";
 import { enter_view } from "../state/wanted_replies.js";
 import { render_danger_zone, render_loading_box } from "./common/register_parts.js";
 
@@ -81,20 +85,26 @@ export function record_form_from_detail(detail) {
   return form;
 }
 
-// A control's attributes that bind it to record-form field `field` and mark input into
-// it as unsaved.
-function bound(field) {
-  return `data-record-field="${field}" data-dirty="true"`;
+// The attributes that mark record-form field `field` as failing while the form's error
+// list names it (`errors`, the list's messages).
+function failing(field, errors) {
+  return invalid_marks("record-errors", errors, MESSAGE_FIELDS.record, field);
+}
+
+// A control's attributes that bind it to record-form field `field`, mark input into it
+// as unsaved, and mark it as failing while `errors` name it.
+function bound(field, errors) {
+  return `data-record-field="${field}" data-dirty="true"${failing(field, errors)}`;
 }
 
 // An input of `type` for record-form field `field`.
-function input_control(type, field, value) {
-  return `<input type="${type}" ${bound(field)} value="${escape_html(value ?? "")}">`;
+function input_control(type, field, value, errors) {
+  return `<input type="${type}" ${bound(field, errors)} value="${escape_html(value ?? "")}">`;
 }
 
 // A select for record-form field `field` with "選択してください" first.
-function select_control(field, options_html) {
-  return `<select ${bound(field)}><option value="">選択してください</option>${options_html}</select>`;
+function select_control(field, options_html, errors) {
+  return `<select ${bound(field, errors)}><option value="">選択してください</option>${options_html}</select>`;
 }
 
 // One section of the form: its title as the heading that labels it, a line under it,
@@ -110,43 +120,44 @@ function render_form_section(id, title, description, fields) {
 
 // The four sections of the form for `state.records.form`.
 function render_record_sections(state) {
-  const { form } = state.records;
+  const { form, formErrors: errors } = state.records;
   const { choices } = state;
+  const long_text = (field, label) => render_long_text_field(field, label, form[field], failing(field, errors));
   return [
     render_form_section("record-section-basic", "1. 基本情報", "記録日、利用者、出席区分、時刻、職員名を確認します。", [
-      render_field("記録日", input_control("date", "recordDate", form.recordDate), true),
-      render_field("利用者", select_control("userId", user_options(state.users.items, form.userId)), true),
+      render_field("記録日", input_control("date", "recordDate", form.recordDate, errors), true),
+      render_field("利用者", select_control("userId", user_options(state.users.items, form.userId), errors), true),
       render_field(
         "出席区分",
-        select_control("attendanceCode", choice_select_options(choices.attendance, form.attendanceCode)),
+        select_control("attendanceCode", choice_select_options(choices.attendance, form.attendanceCode), errors),
         true,
       ),
-      render_field("開始時刻", input_control("time", "startTime", form.startTime)),
-      render_field("終了時刻", input_control("time", "endTime", form.endTime)),
+      render_field("開始時刻", input_control("time", "startTime", form.startTime, errors)),
+      render_field("終了時刻", input_control("time", "endTime", form.endTime, errors)),
       render_field(
         "記録職員名",
-        select_control("staffId", recording_staff_options(state.staff, form.staffId, form.staffNameSnapshot)),
+        select_control("staffId", recording_staff_options(state.staff, form.staffId, form.staffNameSnapshot), errors),
         true,
       ),
     ]),
     render_form_section("record-section-state", "2. 状態", "体調と気分を選択します。", [
-      render_field("体調", select_control("conditionCode", choice_select_options(choices.condition, form.conditionCode)), true),
-      render_field("気分", select_control("moodCode", choice_select_options(choices.mood, form.moodCode)), true),
+      render_field("体調", select_control("conditionCode", choice_select_options(choices.condition, form.conditionCode), errors), true),
+      render_field("気分", select_control("moodCode", choice_select_options(choices.mood, form.moodCode), errors), true),
     ]),
     render_form_section(
       "record-section-work",
       "3. 作業と本人の様子",
       "作業内容、本人の発言、できたこと、困難だったことを入力します。",
       [
-        render_long_text_field("workContent", "作業内容", form.workContent),
-        render_long_text_field("personWords", "本人の発言", form.personWords),
-        render_long_text_field("achievements", "できたこと", form.achievements),
-        render_long_text_field("difficulties", "困難だったこと", form.difficulties),
+        long_text("workContent", "作業内容"),
+        long_text("personWords", "本人の発言"),
+        long_text("achievements", "できたこと"),
+        long_text("difficulties", "困難だったこと"),
       ],
     ),
     render_form_section("record-section-support", "4. 支援と申し送り", "職員が行った支援と次回への申し送りを入力します。", [
-      render_long_text_field("staffSupport", "職員が行った支援", form.staffSupport),
-      render_long_text_field("nextNote", "次回への申し送り", form.nextNote),
+      long_text("staffSupport", "職員が行った支援"),
+      long_text("nextNote", "次回への申し送り"),
     ]),
   ].join("");
 }
@@ -186,7 +197,7 @@ export const SAVED_PANEL_ID = "record-saved-panel";
 
 // That panel: what happened and the ways on.
 const SAVED_PANEL = [
-  `<div class="mock-status" id="${SAVED_PANEL_ID}" role="status"><strong>保存しました</strong>`,
+  `<div class="mock-status" id="${SAVED_PANEL_ID}" role="status"${outcome_mark("record-saved")}><strong>保存しました</strong>`,
   "<span>保存済みの記録を誤って再保存しないよう、新しい入力フォームに切り替わっています。</span>",
   '<div class="button-row">',
   render_button("primary-button", "一覧へ戻る", 'data-action="record-save-back-list"'),
@@ -202,7 +213,7 @@ export function render_record_form_view(state, mode) {
     `<h2 id="screen-title">${editing ? "支援記録編集" : "支援記録登録"}</h2>`,
     '<p class="subtext">日々の支援記録を入力してSQLiteに保存する画面です。職員が入力した事実だけを保存します。</p>',
     `<div class="button-row top-actions">${render_button("secondary-button", "記録一覧へ戻る", 'data-nav="records"')}</div>`,
-    render_error_list("支援記録の入力内容を確認してください", records.formErrors),
+    render_error_list("支援記録の入力内容を確認してください", records.formErrors, { outcome: "record-errors" }),
   ];
   if (!editing && records.savedContext) parts.push(SAVED_PANEL);
   const reading = editing && records.loading;
@@ -225,15 +236,20 @@ provide_actions({
     enter_view(page.state, "records");
     return load_support_records();
   },
-  "record-save-continue": () => {
+  // The pressed button goes with the panel: the focus goes to the first field the next
+  // record needs, in view.
+  "record-save-continue": async () => {
     page.state.dirty = false;
     continue_after_saved_record(page.state);
+    await render_app();
+    focus_first_needed_field(page.root.querySelector('form[data-form="record"]'));
   },
   "show-errors": () => {
     const state = page.state;
     enter_view(state, "record-new");
     state.message = "";
     show_preview_record_errors(state);
+    render_app({ reveal: outcome_boxes("show-errors") });
   },
   "show-duplicate": () => {
     open_dialog(page.state, { type: "duplicate", candidates: [], pending: null });

@@ -5,9 +5,10 @@
 // of 10,000 records draws, scrolls and redraws as fast as one of a hundred.
 import { format_display_date } from "../shared/dates.js";
 import { provide_actions, provide_view } from "../core/registries.js";
-import { check_record_filters, normalize_record_filters } from "../shared/field_checks.js";
-import { escape_html, render_button, render_error_list, render_field } from "../core/html.js";
-import { load_support_records } from "../state/loaders.js";
+import { MESSAGE_FIELDS, check_record_filters, normalize_record_filters } from "../shared/field_checks.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
+import { escape_html, invalid_marks, render_button, render_error_list, render_field } from "../core/html.js";
+import { load_support_records } from "../core/loaders.js";
 import { page } from "../core/page.js";
 import { clear_record_filters } from "../state/records_part.js";
 import { render_app } from "../core/render.js";
@@ -165,14 +166,15 @@ export function render_record_table(rows, with_actions, windowed = false) {
 function render_filter_panel(state) {
   const { records } = state;
   const draft = records.draftFilters;
-  const month = `<input type="month" data-filter-field="month" value="${escape_html(draft.month ?? "")}">`;
-  const date = `<input type="date" data-filter-field="recordDate" value="${escape_html(draft.recordDate ?? "")}">`;
+  const failing = (field) => invalid_marks("records-filter-errors", records.filterErrors, MESSAGE_FIELDS.record_filters, field);
+  const month = `<input type="month" data-filter-field="month" value="${escape_html(draft.month ?? "")}"${failing("month")}>`;
+  const date = `<input type="date" data-filter-field="recordDate" value="${escape_html(draft.recordDate ?? "")}"${failing("recordDate")}>`;
   const user = `<select data-filter-field="userId"><option value="">すべて</option>${user_options(state.users.items, draft.userId ?? 0)}</select>`;
   const attendance = `<select data-filter-field="attendanceCode"><option value="">すべて</option>${choice_select_options(state.choices.attendance, draft.attendanceCode ?? "")}</select>`;
   return [
     '<section class="filter-panel" aria-labelledby="record-filter-title">',
     '<div class="panel-header"><h3 id="record-filter-title">絞り込み条件</h3><span class="sample-label">SQLite検索</span></div>',
-    render_error_list("検索条件を確認してください", records.filterErrors),
+    render_error_list("検索条件を確認してください", records.filterErrors, { outcome: "records-filter-errors" }),
     '<div class="filter-bar">',
     render_field("対象月", month),
     render_field("記録日", date),
@@ -220,7 +222,7 @@ export function search_support_records() {
   const { records } = page.state;
   records.filterErrors = check_record_filters(records.draftFilters);
   if (records.filterErrors.length > 0) {
-    render_app();
+    render_app({ reveal: outcome_boxes("search-records") });
     return Promise.resolve();
   }
   records.filters = normalize_record_filters(records.draftFilters);
@@ -232,6 +234,7 @@ provide_actions({
   "search-records": () => search_support_records(),
   "clear-record-filters": () => {
     clear_record_filters(page.state);
+    render_app();
     return load_support_records();
   },
   "refresh-records": () => load_support_records(),

@@ -2,16 +2,26 @@
 // it does not, the choice of the idle minutes after which the page locks itself, and the
 // password change. The password rules and the stored setting are the back end's; the
 // page checks only that the change form is filled in and that the confirmation matches.
-import { apply_auth_state_view, clear_password_change } from "../state/auth_state.js";
+import { apply_auth_state_view } from "../core/lock_state.js";
+import { clear_password_change } from "../state/auth_state.js";
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { error_message_of } from "../shared/error_text.js";
 import { provide_actions, provide_view } from "../core/registries.js";
 import { make_password_change_form } from "../state/form_factories.js";
-import { escape_html, render_button, render_error_block, render_error_list, render_fact, render_field } from "../core/html.js";
+import {
+  escape_html,
+  invalid_marks,
+  render_button,
+  render_error_block,
+  render_error_list,
+  render_fact,
+  render_field,
+} from "../core/html.js";
 import { restart_auto_lock_timer } from "../core/idle_timer.js";
-import { load_audit_logs } from "../state/loaders.js";
+import { load_audit_logs } from "../core/loaders.js";
 import { page } from "../core/page.js";
+import { outcome_boxes, outcome_mark } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { form_held, sent_from, tell_outcome } from "../state/outcomes.js";
 import { lock_mark, locked_since } from "../state/wanted_replies.js";
@@ -41,7 +51,7 @@ const submit_password_change = guarded("password-change", async () => {
   const { auth } = state;
   auth.changeErrors = check_password_change_form(auth.changeForm);
   if (auth.changeErrors.length > 0) {
-    render_app({ reveal: CHANGE_ERRORS_BOX });
+    render_app({ reveal: outcome_boxes("save-password-change") });
     return;
   }
   auth.changing = true;
@@ -77,7 +87,7 @@ const submit_password_change = guarded("password-change", async () => {
     await load_audit_logs();
   }
   auth.changing = false;
-  render_app({ reveal: auth.changeErrors.length > 0 ? CHANGE_ERRORS_BOX : true });
+  render_app({ reveal: outcome_boxes("save-password-change") });
 });
 
 // "自動ロック時間を保存": stores the chosen minutes and restarts the idle timer with the
@@ -118,7 +128,7 @@ const store_auto_lock_minutes = guarded("auto-lock", async () => {
       auth.message = text;
     });
   }
-  render_app({ reveal: true });
+  render_app({ reveal: outcome_boxes("save-auto-lock") });
   return view !== null;
 });
 
@@ -164,17 +174,26 @@ function render_auto_lock_panel(auth) {
   ].join("");
 }
 
-// The error list above the change form, labelled by its heading: the change's own
-// outcome box, further down the view than the view's message (that of the automatic
-// lock's save), so the change names it when it brings its outcome into view.
-const CHANGE_ERRORS_BOX = '[aria-labelledby="password-change-error-title"]';
+// The error list above the change form, labelled by its heading.
 export function render_password_change_errors(auth) {
-  return render_error_list("パスワードを確認してください", auth.changeErrors, "password-change-error-title");
+  return render_error_list("パスワードを確認してください", auth.changeErrors, {
+    outcome: "password-change-errors",
+    heading_id: "password-change-error-title",
+  });
 }
 
-// One password input bound to the change-form field `key`, showing its value.
-function password_input(key, autocomplete, value) {
-  return `<input type="password" data-auth-field="${key}" autocomplete="${autocomplete}" value="${escape_html(value)}">`;
+// The fields each message of the page's checks of the change form concerns.
+const CHANGE_MESSAGE_FIELDS = Object.freeze({
+  "現在のパスワードを入力してください。": ["currentPassword"],
+  "新しいパスワードを入力してください。": ["newPassword"],
+  "確認用パスワードが一致しません。": ["newPasswordConfirmation"],
+});
+
+// One password input bound to the change-form field `key`, showing its value, marked as
+// failing while the change's error list names it.
+function password_input(key, autocomplete, value, errors) {
+  const failing = invalid_marks("password-change-errors", errors, CHANGE_MESSAGE_FIELDS, key);
+  return `<input type="password" data-auth-field="${key}" autocomplete="${autocomplete}" value="${escape_html(value)}"${failing}>`;
 }
 
 // The panel of the password change.
@@ -185,16 +204,16 @@ function render_change_panel(auth) {
     '<div class="panel-header"><h3>パスワード変更</h3></div>',
     render_password_change_errors(auth),
     '<form class="form-grid user-form" data-form="password-change">',
-    render_field("現在のパスワード", password_input("currentPassword", "current-password", form.currentPassword), true),
+    render_field("現在のパスワード", password_input("currentPassword", "current-password", form.currentPassword, auth.changeErrors), true),
     render_field(
       "新しいパスワード",
-      password_input("newPassword", "new-password", form.newPassword),
+      password_input("newPassword", "new-password", form.newPassword, auth.changeErrors),
       true,
       "8文字以上128文字以内です。前後の空白もそのまま扱います。",
     ),
     render_field(
       "新しいパスワード（確認）",
-      password_input("newPasswordConfirmation", "new-password", form.newPasswordConfirmation),
+      password_input("newPasswordConfirmation", "new-password", form.newPasswordConfirmation, auth.changeErrors),
       true,
     ),
     "</form>",
@@ -218,8 +237,8 @@ export function render_security_view(state) {
     '<h2 id="screen-title">パスワードと自動ロック</h2>',
     '<p class="subtext">アプリ画面を開くためのパスワードと、操作がないときの自動ロック時間を管理します。</p>',
     `<div class="button-row top-actions">${render_button("secondary-button", "管理・設定へ戻る", 'data-nav="settings"')}</div>`,
-    auth.message ? `<div class="mock-status" role="status"><strong>${escape_html(auth.message)}</strong></div>` : "",
-    auth.errorMessage ? render_error_block("パスワード設定を確認してください", auth.errorMessage) : "",
+    auth.message ? `<div class="mock-status" role="status"${outcome_mark("auth-message")}><strong>${escape_html(auth.message)}</strong></div>` : "",
+    auth.errorMessage ? render_error_block("パスワード設定を確認してください", auth.errorMessage, { outcome: "auth-error" }) : "",
     render_status_panel(auth),
     render_auto_lock_panel(auth),
     render_change_panel(auth),
@@ -230,5 +249,8 @@ provide_view("security", render_security_view);
 provide_actions({
   "save-auto-lock": () => save_auto_lock_minutes(),
   "save-password-change": () => submit_password_change(),
-  "clear-password-change": () => clear_password_change(page.state),
+  "clear-password-change": () => {
+    clear_password_change(page.state);
+    render_app();
+  },
 });

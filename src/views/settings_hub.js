@@ -5,7 +5,7 @@ import { render_button } from "../core/html.js";
 import { render_action_grid } from "./common/action_card.js";
 import { render_app_info_panel } from "./common/info_panels.js";
 
-// The six cards, in their order: target view, title, text, featured.
+// The cards, in their order: target view, title, text, featured.
 const SETTINGS_CARDS = Object.freeze([
   ["security", "パスワードと自動ロック", "起動時のロック、自動ロック時間、パスワード変更を管理します。", true],
   ["backup", "バックアップと復元", "SQLiteデータを手動で退避し、検査済みバックアップから復元します。", false],

@@ -4,7 +4,7 @@
 // a first trial is still registered under its initial code and name.
 import { provide_actions, provide_view } from "../core/registries.js";
 import { escape_html, render_button } from "../core/html.js";
-import { load_staff_members } from "../state/loaders.js";
+import { load_staff_members } from "../core/loaders.js";
 import { render_list_error_box, render_loading_box, text_or_dash } from "./common/register_parts.js";
 
 // The code and display name of the three members a first trial may start with.

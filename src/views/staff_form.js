@@ -3,12 +3,13 @@
 // archives a member without a reason, or makes an archived one active again, which is
 // the only way back. Renaming never rewrites the staff name kept in past records.
 import { commands } from "../core/bridge.js";
-import { provide_actions, provide_flows, provide_view } from "../core/registries.js";
+import { provide_actions, provide_click_marks, provide_flows, provide_view } from "../core/registries.js";
 import { check_staff_form } from "../shared/field_checks.js";
 import { make_staff_form } from "../state/form_factories.js";
 import { escape_html, render_button, render_field, render_textarea, loading_attributes } from "../core/html.js";
-import { load_audit_logs, load_option_lists, load_staff_members } from "../state/loaders.js";
-import { render_staff_form_errors } from "../shared/staff_form_errors.js";
+import { load_audit_logs, load_option_lists, load_staff_members } from "../core/loaders.js";
+import { render_staff_form_errors, staff_field_marks } from "../shared/staff_form_errors.js";
+import { edit_button_click } from "./common/entry_opener.js";
 import { register_form_flows } from "./common/register_form.js";
 import { render_danger_zone, render_loading_box } from "./common/register_parts.js";
 
@@ -38,8 +39,11 @@ export function staff_form_from_member(member) {
   };
 }
 
-// The fields of the form, in their order; every control marks unsaved input.
-function render_staff_fields(form) {
+// The fields of the form, in their order; every control marks unsaved input, and is
+// marked as failing while the form's error box names it.
+function render_staff_fields(state) {
+  const { form } = state.staffMembers;
+  const failing = (field) => staff_field_marks(state, field);
   const archived = form.isArchived === true;
   const state_options = [
     `<option value="false"${archived ? "" : " selected"}>有効</option>`,
@@ -48,19 +52,19 @@ function render_staff_fields(form) {
   return [
     render_field(
       "職員表示名",
-      `<input type="text" data-staff-field="displayName" data-dirty="true" maxlength="50" placeholder="例: 職員A" value="${escape_html(form.displayName)}">`,
+      `<input type="text" data-staff-field="displayName" data-dirty="true" maxlength="50" placeholder="例: 職員A" value="${escape_html(form.displayName)}"${failing("displayName")}>`,
       true,
       "50文字以内です。同じ表示名は登録できません。",
     ),
     render_field(
       "職員コード",
-      `<input type="text" data-staff-field="staffCode" data-dirty="true" maxlength="50" placeholder="未入力なら自動発行" value="${escape_html(form.staffCode)}">`,
+      `<input type="text" data-staff-field="staffCode" data-dirty="true" maxlength="50" placeholder="未入力なら自動発行" value="${escape_html(form.staffCode)}"${failing("staffCode")}>`,
       false,
       "任意です。半角英数字、ハイフン、アンダースコアを使えます。",
     ),
     render_field(
       "表示順",
-      `<input type="number" data-staff-field="sortOrder" data-dirty="true" min="0" step="1" value="${escape_html(form.sortOrder)}">`,
+      `<input type="number" data-staff-field="sortOrder" data-dirty="true" min="0" step="1" value="${escape_html(form.sortOrder)}"${failing("sortOrder")}>`,
       false,
       "小さい数字ほど上に表示します。",
     ),
@@ -72,7 +76,7 @@ function render_staff_fields(form) {
     ),
     render_field(
       "メモ",
-      render_textarea('data-staff-field="memo" data-dirty="true" rows="5" maxlength="1000"', form.memo),
+      render_textarea(`data-staff-field="memo" data-dirty="true" rows="5" maxlength="1000"${failing("memo")}`, form.memo),
       false,
       "上限1000文字です。",
       true,
@@ -97,7 +101,7 @@ export function render_staff_form_view(state, mode) {
   const reading = editing && staffMembers.loading;
   if (reading) parts.push(render_loading_box("読み込み中", "編集する職員情報を確認しています。"));
   parts.push(
-    `<form class="form-grid user-form" data-form="staff"${loading_attributes(reading)}>${render_staff_fields(form)}</form>`,
+    `<form class="form-grid user-form" data-form="staff"${loading_attributes(reading)}>${render_staff_fields(state)}</form>`,
     `<div class="form-actions" role="group" aria-label="職員フォームの操作"${loading_attributes(reading)}>`,
     render_button(
       "primary-button",
@@ -126,6 +130,7 @@ const { open_for_edit: open_staff_for_edit, save_form: save_staff_form } = regis
   edit_view: "staff-edit",
   list_view: "staff",
   guard: "staff-save",
+  save_action: "save-staff",
   read: (id) => commands.get_staff_member(id),
   create: (input) => commands.create_staff_member(input),
   update: (id, input) => commands.update_staff_member(id, input),
@@ -142,6 +147,7 @@ export { open_staff_for_edit, save_staff_form };
 provide_view("staff-new", (state) => render_staff_form_view(state, "new"));
 provide_view("staff-edit", (state) => render_staff_form_view(state, "edit"));
 provide_flows({ open_staff_for_edit });
+provide_click_marks(edit_button_click("data-staff-edit", open_staff_for_edit));
 provide_actions({
   "save-staff-new": () => save_staff_form("new"),
   "save-staff-edit": () => save_staff_form("edit"),

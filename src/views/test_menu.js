@@ -17,8 +17,9 @@ import {
   load_sample_data_status,
   load_support_records,
   load_users,
-} from "../state/loaders.js";
+} from "../core/loaders.js";
 import { page } from "../core/page.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { sent_from, tell_outcome } from "../state/outcomes.js";
 import { sample_data_installed } from "../state/settings_part.js";
@@ -56,7 +57,7 @@ const confirm_sample_data_install = guarded("sample-data", async () => {
     tell_outcome(state, origin, error_message_of(failure), place, { unlock_empties: true });
   }
   sampleData.installing = false;
-  render_app({ reveal: true });
+  render_app({ reveal: outcome_boxes("confirm-sample-data") });
 });
 
 // The sample-data status panel.
@@ -68,7 +69,7 @@ function render_sample_panel(state) {
   return [
     '<section class="panel">',
     `<div class="panel-header"><h3>サンプルデータの状態</h3><span class="sample-label">${pill}</span></div>`,
-    sample_data.errorMessage ? render_error_block("サンプルデータを確認できませんでした", sample_data.errorMessage) : "",
+    sample_data.errorMessage ? render_error_block("サンプルデータを確認できませんでした", sample_data.errorMessage, { outcome: "sample-error" }) : "",
     '<dl class="db-status-list">',
     render_fact("サンプル種類", status ? status.sampleSetCode : "initial_v1"),
     render_fact("利用者", `${status ? status.sampleUserCount : 0}件`),
@@ -129,13 +130,13 @@ provide_actions({
     } else {
       open_dialog(state, { type: "sample-data" });
     }
-    render_app();
+    render_app({ reveal: outcome_boxes("open-sample-data-confirm") });
   },
   "confirm-sample-data": () => confirm_sample_data_install(),
   "refresh-sample-status": () => load_sample_data_status(),
   "mark-dirty": () => {
     page.state.dirty = true;
     page.state.message = "未保存の入力がある状態にしました。メニューで別画面へ移動すると確認が表示されます。";
-    render_app();
+    render_app({ reveal: outcome_boxes("mark-dirty") });
   },
 });

@@ -3,12 +3,21 @@
 // the `realName` it loaded and sends it back unchanged, so a name stored earlier
 // survives every edit, and a user registered here has none.
 import { commands } from "../core/bridge.js";
-import { provide_actions, provide_flows, provide_view } from "../core/registries.js";
-import { check_user_form } from "../shared/field_checks.js";
+import { provide_actions, provide_click_marks, provide_flows, provide_view } from "../core/registries.js";
+import { MESSAGE_FIELDS, check_user_form } from "../shared/field_checks.js";
 import { make_user_form } from "../state/form_factories.js";
-import { escape_html, render_button, render_error_list, render_field, render_textarea, loading_attributes } from "../core/html.js";
-import { load_audit_logs, load_users } from "../state/loaders.js";
+import {
+  escape_html,
+  invalid_marks,
+  render_button,
+  render_error_list,
+  render_field,
+  render_textarea,
+  loading_attributes,
+} from "../core/html.js";
+import { load_audit_logs, load_users } from "../core/loaders.js";
 import { user_status_options } from "../shared/select_options.js";
+import { edit_button_click } from "./common/entry_opener.js";
 import { register_form_flows } from "./common/register_form.js";
 import { render_danger_zone, render_loading_box } from "./common/register_parts.js";
 import { user_label } from "./users.js";
@@ -42,13 +51,13 @@ export function user_form_from_profile(profile) {
   };
 }
 
-// An editable text-like input bound to user-form field `field`, marking unsaved input.
-function user_input(type, field, value, extra = "") {
-  return `<input type="${type}" data-user-field="${field}" data-dirty="true" value="${escape_html(value)}"${extra}>`;
-}
-
-// The fields of the form, in their order; the read-only user code only when editing.
-function render_user_fields(form, mode) {
+// The fields of the form, in their order, marked as failing where `errors` (the form's
+// error list) name them; the read-only user code only when editing.
+function render_user_fields(form, mode, errors) {
+  const failing = (field) => invalid_marks("user-errors", errors, MESSAGE_FIELDS.user, field);
+  // An editable text-like input bound to user-form field `field`, marking unsaved input.
+  const user_input = (type, field, value, extra = "") =>
+    `<input type="${type}" data-user-field="${field}" data-dirty="true" value="${escape_html(value)}"${extra}${failing(field)}>`;
   const fields = [];
   if (mode === "edit") {
     fields.push(
@@ -71,7 +80,7 @@ function render_user_fields(form, mode) {
     render_field("フリガナ", user_input("text", "kana", form.kana, ' maxlength="80"'), false, "80文字以内です。"),
     render_field(
       "利用状態",
-      `<select data-user-field="status" data-dirty="true">${user_status_options(form.status)}</select>`,
+      `<select data-user-field="status" data-dirty="true"${failing("status")}>${user_status_options(form.status)}</select>`,
       true,
     ),
     render_field(
@@ -83,7 +92,7 @@ function render_user_fields(form, mode) {
     render_field("利用終了日", user_input("date", "endDate", form.endDate), false, "任意です。利用終了でも必須ではありません。"),
     render_field(
       "メモ",
-      render_textarea('data-user-field="note" data-dirty="true" rows="5" maxlength="1000"', form.note),
+      render_textarea(`data-user-field="note" data-dirty="true" rows="5" maxlength="1000"${failing("note")}`, form.note),
       false,
       "上限1000文字です。",
       true,
@@ -104,12 +113,12 @@ export function render_user_form_view(state, mode) {
     `<h2 id="screen-title">${editing ? "利用者編集" : "利用者登録"}</h2>`,
     '<p class="subtext">表示名や利用状態を入力してSQLiteに保存する画面です。表示名は匿名名でも実名でも使えます。</p>',
     `<div class="button-row top-actions">${render_button("secondary-button", "利用者一覧へ戻る", 'data-nav="users"')}</div>`,
-    render_error_list("利用者情報を確認してください", users.formErrors),
+    render_error_list("利用者情報を確認してください", users.formErrors, { outcome: "user-errors" }),
   ];
   const reading = editing && users.loading;
   if (reading) parts.push(render_loading_box("読み込み中", "編集する利用者情報を確認しています。"));
   parts.push(
-    `<form class="form-grid user-form" data-form="user"${loading_attributes(reading)}>${render_user_fields(form, mode)}</form>`,
+    `<form class="form-grid user-form" data-form="user"${loading_attributes(reading)}>${render_user_fields(form, mode, users.formErrors)}</form>`,
     `<div class="form-actions" role="group" aria-label="利用者フォームの操作"${loading_attributes(reading)}>`,
     render_button("primary-button", users.saving ? "保存中" : "保存する", `data-action="${save_action}"`, users.saving),
     render_button("plain-button", "キャンセル", 'data-nav="users"'),
@@ -133,6 +142,7 @@ const { open_for_edit: open_user_for_edit, save_form: save_user_form } = registe
   edit_view: "user-edit",
   list_view: "users",
   guard: "user-save",
+  save_action: "save-user",
   read: (id) => commands.get_user(id),
   create: (input) => commands.create_user(input),
   update: (id, input) => commands.update_user(id, input),
@@ -149,6 +159,7 @@ export { open_user_for_edit, save_user_form };
 provide_view("user-new", (state) => render_user_form_view(state, "new"));
 provide_view("user-edit", (state) => render_user_form_view(state, "edit"));
 provide_flows({ open_user_for_edit });
+provide_click_marks(edit_button_click("data-user-edit", open_user_for_edit));
 provide_actions({
   "save-user-new": () => save_user_form("new"),
   "save-user-edit": () => save_user_form("edit"),

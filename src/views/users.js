@@ -4,7 +4,7 @@
 import { provide_actions, provide_view } from "../core/registries.js";
 import { escape_html, render_button } from "../core/html.js";
 import { user_status_label } from "../shared/labels.js";
-import { load_users } from "../state/loaders.js";
+import { load_users } from "../core/loaders.js";
 import { render_list_error_box, render_loading_box, text_or_dash } from "./common/register_parts.js";
 
 // The label of a user's archive button and dialog: the code, a blank, the display name.

@@ -4,7 +4,8 @@
 # 960x720 and 800x600; closed as a window manager closes it (WM_DELETE_WINDOW), with
 # text typed into the record form the close asks in the
 # unsaved-input dialog and the window stays; "入力を続ける" keeps the window and the
-# text; "終了する" closes it. With nothing typed the window closes at once. Sourced by
+# text; locked with the text held, the close asks over the lock screen, which shows
+# nothing of the record, and the text is there after the unlock; "終了する" closes it. With nothing typed the window closes at once. Sourced by
 # run_window_checks.sh; it uses that script's helpers, those of session.sh and
 # test_host.sh, and those of first_start_window_check.sh (find_element, type_into,
 # click_on, title_is, shown, step).
@@ -83,6 +84,25 @@ close_question_in_window() {
     "$(run_script 'return document.querySelector("[data-record-field=\"workContent\"]").value')" '"閉じる前の入力"'
   if window_gone; then fail "入力を続ける keeps the window"; return; fi
   pass "入力を続ける keeps the window"
+
+  # Locked with the text held, the close asks all the same, over the lock screen alone.
+  click_on '[data-action="manual-lock"]'
+  step "the lock shows the unlock screen" title_is "パスワードを入力してください" || return
+  "$work/close_window" "$window_id"
+  step "closing while locked with typed text asks first" shown "#unsaved-title" || return
+  expect_equal "over the lock screen nothing of the record shows" \
+    "$(run_script 'return document.body.innerHTML.includes("閉じる前の入力")')" 'false'
+  click_on '[data-action="close-dialog"]'
+  step "入力を続ける closes the question over the lock screen" no_dialog_shown || return
+  if window_gone; then fail "入力を続ける keeps the window while locked"; return; fi
+  pass "入力を続ける keeps the window while locked"
+  type_into '[data-auth-field="unlockPassword"]' "$close_password"
+  click_on '[data-action="unlock-app"]'
+  step "the unlock offers the operator choice" shown "#operator-title" || return
+  click_on '.modal [data-action="close-dialog"]'
+  step "the operator choice closes" no_dialog_shown || return
+  expect_equal "the typed text is there after the unlock" \
+    "$(run_script 'return document.querySelector("[data-record-field=\"workContent\"]").value')" '"閉じる前の入力"'
 
   "$work/close_window" "$window_id"
   step "a second close asks again" shown "#unsaved-title" || return

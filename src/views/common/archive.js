@@ -8,20 +8,21 @@ import { commands } from "../../core/bridge.js";
 import { guarded } from "../../core/busy.js";
 import { close_dialog, open_dialog } from "../../core/dialogs.js";
 import { error_message_of } from "../../shared/error_text.js";
-import { provide_actions, provide_dialog, provide_flows } from "../../core/registries.js";
-import { id_of, marked } from "../../core/markup_marks.js";
+import { provide_actions, provide_click_marks, provide_dialog } from "../../core/registries.js";
+import { id_of } from "../../core/markup_marks.js";
 import {
   load_audit_logs,
   load_option_lists,
   load_staff_members,
   load_support_records,
   load_users,
-} from "../../state/loaders.js";
+} from "../../core/loaders.js";
 import { page } from "../../core/page.js";
 import { render_app } from "../../core/render.js";
 import { origin_shown, sent_from } from "../../state/outcomes.js";
 import { enter_view } from "../../state/wanted_replies.js";
 import { escape_html, render_button, render_button_row, render_field, render_textarea } from "../../core/html.js";
+import { outcome_boxes, outcome_mark } from "../../shared/outcome_boxes.js";
 
 // Told when the reason is missing; the dialog stays open with what was typed.
 export const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
@@ -77,7 +78,7 @@ function form_of_view(state) {
 // while the lists load.
 async function confirm_archive_of(kind, id, reason) {
   if (await archive_entry(kind, id, reason)) await Promise.all(ARCHIVE_KINDS[kind].reloads());
-  render_app();
+  render_app({ reveal: outcome_boxes("confirm-archive") });
 }
 
 // The guarded part of an archive; resolves true when the entry was archived.
@@ -88,7 +89,7 @@ const archive_entry = guarded("archive", async (kind, id, reason) => {
     // The toast lies behind the dialog: the dialog says it too, beside the reason.
     state.message = EMPTY_REASON_TEXT;
     if (state.dialog.type === "archive") state.dialog.reasonNotice = EMPTY_REASON_TEXT;
-    render_app({ reveal: true });
+    render_app({ reveal: outcome_boxes("confirm-archive") });
     return false;
   }
   close_dialog(state);
@@ -106,7 +107,7 @@ const archive_entry = guarded("archive", async (kind, id, reason) => {
     return true;
   } catch (failure) {
     state.message = error_message_of(failure);
-    render_app({ reveal: true });
+    render_app({ reveal: outcome_boxes("confirm-archive") });
     return false;
   }
 });
@@ -161,7 +162,7 @@ function render_archive_dialog_body(state) {
   // The notice of a refused press (an empty reason) stands beside the reason, in the
   // words of the toast that the dialog covers.
   const notice = dialog.reasonNotice
-    ? `<div class="error-summary" role="alert"><p>${escape_html(dialog.reasonNotice)}</p></div>`
+    ? `<div class="error-summary" role="alert"${outcome_mark("archive-notice")}><p id="archive-notice-1">${escape_html(dialog.reasonNotice)}</p></div>`
     : "";
   return [
     `<p class="modal-target">対象: ${escape_html(dialog.label)}</p>`,
@@ -186,19 +187,18 @@ const ARCHIVE_TARGETS = Object.freeze({
   staff: { id_attribute: "data-staff-archive", label_attribute: "data-staff-label", id_key: "staffId", label: "この職員" },
 });
 
-// Opens the archive dialog when the click on `target` hit an archive button of `kind`
-// ("mock", "user", "record" or "staff") holding an id; true when it did.
-function open_archive_from(target, kind) {
-  if (kind === "mock") {
-    const preview = marked(target, "data-archive");
-    if (!preview) return false;
-    open_dialog(page.state, { type: "archive", label: preview.getAttribute("data-archive"), target: "mock" });
-    render_app();
-    return true;
-  }
+// Opens the archive dialog for the preview's button `preview`.
+function open_archive_preview(preview) {
+  open_dialog(page.state, { type: "archive", label: preview.getAttribute("data-archive"), target: "mock" });
+  render_app();
+  return true;
+}
+
+// Opens the archive dialog for the archive button `element` of `kind` ("user", "record"
+// or "staff") when it holds an id; true when it did.
+function open_archive_of(kind, element) {
   const marks = ARCHIVE_TARGETS[kind];
-  const element = marked(target, marks.id_attribute);
-  const id = element ? id_of(element.getAttribute(marks.id_attribute)) : null;
+  const id = id_of(element.getAttribute(marks.id_attribute));
   if (id === null) return false;
   const label = element.hasAttribute(marks.label_attribute) ? element.getAttribute(marks.label_attribute) : marks.label;
   open_dialog(page.state, { type: "archive", label, target: kind, [marks.id_key]: id });
@@ -206,4 +206,9 @@ function open_archive_from(target, kind) {
   return true;
 }
 
-provide_flows({ open_archive_from });
+provide_click_marks({
+  "data-archive": open_archive_preview,
+  ...Object.fromEntries(
+    Object.entries(ARCHIVE_TARGETS).map(([kind, marks]) => [marks.id_attribute, (element) => open_archive_of(kind, element)]),
+  ),
+});

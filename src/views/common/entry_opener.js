@@ -6,6 +6,7 @@
 // part an opening resets.
 import { error_message_of } from "../../shared/error_text.js";
 import { unsaved_input_stops } from "../../screens/navigation.js";
+import { id_of } from "../../core/markup_marks.js";
 import { page } from "../../core/page.js";
 import { render_app } from "../../core/render.js";
 import { enter_view, finish_read, read_wanted, start_read } from "../../state/wanted_replies.js";
@@ -55,4 +56,18 @@ export function entry_opener(entry) {
   }
 
   return open_for_edit;
+}
+
+// What a click on an entry's edit button does, for `provide_click_marks`: the button's
+// mark `attribute` holds the entry's id, which `open_for_edit` opens; a button without
+// an id does nothing.
+export function edit_button_click(attribute, open_for_edit) {
+  return {
+    [attribute]: (element) => {
+      const id = id_of(element.getAttribute(attribute));
+      if (id === null) return false;
+      open_for_edit(id);
+      return true;
+    },
+  };
 }

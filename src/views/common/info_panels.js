@@ -4,10 +4,12 @@
 // back end's initialisation again). Each shows what the state holds: still loading, the
 // failure, or the values.
 import { PRODUCT_TITLE } from "../../shared/constants.js";
+import { outcome_boxes, outcome_mark } from "../../shared/outcome_boxes.js";
 import { provide_actions } from "../../core/registries.js";
 import { escape_html, render_button, render_fact } from "../../core/html.js";
-import { load_database_status } from "../../state/loaders.js";
+import { load_database_status } from "../../core/loaders.js";
 import { page } from "../../core/page.js";
+import { render_app } from "../../core/render.js";
 import { toggle_db_details } from "../../state/settings_part.js";
 
 // A panel's head: its title and its pill.
@@ -23,7 +25,7 @@ export function render_app_info_panel(state, detailed = false) {
     return `<section class="db-status-panel" aria-live="polite">${panel_header("アプリ情報", "確認中")}<span>アプリのバージョンと注意事項を確認しています。</span></section>`;
   }
   if (appInfo.errorMessage) {
-    return `<section class="db-status-panel db-status-panel-error" role="alert">${panel_header("アプリ情報", "確認失敗")}<span>${escape_html(appInfo.errorMessage)}</span></section>`;
+    return `<section class="db-status-panel db-status-panel-error" role="alert"${outcome_mark("app-info-error")}>${panel_header("アプリ情報", "確認失敗")}<span>${escape_html(appInfo.errorMessage)}</span></section>`;
   }
   const info = appInfo.value;
   if (!info) return "";
@@ -62,11 +64,11 @@ export function render_database_status_panel(state, developer = false) {
   const { dbStatus } = state;
   const title = developer ? "データベース状態（開発確認用）" : "データベース状態";
   if (dbStatus.loading) {
-    return `<section class="db-status-panel" aria-live="polite">${panel_header(title, "確認中")}<span>データベースの初期状態を確認しています。</span></section>`;
+    return `<section class="db-status-panel" aria-live="polite"${outcome_mark("db-status")}>${panel_header(title, "確認中")}<span>データベースの初期状態を確認しています。</span></section>`;
   }
   if (dbStatus.errorMessage) {
     return [
-      '<section class="db-status-panel db-status-panel-error" role="alert">',
+      `<section class="db-status-panel db-status-panel-error" role="alert"${outcome_mark("db-status")}>`,
       panel_header(title, "確認失敗"),
       `<span>${escape_html(dbStatus.errorMessage)}</span>`,
       `<div class="button-row">${render_button("secondary-button", "再確認する", 'data-action="refresh-db-status"')}</div>`,
@@ -76,7 +78,7 @@ export function render_database_status_panel(state, developer = false) {
   const status = dbStatus.value;
   if (!status) return "";
   const parts = [
-    '<section class="db-status-panel" aria-live="polite">',
+    `<section class="db-status-panel" aria-live="polite"${outcome_mark("db-status")}>`,
     panel_header(title, "開発確認"),
     '<dl class="db-status-list">',
     render_fact("状態", status.initialized ? "初期化済み" : "未初期化"),
@@ -103,6 +105,12 @@ export function render_database_status_panel(state, developer = false) {
 }
 
 provide_actions({
-  "refresh-db-status": () => load_database_status(),
-  "toggle-db-details": () => toggle_db_details(page.state),
+  "refresh-db-status": async () => {
+    await load_database_status();
+    render_app({ reveal: outcome_boxes("refresh-db-status") });
+  },
+  "toggle-db-details": () => {
+    toggle_db_details(page.state);
+    render_app();
+  },
 });

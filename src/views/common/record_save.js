@@ -8,18 +8,19 @@ import { guarded } from "../../core/busy.js";
 import { format_display_date } from "../../shared/dates.js";
 import { close_dialog, open_dialog } from "../../core/dialogs.js";
 import { error_message_of } from "../../shared/error_text.js";
-import { provide_actions, provide_dialog, provide_flows } from "../../core/registries.js";
+import { provide_actions, provide_click_marks, provide_dialog, provide_flows } from "../../core/registries.js";
 import { check_record_form, is_future_record_date } from "../../shared/field_checks.js";
 import { make_record_form } from "../../state/form_factories.js";
 import { escape_html, render_button } from "../../core/html.js";
-import { load_audit_logs, load_support_records } from "../../state/loaders.js";
+import { load_audit_logs, load_support_records } from "../../core/loaders.js";
 import { page } from "../../core/page.js";
 import { render_app } from "../../core/render.js";
 import { form_held, origin_shown, sent_from, tell_outcome } from "../../state/outcomes.js";
 import { enter_view, lock_mark, locked_since } from "../../state/wanted_replies.js";
 import { mark_record_created } from "../../state/records_part.js";
-import { entry_opener } from "./entry_opener.js";
-import { SAVED_PANEL_ID, build_support_record_input, record_form_from_detail } from "../record_form.js";
+import { edit_button_click, entry_opener } from "./entry_opener.js";
+import { build_support_record_input, record_form_from_detail } from "../record_form.js";
+import { outcome_boxes } from "../../shared/outcome_boxes.js";
 
 // The notice after a record was created or updated.
 const SAVED_TEXT = "支援記録を保存しました。";
@@ -53,7 +54,6 @@ async function write_record(mode, input, origin) {
   state.message = "";
   render_app();
   const form_id = origin.form.id;
-  let reveal = false;
   try {
     if (mode === "edit" && form_id !== null && form_id !== undefined) {
       await commands.update_support_record(form_id, input);
@@ -72,15 +72,12 @@ async function write_record(mode, input, origin) {
         if (shown) {
           state.dirty = false;
           enter_view(state, "record-new");
-          // The saved panel above the fresh form holds the ways on; it is shown clear of
-          // the form's save bar.
-          reveal = `#${SAVED_PANEL_ID}`;
         }
       }
     }
     await Promise.all([load_support_records(), load_audit_logs()]);
     records.saving = false;
-    render_app({ reveal });
+    render_app({ reveal: outcome_boxes(`save-record-${mode}`) });
   } catch (failure) {
     // The form, the unsaved mark and the view stay, so the user can correct and retry;
     // an update refused as stale keeps its old token and stays refused until reopened.
@@ -88,7 +85,7 @@ async function write_record(mode, input, origin) {
       records.formErrors = [text];
     }, { current: records.form });
     records.saving = false;
-    render_app({ reveal: true });
+    render_app({ reveal: outcome_boxes(`save-record-${mode}`) });
   }
 }
 
@@ -111,7 +108,7 @@ export const save_record_form = guarded("record-save", async (mode) => {
   records.saving = true;
   const stop = (reveal = false) => {
     records.saving = false;
-    render_app({ reveal });
+    render_app({ reveal: reveal ? outcome_boxes(`save-record-${mode}`) : null });
   };
   records.formErrors = check_record_form(records.form);
   if (records.formErrors.length > 0) return stop(true);
@@ -195,6 +192,7 @@ function force_save_record() {
 }
 
 provide_flows({ open_record_for_edit });
+provide_click_marks(edit_button_click("data-record-edit", open_record_for_edit));
 provide_actions({
   "save-record-new": () => save_record_form("new"),
   "save-record-edit": () => save_record_form("edit"),

@@ -7,10 +7,12 @@
 // the editing id under `editing_key`); `edit_view`, `list_view`; `guard`, the busy name
 // of its save; `read(id)`, `create(input)`, `update(id, input)` its commands;
 // `form_from_reply`, `make_form`, `check`, `build_input` its form conversions;
-// `created_text`, `updated_text`; `reloads()` the loaders a save starts.
+// `created_text`, `updated_text`; `reloads()` the loaders a save starts; `save_action`,
+// its save buttons' action name without the mode ("save-user" for "save-user-new").
 import { guarded } from "../../core/busy.js";
 import { error_message_of } from "../../shared/error_text.js";
 import { page } from "../../core/page.js";
+import { outcome_boxes } from "../../shared/outcome_boxes.js";
 import { render_app } from "../../core/render.js";
 import { form_held, origin_shown, sent_from, tell_outcome } from "../../state/outcomes.js";
 import { enter_view } from "../../state/wanted_replies.js";
@@ -31,7 +33,7 @@ export function register_form_flows(register) {
     const part = register.part(state);
     part.formErrors = register.check(part.form);
     if (part.formErrors.length > 0) {
-      render_app({ reveal: true });
+      render_app({ reveal: outcome_boxes(`${register.save_action}-${mode}`) });
       return;
     }
     part.saving = true;
@@ -60,13 +62,13 @@ export function register_form_flows(register) {
       }
       await Promise.all(register.reloads());
       part.saving = false;
-      render_app();
+      render_app({ reveal: outcome_boxes(`${register.save_action}-${mode}`) });
     } catch (failure) {
       tell_outcome(state, origin, error_message_of(failure), (text) => {
         part.formErrors = [text];
       }, { current: part.form });
       part.saving = false;
-      render_app({ reveal: true });
+      render_app({ reveal: outcome_boxes(`${register.save_action}-${mode}`) });
     }
   });
 

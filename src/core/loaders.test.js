@@ -4,7 +4,7 @@
 // replies land. A loader run on its own still draws its reply.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { load_every_list, load_users } from "./loaders.js";
-import { page } from "../core/page.js";
+import { page } from "./page.js";
 import { scripted_page } from "../testing/scripted_page.js";
 import "../views/index.js";
 

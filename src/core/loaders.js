@@ -8,11 +8,11 @@
 // when it comes but leaves the drawing to the bulk load, which draws once when all have
 // answered: replies that land in different frames would otherwise draw the page once
 // each.
-import { commands } from "../core/bridge.js";
+import { commands } from "./bridge.js";
 import { DB_INIT_FAILURE_TEXT, error_message_of, fixed_failure_text } from "../shared/error_text.js";
-import { page } from "../core/page.js";
-import { render_app } from "../core/render.js";
-import { finish_read, read_wanted, start_read } from "./wanted_replies.js";
+import { page } from "./page.js";
+import { render_app } from "./render.js";
+import { finish_read, read_wanted, start_read } from "../state/wanted_replies.js";
 
 // Runs loader `kind`: `part` (with loading and errorMessage) is marked, `read()` sent,
 // and `store(reply)` or `fail(failure)` applied while the reply is wanted. With
