@@ -19,6 +19,7 @@
 #include "maintenance/backup_inspection.h"
 #include "maintenance/backup_selection.h"
 #include "maintenance/backup_test_files.h"
+#include "maintenance/test_users.h"
 #include "store/database.h"
 #include "store/test_folder.h"
 #include "commands/command_test.h"
@@ -60,6 +61,8 @@ class BackupCommandsTest : public test::CommandTest {
     EXPECT_TRUE(outcome.ok) << outcome.json;
     return json::parse(outcome.json).value("token", "");
   }
+
+  void expect_flipped_links_never_reach_the_data_folder();
 
   const test::TempFolder& root_ = folder_;
   fs::path outside_ = root_.path() / "saved";
@@ -353,11 +356,11 @@ TEST_F(BackupCommandsTest, ABackupIsJudgedWhereItLands) {
 }
 
 // Links at the chosen names, and the chosen folder itself, flipped between the user's
-// files and folder and the data folder and its live file as fast as a second process
-// could, while exports and backups run: nothing ever lands in the data folder, the live
-// file stays whole, and each reply is either a success whose file is whole in the
-// user's folder, or a failure.
-TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDataFolder) {
+// files and folder and the data folder, its safety folder and its live file as fast as a
+// second process could, while exports and backups run: nothing ever lands in the data
+// folder, the live file and the safety copy stay whole, and each reply is either a
+// failure or a success whose file is, right then, whole in the user's folder.
+void BackupCommandsTest::expect_flipped_links_never_reach_the_data_folder() {
   const fs::path live = data_ / kDatabaseFileName;
   test::run_sql(live,
                 "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
@@ -365,6 +368,9 @@ TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDat
                 " condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot,"
                 " is_archived, created_at, updated_at) VALUES (1, '2026-07-15', 'present', '出席', 'c', '良好',"
                 " 'm', '普通', 1, '山田', 0, '2026-07-15 01:00:00.000', '2026-07-15 01:00:00.000')");
+  const fs::path safety = data_ / "restore-backups";
+  fs::create_directories(safety);
+  { std::ofstream(safety / "x.tvb") << "the only safety copy"; }
   const fs::path mine = outside_ / "mine";
   fs::create_directories(mine);
   { std::ofstream(mine / "a.csv") << "mine"; }
@@ -378,6 +384,7 @@ TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDat
       {outside_ / "pick.csv", mine / "a.csv", live},
       {outside_ / "pick.tvb", mine / "a.tvb", live},
       {outside_ / "folder", mine, data_},
+      {outside_ / "safety", mine, safety},
   };
   for (const Flipped& f : flipped) fs::create_symlink(f.ours, f.link);
   const auto data_names = [&] {
@@ -403,22 +410,34 @@ TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDat
       ++flips;
     }
   });
-  const std::vector<fs::path> exports{outside_ / "pick.csv", outside_ / "folder" / "x.csv"};
-  const std::vector<fs::path> backups{outside_ / "pick.tvb", outside_ / "folder" / "x.tvb"};
+  const std::vector<fs::path> exports{outside_ / "pick.csv", outside_ / "folder" / "x.csv",
+                                      outside_ / "safety" / "x.csv"};
+  const std::vector<fs::path> backups{outside_ / "pick.tvb", outside_ / "folder" / "x.tvb",
+                                      outside_ / "safety" / "x.tvb"};
   int succeeded = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   for (int round = 0; std::chrono::steady_clock::now() < until || flips < 2000; ++round) {
     const bool is_export = round % 2 == 0;
-    const fs::path& chosen = (is_export ? exports : backups)[(round / 2) % 2];
+    const fs::path& chosen = (is_export ? exports : backups)[(round / 2) % 3];
     dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
     CommandOutcome outcome = is_export ? call("export_support_records_csv", {{"filters", json::object()}})
                                        : call("create_backup");
     const json reply = json::parse(outcome.json);
-    if (outcome.ok) {
-      ++succeeded;
-      EXPECT_EQ(reply["status"], is_export ? "exported" : "created") << chosen;
-    } else {
+    if (!outcome.ok) {
       EXPECT_EQ(reply["code"], is_export ? "CSV_EXPORT_FAILED" : "BACKUP_INVALID") << chosen << reply;
+      continue;
+    }
+    ++succeeded;
+    EXPECT_EQ(reply["status"], is_export ? "exported" : "created") << chosen;
+    // Only this thread writes into the user's folder: the file the reply names is there,
+    // whole, under the name it landed at.
+    const fs::path landed = mine / (chosen.filename() == "pick.csv" ? "a.csv" : chosen.filename() == "pick.tvb"
+                                                                                    ? "a.tvb"
+                                                                                    : chosen.filename().string());
+    if (is_export) {
+      EXPECT_TRUE(test::file_bytes(landed).starts_with("\xEF\xBB\xBF")) << landed;
+    } else {
+      EXPECT_TRUE(inspect_backup_file(landed).has_value()) << landed;
     }
   }
   stop = true;
@@ -426,17 +445,24 @@ TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDat
   EXPECT_GE(flips, 2000);
   EXPECT_GT(succeeded, 0);
   EXPECT_EQ(data_names(), before);
+  EXPECT_EQ(test::names_in(safety), std::vector<std::string>{"x.tvb"});
+  EXPECT_EQ(test::file_bytes(safety / "x.tvb"), "the only safety copy");
   EXPECT_EQ(test::query_text(live, "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(test::query_text(live, "SELECT COUNT(*) FROM support_records"), "1");
-  // What succeeded landed whole in the user's folder.
-  for (const char* name : {"a.csv", "x.csv"}) {
-    if (fs::exists(mine / name)) EXPECT_TRUE(test::file_bytes(mine / name).starts_with("\xEF\xBB\xBF")) << name;
-  }
-  for (const char* name : {"a.tvb", "x.tvb"}) {
-    if (fs::exists(mine / name) && test::file_bytes(mine / name) != "mine") {
-      EXPECT_TRUE(inspect_backup_file(mine / name).has_value()) << name;
-    }
-  }
+  RecordProperty("succeeded", std::to_string(succeeded));
+}
+
+TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDataFolder) {
+  expect_flipped_links_never_reach_the_data_folder();
+}
+
+// The same where the process cannot see its own descriptors in /proc (a mount namespace
+// of its own with an empty /proc): SQLite's copy and its metadata still go through the
+// chosen folder's descriptor, never by its name.
+TEST_F(BackupCommandsTest, LinksFlippedWithoutProcNeverReachTheDataFolder) {
+  const auto ran = test::in_a_mount_namespace(true, [&] { expect_flipped_links_never_reach_the_data_folder(); });
+  if (ran == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(ran, test::InNamespace::Passed);
 }
 
 }  // namespace
