@@ -4,8 +4,18 @@
 // the current operator. Failures come back as {code, message} with the developer-log
 // lines of the mapping.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -17,7 +27,9 @@
 #include <nlohmann/json.hpp>
 
 #include "maintenance/backup_inspection.h"
+#include "maintenance/backup_restore.h"
 #include "maintenance/backup_selection.h"
+#include "maintenance/failing_file_operations.h"
 #include "maintenance/backup_test_files.h"
 #include "maintenance/test_users.h"
 #include "store/database.h"
@@ -63,6 +75,16 @@ class BackupCommandsTest : public test::CommandTest {
   }
 
   void expect_flipped_links_never_reach_the_data_folder();
+
+  // One support record in the live file, for the exports.
+  void add_a_record() {
+    test::run_sql(data_ / kDatabaseFileName,
+                  "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
+                  "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label,"
+                  " condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot,"
+                  " is_archived, created_at, updated_at) VALUES (1, '2026-07-15', 'present', '出席', 'c', '良好',"
+                  " 'm', '普通', 1, '山田', 0, '2026-07-15 01:00:00.000', '2026-07-15 01:00:00.000')");
+  }
 
   const test::TempFolder& root_ = folder_;
   fs::path outside_ = root_.path() / "saved";
@@ -362,12 +384,7 @@ TEST_F(BackupCommandsTest, ABackupIsJudgedWhereItLands) {
 // failure or a success whose file is, right then, whole in the user's folder.
 void BackupCommandsTest::expect_flipped_links_never_reach_the_data_folder() {
   const fs::path live = data_ / kDatabaseFileName;
-  test::run_sql(live,
-                "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
-                "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label,"
-                " condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot,"
-                " is_archived, created_at, updated_at) VALUES (1, '2026-07-15', 'present', '出席', 'c', '良好',"
-                " 'm', '普通', 1, '山田', 0, '2026-07-15 01:00:00.000', '2026-07-15 01:00:00.000')");
+  add_a_record();
   const fs::path safety = data_ / "restore-backups";
   fs::create_directories(safety);
   { std::ofstream(safety / "x.tvb") << "the only safety copy"; }
@@ -463,6 +480,115 @@ TEST_F(BackupCommandsTest, LinksFlippedWithoutProcNeverReachTheDataFolder) {
   const auto ran = test::in_a_mount_namespace(true, [&] { expect_flipped_links_never_reach_the_data_folder(); });
   if (ran == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace of our own here";
   EXPECT_EQ(ran, test::InNamespace::Passed);
+}
+
+// A node that is no regular file at the chosen name: a pipe, a socket or a device (as
+// /dev/null is) is never replaced by an export or a backup. Each is refused at once with
+// the command's write failure, the node stays as it was (type, inode, device number),
+// and nothing else is left beside it.
+TEST_F(BackupCommandsTest, APipeASocketOrADeviceAtTheTargetIsRefusedAndStays) {
+  add_a_record();
+  fs::create_directories(outside_);
+  struct Node {
+    std::string kind;
+    std::function<bool(const fs::path&)> make;
+  };
+  const std::vector<Node> nodes{
+      {"fifo", [](const fs::path& at) { return ::mkfifo(at.c_str(), 0666) == 0; }},
+      {"socket",
+       [](const fs::path& at) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (at.native().size() >= sizeof address.sun_path) return false;
+         std::memcpy(address.sun_path, at.c_str(), at.native().size() + 1);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         if (fd >= 0) ::close(fd);
+         return bound;
+       }},
+      {"device", [](const fs::path& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; }},
+  };
+  std::vector<std::string> made;
+  for (const Node& node : nodes) {
+    for (const char* extension : {".csv", ".tvb"}) {
+      const fs::path target = outside_ / (node.kind + extension);
+      if (!node.make(target)) {
+        EXPECT_EQ(node.kind, "device") << "only a device needs a privilege to be made";
+        continue;
+      }
+      made.push_back(target.filename().string());
+      SCOPED_TRACE(target.string());
+      struct stat before {};
+      ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+      dialogs_.answers.push_back(DialogAnswer::path(target.string()));
+      const bool is_export = std::string_view(extension) == ".csv";
+      const json failure = is_export ? error("export_support_records_csv", {{"filters", json::object()}})
+                                     : error("create_backup");
+      EXPECT_EQ(failure["code"], is_export ? "CSV_EXPORT_FAILED" : "BACKUP_IO_FAILED");
+      EXPECT_EQ(logged().back(), is_export ? "CSV_EXPORT_FAILED export_support_records_csv_write"
+                                           : "BACKUP_IO_FAILED create_backup");
+      struct stat after {};
+      ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(test::names_in(outside_), made);
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+}
+
+// A pipe chosen as the backup to restore, or put in the backup's place after it was
+// checked (before the inspection opens it, or before the restore copies it), is answered
+// at once as no backup or a file failure: no open waits for a writer, so the thread is
+// free for the next command. A writer is only ever let in to free a thread that waited.
+TEST_F(BackupCommandsTest, APipeAsTheBackupToReadIsAnsweredAtOnce) {
+  fs::create_directories(outside_);
+  const fs::path backup = outside_ / "b.tvb";
+  create_at(backup);
+  const fs::path pipe = outside_ / "pipe.tvb";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  const fs::path swapped = outside_ / "swapped.tvb";
+  // Runs `work` and answers whether it finished without a writer opening the pipe at
+  // `fifo`; one that waited is freed after a while by a writer, and counts as blocked.
+  const auto without_waiting = [](const fs::path& fifo, const std::function<void()>& work) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    done.wait();
+    return false;
+  };
+  dialogs_.answers.push_back(DialogAnswer::path(pipe.string()));
+  EXPECT_TRUE(without_waiting(pipe, [&] { EXPECT_EQ(error("inspect_backup")["code"], "BACKUP_INVALID"); }))
+      << "inspect_backup of a pipe";
+  // Swapped for a pipe between the checks and the open of each step.
+  for (const char* step : {"open_to_read", "copy_file"}) {
+    SCOPED_TRACE(step);
+    fs::copy_file(backup, swapped, fs::copy_options::overwrite_existing);
+    test::FailingFileOperations files;
+    files.before_each([&](int, const std::string& name) {
+      if (name != step || fs::is_fifo(swapped)) return;
+      fs::remove(swapped);
+      ASSERT_EQ(::mkfifo(swapped.c_str(), 0666), 0);
+    });
+    EXPECT_TRUE(without_waiting(swapped, [&] {
+      if (std::string_view(step) == "open_to_read") {
+        auto inspected = inspect_backup_file(swapped, files);
+        ASSERT_FALSE(inspected.has_value());
+        EXPECT_EQ(inspected.error().kind, BackupError::Kind::Invalid);
+      } else {
+        auto restored = restore_from_backup(app(), swapped, "1.0.0", CurrentOperator{1, "山田"}, files);
+        ASSERT_FALSE(restored.has_value());
+        EXPECT_EQ(restored.error().kind, BackupError::Kind::Io);
+      }
+    }));
+    EXPECT_TRUE(fs::is_fifo(swapped));
+    fs::remove(swapped);
+  }
+  // Meanwhile nothing was held up: the next command answers.
+  EXPECT_TRUE(value("get_auth_state")["authenticated"].get<bool>());
 }
 
 }  // namespace
