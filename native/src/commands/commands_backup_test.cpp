@@ -31,6 +31,8 @@
 #include "maintenance/backup_selection.h"
 #include "maintenance/failing_file_operations.h"
 #include "maintenance/backup_test_files.h"
+#include "maintenance/backup_writer.h"
+#include "commands/csv_file.h"
 #include "maintenance/test_users.h"
 #include "store/database.h"
 #include "store/test_folder.h"
@@ -589,6 +591,124 @@ TEST_F(BackupCommandsTest, APipeAsTheBackupToReadIsAnsweredAtOnce) {
   }
   // Meanwhile nothing was held up: the next command answers.
   EXPECT_TRUE(value("get_auth_state")["authenticated"].get<bool>());
+}
+
+// As a user who is not root, beside a second user: in a sticky folder that everyone may
+// write (as /tmp), that user's link to one of ours and that user's 0666 file are treated
+// as a plain write's open treats them, under the machine's fs.protected_symlinks and
+// fs.protected_regular (and, refused, under the protections systemd turns on): what the
+// kernel would not follow or open is refused with the write failure and left as it was,
+// what it would is written. A folder we may write and search but not read (another's
+// drop box, our own 0300) takes the export and the backup, answered as such, with the
+// backup's audit entry and time. Another user's file in a shared group folder is written
+// in place and stays theirs.
+TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  add_a_record();
+  constexpr uid_t kOther = 12345;
+  const fs::path mine = outside_ / "mine";
+  const fs::path sticky = outside_ / "sticky";
+  const fs::path dropbox = outside_ / "dropbox";
+  const fs::path own_drop = outside_ / "own-drop";
+  const fs::path group = outside_ / "group";
+  for (const fs::path& folder : {mine, sticky, dropbox, own_drop, group}) fs::create_directories(folder);
+  { std::ofstream(mine / "notes.txt") << "notes"; }
+  { std::ofstream(mine / "kept.tvb") << "kept"; }
+  { std::ofstream(sticky / "pre.csv") << "theirs"; }
+  { std::ofstream(group / "other.csv") << "theirs"; }
+  fs::create_symlink(mine / "notes.txt", sticky / "report.csv");
+  fs::create_symlink(mine / "kept.tvb", sticky / "report.tvb");
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), test::kNobody, test::kNobody), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(folder_.path().c_str(), test::kNobody, test::kNobody), 0);
+  for (const fs::path& theirs : {sticky / "report.csv", sticky / "report.tvb", sticky / "pre.csv", dropbox,
+                                 group / "other.csv"}) {
+    ASSERT_EQ(::lchown(theirs.c_str(), kOther, kOther), 0) << theirs;
+  }
+  ASSERT_EQ(::chown(sticky.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(group.c_str(), 0, 0), 0);
+  ::chmod(sticky.c_str(), 01777);
+  ::chmod(dropbox.c_str(), 01733);
+  ::chmod(own_drop.c_str(), 0300);
+  ::chmod(group.c_str(), 0777);
+  ::chmod((sticky / "pre.csv").c_str(), 0666);
+  ::chmod((group / "other.csv").c_str(), 0666);
+  const fs::path live = data_ / kDatabaseFileName;
+  const auto backups_audited = [&] {
+    return test::query_text(live, "SELECT COUNT(*) FROM audit_logs WHERE event_type = 'backup.create'");
+  };
+  const auto owner = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_uid;
+  };
+  const auto export_to = [&](const fs::path& path) {
+    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+    return call("export_support_records_csv", {{"filters", json::object()}});
+  };
+
+  EXPECT_TRUE(test::as_a_user([&] {
+    // Refused under the protections: nothing written, the user's files as they were.
+    test::FailingFileOperations protected_files;
+    protected_files.set_sticky_protections(StickyProtections{.symlinks = true, .regular = 1});
+    for (const char* name : {"report.csv", "pre.csv"}) {
+      auto written = write_support_records_csv_file(app(), SupportRecordFilters{}, sticky / name, protected_files);
+      EXPECT_FALSE(written.has_value()) << name;
+      EXPECT_FALSE(!written && written.error().refused) << name;
+    }
+    auto backup = write_backup_file(app(), sticky / "report.tvb", "1.0.0", false, ExistingTarget::Replace,
+                                    protected_files);
+    EXPECT_TRUE(!backup && backup.error().kind == BackupError::Kind::Io);
+    EXPECT_EQ(test::file_bytes(mine / "notes.txt"), "notes");
+    EXPECT_EQ(test::file_bytes(mine / "kept.tvb"), "kept");
+    EXPECT_EQ(test::file_bytes(sticky / "pre.csv"), "theirs");
+
+    // Under this machine's protections, as a plain write's open fares.
+    for (const char* name : {"report.csv", "pre.csv", "report.tvb"}) {
+      SCOPED_TRACE(name);
+      const fs::path chosen = sticky / name;
+      const int probe = ::open(chosen.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+      const bool plain_opens = probe >= 0;
+      if (probe >= 0) ::close(probe);
+      const bool is_export = chosen.extension() == ".csv";
+      if (!is_export) dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+      CommandOutcome outcome = is_export ? export_to(chosen) : call("create_backup");
+      EXPECT_EQ(outcome.ok, plain_opens) << outcome.json;
+      if (!outcome.ok) {
+        EXPECT_EQ(logged().back(), is_export ? "CSV_EXPORT_FAILED export_support_records_csv_write"
+                                             : "BACKUP_IO_FAILED create_backup");
+      }
+    }
+    if (fs::exists(sticky / "pre.csv") && test::file_bytes(sticky / "pre.csv") != "theirs") {
+      EXPECT_EQ(owner(sticky / "pre.csv"), kOther) << "written in place, still theirs";
+    }
+
+    // Drop boxes: placed, and answered as placed.
+    for (const fs::path& folder : {dropbox, own_drop}) {
+      SCOPED_TRACE(folder.string());
+      CommandOutcome exported = export_to(folder / "x.csv");
+      EXPECT_TRUE(exported.ok) << exported.json;
+      const std::string audited = backups_audited();
+      const json created = create_at(folder / "x.tvb");
+      EXPECT_EQ(created["status"], "created");
+      EXPECT_EQ(backups_audited(), std::to_string(std::stoi(audited) + 1));
+      EXPECT_EQ(value("get_backup_status")["lastBackupAt"], created["createdAt"]);
+    }
+
+    // Another user's file in a shared group folder: written in place, kept theirs.
+    CommandOutcome in_group = export_to(group / "other.csv");
+    EXPECT_TRUE(in_group.ok) << in_group.json;
+    return true;
+  }));
+  for (const fs::path& folder : {dropbox, own_drop}) {
+    EXPECT_TRUE(test::file_bytes(folder / "x.csv").starts_with("\xEF\xBB\xBF")) << folder;
+    EXPECT_TRUE(inspect_backup_file(folder / "x.tvb").has_value()) << folder;
+  }
+  EXPECT_TRUE(test::file_bytes(group / "other.csv").starts_with("\xEF\xBB\xBF"));
+  EXPECT_EQ(owner(group / "other.csv"), kOther);
+  RecordProperty("protected_symlinks", test::file_bytes("/proc/sys/fs/protected_symlinks"));
+  RecordProperty("protected_regular", test::file_bytes("/proc/sys/fs/protected_regular"));
 }
 
 }  // namespace
