@@ -5,6 +5,7 @@
 // lines of the mapping.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -709,6 +710,58 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   EXPECT_EQ(owner(group / "other.csv"), kOther);
   RecordProperty("protected_symlinks", test::file_bytes("/proc/sys/fs/protected_symlinks"));
   RecordProperty("protected_regular", test::file_bytes("/proc/sys/fs/protected_regular"));
+}
+
+// The safety folder is the data folder's wherever it is reached. Bind-mounted elsewhere
+// (it, or a folder in it), it is refused as a target as the data folder itself is, and
+// the safety copy in it stays byte for byte. Given as a link to a folder outside, a
+// restore follows the link and writes its safety copy there, and that folder is then
+// refused as the data folder's own.
+TEST_F(BackupCommandsTest, TheSafetyFolderIsTheDataFoldersWhereverItIsMountedOrLinked) {
+  add_a_record();
+  fs::create_directories(outside_);
+  const fs::path backup = outside_ / "b.tvb";
+  create_at(backup);
+  const fs::path safety = data_ / "restore-backups";
+  fs::create_directories(safety / "deeper");
+  const std::string copy_name = "トルバネル_before_restore_1.tvb";
+  fs::copy_file(backup, safety / copy_name);
+  const std::string copy_bytes = test::file_bytes(safety / copy_name);
+  const fs::path mounted = outside_ / "mounted";
+  const fs::path mounted_deeper = outside_ / "mounted-deeper";
+  fs::create_directories(mounted);
+  fs::create_directories(mounted_deeper);
+  const auto ran = test::in_a_mount_namespace(false, [&] {
+    ASSERT_EQ(::mount(safety.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount((safety / "deeper").c_str(), mounted_deeper.c_str(), nullptr, MS_BIND, nullptr), 0);
+    for (const fs::path& chosen : {mounted / copy_name, mounted / "new.tvb", mounted_deeper / "x.tvb"}) {
+      dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+      EXPECT_EQ(error("create_backup")["code"], "BACKUP_INVALID") << chosen;
+    }
+    for (const fs::path& chosen : {mounted / copy_name, mounted / "x.csv", mounted_deeper / "x.csv"}) {
+      dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+      EXPECT_EQ(error("export_support_records_csv", {{"filters", json::object()}})["code"], "CSV_EXPORT_FAILED")
+          << chosen;
+      EXPECT_EQ(logged().back(), "CSV_EXPORT_FAILED export_support_records_csv_path");
+    }
+  });
+  if (ran == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(ran, test::InNamespace::Passed);
+  EXPECT_EQ(test::file_bytes(safety / copy_name), copy_bytes);
+  EXPECT_EQ(test::names_in(safety), (std::vector<std::string>{"deeper", copy_name}));
+  EXPECT_TRUE(fs::is_empty(safety / "deeper"));
+
+  const fs::path elsewhere = outside_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::remove_all(safety);
+  fs::create_directory_symlink(elsewhere, safety);
+  const json restored = value("restore_backup", {{"token", token_of(backup)}});
+  const fs::path written = elsewhere / restored["autoBackupFileName"].get<std::string>();
+  EXPECT_TRUE(inspect_backup_file(written).has_value()) << written;
+  EXPECT_TRUE(fs::is_symlink(safety));
+  dialogs_.answers.push_back(DialogAnswer::path((elsewhere / "x.tvb").string()));
+  EXPECT_EQ(error("create_backup")["code"], "BACKUP_INVALID");
+  EXPECT_EQ(test::names_in(elsewhere), std::vector<std::string>{written.filename().string()});
 }
 
 }  // namespace
