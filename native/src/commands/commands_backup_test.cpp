@@ -601,8 +601,8 @@ TEST_F(BackupCommandsTest, APipeAsTheBackupToReadIsAnsweredAtOnce) {
 // kernel would not follow or open is refused with the write failure and left as it was,
 // what it would is written. A folder we may write and search but not read (another's
 // drop box, our own 0300) takes the export and the backup, answered as such, with the
-// backup's audit entry and time. Another user's file in a shared group folder is written
-// in place and stays theirs.
+// backup's audit entry and time. Another user's files in a shared group folder are
+// written in place (the backup once whole) and stay theirs.
 TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
   add_a_record();
@@ -617,6 +617,7 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   { std::ofstream(mine / "kept.tvb") << "kept"; }
   { std::ofstream(sticky / "pre.csv") << "theirs"; }
   { std::ofstream(group / "other.csv") << "theirs"; }
+  { std::ofstream(group / "other.tvb") << "theirs"; }
   fs::create_symlink(mine / "notes.txt", sticky / "report.csv");
   fs::create_symlink(mine / "kept.tvb", sticky / "report.tvb");
   for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
@@ -624,7 +625,7 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   }
   ASSERT_EQ(::chown(folder_.path().c_str(), test::kNobody, test::kNobody), 0);
   for (const fs::path& theirs : {sticky / "report.csv", sticky / "report.tvb", sticky / "pre.csv", dropbox,
-                                 group / "other.csv"}) {
+                                 group / "other.csv", group / "other.tvb"}) {
     ASSERT_EQ(::lchown(theirs.c_str(), kOther, kOther), 0) << theirs;
   }
   ASSERT_EQ(::chown(sticky.c_str(), 0, 0), 0);
@@ -635,6 +636,7 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   ::chmod(group.c_str(), 0777);
   ::chmod((sticky / "pre.csv").c_str(), 0666);
   ::chmod((group / "other.csv").c_str(), 0666);
+  ::chmod((group / "other.tvb").c_str(), 0666);
   const fs::path live = data_ / kDatabaseFileName;
   const auto backups_audited = [&] {
     return test::query_text(live, "SELECT COUNT(*) FROM audit_logs WHERE event_type = 'backup.create'");
@@ -697,9 +699,10 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
       EXPECT_EQ(value("get_backup_status")["lastBackupAt"], created["createdAt"]);
     }
 
-    // Another user's file in a shared group folder: written in place, kept theirs.
+    // Another user's files in a shared group folder: written in place, kept theirs.
     CommandOutcome in_group = export_to(group / "other.csv");
     EXPECT_TRUE(in_group.ok) << in_group.json;
+    EXPECT_EQ(create_at(group / "other.tvb")["status"], "created");
     return true;
   }));
   for (const fs::path& folder : {dropbox, own_drop}) {
@@ -708,6 +711,9 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   }
   EXPECT_TRUE(test::file_bytes(group / "other.csv").starts_with("\xEF\xBB\xBF"));
   EXPECT_EQ(owner(group / "other.csv"), kOther);
+  EXPECT_TRUE(inspect_backup_file(group / "other.tvb").has_value());
+  EXPECT_EQ(owner(group / "other.tvb"), kOther);
+  EXPECT_EQ(test::names_in(group), (std::vector<std::string>{"other.csv", "other.tvb"}));
   RecordProperty("protected_symlinks", test::file_bytes("/proc/sys/fs/protected_symlinks"));
   RecordProperty("protected_regular", test::file_bytes("/proc/sys/fs/protected_regular"));
 }

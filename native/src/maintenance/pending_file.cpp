@@ -239,6 +239,16 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing)
     discard();
     return std::unexpected(error);
   };
+  // A database replacing a file whose owner it could not be given is copied into that
+  // file instead, which keeps its owner (the plain content decided so when it began).
+  if (existing == ExistingTarget::Replace && content_ == PendingContent::SqliteDatabase) {
+    auto old = files_->link_metadata(folder_.at(target_));
+    if (old && old->type == FileMetadata::Type::Regular && !can_keep_owner(*old)) {
+      auto copied = copy_into_target();
+      discard();
+      return copied;
+    }
+  }
   // Whole now: the temporary takes the mode it is to have. One that cannot be set (a file
   // system without modes) leaves the temporary's own, which is no reason to fail.
   auto mode = placed_mode(existing);
@@ -263,6 +273,22 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing)
   auto synced = files_->flush_folder(folder_.itself());
   if (!synced && is_sync_refused(synced.error())) return {};
   return synced;
+}
+
+std::expected<void, std::error_code> PendingFile::copy_into_target() {
+  TV_RETURN_IF_ERROR(names_held_file());
+  TV_ASSIGN_OR_RETURN(OpenFile source, files_->open_to_read(folder_.at(temp_)));
+  TV_ASSIGN_OR_RETURN(OpenFile target, open_in_place(folder_, target_, *files_));
+  TV_RETURN_IF_ERROR(files_->empty_file(target));
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(source.descriptor(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    if (got == 0) break;
+    TV_RETURN_IF_ERROR(files_->write_file(target, std::string_view(buffer.data(), static_cast<std::size_t>(got))));
+  }
+  return files_->flush_open_file(target);
 }
 
 std::expected<void, std::error_code> PendingFile::names_held_file() const {

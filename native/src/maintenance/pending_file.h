@@ -16,8 +16,9 @@
 // more than one name, or one whose owner or group the new file could not be given, as
 // another user's file), or where no temporary can be made in the folder but the file can
 // be written, a plain file is written in place instead, as a plain write (and GLib's
-// g_file_replace) would; in a sticky shared folder only where the kernel would let a
-// plain write's open have it (fs.protected_regular). Only regular files are replaced: a
+// g_file_replace) would; a database whose target has an owner it could not be given is
+// copied into that file once whole; in a sticky shared folder either only where the
+// kernel would let a plain write's open have it (fs.protected_regular). Only regular files are replaced: a
 // pipe, a socket or a device at the target is refused and stays as it is.
 //
 // Every step goes through the folder held open (see HeldFolder): the file lands in the
@@ -121,6 +122,9 @@ class PendingFile {
 
   // Gives the whole unnamed temporary a name of ours beside the target.
   std::expected<void, std::error_code> name_unnamed();
+
+  // Copies the whole named temporary into the file at the target, written in place.
+  std::expected<void, std::error_code> copy_into_target();
 
   // Whether the named temporary's name still names the file made for it (`file_`), and,
   // for a database, that the file is not empty.
