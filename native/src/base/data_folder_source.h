@@ -9,7 +9,7 @@
 //
 // The pin also takes the descriptor that holds the lock, and the folder's files are then
 // reached through it: by the *at calls on the descriptor, and by a path through it
-// ("/proc/self/fd/N/<name>") where a call wants a path (SQLite, the backup's file steps).
+// ("/proc/self/fd/N/<name>") where a call wants a path (SQLite).
 // Such a path leads into the locked folder itself wherever it has been moved, and into no
 // folder at all once it is deleted, so a folder put in its place never receives a file.
 // SQLite opens such a path relative to the descriptor whether or not /proc is mounted

@@ -181,7 +181,7 @@ std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataF
   auto folder = open_folder_path(AT_FDCWD, path.parent_path(), rules, *data_folders);
   if (!folder) return std::unexpected(folder.error());
   std::filesystem::path name = path.filename();
-  // The folder's path as reached, for SQLite where /proc does not show the descriptor.
+  // The folder's path as reached, for messages.
   std::filesystem::path named = path.parent_path();
   for (int hop = 0; rules.follow_link_at_name; ++hop) {
     auto link = read_link_at(folder->descriptor(), name, files);
