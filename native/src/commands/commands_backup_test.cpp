@@ -599,7 +599,8 @@ TEST_F(BackupCommandsTest, APipeAsTheBackupToReadIsAnsweredAtOnce) {
 // as a plain write's open treats them, under the machine's fs.protected_symlinks and
 // fs.protected_regular (and, refused, under the protections systemd turns on): what the
 // kernel would not follow or open is refused with the write failure and left as it was,
-// what it would is written. A folder we may write and search but not read (another's
+// what it would is written; root is refused there as well. A folder we may write and
+// search but not read (another's
 // drop box, our own 0300) takes the export and the backup, answered as such, with the
 // backup's audit entry and time. Another user's files in a shared group folder are
 // written in place (the backup once whole) and stay theirs.
@@ -616,6 +617,7 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   { std::ofstream(mine / "notes.txt") << "notes"; }
   { std::ofstream(mine / "kept.tvb") << "kept"; }
   { std::ofstream(sticky / "pre.csv") << "theirs"; }
+  { std::ofstream(sticky / "pre.tvb") << "theirs"; }
   { std::ofstream(group / "other.csv") << "theirs"; }
   { std::ofstream(group / "other.tvb") << "theirs"; }
   fs::create_symlink(mine / "notes.txt", sticky / "report.csv");
@@ -624,8 +626,8 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
     ASSERT_EQ(::lchown(entry.path().c_str(), test::kNobody, test::kNobody), 0) << entry.path();
   }
   ASSERT_EQ(::chown(folder_.path().c_str(), test::kNobody, test::kNobody), 0);
-  for (const fs::path& theirs : {sticky / "report.csv", sticky / "report.tvb", sticky / "pre.csv", dropbox,
-                                 group / "other.csv", group / "other.tvb"}) {
+  for (const fs::path& theirs : {sticky / "report.csv", sticky / "report.tvb", sticky / "pre.csv", sticky / "pre.tvb",
+                                 dropbox, group / "other.csv", group / "other.tvb"}) {
     ASSERT_EQ(::lchown(theirs.c_str(), kOther, kOther), 0) << theirs;
   }
   ASSERT_EQ(::chown(sticky.c_str(), 0, 0), 0);
@@ -635,6 +637,7 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   ::chmod(own_drop.c_str(), 0300);
   ::chmod(group.c_str(), 0777);
   ::chmod((sticky / "pre.csv").c_str(), 0666);
+  ::chmod((sticky / "pre.tvb").c_str(), 0666);
   ::chmod((group / "other.csv").c_str(), 0666);
   ::chmod((group / "other.tvb").c_str(), 0666);
   const fs::path live = data_ / kDatabaseFileName;
@@ -651,6 +654,19 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
     return call("export_support_records_csv", {{"filters", json::object()}});
   };
 
+  // Root too: the kernel keeps another user's file in a sticky folder from root's plain
+  // write, and a replacement that kept its owner and mode would hand that user the data.
+  {
+    test::FailingFileOperations protected_files;
+    protected_files.set_sticky_protections(StickyProtections{.symlinks = true, .regular = 1});
+    EXPECT_FALSE(write_support_records_csv_file(app(), SupportRecordFilters{}, sticky / "pre.csv", protected_files));
+    auto backup = write_backup_file(app(), sticky / "pre.tvb", "1.0.0", false, ExistingTarget::Replace, protected_files);
+    EXPECT_TRUE(!backup && backup.error().kind == BackupError::Kind::Io);
+    for (const char* name : {"pre.csv", "pre.tvb"}) {
+      EXPECT_EQ(test::file_bytes(sticky / name), "theirs") << name;
+      EXPECT_EQ(owner(sticky / name), kOther) << name;
+    }
+  }
   EXPECT_TRUE(test::as_a_user([&] {
     // Refused under the protections: nothing written, the user's files as they were.
     test::FailingFileOperations protected_files;

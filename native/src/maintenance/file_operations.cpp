@@ -333,10 +333,10 @@ bool kernel_follows_link(const struct stat& folder, uid_t link_owner, uid_t foll
   return folder.st_uid == link_owner;
 }
 
-bool kernel_allows_create_open(const struct stat& folder, const struct stat& file, uid_t opener,
+bool kernel_allows_create_open(const struct stat& folder, bool regular, uid_t file_owner, uid_t opener,
                                StickyProtections protections) {
-  if ((folder.st_mode & S_ISVTX) == 0 || !S_ISREG(file.st_mode) || protections.regular == 0) return true;
-  if (file.st_uid == folder.st_uid || file.st_uid == opener) return true;
+  if ((folder.st_mode & S_ISVTX) == 0 || !regular || protections.regular == 0) return true;
+  if (file_owner == folder.st_uid || file_owner == opener) return true;
   if ((folder.st_mode & S_IWOTH) != 0) return false;
   return (folder.st_mode & S_IWGRP) == 0 || protections.regular < 2;
 }

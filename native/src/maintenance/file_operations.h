@@ -66,9 +66,10 @@ inline std::error_code not_a_regular_file() { return std::make_error_code(std::e
 // the kernel for a process of file-system user `follower` under `protections`.
 bool kernel_follows_link(const struct stat& folder, uid_t link_owner, uid_t follower, StickyProtections protections);
 
-// Whether the kernel lets a process of file-system user `opener` open the existing file
-// `file` (its stat) in the folder `folder` (its stat) with O_CREAT under `protections`.
-bool kernel_allows_create_open(const struct stat& folder, const struct stat& file, uid_t opener,
+// Whether the kernel lets a process of file-system user `opener` open an existing file
+// (a regular one when `regular`, owned by `file_owner`) in the folder `folder` (its
+// stat) with O_CREAT under `protections`.
+bool kernel_allows_create_open(const struct stat& folder, bool regular, uid_t file_owner, uid_t opener,
                                StickyProtections protections);
 
 // A file held open (for writing, or to hold on to it), owned by whoever holds this;

@@ -65,21 +65,30 @@ bool is_sync_refused(const std::error_code& error) {
   return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
 }
 
-// The target opened for writing in place, as a plain write's open would reach it: in a
-// sticky folder, another user's file that the kernel would not let an O_CREAT open write
-// is refused as that open is.
+// Refuses (`permission_denied`) a regular file owned by `owner` in `folder` that the
+// kernel would not let a plain write's O_CREAT open have: another user's file in a sticky
+// shared folder, under fs.protected_regular. Such a file is neither written into nor
+// replaced (a replacement would keep its owner and mode, and give that user the content
+// all the same).
+std::expected<void, std::error_code> require_open_as_a_plain_write(const HeldFolder& folder, uid_t owner,
+                                                                   FileOperations& files) {
+  struct stat shared {};
+  if (::fstat(folder.descriptor(), &shared) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  if ((shared.st_mode & S_ISVTX) != 0 &&
+      !kernel_allows_create_open(shared, true, owner, ::geteuid(), files.sticky_protections())) {
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  }
+  return {};
+}
+
+// The target opened for writing in place, as a plain write's open would reach it (see
+// require_open_as_a_plain_write, judged on the file opened).
 std::expected<OpenFile, std::error_code> open_in_place(const HeldFolder& folder, const std::filesystem::path& target,
                                                        FileOperations& files) {
   TV_ASSIGN_OR_RETURN(OpenFile file, files.open_for_rewrite(folder.at(target)));
-  struct stat shared {};
   struct stat opened {};
-  if (::fstat(folder.descriptor(), &shared) != 0 || ::fstat(file.descriptor(), &opened) != 0) {
-    return std::unexpected(std::error_code(errno, std::generic_category()));
-  }
-  if ((shared.st_mode & S_ISVTX) != 0 &&
-      !kernel_allows_create_open(shared, opened, ::geteuid(), files.sticky_protections())) {
-    return std::unexpected(std::make_error_code(std::errc::permission_denied));
-  }
+  if (::fstat(file.descriptor(), &opened) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  TV_RETURN_IF_ERROR(require_open_as_a_plain_write(folder, opened.st_uid, files));
   return file;
 }
 
@@ -151,8 +160,12 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const Hel
   auto there = files.link_metadata(folder.at(target));
   if (!there && !is_not_found(there.error())) return std::unexpected(there.error());
   if (there) existing = *there;
-  // A pipe, a socket or a device is no file to replace, by either content.
+  // A pipe, a socket or a device is no file to replace, by either content; nor another
+  // user's file that the kernel keeps from a plain write in a sticky shared folder.
   if (existing && existing->type == FileMetadata::Type::Other) return std::unexpected(not_a_regular_file());
+  if (existing && existing->type == FileMetadata::Type::Regular && existing->owner != ::geteuid()) {
+    TV_RETURN_IF_ERROR(require_open_as_a_plain_write(folder, existing->owner, files));
+  }
   if (plain) {
     if (existing && must_write_in_place(*existing)) return in_place();
     // A plain write could not open it: neither may its replacement take its place.
