@@ -493,6 +493,51 @@ void register_csv_export(std::vector<ReportCase>& cases, std::int64_t size, cons
   cases.push_back({label, std::to_string(size), command, tool, "sqlite3 -csv tool", Goal::CsvSpeed, ""});
 }
 
+// `name` in the scratch folder, with nothing there (VACUUM INTO wants no file there).
+std::filesystem::path free_copy_path(Fixture& f, const char* name) {
+  const std::filesystem::path copy = f.db.scratch_folder / name;
+  std::error_code ignored;
+  std::filesystem::remove(copy, ignored);
+  return copy;
+}
+
+// A backup through the command (the save dialog answering a path; the copy made beside
+// it, its metadata written, flushed, renamed into place, the time and the audit entry
+// recorded), held against two floors, each of its own row: the same VACUUM INTO on the
+// open bare connection, and the sqlite3 tool making the same copy.
+void register_backup(std::vector<ReportCase>& cases, std::int64_t size) {
+  const std::string label = "create_backup";
+  const std::string command = add_benchmark(
+      size, label, "command",
+      [](benchmark::State& state, Fixture& f) {
+        f.dialogs.answer_with(f.db.scratch_folder / "backup.tvb");
+        return dispatch(state, f, "create_backup", "{}");
+      },
+      true, true);
+  const std::string bare_copy = add_benchmark(
+      size, label, "floor",
+      [](benchmark::State& state, Fixture& f) {
+        return check(state, f.bare->query("VACUUM main INTO ?1", {free_copy_path(f, "bare-backup.tvb").string()}));
+      },
+      true, false);
+  const std::string tool = add_benchmark(
+      size, label, "sqlite3",
+      [](benchmark::State& state, Fixture& f) {
+        const std::filesystem::path copy = free_copy_path(f, "sqlite3-backup.tvb");
+        auto run = run_subprocess({sqlite3_tool(), f.db.database_file.string(), "VACUUM main INTO '" + copy.string() + "'"},
+                                  f.db.scratch_folder / "sqlite3-backup.out");
+        if (!check(state, run)) return false;
+        if (run->exit_code != 0) {
+          state.SkipWithError("the sqlite3 tool failed");
+          return false;
+        }
+        return true;
+      },
+      true, false);
+  cases.push_back({label, std::to_string(size), command, bare_copy, "bare VACUUM INTO", Goal::TwiceFloor, ""});
+  cases.push_back({label, std::to_string(size), command, tool, "sqlite3 tool, VACUUM INTO", Goal::TwiceFloor, ""});
+}
+
 // The benchmarks of one size, reads first so that the records the writes add come last.
 void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
   const std::string kBare = "same SQL, bare";
@@ -551,6 +596,7 @@ void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
   }
 
   for (const char* which : {"month", "user", "all"}) register_csv_export(cases, size, which);
+  register_backup(cases, size);
 
   add_case(cases, size, "create_support_record", Goal::TwiceFloor,
            {command("create_support_record", [](Fixture& f) { return f.create_args; }), kBare,

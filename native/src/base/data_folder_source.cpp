@@ -38,17 +38,19 @@ std::optional<FolderIdentity> DataFolderSource::identity() const {
 void DataFolderSource::pin_to(std::optional<FolderIdentity> locked, int held) {
   pinned_ = true;
   locked_ = locked;
-  held_ = locked ? held : -1;
+  held_ = -1;
   through_held_.clear();
-  if (held_ < 0) return;
-  // Used only where it leads to the locked folder: /proc may be missing, mounted without
-  // access to the process's own descriptors, or be another file system altogether.
-  std::filesystem::path through = std::string(kDescriptorPathPrefix) + std::to_string(held_);
+  // Used only where it holds the locked folder itself.
   struct stat seen {};
-  if (::stat(through.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode) &&
-      FolderIdentity{seen.st_dev, seen.st_ino} == *locked_) {
-    through_held_ = std::move(through);
+  if (!locked || held < 0 || ::fstat(held, &seen) != 0 || !S_ISDIR(seen.st_mode) ||
+      FolderIdentity{seen.st_dev, seen.st_ino} != *locked) {
+    return;
   }
+  held_ = held;
+  // Every program that takes a path to the folder's files gets one through the
+  // descriptor: SQLite opens it relative to the descriptor, with /proc or without it
+  // (store/descriptor_path_vfs.h), and the file steps use the descriptor itself.
+  through_held_ = std::string(kDescriptorPathPrefix) + std::to_string(held_);
 }
 
 }  // namespace tv

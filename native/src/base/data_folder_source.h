@@ -9,11 +9,11 @@
 //
 // The pin also takes the descriptor that holds the lock, and the folder's files are then
 // reached through it: by the *at calls on the descriptor, and by a path through it
-// ("/proc/self/fd/N/<name>") where a call wants a path (SQLite, the backup's file steps).
+// ("/proc/self/fd/N/<name>") where a call wants a path (SQLite).
 // Such a path leads into the locked folder itself wherever it has been moved, and into no
 // folder at all once it is deleted, so a folder put in its place never receives a file.
-// Where the process cannot see its own descriptors in /proc, the calls that want a path
-// reach the files by the folder's name, which is checked before each use.
+// SQLite opens such a path relative to the descriptor whether or not /proc is mounted
+// (store/descriptor_path_vfs.h), so no connection ever reaches the files by the name.
 #pragma once
 
 #include <sys/types.h>
@@ -46,7 +46,7 @@ inline constexpr std::string_view kDescriptorPathPrefix = "/proc/self/fd/";
 
 // The data folder by its two paths: as the platform names it (shown to the user, compared
 // with the paths the user names) and as its files are reached (see above). The two are
-// the same path when no descriptor is held or /proc cannot be used.
+// the same path when no descriptor is held.
 struct DataFolderPaths {
   std::filesystem::path named;
   std::filesystem::path files;
@@ -68,7 +68,8 @@ class DataFolderSource {
 
   // Pins the source to the folder that the program locked at start: `locked` is that
   // folder's identity, or none when it could not be opened; `held` is the descriptor that
-  // holds the lock (-1 when none is held), which must stay open for as long as the
+  // holds the lock (-1 when none is held; one that is not the locked folder is not
+  // used, and the files are then reached by the name), which must stay open for as long as the
   // source is used. Call once, before any other thread uses the source. Without a pin
   // (tests, the benchmark) the folder is taken as named.
   void pin_to(std::optional<FolderIdentity> locked, int held = -1);
@@ -91,8 +92,8 @@ class DataFolderSource {
   bool pinned_ = false;
   std::optional<FolderIdentity> locked_;
   int held_ = -1;
-  // "/proc/self/fd/N" for the held descriptor, once checked to lead to the locked folder;
-  // empty when the files are reached by the folder's name.
+  // "/proc/self/fd/N" for the held descriptor; empty when the files are reached by the
+  // folder's name (no descriptor is held).
   std::filesystem::path through_held_;
 };
 

@@ -14,14 +14,14 @@ std::optional<FolderIdentity> identity_of(int descriptor) {
   return FolderIdentity{info.st_dev, info.st_ino};
 }
 
-bool is_at_or_below_folder(int folder_fd, const FolderIdentity& folder) {
+bool is_at_or_below_any(int folder_fd, std::span<const FolderIdentity> folders) {
   int current = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
   if (current < 0) return true;
   bool inside = true;  // until the root is reached without meeting `folder`
   for (int depth = 0; depth < 4096; ++depth) {
     struct stat here {};
     if (::fstat(current, &here) != 0) break;
-    if (FolderIdentity{here.st_dev, here.st_ino} == folder) break;
+    if (std::ranges::find(folders, FolderIdentity{here.st_dev, here.st_ino}) != folders.end()) break;
     int parent = -1;
     do {
       parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);

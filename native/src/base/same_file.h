@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <span>
+
 #include "base/data_folder_source.h"
 
 namespace tv {
@@ -17,10 +20,16 @@ inline bool same_inode(const struct stat& a, const struct stat& b) {
 // cannot be read.
 std::optional<FolderIdentity> identity_of(int descriptor);
 
-// True when the folder open at `folder_fd` (O_PATH serves) is `folder`, or lies anywhere
-// below it: the folder and each one above it, walked up by ".." through descriptors as
-// the kernel walks it, until the root, compared by device and inode. Also true when the
-// walk cannot be made, so that a folder that cannot be told is never taken as outside.
-bool is_at_or_below_folder(int folder_fd, const FolderIdentity& folder);
+// True when the folder open at `folder_fd` (O_PATH serves) is one of `folders`, or lies
+// anywhere below one: the folder and each one above it, walked up by ".." through
+// descriptors as the kernel walks it, until the root, compared by device and inode. Also
+// true when the walk cannot be made, so that a folder that cannot be told is never taken
+// as outside.
+bool is_at_or_below_any(int folder_fd, std::span<const FolderIdentity> folders);
+
+// The same for the one folder `folder`.
+inline bool is_at_or_below_folder(int folder_fd, const FolderIdentity& folder) {
+  return is_at_or_below_any(folder_fd, std::span<const FolderIdentity>(&folder, 1));
+}
 
 }  // namespace tv

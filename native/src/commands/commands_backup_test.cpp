@@ -4,8 +4,19 @@
 // the current operator. Failures come back as {code, message} with the developer-log
 // lines of the mapping.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -17,8 +28,13 @@
 #include <nlohmann/json.hpp>
 
 #include "maintenance/backup_inspection.h"
+#include "maintenance/backup_restore.h"
 #include "maintenance/backup_selection.h"
+#include "maintenance/failing_file_operations.h"
 #include "maintenance/backup_test_files.h"
+#include "maintenance/backup_writer.h"
+#include "commands/csv_file.h"
+#include "maintenance/test_users.h"
 #include "store/database.h"
 #include "store/test_folder.h"
 #include "commands/command_test.h"
@@ -59,6 +75,18 @@ class BackupCommandsTest : public test::CommandTest {
     CommandOutcome outcome = inspect(path);
     EXPECT_TRUE(outcome.ok) << outcome.json;
     return json::parse(outcome.json).value("token", "");
+  }
+
+  void expect_flipped_links_never_reach_the_data_folder();
+
+  // One support record in the live file, for the exports.
+  void add_a_record() {
+    test::run_sql(data_ / kDatabaseFileName,
+                  "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
+                  "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label,"
+                  " condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot,"
+                  " is_archived, created_at, updated_at) VALUES (1, '2026-07-15', 'present', '出席', 'c', '良好',"
+                  " 'm', '普通', 1, '山田', 0, '2026-07-15 01:00:00.000', '2026-07-15 01:00:00.000')");
   }
 
   const test::TempFolder& root_ = folder_;
@@ -116,14 +144,17 @@ TEST_F(BackupCommandsTest, ADatabaseThatCannotBeInitialisedOpensNoDialog) {
 
 // The file is in place and its time recorded before the audit entry is written; an
 // operator whose staff row is gone cannot be recorded, and the command says it failed.
+// The file is in place, but the reply is a failure: the stored time of the last backup
+// stays as it was, so the status and the reply agree.
 TEST_F(BackupCommandsTest, AnAuditEntryThatCannotBeWrittenFailsTheCommandButKeepsTheFile) {
+  const json before = create_at(outside_ / "first.tvb");
   test::run_sql(data_ / kDatabaseFileName, "DELETE FROM staff_members");
   dialogs_.answers.push_back(DialogAnswer::path((outside_ / "kept.tvb").string()));
   EXPECT_EQ(error("create_backup")["code"], "BACKUP_DATABASE_FAILED");
   EXPECT_NE(developer_log().find("error_code=BACKUP_DATABASE_FAILED\toperation=create_backup\n"), std::string::npos);
   ASSERT_TRUE(fs::exists(outside_ / "kept.tvb"));
-  EXPECT_EQ(value("get_backup_status")["lastBackupAt"],
-            test::query_text(outside_ / "kept.tvb", "SELECT value FROM backup_metadata WHERE key = 'created_at'"));
+  EXPECT_TRUE(inspect_backup_file(outside_ / "kept.tvb").has_value());
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], before["createdAt"]);
 }
 
 TEST_F(BackupCommandsTest, ADismissedOrUnusableSaveDialogWritesNothing) {
@@ -350,18 +381,16 @@ TEST_F(BackupCommandsTest, ABackupIsJudgedWhereItLands) {
 }
 
 // Links at the chosen names, and the chosen folder itself, flipped between the user's
-// files and folder and the data folder and its live file as fast as a second process
-// could, while exports and backups run: nothing ever lands in the data folder, the live
-// file stays whole, and each reply is either a success whose file is whole in the
-// user's folder, or a failure.
-TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDataFolder) {
+// files and folder and the data folder, its safety folder and its live file as fast as a
+// second process could, while exports and backups run: nothing ever lands in the data
+// folder, the live file and the safety copy stay whole, and each reply is either a
+// failure or a success whose file is, right then, whole in the user's folder.
+void BackupCommandsTest::expect_flipped_links_never_reach_the_data_folder() {
   const fs::path live = data_ / kDatabaseFileName;
-  test::run_sql(live,
-                "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
-                "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label,"
-                " condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot,"
-                " is_archived, created_at, updated_at) VALUES (1, '2026-07-15', 'present', '出席', 'c', '良好',"
-                " 'm', '普通', 1, '山田', 0, '2026-07-15 01:00:00.000', '2026-07-15 01:00:00.000')");
+  add_a_record();
+  const fs::path safety = data_ / "restore-backups";
+  fs::create_directories(safety);
+  { std::ofstream(safety / "x.tvb") << "the only safety copy"; }
   const fs::path mine = outside_ / "mine";
   fs::create_directories(mine);
   { std::ofstream(mine / "a.csv") << "mine"; }
@@ -375,6 +404,7 @@ TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDat
       {outside_ / "pick.csv", mine / "a.csv", live},
       {outside_ / "pick.tvb", mine / "a.tvb", live},
       {outside_ / "folder", mine, data_},
+      {outside_ / "safety", mine, safety},
   };
   for (const Flipped& f : flipped) fs::create_symlink(f.ours, f.link);
   const auto data_names = [&] {
@@ -400,22 +430,34 @@ TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDat
       ++flips;
     }
   });
-  const std::vector<fs::path> exports{outside_ / "pick.csv", outside_ / "folder" / "x.csv"};
-  const std::vector<fs::path> backups{outside_ / "pick.tvb", outside_ / "folder" / "x.tvb"};
+  const std::vector<fs::path> exports{outside_ / "pick.csv", outside_ / "folder" / "x.csv",
+                                      outside_ / "safety" / "x.csv"};
+  const std::vector<fs::path> backups{outside_ / "pick.tvb", outside_ / "folder" / "x.tvb",
+                                      outside_ / "safety" / "x.tvb"};
   int succeeded = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   for (int round = 0; std::chrono::steady_clock::now() < until || flips < 2000; ++round) {
     const bool is_export = round % 2 == 0;
-    const fs::path& chosen = (is_export ? exports : backups)[(round / 2) % 2];
+    const fs::path& chosen = (is_export ? exports : backups)[(round / 2) % 3];
     dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
     CommandOutcome outcome = is_export ? call("export_support_records_csv", {{"filters", json::object()}})
                                        : call("create_backup");
     const json reply = json::parse(outcome.json);
-    if (outcome.ok) {
-      ++succeeded;
-      EXPECT_EQ(reply["status"], is_export ? "exported" : "created") << chosen;
-    } else {
+    if (!outcome.ok) {
       EXPECT_EQ(reply["code"], is_export ? "CSV_EXPORT_FAILED" : "BACKUP_INVALID") << chosen << reply;
+      continue;
+    }
+    ++succeeded;
+    EXPECT_EQ(reply["status"], is_export ? "exported" : "created") << chosen;
+    // Only this thread writes into the user's folder: the file the reply names is there,
+    // whole, under the name it landed at.
+    const fs::path landed = mine / (chosen.filename() == "pick.csv" ? "a.csv" : chosen.filename() == "pick.tvb"
+                                                                                    ? "a.tvb"
+                                                                                    : chosen.filename().string());
+    if (is_export) {
+      EXPECT_TRUE(test::file_bytes(landed).starts_with("\xEF\xBB\xBF")) << landed;
+    } else {
+      EXPECT_TRUE(inspect_backup_file(landed).has_value()) << landed;
     }
   }
   stop = true;
@@ -423,17 +465,325 @@ TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDat
   EXPECT_GE(flips, 2000);
   EXPECT_GT(succeeded, 0);
   EXPECT_EQ(data_names(), before);
+  EXPECT_EQ(test::names_in(safety), std::vector<std::string>{"x.tvb"});
+  EXPECT_EQ(test::file_bytes(safety / "x.tvb"), "the only safety copy");
   EXPECT_EQ(test::query_text(live, "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(test::query_text(live, "SELECT COUNT(*) FROM support_records"), "1");
-  // What succeeded landed whole in the user's folder.
-  for (const char* name : {"a.csv", "x.csv"}) {
-    if (fs::exists(mine / name)) EXPECT_TRUE(test::file_bytes(mine / name).starts_with("\xEF\xBB\xBF")) << name;
-  }
-  for (const char* name : {"a.tvb", "x.tvb"}) {
-    if (fs::exists(mine / name) && test::file_bytes(mine / name) != "mine") {
-      EXPECT_TRUE(inspect_backup_file(mine / name).has_value()) << name;
+  RecordProperty("succeeded", std::to_string(succeeded));
+}
+
+TEST_F(BackupCommandsTest, LinksFlippedWhileExportsAndBackupsRunNeverReachTheDataFolder) {
+  expect_flipped_links_never_reach_the_data_folder();
+}
+
+// The same where the process cannot see its own descriptors in /proc (a mount namespace
+// of its own with an empty /proc): SQLite's copy and its metadata still go through the
+// chosen folder's descriptor, never by its name.
+TEST_F(BackupCommandsTest, LinksFlippedWithoutProcNeverReachTheDataFolder) {
+  const auto ran = test::in_a_mount_namespace(true, [&] { expect_flipped_links_never_reach_the_data_folder(); });
+  if (ran == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(ran, test::InNamespace::Passed);
+}
+
+// A node that is no regular file at the chosen name: a pipe, a socket or a device (as
+// /dev/null is) is never replaced by an export or a backup. Each is refused at once with
+// the command's write failure, the node stays as it was (type, inode, device number),
+// and nothing else is left beside it.
+TEST_F(BackupCommandsTest, APipeASocketOrADeviceAtTheTargetIsRefusedAndStays) {
+  add_a_record();
+  fs::create_directories(outside_);
+  struct Node {
+    std::string kind;
+    std::function<bool(const fs::path&)> make;
+  };
+  const std::vector<Node> nodes{
+      {"fifo", [](const fs::path& at) { return ::mkfifo(at.c_str(), 0666) == 0; }},
+      {"socket",
+       [](const fs::path& at) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (at.native().size() >= sizeof address.sun_path) return false;
+         std::memcpy(address.sun_path, at.c_str(), at.native().size() + 1);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         if (fd >= 0) ::close(fd);
+         return bound;
+       }},
+      {"device", [](const fs::path& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; }},
+  };
+  std::vector<std::string> made;
+  for (const Node& node : nodes) {
+    for (const char* extension : {".csv", ".tvb"}) {
+      const fs::path target = outside_ / (node.kind + extension);
+      if (!node.make(target)) {
+        EXPECT_EQ(node.kind, "device") << "only a device needs a privilege to be made";
+        continue;
+      }
+      made.push_back(target.filename().string());
+      SCOPED_TRACE(target.string());
+      struct stat before {};
+      ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+      dialogs_.answers.push_back(DialogAnswer::path(target.string()));
+      const bool is_export = std::string_view(extension) == ".csv";
+      const json failure = is_export ? error("export_support_records_csv", {{"filters", json::object()}})
+                                     : error("create_backup");
+      EXPECT_EQ(failure["code"], is_export ? "CSV_EXPORT_FAILED" : "BACKUP_IO_FAILED");
+      EXPECT_EQ(logged().back(), is_export ? "CSV_EXPORT_FAILED export_support_records_csv_write"
+                                           : "BACKUP_IO_FAILED create_backup");
+      struct stat after {};
+      ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
   }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(test::names_in(outside_), made);
+  EXPECT_EQ(value("get_backup_status")["lastBackupAt"], "");
+}
+
+// A pipe chosen as the backup to restore, or put in the backup's place after it was
+// checked (before the inspection opens it, or before the restore copies it), is answered
+// at once as no backup or a file failure: no open waits for a writer, so the thread is
+// free for the next command. A writer is only ever let in to free a thread that waited.
+TEST_F(BackupCommandsTest, APipeAsTheBackupToReadIsAnsweredAtOnce) {
+  fs::create_directories(outside_);
+  const fs::path backup = outside_ / "b.tvb";
+  create_at(backup);
+  const fs::path pipe = outside_ / "pipe.tvb";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  const fs::path swapped = outside_ / "swapped.tvb";
+  // Runs `work` and answers whether it finished without a writer opening the pipe at
+  // `fifo`; one that waited is freed after a while by a writer, and counts as blocked.
+  const auto without_waiting = [](const fs::path& fifo, const std::function<void()>& work) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    done.wait();
+    return false;
+  };
+  dialogs_.answers.push_back(DialogAnswer::path(pipe.string()));
+  EXPECT_TRUE(without_waiting(pipe, [&] { EXPECT_EQ(error("inspect_backup")["code"], "BACKUP_INVALID"); }))
+      << "inspect_backup of a pipe";
+  // Swapped for a pipe between the checks and the open of each step.
+  for (const char* step : {"open_to_read", "copy_file"}) {
+    SCOPED_TRACE(step);
+    fs::copy_file(backup, swapped, fs::copy_options::overwrite_existing);
+    test::FailingFileOperations files;
+    files.before_each([&](int, const std::string& name) {
+      if (name != step || fs::is_fifo(swapped)) return;
+      fs::remove(swapped);
+      ASSERT_EQ(::mkfifo(swapped.c_str(), 0666), 0);
+    });
+    EXPECT_TRUE(without_waiting(swapped, [&] {
+      if (std::string_view(step) == "open_to_read") {
+        auto inspected = inspect_backup_file(swapped, files);
+        ASSERT_FALSE(inspected.has_value());
+        EXPECT_EQ(inspected.error().kind, BackupError::Kind::Invalid);
+      } else {
+        auto restored = restore_from_backup(app(), swapped, "1.0.0", CurrentOperator{1, "山田"}, files);
+        ASSERT_FALSE(restored.has_value());
+        EXPECT_EQ(restored.error().kind, BackupError::Kind::Io);
+      }
+    }));
+    EXPECT_TRUE(fs::is_fifo(swapped));
+    fs::remove(swapped);
+  }
+  // Meanwhile nothing was held up: the next command answers.
+  EXPECT_TRUE(value("get_auth_state")["authenticated"].get<bool>());
+}
+
+// As a user who is not root, beside a second user: in a sticky folder that everyone may
+// write (as /tmp), that user's link to one of ours and that user's 0666 file are treated
+// as a plain write's open treats them, under the machine's fs.protected_symlinks and
+// fs.protected_regular (and, refused, under the protections systemd turns on): what the
+// kernel would not follow or open is refused with the write failure and left as it was,
+// what it would is written; root is refused there as well. A folder we may write and
+// search but not read (another's
+// drop box, our own 0300) takes the export and the backup, answered as such, with the
+// backup's audit entry and time. Another user's files in a shared group folder are
+// written in place (the backup once whole) and stay theirs.
+TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  add_a_record();
+  constexpr uid_t kOther = 12345;
+  const fs::path mine = outside_ / "mine";
+  const fs::path sticky = outside_ / "sticky";
+  const fs::path dropbox = outside_ / "dropbox";
+  const fs::path own_drop = outside_ / "own-drop";
+  const fs::path group = outside_ / "group";
+  for (const fs::path& folder : {mine, sticky, dropbox, own_drop, group}) fs::create_directories(folder);
+  { std::ofstream(mine / "notes.txt") << "notes"; }
+  { std::ofstream(mine / "kept.tvb") << "kept"; }
+  { std::ofstream(sticky / "pre.csv") << "theirs"; }
+  { std::ofstream(sticky / "pre.tvb") << "theirs"; }
+  { std::ofstream(group / "other.csv") << "theirs"; }
+  { std::ofstream(group / "other.tvb") << "theirs"; }
+  fs::create_symlink(mine / "notes.txt", sticky / "report.csv");
+  fs::create_symlink(mine / "kept.tvb", sticky / "report.tvb");
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), test::kNobody, test::kNobody), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(folder_.path().c_str(), test::kNobody, test::kNobody), 0);
+  for (const fs::path& theirs : {sticky / "report.csv", sticky / "report.tvb", sticky / "pre.csv", sticky / "pre.tvb",
+                                 dropbox, group / "other.csv", group / "other.tvb"}) {
+    ASSERT_EQ(::lchown(theirs.c_str(), kOther, kOther), 0) << theirs;
+  }
+  ASSERT_EQ(::chown(sticky.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(group.c_str(), 0, 0), 0);
+  ::chmod(sticky.c_str(), 01777);
+  ::chmod(dropbox.c_str(), 01733);
+  ::chmod(own_drop.c_str(), 0300);
+  ::chmod(group.c_str(), 0777);
+  ::chmod((sticky / "pre.csv").c_str(), 0666);
+  ::chmod((sticky / "pre.tvb").c_str(), 0666);
+  ::chmod((group / "other.csv").c_str(), 0666);
+  ::chmod((group / "other.tvb").c_str(), 0666);
+  const fs::path live = data_ / kDatabaseFileName;
+  const auto backups_audited = [&] {
+    return test::query_text(live, "SELECT COUNT(*) FROM audit_logs WHERE event_type = 'backup.create'");
+  };
+  const auto owner = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_uid;
+  };
+  const auto export_to = [&](const fs::path& path) {
+    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+    return call("export_support_records_csv", {{"filters", json::object()}});
+  };
+
+  // Root too: the kernel keeps another user's file in a sticky folder from root's plain
+  // write, and a replacement that kept its owner and mode would hand that user the data.
+  {
+    test::FailingFileOperations protected_files;
+    protected_files.set_sticky_protections(StickyProtections{.symlinks = true, .regular = 1});
+    EXPECT_FALSE(write_support_records_csv_file(app(), SupportRecordFilters{}, sticky / "pre.csv", protected_files));
+    auto backup = write_backup_file(app(), sticky / "pre.tvb", "1.0.0", false, ExistingTarget::Replace, protected_files);
+    EXPECT_TRUE(!backup && backup.error().kind == BackupError::Kind::Io);
+    for (const char* name : {"pre.csv", "pre.tvb"}) {
+      EXPECT_EQ(test::file_bytes(sticky / name), "theirs") << name;
+      EXPECT_EQ(owner(sticky / name), kOther) << name;
+    }
+  }
+  EXPECT_TRUE(test::as_a_user([&] {
+    // Refused under the protections: nothing written, the user's files as they were.
+    test::FailingFileOperations protected_files;
+    protected_files.set_sticky_protections(StickyProtections{.symlinks = true, .regular = 1});
+    for (const char* name : {"report.csv", "pre.csv"}) {
+      auto written = write_support_records_csv_file(app(), SupportRecordFilters{}, sticky / name, protected_files);
+      EXPECT_FALSE(written.has_value()) << name;
+      EXPECT_FALSE(!written && written.error().refused) << name;
+    }
+    auto backup = write_backup_file(app(), sticky / "report.tvb", "1.0.0", false, ExistingTarget::Replace,
+                                    protected_files);
+    EXPECT_TRUE(!backup && backup.error().kind == BackupError::Kind::Io);
+    EXPECT_EQ(test::file_bytes(mine / "notes.txt"), "notes");
+    EXPECT_EQ(test::file_bytes(mine / "kept.tvb"), "kept");
+    EXPECT_EQ(test::file_bytes(sticky / "pre.csv"), "theirs");
+
+    // Under this machine's protections, as a plain write's open fares.
+    for (const char* name : {"report.csv", "pre.csv", "report.tvb"}) {
+      SCOPED_TRACE(name);
+      const fs::path chosen = sticky / name;
+      const int probe = ::open(chosen.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+      const bool plain_opens = probe >= 0;
+      if (probe >= 0) ::close(probe);
+      const bool is_export = chosen.extension() == ".csv";
+      if (!is_export) dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+      CommandOutcome outcome = is_export ? export_to(chosen) : call("create_backup");
+      EXPECT_EQ(outcome.ok, plain_opens) << outcome.json;
+      if (!outcome.ok) {
+        EXPECT_EQ(logged().back(), is_export ? "CSV_EXPORT_FAILED export_support_records_csv_write"
+                                             : "BACKUP_IO_FAILED create_backup");
+      }
+    }
+    if (fs::exists(sticky / "pre.csv") && test::file_bytes(sticky / "pre.csv") != "theirs") {
+      EXPECT_EQ(owner(sticky / "pre.csv"), kOther) << "written in place, still theirs";
+    }
+
+    // Drop boxes: placed, and answered as placed.
+    for (const fs::path& folder : {dropbox, own_drop}) {
+      SCOPED_TRACE(folder.string());
+      CommandOutcome exported = export_to(folder / "x.csv");
+      EXPECT_TRUE(exported.ok) << exported.json;
+      const std::string audited = backups_audited();
+      const json created = create_at(folder / "x.tvb");
+      EXPECT_EQ(created["status"], "created");
+      EXPECT_EQ(backups_audited(), std::to_string(std::stoi(audited) + 1));
+      EXPECT_EQ(value("get_backup_status")["lastBackupAt"], created["createdAt"]);
+    }
+
+    // Another user's files in a shared group folder: written in place, kept theirs.
+    CommandOutcome in_group = export_to(group / "other.csv");
+    EXPECT_TRUE(in_group.ok) << in_group.json;
+    EXPECT_EQ(create_at(group / "other.tvb")["status"], "created");
+    return true;
+  }));
+  for (const fs::path& folder : {dropbox, own_drop}) {
+    EXPECT_TRUE(test::file_bytes(folder / "x.csv").starts_with("\xEF\xBB\xBF")) << folder;
+    EXPECT_TRUE(inspect_backup_file(folder / "x.tvb").has_value()) << folder;
+  }
+  EXPECT_TRUE(test::file_bytes(group / "other.csv").starts_with("\xEF\xBB\xBF"));
+  EXPECT_EQ(owner(group / "other.csv"), kOther);
+  EXPECT_TRUE(inspect_backup_file(group / "other.tvb").has_value());
+  EXPECT_EQ(owner(group / "other.tvb"), kOther);
+  EXPECT_EQ(test::names_in(group), (std::vector<std::string>{"other.csv", "other.tvb"}));
+  RecordProperty("protected_symlinks", test::file_bytes("/proc/sys/fs/protected_symlinks"));
+  RecordProperty("protected_regular", test::file_bytes("/proc/sys/fs/protected_regular"));
+}
+
+// The safety folder is the data folder's wherever it is reached. Bind-mounted elsewhere
+// (it, or a folder in it), it is refused as a target as the data folder itself is, and
+// the safety copy in it stays byte for byte. Given as a link to a folder outside, a
+// restore follows the link and writes its safety copy there, and that folder is then
+// refused as the data folder's own.
+TEST_F(BackupCommandsTest, TheSafetyFolderIsTheDataFoldersWhereverItIsMountedOrLinked) {
+  add_a_record();
+  fs::create_directories(outside_);
+  const fs::path backup = outside_ / "b.tvb";
+  create_at(backup);
+  const fs::path safety = data_ / "restore-backups";
+  fs::create_directories(safety / "deeper");
+  const std::string copy_name = "トルバネル_before_restore_1.tvb";
+  fs::copy_file(backup, safety / copy_name);
+  const std::string copy_bytes = test::file_bytes(safety / copy_name);
+  const fs::path mounted = outside_ / "mounted";
+  const fs::path mounted_deeper = outside_ / "mounted-deeper";
+  fs::create_directories(mounted);
+  fs::create_directories(mounted_deeper);
+  const auto ran = test::in_a_mount_namespace(false, [&] {
+    ASSERT_EQ(::mount(safety.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount((safety / "deeper").c_str(), mounted_deeper.c_str(), nullptr, MS_BIND, nullptr), 0);
+    for (const fs::path& chosen : {mounted / copy_name, mounted / "new.tvb", mounted_deeper / "x.tvb"}) {
+      dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+      EXPECT_EQ(error("create_backup")["code"], "BACKUP_INVALID") << chosen;
+    }
+    for (const fs::path& chosen : {mounted / copy_name, mounted / "x.csv", mounted_deeper / "x.csv"}) {
+      dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+      EXPECT_EQ(error("export_support_records_csv", {{"filters", json::object()}})["code"], "CSV_EXPORT_FAILED")
+          << chosen;
+      EXPECT_EQ(logged().back(), "CSV_EXPORT_FAILED export_support_records_csv_path");
+    }
+  });
+  if (ran == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(ran, test::InNamespace::Passed);
+  EXPECT_EQ(test::file_bytes(safety / copy_name), copy_bytes);
+  EXPECT_EQ(test::names_in(safety), (std::vector<std::string>{"deeper", copy_name}));
+  EXPECT_TRUE(fs::is_empty(safety / "deeper"));
+
+  const fs::path elsewhere = outside_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::remove_all(safety);
+  fs::create_directory_symlink(elsewhere, safety);
+  const json restored = value("restore_backup", {{"token", token_of(backup)}});
+  const fs::path written = elsewhere / restored["autoBackupFileName"].get<std::string>();
+  EXPECT_TRUE(inspect_backup_file(written).has_value()) << written;
+  EXPECT_TRUE(fs::is_symlink(safety));
+  dialogs_.answers.push_back(DialogAnswer::path((elsewhere / "x.tvb").string()));
+  EXPECT_EQ(error("create_backup")["code"], "BACKUP_INVALID");
+  EXPECT_EQ(test::names_in(elsewhere), std::vector<std::string>{written.filename().string()});
 }
 
 }  // namespace

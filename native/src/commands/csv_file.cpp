@@ -15,7 +15,8 @@ std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(const 
                                                                           FileOperations& files) {
   // The plain write of a CSV makes no folder: a missing one fails.
   auto chosen = resolve_chosen_target(data, target, ChosenTargetRules{.follow_link_at_name = true,
-                                                                      .make_missing_folders = false});
+                                                                      .make_missing_folders = false},
+                                      files);
   if (!chosen) return std::unexpected(CsvFileError{std::nullopt, chosen.error().refused});
   auto reader = SupportRecordCsvReader::open(data, filters);
   if (!reader) return std::unexpected(CsvFileError{reader.error()});

@@ -1,11 +1,15 @@
 // The inspection of backup files (see backup_inspection.h).
 #include "maintenance/backup_inspection.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <string>
 
 #include "base/app_identifier.h"
+#include "base/data_folder_source.h"
 #include "base/utf8.h"
 #include "maintenance/backup_connection.h"
 #include "maintenance/backup_errors.h"
@@ -92,15 +96,30 @@ std::expected<bool, BackupError> contains_sample_set(Connection& file) {
 
 }  // namespace
 
-std::expected<BackupInfo, BackupError> inspect_backup_file(const std::filesystem::path& path,
-                                                           FileOperations& files) {
+std::expected<BackupInfo, BackupError> inspect_backup_file(const FileAt& path, FileOperations& files) {
   TV_ASSIGN_OR_RETURN(const FileMetadata metadata, backup_io(files.link_metadata(path)));
-  // Anything but a regular file is refused before SQLite sees it (a pipe would block
-  // the open for good).
+  // Anything but a regular file is refused before it is opened (a device is not even
+  // opened, a pipe would block SQLite's open for good).
   if (metadata.type != FileMetadata::Type::Regular || metadata.size == 0) return not_a_backup();
   if (metadata.size > kBackupMaxFileSize) return std::unexpected(backup_invalid(kBackupTooLargeMessage));
-
-  TV_ASSIGN_OR_RETURN(auto file, open_file_read_only(path));
+  // Opened once, without blocking, and checked on that descriptor: a pipe or a link put
+  // at the name since is refused at once, and SQLite reads the very file checked,
+  // through the descriptor (see store/descriptor_path_vfs.h), never by its name.
+  auto opened = files.open_to_read(path);
+  if (!opened && (opened.error() == not_a_regular_file() || opened.error() == std::errc::too_many_symbolic_link_levels)) {
+    return not_a_backup();
+  }
+  if (!opened) return std::unexpected(backup_io_error(opened.error()));
+  struct stat checked {};
+  if (::fstat(opened->descriptor(), &checked) != 0) {
+    return std::unexpected(backup_io_error(std::error_code(errno, std::generic_category())));
+  }
+  if (checked.st_size == 0) return not_a_backup();
+  if (static_cast<std::uintmax_t>(checked.st_size) > kBackupMaxFileSize) {
+    return std::unexpected(backup_invalid(kBackupTooLargeMessage));
+  }
+  const std::filesystem::path through = std::string(kDescriptorPathPrefix) + std::to_string(opened->descriptor());
+  TV_ASSIGN_OR_RETURN(auto file, open_file_read_only(through));
   TV_RETURN_IF_ERROR(require_integrity(file));
   TV_RETURN_IF_ERROR(require_backup_tables(file));
   TV_RETURN_IF_ERROR(require_known_schema_objects(file));
@@ -119,7 +138,7 @@ std::expected<BackupInfo, BackupError> inspect_backup_file(const std::filesystem
   TV_RETURN_IF_ERROR(require_acceptable_password_hash(file));
 
   BackupInfo info;
-  info.file_name = backup_file_name(path);
+  info.file_name = backup_file_name(path.name);
   info.created_at = std::move(created_at);
   info.app_version = std::move(app_version);
   info.schema_version = std::max(*stored_schema, file_schema);

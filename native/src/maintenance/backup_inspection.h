@@ -20,7 +20,9 @@ namespace tv {
 
 // The whole inspection, in this order, the first failing step deciding the answer: the
 // path's own metadata (Io when unreadable); a link, a directory, anything but a regular
-// file, or an empty file: not-a-backup; over 1 GiB: too-large; the read-only open
+// file, or an empty file: not-a-backup; over 1 GiB: too-large; the file opened without
+// blocking and checked again on its descriptor (the same answers; Io when it cannot be
+// opened), which is all SQLite then reads; the read-only open of that descriptor
 // (Database); SQLite's integrity check (Database when it cannot run, not-a-backup when
 // the first row is not "ok"); the required tables; the schema's objects (no trigger,
 // view or foreign object); the five metadata values (all read, then checked together);
@@ -28,7 +30,7 @@ namespace tv {
 // stored password hash naming Argon2 costs above the limits: not-a-backup. Then
 // the description: the file name, the larger schema version, the three row counts and
 // whether the sample set was installed.
-std::expected<BackupInfo, BackupError> inspect_backup_file(const std::filesystem::path& path,
+std::expected<BackupInfo, BackupError> inspect_backup_file(const FileAt& path,
                                                            FileOperations& files = system_file_operations());
 
 // Each of the tables users, support_records, staff_members, choice_options,

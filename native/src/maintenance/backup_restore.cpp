@@ -129,8 +129,7 @@ std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesys
                                                               const std::string& safety_name,
                                                               std::string_view app_version,
                                                               const CurrentOperator& actor, FileOperations& files) {
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path inspected, backup_io(folder.path_of(candidate)));
-  TV_RETURN_IF_ERROR(inspect_backup_file(inspected, files));
+  TV_RETURN_IF_ERROR(inspect_backup_file(folder.at(candidate), files));
   TV_ASSIGN_OR_RETURN(const std::filesystem::path prepared_at, backup_io(folder.path_of(candidate)));
   TV_ASSIGN_OR_RETURN(PreparedCandidate prepared,
                       prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version, actor));
@@ -173,7 +172,7 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
 
   const std::string seconds = get_unix_seconds_text();
   TV_RETURN_IF_ERROR(backup_io(files.create_folders(held_folder.at(kSafetyFolderName))));
-  TV_ASSIGN_OR_RETURN(const HeldFolder safety_folder, backup_io(hold_folder_in(held_folder, kSafetyFolderName)));
+  TV_ASSIGN_OR_RETURN(const HeldFolder safety_folder, backup_io(hold_safety_folder(held_folder)));
   TV_ASSIGN_OR_RETURN(const std::string safety_name, choose_safety_copy_name(safety_folder, seconds, files));
   const std::filesystem::path candidate =
       std::string(kRestoreCandidatePrefix) + seconds + std::string(kRestoreCandidateExtension);

@@ -26,9 +26,6 @@
 
 namespace tv {
 
-// The folder of the safety copies, in the data folder; never emptied.
-inline constexpr std::string_view kSafetyFolderName = "restore-backups";
-
 // What a restore did: the reply, and whether the operator who ran it may stay the
 // current operator (the restored data holds that staff id as an active member with the
 // same name; otherwise later changes would be recorded under another person's id).

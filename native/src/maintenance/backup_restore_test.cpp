@@ -20,6 +20,7 @@
 #include "maintenance/backup_inspection.h"
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
+#include "maintenance/test_users.h"
 
 namespace tv {
 
@@ -382,23 +383,12 @@ void expect_a_folder_moved_during_a_restore_never_made_anew() {
 TEST(RestoreTest, AFolderMovedDuringARestoreIsNeverMadeAnew) { expect_a_folder_moved_during_a_restore_never_made_anew(); }
 
 // The same where the process cannot see its own descriptors in /proc (a mount namespace
-// of its own with an empty /proc over the real one): the files are reached by the
-// folder's name, checked before each use, and still nothing is made at the old path.
+// of its own with an empty /proc over the real one): SQLite still reaches the files
+// through the folder's descriptor, and nothing is made at the old path.
 TEST(RestoreTest, AFolderMovedDuringARestoreWithoutProcIsNeverMadeAnew) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const bool hidden = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                        ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
-    if (!hidden) ::_exit(2);
-    if (fs::exists("/proc/self/fd")) ::_exit(3);
-    expect_a_folder_moved_during_a_restore_never_made_anew();
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace of our own here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto ran = test::in_a_mount_namespace(true, [] { expect_a_folder_moved_during_a_restore_never_made_anew(); });
+  if (ran == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(ran, test::InNamespace::Passed);
 }
 
 }  // namespace

@@ -25,8 +25,10 @@ bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
-std::expected<void, DatabaseError> record_last_backup_at(Connection& live, std::string_view created_at) {
-  return run_bound(live,
+}  // namespace
+
+std::expected<void, DatabaseError> record_last_backup_at(Connection& db, std::string_view created_at) {
+  return run_bound(db,
                    "INSERT INTO app_settings (key, value, updated_at)\n"
                    "VALUES (?1, ?2, strftime('%Y-%m-%d %H:%M:%f', 'now'))\n"
                    "ON CONFLICT(key) DO UPDATE SET\n"
@@ -34,8 +36,6 @@ std::expected<void, DatabaseError> record_last_backup_at(Connection& live, std::
                    "updated_at = excluded.updated_at",
                    "last_backup_at", created_at);
 }
-
-}  // namespace
 
 std::filesystem::path force_backup_extension(const std::filesystem::path& path) {
   if (!is_plain_file_name(path.filename())) return path;
@@ -98,7 +98,8 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSour
   // the file they lead to; a name that must stay free is taken as it is.
   auto chosen = resolve_chosen_target(
       data, target, ChosenTargetRules{.follow_link_at_name = existing == ExistingTarget::Replace,
-                                      .make_missing_folders = true});
+                                      .make_missing_folders = true},
+      files);
   if (!chosen && (chosen.error().refused || chosen.error().error == std::errc::invalid_argument)) {
     return std::unexpected(backup_invalid(kBackupTargetMessage));
   }

@@ -72,6 +72,10 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
                                                     std::string_view app_version, std::string_view created_at,
                                                     std::int64_t schema_version);
 
+// Stores `created_at` as `last_backup_at` in `app_settings` on `db` (an upsert that
+// also sets its `updated_at`).
+std::expected<void, DatabaseError> record_last_backup_at(Connection& db, std::string_view created_at);
+
 // `path` with the extension "tvb": kept when it is already "tvb" in any letter case,
 // otherwise replaced, or appended when there is none. A path without a file name comes
 // back unchanged.

@@ -4,10 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/same_file.h"
 #include "maintenance/folder_entries.h"
@@ -27,29 +32,80 @@ bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
-// The data folder's identity as the refusal needs it: none when there is nothing to keep
-// out of (no data folder stands, without a pin); an error when it was pinned but is
-// unknown.
-std::expected<std::optional<FolderIdentity>, ChosenTargetError> keep_out_of(const DataFolderSource& data) {
-  auto identity = data.identity();
-  if (!identity && data.pinned()) return refusal();
-  return identity;
+// How deep the data folder's own folders are walked, and how many at most: its tree is
+// small (the safety folder, and what a user may have made in it).
+constexpr int kDataFolderDepth = 4;
+constexpr std::size_t kDataFolderFolders = 256;
+
+// Calls `visit` with each folder of the data folder open at `data_fd` (O_PATH serves),
+// held open: the data folder itself, every folder in it (never through a link), and the
+// folder the safety folder's link leads to where it is one.
+void for_each_data_folder(int data_fd, const std::function<void(int folder_fd)>& visit) {
+  std::size_t seen = 0;
+  std::function<void(int, int)> walk = [&](int folder_fd, int depth) {
+    ++seen;
+    visit(folder_fd);
+    if (depth == kDataFolderDepth) return;
+    for_each_entry(folder_fd, [&](const char* name, unsigned char type) {
+      if (seen >= kDataFolderFolders || std::string_view(name) == "." || std::string_view(name) == "..") return;
+      if (type == DT_UNKNOWN) {
+        struct stat info {};
+        if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+      }
+      const bool safety_link = depth == 0 && type == DT_LNK && std::string_view(name) == kSafetyFolderName;
+      if (type != DT_DIR && !safety_link) return;
+      OpenFile below(open_folder_at(folder_fd, name, O_PATH | (safety_link ? 0 : O_NOFOLLOW)));
+      if (below.descriptor() < 0) return;
+      // The folder a link leads to is kept out of itself, not walked: it may be any
+      // folder of the machine.
+      if (safety_link) {
+        ++seen;
+        visit(below.descriptor());
+        return;
+      }
+      walk(below.descriptor(), depth + 1);
+    });
+  };
+  walk(data_fd, 0);
 }
 
-bool inside(int folder_fd, const std::optional<FolderIdentity>& data) {
-  return data && is_at_or_below_folder(folder_fd, *data);
+// The folders the refusal keeps out of: the data folder and every folder of it (see
+// for_each_data_folder), by device and inode, so that a folder reached by any path or
+// mount is told; none when there is nothing to keep out of (no data folder stands,
+// without a pin); an error when it was pinned but is unknown.
+std::expected<std::vector<FolderIdentity>, ChosenTargetError> keep_out_of(const DataFolderSource& data) {
+  auto identity = data.identity();
+  if (!identity) {
+    if (data.pinned()) return refusal();
+    return std::vector<FolderIdentity>();
+  }
+  auto folder = hold_data_folder(data);
+  if (!folder) return refusal();
+  std::vector<FolderIdentity> folders{*identity};
+  for_each_data_folder(folder->descriptor(), [&](int folder_fd) {
+    if (auto found = identity_of(folder_fd); found && std::ranges::find(folders, *found) == folders.end()) {
+      folders.push_back(*found);
+    }
+  });
+  return folders;
+}
+
+bool inside(int folder_fd, const std::vector<FolderIdentity>& data) {
+  return !data.empty() && is_at_or_below_any(folder_fd, data);
 }
 
 // The folder `name` in `folder_fd`, held only to be walked through and checked (O_PATH).
 int open_path_at(int folder_fd, const char* name) { return open_folder_at(folder_fd, name, O_PATH); }
 
 // Opens the folder `folder` names, from `start` (a held folder; the root for an absolute
-// path), one component at a time as the system walks it. A missing component is made
-// when the rules say so and the folder it goes in lies outside the data folder;
-// otherwise it is refused there, or fails where the folder is outside.
+// path), one component at a time as the system walks it (the kernel follows each link on
+// the way as it would for a plain write). A missing component is made when the rules say
+// so and the folder it goes in lies outside the data folder; otherwise it is refused
+// there, or fails where the folder is outside.
 std::expected<OpenFile, ChosenTargetError> open_folder_path(int start, const std::filesystem::path& folder,
                                                             const ChosenTargetRules& rules,
-                                                            const std::optional<FolderIdentity>& data) {
+                                                            const std::vector<FolderIdentity>& data) {
   OpenFile here(open_path_at(folder.is_absolute() ? AT_FDCWD : start, folder.is_absolute() ? "/" : "."));
   if (here.descriptor() < 0) return failure(errno);
   for (const std::filesystem::path& part : folder.relative_path()) {
@@ -68,15 +124,32 @@ std::expected<OpenFile, ChosenTargetError> open_folder_path(int start, const std
 }
 
 // The text of the link `name` in `folder_fd`; none when it is no link (or nothing is
-// there).
-std::expected<std::optional<std::string>, int> read_link_at(int folder_fd, const std::filesystem::path& name) {
+// there). A link the kernel would not follow for a plain write (in a sticky shared
+// folder, one that belongs neither to this process's user nor to the folder's owner,
+// under fs.protected_symlinks) is `EACCES`, as that write gets. The link is held while
+// it is judged and read, so the text read is the text of the link judged.
+std::expected<std::optional<std::string>, int> read_link_at(int folder_fd, const std::filesystem::path& name,
+                                                            FileOperations& files) {
+  OpenFile link(::openat(folder_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (link.descriptor() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return std::unexpected(errno);
+  }
+  struct stat info {};
+  if (::fstat(link.descriptor(), &info) != 0) return std::unexpected(errno);
+  if (!S_ISLNK(info.st_mode)) return std::optional<std::string>();
+  struct stat folder {};
+  if (::fstat(folder_fd, &folder) != 0) return std::unexpected(errno);
+  const uid_t self = ::geteuid();
+  // The machine's protections are read only where they decide.
+  if (!kernel_follows_link(folder, info.st_uid, self, StickyProtections{.symlinks = true}) &&
+      !kernel_follows_link(folder, info.st_uid, self, files.sticky_protections())) {
+    return std::unexpected(EACCES);
+  }
   std::string target(256, '\0');
   for (;;) {
-    const ssize_t length = ::readlinkat(folder_fd, name.c_str(), target.data(), target.size());
-    if (length < 0) {
-      if (errno == EINVAL || errno == ENOENT) return std::optional<std::string>();
-      return std::unexpected(errno);
-    }
+    const ssize_t length = ::readlinkat(link.descriptor(), "", target.data(), target.size());
+    if (length < 0) return std::unexpected(errno);
     if (static_cast<std::size_t>(length) < target.size()) {
       target.resize(static_cast<std::size_t>(length));
       return std::optional<std::string>(std::move(target));
@@ -85,21 +158,14 @@ std::expected<std::optional<std::string>, int> read_link_at(int folder_fd, const
   }
 }
 
-// Whether the regular file `file` is the file `name` in `folder_fd`, or one of the files
-// in the folder `name` there, `depth` levels down at most.
-bool holds_file(int folder_fd, const struct stat& file, int depth) {
+// Whether the regular file `file` is one of the files directly in the folder `folder_fd`.
+bool holds_file(int folder_fd, const struct stat& file) {
   bool found = false;
-  for_each_entry_name(folder_fd, [&](const char* name) {
-    if (found || std::string_view(name) == "." || std::string_view(name) == "..") return;
+  for_each_entry(folder_fd, [&](const char* name, unsigned char type) {
+    if (found || (type != DT_REG && type != DT_UNKNOWN)) return;
     struct stat info {};
     if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (S_ISREG(info.st_mode) && same_inode(info, file)) found = true;
-    if (S_ISDIR(info.st_mode) && depth > 0) {
-      const int below = open_folder_at(folder_fd, name, O_NOFOLLOW);
-      if (below < 0) return;
-      found = holds_file(below, file, depth - 1);
-      ::close(below);
-    }
   });
   return found;
 }
@@ -108,34 +174,34 @@ bool holds_file(int folder_fd, const struct stat& file, int depth) {
 
 std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataFolderSource& data,
                                                                      const std::filesystem::path& path,
-                                                                     ChosenTargetRules rules) {
+                                                                     ChosenTargetRules rules, FileOperations& files) {
   if (!path.is_absolute() || !is_plain_file_name(path.filename())) return failure(EINVAL);
-  auto data_identity = keep_out_of(data);
-  if (!data_identity) return std::unexpected(data_identity.error());
-  auto folder = open_folder_path(AT_FDCWD, path.parent_path(), rules, *data_identity);
+  auto data_folders = keep_out_of(data);
+  if (!data_folders) return std::unexpected(data_folders.error());
+  auto folder = open_folder_path(AT_FDCWD, path.parent_path(), rules, *data_folders);
   if (!folder) return std::unexpected(folder.error());
   std::filesystem::path name = path.filename();
-  // The folder's path as reached, for SQLite where /proc does not show the descriptor.
+  // The folder's path as reached, for messages.
   std::filesystem::path named = path.parent_path();
   for (int hop = 0; rules.follow_link_at_name; ++hop) {
-    auto link = read_link_at(folder->descriptor(), name);
+    auto link = read_link_at(folder->descriptor(), name, files);
     if (!link) return failure(link.error());
     if (!*link) break;
     if (hop == kMaxLinkHops) return failure(ELOOP);
     const std::filesystem::path next(**link);
     if (!is_plain_file_name(next.filename())) return failure(EINVAL);
-    auto next_folder = open_folder_path(folder->descriptor(), next.parent_path(), rules, *data_identity);
+    auto next_folder = open_folder_path(folder->descriptor(), next.parent_path(), rules, *data_folders);
     if (!next_folder) return std::unexpected(next_folder.error());
     folder = std::move(next_folder);
     named = next.is_absolute() ? next.parent_path() : named / next.parent_path();
     name = next.filename();
   }
-  if (inside(folder->descriptor(), *data_identity)) return refusal();
+  if (inside(folder->descriptor(), *data_folders)) return refusal();
   // The name itself may be the data folder (or a folder in it), which is no file to
   // write but one of the data folder's own.
-  if (data_identity && *data_identity) {
+  if (!data_folders->empty()) {
     OpenFile named_folder(open_path_at(folder->descriptor(), name.c_str()));
-    if (named_folder.descriptor() >= 0 && inside(named_folder.descriptor(), *data_identity)) return refusal();
+    if (named_folder.descriptor() >= 0 && inside(named_folder.descriptor(), *data_folders)) return refusal();
   }
   return ChosenTarget{HeldFolder(std::move(*folder), std::move(named)), std::move(name)};
 }
@@ -143,7 +209,9 @@ std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataF
 bool is_data_folder_file(const DataFolderSource& data, const struct stat& file) {
   auto folder = hold_data_folder(data);
   if (!folder) return data.pinned();
-  return holds_file(folder->descriptor(), file, 1);
+  bool found = false;
+  for_each_data_folder(folder->descriptor(), [&](int folder_fd) { found = found || holds_file(folder_fd, file); });
+  return found;
 }
 
 }  // namespace tv

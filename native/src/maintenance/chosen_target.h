@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/data_folder_source.h"
+#include "maintenance/file_operations.h"
 #include "maintenance/held_folder.h"
 
 namespace tv {
@@ -42,18 +43,25 @@ struct ChosenTargetError {
 };
 
 // Resolves `path` (see above). Refused where the folder the file lands in is the data
-// folder of `data` or lies below it (by device and inode, up through the held folder), a
-// folder not made yet judged by the folder it would be made in; also refused when the
-// data folder was pinned but could not be opened, so nothing can be told. Components are
-// read as the system reads them: links followed, ".." the folder above the one reached.
+// folder of `data`, one of the folders in it, or the folder its safety folder's link
+// leads to, or lies below one of them: each known by device and inode, so that a bind
+// mount or any other path to it is told, and compared with the held folder and each one
+// above it; a folder not made yet is judged by the folder it would be made in. Also
+// refused when the data folder was pinned but could not be opened, so nothing can be
+// told. Components are read as the system reads them for a plain write: links followed
+// (in a sticky shared folder only where the kernel would follow them, see
+// kernel_follows_link; one it would not is `EACCES`), ".." the folder above the one
+// reached.
 std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataFolderSource& data,
                                                                      const std::filesystem::path& path,
-                                                                     ChosenTargetRules rules);
+                                                                     ChosenTargetRules rules,
+                                                                     FileOperations& files = system_file_operations());
 
 // True when `file` (a stat of a file about to be written in place) is one of the files
 // of the data folder of `data` under another name: the same device and inode as a file
-// directly in the data folder or in a folder in it (the safety copies). True also when
-// the data folder cannot be listed while it is pinned, since nothing can be told then.
+// directly in the data folder, in a folder in it, or in the folder its safety folder's
+// link leads to (the safety copies). True also when the data folder cannot be listed
+// while it is pinned, since nothing can be told then.
 bool is_data_folder_file(const DataFolderSource& data, const struct stat& file);
 
 }  // namespace tv

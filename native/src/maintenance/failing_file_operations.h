@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,14 @@ class FailingFileOperations final : public FileOperations {
   std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) override {
     return step("take_mode_and_owner", [&] { return real_.take_mode_and_owner(file, model); });
   }
+  std::expected<OpenFile, std::error_code> open_to_read(const FileAt& path) override {
+    return step("open_to_read", [&] { return real_.open_to_read(path); });
+  }
+  // The machine's protections, or the ones a test set.
+  StickyProtections sticky_protections() override {
+    return protections_ ? *protections_ : real_.sticky_protections();
+  }
+  void set_sticky_protections(StickyProtections protections) { protections_ = protections; }
   std::expected<OpenFile, std::error_code> open_to_hold(const FileAt& path) override {
     return step("open_to_hold", [&] { return real_.open_to_hold(path); });
   }
@@ -123,6 +132,7 @@ class FailingFileOperations final : public FileOperations {
   bool fired_ = false;
   std::vector<std::string> names_;
   std::vector<std::pair<std::string, std::errc>> always_failing_;
+  std::optional<StickyProtections> protections_;
 };
 
 }  // namespace tv::test

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "base/data_folder_source.h"
@@ -100,6 +102,32 @@ std::expected<void, std::error_code> copy_bytes(int from, int to) {
   }
 }
 
+// Opens `at` with `flags` without blocking (a pipe without a writer or reader, a device
+// that waits) and as no controlling terminal, and refuses anything but a regular file on
+// the descriptor opened; the descriptor then blocks again as usual.
+std::expected<OpenFile, std::error_code> open_regular(const FileAt& at, int flags) {
+  auto file = open_file(at, flags | O_NONBLOCK | O_NOCTTY);
+  if (!file) return file;
+  struct stat info {};
+  if (::fstat(file->descriptor(), &info) != 0) return std::unexpected(last_error());
+  if (!S_ISREG(info.st_mode)) return std::unexpected(not_a_regular_file());
+  const int status = ::fcntl(file->descriptor(), F_GETFL);
+  if (status < 0 || ::fcntl(file->descriptor(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    return std::unexpected(last_error());
+  }
+  return file;
+}
+
+// The number in a file of /proc/sys; none where it cannot be read.
+std::optional<int> read_sysctl(const char* path) {
+  auto file = open_file(FileAt(path), O_RDONLY);
+  if (!file) return std::nullopt;
+  char text[16] = {};
+  const ssize_t got = ::read(file->descriptor(), text, sizeof text - 1);
+  if (got <= 0 || text[0] < '0' || text[0] > '9') return std::nullopt;
+  return std::atoi(text);
+}
+
 class SystemFileOperations final : public FileOperations {
  public:
   std::expected<void, std::error_code> create_folders(const FileAt& folder) override {
@@ -128,11 +156,10 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<void, std::error_code> copy_file(const FileAt& from, const FileAt& to) override {
-    auto source = open_file(from, O_RDONLY | O_NOCTTY);
+    auto source = open_regular(from, O_RDONLY);
     if (!source) return std::unexpected(source.error());
     struct stat info {};
     if (::fstat(source->descriptor(), &info) != 0) return std::unexpected(last_error());
-    if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     auto copy = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (!copy) return std::unexpected(copy.error());
     if (auto copied = copy_bytes(source->descriptor(), copy->descriptor()); !copied) return copied;
@@ -198,18 +225,20 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) override {
-    // Non-blocking, so that a FIFO at the path fails at once instead of waiting for a
-    // reader; the flag is cleared again for the regular file.
-    auto file = open_file(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (!file) return file;
-    struct stat info {};
-    if (::fstat(file->descriptor(), &info) != 0) return std::unexpected(last_error());
-    if (!S_ISREG(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    const int flags = ::fcntl(file->descriptor(), F_GETFL);
-    if (flags < 0 || ::fcntl(file->descriptor(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      return std::unexpected(last_error());
-    }
-    return file;
+    return open_regular(path, O_WRONLY | O_NOFOLLOW);
+  }
+
+  std::expected<OpenFile, std::error_code> open_to_read(const FileAt& path) override {
+    return open_regular(path, O_RDONLY | O_NOFOLLOW);
+  }
+
+  StickyProtections sticky_protections() override {
+    // Read afresh each time: they are asked for only in a sticky shared folder. Where
+    // /proc does not show them, the protections that systemd turns on are assumed.
+    StickyProtections protections;
+    if (auto symlinks = read_sysctl("/proc/sys/fs/protected_symlinks")) protections.symlinks = *symlinks != 0;
+    if (auto regular = read_sysctl("/proc/sys/fs/protected_regular")) protections.regular = *regular;
+    return protections;
   }
 
   std::expected<void, std::error_code> empty_file(OpenFile& file) override {
@@ -295,6 +324,21 @@ std::expected<void, std::error_code> FileOperations::rename_keeping(const FileAt
   if (there) return std::unexpected(std::make_error_code(std::errc::file_exists));
   if (!is_not_found(there.error())) return std::unexpected(there.error());
   return rename_replacing(from, to);
+}
+
+bool kernel_follows_link(const struct stat& folder, uid_t link_owner, uid_t follower,
+                         StickyProtections protections) {
+  if (!protections.symlinks || link_owner == follower) return true;
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return folder.st_uid == link_owner;
+}
+
+bool kernel_allows_create_open(const struct stat& folder, bool regular, uid_t file_owner, uid_t opener,
+                               StickyProtections protections) {
+  if ((folder.st_mode & S_ISVTX) == 0 || !regular || protections.regular == 0) return true;
+  if (file_owner == folder.st_uid || file_owner == opener) return true;
+  if ((folder.st_mode & S_IWOTH) != 0) return false;
+  return (folder.st_mode & S_IWGRP) == 0 || protections.regular < 2;
 }
 
 bool is_not_found(const std::error_code& error) {

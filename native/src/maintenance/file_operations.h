@@ -11,6 +11,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -47,6 +48,30 @@ struct FileMetadata {
   gid_t group = 0;
 };
 
+// The kernel's protections of a folder with the sticky bit that others may write into
+// (/tmp and the like), for a plain open: `symlinks` (fs.protected_symlinks) when a link
+// there is followed only where it belongs to the one who follows it or to the folder's
+// owner; `regular` (fs.protected_regular: 0 off, 1 in world-writable folders, 2 in
+// group-writable ones too) for an open that may create, which is refused on another
+// user's existing file unless it belongs to the folder's owner.
+struct StickyProtections {
+  bool symlinks = true;
+  int regular = 1;
+};
+
+// The failure of a step that needs a regular file and found a pipe, a socket or a device.
+inline std::error_code not_a_regular_file() { return std::make_error_code(std::errc::no_such_device_or_address); }
+
+// Whether a link owned by `link_owner` in the folder `folder` (its stat) is followed by
+// the kernel for a process of file-system user `follower` under `protections`.
+bool kernel_follows_link(const struct stat& folder, uid_t link_owner, uid_t follower, StickyProtections protections);
+
+// Whether the kernel lets a process of file-system user `opener` open an existing file
+// (a regular one when `regular`, owned by `file_owner`) in the folder `folder` (its
+// stat) with O_CREAT under `protections`.
+bool kernel_allows_create_open(const struct stat& folder, bool regular, uid_t file_owner, uid_t opener,
+                               StickyProtections protections);
+
 // A file held open (for writing, or to hold on to it), owned by whoever holds this;
 // closed when it goes away.
 class OpenFile {
@@ -78,8 +103,11 @@ class FileOperations {
   virtual std::expected<void, std::error_code> create_folders(const FileAt& folder) = 0;
 
   // Copies the bytes of `from` into a new file `to`; fails when anything is at `to`. The
-  // copy is made 0600, so no other user can open it while it is written, and takes the
-  // permission bits of `from` once whole (a mode that cannot be set leaves it 0600).
+  // source is opened without blocking and must be a regular file on that descriptor
+  // (else not_a_regular_file()), so a pipe or device put at its name never holds the
+  // thread. The copy is made 0600, so no other user can open it while it is written, and
+  // takes the permission bits of `from` once whole (a mode that cannot be set leaves it
+  // 0600).
   virtual std::expected<void, std::error_code> copy_file(const FileAt& from,
                                                          const FileAt& to) = 0;
 
@@ -128,7 +156,9 @@ class FileOperations {
   // Writes the file's data to the disk before it returns.
   virtual std::expected<void, std::error_code> flush_file(const FileAt& path) = 0;
 
-  // Writes the folder's entries to the disk, so that a rename in it survives a crash.
+  // Writes the folder's entries to the disk, so that a rename in it survives a crash. A
+  // folder this process may write and search but not read (a drop box) cannot be opened
+  // for it: `permission_denied`.
   virtual std::expected<void, std::error_code> flush_folder(const FileAt& folder) = 0;
 
   // Creates a file without a name in `folder` (O_TMPFILE), open for reading and writing,
@@ -142,8 +172,18 @@ class FileOperations {
   virtual std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const FileAt& path) = 0;
 
   // Opens the regular file at `path` for writing as it is: nothing is created, emptied
-  // or followed (a link there fails), and anything but a regular file is refused.
+  // or followed (a link there fails), and anything but a regular file is refused with
+  // not_a_regular_file() once opened without blocking. (Opened without O_CREAT, it
+  // escapes the kernel's check of sticky folders: see kernel_allows_create_open.)
   virtual std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) = 0;
+
+  // Opens the file at `path` for reading, never through a link and without blocking,
+  // and checks on that descriptor that it is a regular file (else not_a_regular_file()).
+  virtual std::expected<OpenFile, std::error_code> open_to_read(const FileAt& path) = 0;
+
+  // How this machine protects links and files in sticky shared folders (the kernel's
+  // fs.protected_symlinks and fs.protected_regular).
+  virtual StickyProtections sticky_protections() = 0;
 
   // Empties an open file; what is written next starts at its beginning.
   virtual std::expected<void, std::error_code> empty_file(OpenFile& file) = 0;

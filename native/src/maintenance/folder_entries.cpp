@@ -18,6 +18,10 @@ int open_folder_at(int folder_fd, const char* name, int extra) {
 }
 
 void for_each_entry_name(int folder_fd, const std::function<void(const char* name)>& visit) {
+  for_each_entry(folder_fd, [&](const char* name, unsigned char) { visit(name); });
+}
+
+void for_each_entry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit) {
   const int listing = open_folder_at(folder_fd, ".");
   if (listing < 0) return;
   DIR* entries = ::fdopendir(listing);
@@ -25,7 +29,7 @@ void for_each_entry_name(int folder_fd, const std::function<void(const char* nam
     ::close(listing);
     return;
   }
-  while (const dirent* entry = ::readdir(entries)) visit(entry->d_name);
+  while (const dirent* entry = ::readdir(entries)) visit(entry->d_name, entry->d_type);
   ::closedir(entries);
 }
 

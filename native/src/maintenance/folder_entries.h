@@ -19,4 +19,8 @@ int open_folder_at(int folder_fd, const char* name, int extra = 0);
 // is given. Nothing is visited when the folder cannot be listed.
 void for_each_entry_name(int folder_fd, const std::function<void(const char* name)>& visit);
 
+// The same with each entry's type as the listing gives it (DT_DIR, DT_LNK, DT_REG, ...;
+// DT_UNKNOWN where the file system does not say).
+void for_each_entry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit);
+
 }  // namespace tv

@@ -34,10 +34,9 @@ HeldFolder::HeldFolder(OpenFile descriptor, std::filesystem::path named, std::op
     given_ = true;
     return;
   }
-  // Used only where it leads to this folder: /proc may be missing, or mounted without
-  // access to the process's own descriptors.
-  std::filesystem::path through = std::string(kDescriptorPathPrefix) + std::to_string(this->descriptor());
-  if (this->descriptor() >= 0 && names_folder(through, this->descriptor())) through_ = std::move(through);
+  // SQLite opens this path relative to the descriptor, /proc mounted or not (see
+  // store/descriptor_path_vfs.h).
+  if (this->descriptor() >= 0) through_ = std::string(kDescriptorPathPrefix) + std::to_string(this->descriptor());
 }
 
 std::optional<FolderIdentity> HeldFolder::identity() const { return identity_of(descriptor()); }
@@ -72,6 +71,13 @@ std::expected<HeldFolder, std::error_code> hold_folder_in(const HeldFolder& pare
   const int fd = open_folder_at(parent.descriptor(), name.c_str(), O_PATH | O_NOFOLLOW);
   if (fd < 0) return std::unexpected(last_error());
   return HeldFolder(OpenFile(fd), parent.named() / name);
+}
+
+std::expected<HeldFolder, std::error_code> hold_safety_folder(const HeldFolder& data_folder) {
+  const std::string name(kSafetyFolderName);
+  const int fd = open_folder_at(data_folder.descriptor(), name.c_str(), O_PATH);
+  if (fd < 0) return std::unexpected(last_error());
+  return HeldFolder(OpenFile(fd), data_folder.named() / name);
 }
 
 std::expected<HeldFolder, std::error_code> hold_data_folder(const DataFolderSource& data) {

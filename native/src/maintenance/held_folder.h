@@ -2,13 +2,14 @@
 // chose, once checked, or the data folder. Every step on its files goes through the
 // descriptor (see FileAt), so the folder that was checked is the one written, wherever
 // its path leads meanwhile. SQLite, which wants a path, is given one through the
-// descriptor ("/proc/self/fd/N/<name>") where /proc shows it, else the folder's path,
-// checked to lead to this very folder right before each use.
+// descriptor ("/proc/self/fd/N/<name>"), which it opens relative to the descriptor with
+// /proc or without it (see store/descriptor_path_vfs.h); never the folder's name.
 #pragma once
 
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "base/data_folder_source.h"
@@ -16,18 +17,22 @@
 
 namespace tv {
 
+// The folder of the safety copies, in the data folder; never emptied. Given as a link to
+// a folder, it is the folder the link leads to.
+inline constexpr std::string_view kSafetyFolderName = "restore-backups";
+
 class HeldFolder {
  public:
   HeldFolder() = default;
   // Takes `descriptor`, a folder open (O_PATH serves) that `named` named when it was
-  // opened. Its files are reached through "/proc/self/fd/N" of this descriptor where that
-  // leads to the folder; or, where `through` is given, through that path ("": by the
-  // folder's name, checked), as the data folder's files are reached by every connection.
+  // opened. Its files are reached through "/proc/self/fd/N" of this descriptor; or, where
+  // `through` is given, through that path ("": by the folder's name, checked), as the
+  // data folder's files are reached by every connection.
   HeldFolder(OpenFile descriptor, std::filesystem::path named,
              std::optional<std::filesystem::path> through = std::nullopt);
 
   int descriptor() const { return descriptor_.descriptor(); }
-  // The folder's path as it was when opened: for messages and for SQLite without /proc.
+  // The folder's path as it was when opened: for messages.
   const std::filesystem::path& named() const { return named_; }
   // `name` in this folder, for the file steps.
   FileAt at(const std::filesystem::path& name) const { return FileAt(descriptor(), name); }
@@ -36,9 +41,9 @@ class HeldFolder {
   // The folder's device and inode; none when they cannot be read.
   std::optional<FolderIdentity> identity() const;
 
-  // A path to `name` in this folder for a program that takes a path: through the
-  // descriptor where /proc shows it, else the folder's path once it is checked to name
-  // this folder still (`operation_canceled` when it does not).
+  // A path to `name` in this folder for SQLite: through the descriptor; for a data folder
+  // reached by its name (no descriptor held, see hold_data_folder), the folder's path
+  // once it is checked to name this folder still (`operation_canceled` when it does not).
   std::expected<std::filesystem::path, std::error_code> path_of(const std::filesystem::path& name) const;
 
   // The folder's own path for a program that takes one, as path_of gives its files.
@@ -60,6 +65,10 @@ std::expected<HeldFolder, std::error_code> hold_folder(const std::filesystem::pa
 
 // The folder `name` in the held folder `parent`, never through a link there, held.
 std::expected<HeldFolder, std::error_code> hold_folder_in(const HeldFolder& parent, const std::filesystem::path& name);
+
+// The safety folder of the held data folder `data_folder`, held: the folder at its name,
+// or where it is a link, the folder the link leads to.
+std::expected<HeldFolder, std::error_code> hold_safety_folder(const HeldFolder& data_folder);
 
 // The data folder of `data`, held for the *at calls: a second descriptor of the one that
 // holds its lock; where no lock is held, the folder at its name, which must still be the

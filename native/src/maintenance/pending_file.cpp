@@ -1,13 +1,17 @@
 // Files written beside their target and put into place (see pending_file.h).
 #include "maintenance/pending_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/file_name.h"
 #include "maintenance/own_temporaries.h"
@@ -31,16 +35,61 @@ bool is_refused_in_folder(const std::error_code& error) {
          error == std::errc::read_only_file_system;
 }
 
-// Whether a file at the target must be written in place rather than replaced: a
-// replacement would give its other names the old content, or, in a folder with the
-// sticky bit, could not take the place of another user's file.
-bool must_write_in_place(const FileMetadata& target, FileOperations& files, const HeldFolder& folder) {
-  if (target.type != FileMetadata::Type::Regular) return false;
-  if (target.links > 1) return true;
+// Whether the new file can be given the owner and group of `target`, as a replacement
+// must be to keep them: root may give any; another user may keep only a file of their
+// own, in a group they are in.
+bool can_keep_owner(const FileMetadata& target) {
   const uid_t self = ::geteuid();
-  if (self == 0 || target.owner == self) return false;
-  auto shared = files.metadata(folder.itself());
-  return shared && (shared->mode & S_ISVTX) != 0 && shared->owner != self;
+  if (self == 0) return true;
+  if (target.owner != self) return false;
+  if (target.group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, target.group) != groups.begin() + got;
+}
+
+// Whether a file at the target must be written in place rather than replaced: a
+// replacement would give its other names the old content, or could not keep its owner
+// (another user's file, which a replacement would hand to this process).
+bool must_write_in_place(const FileMetadata& target) {
+  if (target.type != FileMetadata::Type::Regular) return false;
+  return target.links > 1 || !can_keep_owner(target);
+}
+
+// Whether a failure of the folder's sync leaves the placed file as it is: a folder this
+// process may write and search but not read cannot be opened for it (or a file system
+// refuses it), and the file's own data is on the disk already.
+bool is_sync_refused(const std::error_code& error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+// Refuses (`permission_denied`) a regular file owned by `owner` in `folder` that the
+// kernel would not let a plain write's O_CREAT open have: another user's file in a sticky
+// shared folder, under fs.protected_regular. Such a file is neither written into nor
+// replaced (a replacement would keep its owner and mode, and give that user the content
+// all the same).
+std::expected<void, std::error_code> require_open_as_a_plain_write(const HeldFolder& folder, uid_t owner,
+                                                                   FileOperations& files) {
+  struct stat shared {};
+  if (::fstat(folder.descriptor(), &shared) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  if ((shared.st_mode & S_ISVTX) != 0 &&
+      !kernel_allows_create_open(shared, true, owner, ::geteuid(), files.sticky_protections())) {
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  }
+  return {};
+}
+
+// The target opened for writing in place, as a plain write's open would reach it (see
+// require_open_as_a_plain_write, judged on the file opened).
+std::expected<OpenFile, std::error_code> open_in_place(const HeldFolder& folder, const std::filesystem::path& target,
+                                                       FileOperations& files) {
+  TV_ASSIGN_OR_RETURN(OpenFile file, files.open_for_rewrite(folder.at(target)));
+  struct stat opened {};
+  if (::fstat(file.descriptor(), &opened) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  TV_RETURN_IF_ERROR(require_open_as_a_plain_write(folder, opened.st_uid, files));
+  return file;
 }
 
 // The permission bits of this process's mask for new files: from /proc where it shows
@@ -103,16 +152,22 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const Hel
     return PendingFile(kind, std::move(folder), target, std::move(temp), std::move(file), content, files, prefix);
   };
   auto in_place = [&]() -> std::expected<PendingFile, std::error_code> {
-    TV_ASSIGN_OR_RETURN(OpenFile file, files.open_for_rewrite(folder.at(target)));
+    TV_ASSIGN_OR_RETURN(OpenFile file, open_in_place(folder, target, files));
     return make(Kind::InPlace, {}, std::move(file));
   };
 
   std::optional<FileMetadata> existing;
+  auto there = files.link_metadata(folder.at(target));
+  if (!there && !is_not_found(there.error())) return std::unexpected(there.error());
+  if (there) existing = *there;
+  // A pipe, a socket or a device is no file to replace, by either content; nor another
+  // user's file that the kernel keeps from a plain write in a sticky shared folder.
+  if (existing && existing->type == FileMetadata::Type::Other) return std::unexpected(not_a_regular_file());
+  if (existing && existing->type == FileMetadata::Type::Regular && existing->owner != ::geteuid()) {
+    TV_RETURN_IF_ERROR(require_open_as_a_plain_write(folder, existing->owner, files));
+  }
   if (plain) {
-    auto there = files.link_metadata(folder.at(target));
-    if (!there && !is_not_found(there.error())) return std::unexpected(there.error());
-    if (there) existing = *there;
-    if (existing && must_write_in_place(*existing, files, folder)) return in_place();
+    if (existing && must_write_in_place(*existing)) return in_place();
     // A plain write could not open it: neither may its replacement take its place.
     if (existing && existing->type == FileMetadata::Type::Regular) {
       TV_RETURN_IF_ERROR(files.open_for_rewrite(folder.at(target)));
@@ -172,6 +227,8 @@ std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTa
     auto old = files_->link_metadata(folder_.at(target_));
     if (!old && !is_not_found(old.error())) return std::unexpected(old.error());
     if (old && old->type == FileMetadata::Type::Regular) return *old;
+    // Put there while the file was written: it stays, and nothing takes its place.
+    if (old && old->type == FileMetadata::Type::Other) return std::unexpected(not_a_regular_file());
   }
   FileMetadata fresh;
   struct stat own {};
@@ -195,6 +252,16 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing)
     discard();
     return std::unexpected(error);
   };
+  // A database replacing a file whose owner it could not be given is copied into that
+  // file instead, which keeps its owner (the plain content decided so when it began).
+  if (existing == ExistingTarget::Replace && content_ == PendingContent::SqliteDatabase) {
+    auto old = files_->link_metadata(folder_.at(target_));
+    if (old && old->type == FileMetadata::Type::Regular && !can_keep_owner(*old)) {
+      auto copied = copy_into_target();
+      discard();
+      return copied;
+    }
+  }
   // Whole now: the temporary takes the mode it is to have. One that cannot be set (a file
   // system without modes) leaves the temporary's own, which is no reason to fail.
   auto mode = placed_mode(existing);
@@ -208,12 +275,49 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing)
     hold_own_temporary(file_);
     if (auto named = name_unnamed(); !named) return give_up(named.error());
   }
+  // What goes into place is the file made here and written through, never another one
+  // put at the temporary's name meanwhile; and a database is never an empty file.
+  if (auto held = names_held_file(); !held) return give_up(held.error());
   file_.close();
   auto placed = existing == ExistingTarget::Replace ? files_->rename_replacing(folder_.at(temp_), folder_.at(target_))
                                                     : files_->rename_keeping(folder_.at(temp_), folder_.at(target_));
   if (!placed) return give_up(placed.error());
   settled_ = true;
-  return files_->flush_folder(folder_.itself());
+  auto synced = files_->flush_folder(folder_.itself());
+  if (!synced && is_sync_refused(synced.error())) return {};
+  return synced;
+}
+
+std::expected<void, std::error_code> PendingFile::copy_into_target() {
+  TV_RETURN_IF_ERROR(names_held_file());
+  TV_ASSIGN_OR_RETURN(OpenFile source, files_->open_to_read(folder_.at(temp_)));
+  TV_ASSIGN_OR_RETURN(OpenFile target, open_in_place(folder_, target_, *files_));
+  TV_RETURN_IF_ERROR(files_->empty_file(target));
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(source.descriptor(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    if (got == 0) break;
+    TV_RETURN_IF_ERROR(files_->write_file(target, std::string_view(buffer.data(), static_cast<std::size_t>(got))));
+  }
+  return files_->flush_open_file(target);
+}
+
+std::expected<void, std::error_code> PendingFile::names_held_file() const {
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(file_.descriptor(), &held) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  if (::fstatat(folder_.descriptor(), temp_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(std::error_code(errno, std::generic_category()));
+  }
+  if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  }
+  if (content_ == PendingContent::SqliteDatabase && held.st_size == 0) {
+    return std::unexpected(std::make_error_code(std::errc::io_error));
+  }
+  return {};
 }
 
 void PendingFile::discard() {

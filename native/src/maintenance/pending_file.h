@@ -13,9 +13,13 @@
 // new file only once it is whole, right before it is placed (a new file gets the mode
 // new files get); a mode that cannot be set leaves the temporary's own, as on a file
 // system without modes. Where replacing would split or take what is not ours (a file with
-// more than one name, another user's file in a shared folder with the sticky bit), or
-// where no temporary can be made in the folder but the file can be written, a plain file
-// is written in place instead, as a plain write would.
+// more than one name, or one whose owner or group the new file could not be given, as
+// another user's file), or where no temporary can be made in the folder but the file can
+// be written, a plain file is written in place instead, as a plain write (and GLib's
+// g_file_replace) would; a database whose target has an owner it could not be given is
+// copied into that file once whole; in a sticky shared folder either only where the
+// kernel would let a plain write's open have it (fs.protected_regular). Only regular files are replaced: a
+// pipe, a socket or a device at the target is refused and stays as it is.
 //
 // Every step goes through the folder held open (see HeldFolder): the file lands in the
 // folder that was checked, whatever its path or a link on the way leads to meanwhile.
@@ -51,13 +55,13 @@ class PendingFile {
   // beside the file `name` there (its name: own_temporary_name with `prefix`; a name in
   // the way is somebody else's and stays, a fresh one is tried). For plain content, in
   // this order: the target itself opened for writing in place where it has more than
-  // one name or is another user's file in a sticky folder; an unnamed temporary; a named
+  // one name or an owner it would lose; an unnamed temporary; a named
   // one; and where that is refused (no write access, a read-only file system) while the
   // target is a plain file that can be opened for writing, the target in place. Plain
   // content never replaces a regular file that could not be opened for writing, as a
   // plain write could not open it (a database, written by rename, does). Fails with
-  // `invalid_argument` for a name that is no plain file name, else with the system's
-  // error.
+  // `invalid_argument` for a name that is no plain file name, not_a_regular_file() for a
+  // pipe, socket or device at the target, else with the system's error.
   static std::expected<PendingFile, std::error_code> create_beside(const HeldFolder& folder,
                                                                    const std::filesystem::path& name,
                                                                    std::string_view prefix, PendingContent content,
@@ -88,9 +92,12 @@ class PendingFile {
 
   // Gives the temporary the mode and owner of the file it replaces (or a new file's mode),
   // flushes it to the disk through the descriptor it was made with, puts it onto the
-  // target and flushes the target's folder. A failure up to
-  // and including that step gives the temporary up; after it (the folder flush) the new
-  // file is in place and stays. In place: flushes the file; Keep is then `file_exists`.
+  // target and flushes the target's folder. A failure up to and including that step
+  // gives the temporary up (a pipe, socket or device put at the target meanwhile is
+  // not_a_regular_file() and stays); after it the new file is in place and stays, and a
+  // folder whose sync is refused (a drop box this process may not read) is no failure:
+  // the file's own data is on the disk. In place: flushes the file; Keep is then
+  // `file_exists`.
   std::expected<void, std::error_code> place(ExistingTarget existing);
 
   // Closes and removes the temporary and, for a database, the journal and WAL files
@@ -115,6 +122,13 @@ class PendingFile {
 
   // Gives the whole unnamed temporary a name of ours beside the target.
   std::expected<void, std::error_code> name_unnamed();
+
+  // Copies the whole named temporary into the file at the target, written in place.
+  std::expected<void, std::error_code> copy_into_target();
+
+  // Whether the named temporary's name still names the file made for it (`file_`), and,
+  // for a database, that the file is not empty.
+  std::expected<void, std::error_code> names_held_file() const;
 
   // The mode and owner the temporary takes before it is placed.
   std::expected<FileMetadata, std::error_code> placed_mode(ExistingTarget existing);

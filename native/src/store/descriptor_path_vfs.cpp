@@ -1,11 +1,17 @@
 // The descriptor-path VFS: a copy of the platform VFS whose xFullPathname keeps paths
-// through a descriptor of this process as they are.
+// through a descriptor of this process as they are, and whose system calls open such a
+// path relative to the descriptor (see descriptor_path_vfs.h).
 #include "store/descriptor_path_vfs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "base/data_folder_source.h"
@@ -13,6 +19,166 @@
 namespace tv {
 
 namespace {
+
+// A path through a descriptor, taken apart: the descriptor and what follows it inside
+// the folder it holds ("" for the descriptor itself).
+struct ThroughDescriptor {
+  int descriptor = -1;
+  const char* rest = "";
+};
+
+std::optional<ThroughDescriptor> through_descriptor(const char* path) {
+  if (path == nullptr) return std::nullopt;
+  const std::string_view text(path);
+  if (!text.starts_with(kDescriptorPathPrefix)) return std::nullopt;
+  std::size_t at = kDescriptorPathPrefix.size();
+  long number = 0;
+  const std::size_t digits_from = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - digits_from < 9) {
+    number = number * 10 + (text[at] - '0');
+    ++at;
+  }
+  if (at == digits_from) return std::nullopt;
+  if (at < text.size() && text[at] != '/') return std::nullopt;
+  ThroughDescriptor found{static_cast<int>(number), path + at};
+  while (*found.rest == '/') ++found.rest;
+  return found;
+}
+
+// What a name inside the folder is, for the *at calls: "." for the folder itself.
+const char* inside(const ThroughDescriptor& at) { return *at.rest == '\0' ? "." : at.rest; }
+
+bool is_folder(int descriptor) {
+  struct stat info {};
+  return ::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether the open file description of `descriptor` allows the access `flags` ask for.
+bool access_allows(int descriptor, int flags) {
+  const int held = ::fcntl(descriptor, F_GETFL);
+  if (held < 0) return false;
+  const int wanted = flags & O_ACCMODE;
+  const int have = held & O_ACCMODE;
+  return have == O_RDWR || wanted == have;
+}
+
+// The platform's own calls, kept to serve every other path.
+struct PlatformCalls {
+  int (*open)(const char*, int, int) = nullptr;
+  int (*access)(const char*, int) = nullptr;
+  int (*stat)(const char*, struct stat*) = nullptr;
+  int (*lstat)(const char*, struct stat*) = nullptr;
+  int (*unlink)(const char*) = nullptr;
+  int (*mkdir)(const char*, mode_t) = nullptr;
+  int (*rmdir)(const char*) = nullptr;
+  ssize_t (*readlink)(const char*, char*, size_t) = nullptr;
+};
+
+PlatformCalls platform;
+
+int open_call(const char* path, int flags, int mode) {
+  auto at = through_descriptor(path);
+  if (!at) return platform.open(path, flags, mode);
+  if (*at->rest != '\0' || is_folder(at->descriptor)) {
+    return ::openat(at->descriptor, inside(*at), flags, static_cast<mode_t>(mode));
+  }
+  // A file this process holds open (and has checked): a copy of its descriptor, never
+  // below 3 (SQLite keeps clear of the standard streams), where it allows the access.
+  if ((flags & (O_CREAT | O_TRUNC)) != 0 || !access_allows(at->descriptor, flags)) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::fcntl(at->descriptor, (flags & O_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD, 3);
+}
+
+int access_call(const char* path, int mode) {
+  auto at = through_descriptor(path);
+  if (!at) return platform.access(path, mode);
+  if (*at->rest != '\0' || is_folder(at->descriptor)) return ::faccessat(at->descriptor, inside(*at), mode, 0);
+  struct stat info {};
+  if (::fstat(at->descriptor, &info) != 0) return -1;
+  if (mode == F_OK) return 0;
+  const int wanted = (mode & W_OK) != 0 ? ((mode & R_OK) != 0 ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (access_allows(at->descriptor, wanted)) return 0;
+  errno = EACCES;
+  return -1;
+}
+
+int stat_at(const char* path, struct stat* info, int flags, int (*plain)(const char*, struct stat*)) {
+  auto at = through_descriptor(path);
+  if (!at) return plain(path, info);
+  if (*at->rest == '\0') return ::fstat(at->descriptor, info);
+  return ::fstatat(at->descriptor, at->rest, info, flags);
+}
+
+int stat_call(const char* path, struct stat* info) { return stat_at(path, info, 0, platform.stat); }
+int lstat_call(const char* path, struct stat* info) {
+  return stat_at(path, info, AT_SYMLINK_NOFOLLOW, platform.lstat);
+}
+
+int unlink_call(const char* path) {
+  auto at = through_descriptor(path);
+  if (!at) return platform.unlink(path);
+  if (*at->rest == '\0') {
+    errno = EPERM;
+    return -1;
+  }
+  return ::unlinkat(at->descriptor, at->rest, 0);
+}
+
+int mkdir_call(const char* path, mode_t mode) {
+  auto at = through_descriptor(path);
+  if (!at) return platform.mkdir(path, mode);
+  if (*at->rest == '\0') {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::mkdirat(at->descriptor, at->rest, mode);
+}
+
+int rmdir_call(const char* path) {
+  auto at = through_descriptor(path);
+  if (!at) return platform.rmdir(path);
+  if (*at->rest == '\0') {
+    errno = EBUSY;
+    return -1;
+  }
+  return ::unlinkat(at->descriptor, at->rest, AT_REMOVEDIR);
+}
+
+ssize_t readlink_call(const char* path, char* out, size_t size) {
+  auto at = through_descriptor(path);
+  if (!at) return platform.readlink(path, out, size);
+  if (*at->rest == '\0') {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::readlinkat(at->descriptor, at->rest, out, size);
+}
+
+// Puts `ours` in place of the VFS's call `name`, keeping the platform's in `kept`. A call
+// the VFS does not have is left alone; false when one it has could not be replaced.
+template <typename Call>
+bool replace_call(sqlite3_vfs* vfs, const char* name, Call ours, Call& kept) {
+  if (vfs->iVersion < 3 || vfs->xGetSystemCall == nullptr || vfs->xSetSystemCall == nullptr) return false;
+  sqlite3_syscall_ptr current = vfs->xGetSystemCall(vfs, name);
+  if (current == nullptr) return true;
+  kept = reinterpret_cast<Call>(current);
+  return vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(ours)) == SQLITE_OK;
+}
+
+// Replaces every call of the unix VFS that takes a path. They are shared by all of its
+// VFSes; each still serves every other path as before.
+bool replace_path_calls(sqlite3_vfs* vfs) {
+  return replace_call(vfs, "open", &open_call, platform.open) &&
+         replace_call(vfs, "access", &access_call, platform.access) &&
+         replace_call(vfs, "stat", &stat_call, platform.stat) &&
+         replace_call(vfs, "lstat", &lstat_call, platform.lstat) &&
+         replace_call(vfs, "unlink", &unlink_call, platform.unlink) &&
+         replace_call(vfs, "mkdir", &mkdir_call, platform.mkdir) &&
+         replace_call(vfs, "rmdir", &rmdir_call, platform.rmdir) &&
+         replace_call(vfs, "readlink", &readlink_call, platform.readlink);
+}
 
 struct DescriptorPathVfs {
   sqlite3_vfs vfs{};
@@ -33,18 +199,20 @@ int full_pathname(sqlite3_vfs* vfs, const char* path, int size, char* out) {
   return descriptor_path_vfs().platform_full_pathname(vfs, path, size, out);
 }
 
-// Registered once, on the first call. Its methods are the platform VFS's own and get its
-// data: they read nothing else of the object they are called on but its name, size
-// limits and that data, all copied.
+// Registered once, on the first call, before this process opens any connection of its
+// own. Its methods are the platform VFS's own and get its data: they read nothing else of
+// the object they are called on but its name, size limits and that data, all copied.
+// Without its path calls (a platform VFS that does not let them be replaced) it is not
+// registered at all, so that no path through a descriptor is ever opened by name.
 DescriptorPathVfs& descriptor_path_vfs() {
   static DescriptorPathVfs wrapped = [] {
     DescriptorPathVfs made;
-    sqlite3_vfs* platform = sqlite3_vfs_find(nullptr);
-    if (platform == nullptr) return made;
-    made.vfs = *platform;
+    sqlite3_vfs* platform_vfs = sqlite3_vfs_find(nullptr);
+    if (platform_vfs == nullptr || !replace_path_calls(platform_vfs)) return made;
+    made.vfs = *platform_vfs;
     made.vfs.pNext = nullptr;
     made.vfs.zName = "torvanelis-descriptor-paths";
-    made.platform_full_pathname = platform->xFullPathname;
+    made.platform_full_pathname = platform_vfs->xFullPathname;
     made.vfs.xFullPathname = full_pathname;
     return made;
   }();

@@ -1,11 +1,18 @@
 // The VFS that database files are opened with: the platform's own, except that a path
 // through a descriptor of this process ("/proc/self/fd/N/...", see DataFolderSource) is
-// kept as it is given. SQLite's unix VFS makes every path absolute by following the links
-// in it, /proc's descriptor links included: it would turn such a path back into the
-// folder's name at the moment of the open, and the file and its journals (named by
-// appending to that text) could then land in a folder put at that name. Kept as given,
-// every open of the file and of its journals goes through the descriptor. Every other
-// path is left to the platform's VFS unchanged.
+// opened relative to that descriptor, whether or not /proc is mounted.
+//
+// SQLite's unix VFS makes every path absolute by following the links in it, /proc's
+// descriptor links included: it would turn such a path back into the folder's name at
+// the moment of the open, and the file and its journals (named by appending to that
+// text) could then land in a folder put at that name. So such a path is kept as given,
+// and every system call SQLite makes with it (open, stat, access, unlink and the rest)
+// is made relative to the descriptor: "/proc/self/fd/N/name" is `name` in the folder
+// open at N (openat, fstatat, unlinkat, ...), and "/proc/self/fd/N" alone is what N holds
+// open (a folder, for the sync of its entries; or a file this process opened and
+// checked, reopened as a copy of that descriptor). Without /proc, as with it, the file,
+// its journals and its folder's sync therefore all go through the descriptor, never by
+// a name that could have been swapped. Every other path is the platform's, unchanged.
 #pragma once
 
 namespace tv {

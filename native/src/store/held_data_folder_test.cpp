@@ -23,7 +23,6 @@ std::int64_t user_rows(Connection& db) {
 }
 
 TEST(HeldDataFolderTest, TheFilesAreReachedThroughTheDescriptorAndTheStatusNamesTheFolder) {
-  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc here";
   test::TempFolder temp;
   const fs::path folder = temp / "data";
   fs::create_directory(folder);
@@ -38,8 +37,8 @@ TEST(HeldDataFolderTest, TheFilesAreReachedThroughTheDescriptorAndTheStatusNames
   EXPECT_TRUE(fs::exists(folder / kDatabaseFileName));
 }
 
-// A descriptor whose /proc path does not lead to the locked folder is not used for paths:
-// the files are then reached by the folder's name.
+// A descriptor that does not hold the locked folder is not used: the files are then
+// reached by the folder's name.
 TEST(HeldDataFolderTest, ADescriptorThatLeadsElsewhereIsNotUsedForPaths) {
   test::TempFolder temp;
   const fs::path folder = temp / "data";
