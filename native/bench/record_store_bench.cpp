@@ -510,7 +510,7 @@ void register_backup(std::vector<ReportCase>& cases, std::int64_t size) {
   const std::string command = add_benchmark(
       size, label, "command",
       [](benchmark::State& state, Fixture& f) {
-        f.dialogs.answer_with(f.db.scratch_folder / "backup.tvb");
+        f.dialogs.standing_answer = DialogAnswer::path((f.db.scratch_folder / "backup.tvb").string());
         return dispatch(state, f, "create_backup", "{}");
       },
       true, true);
