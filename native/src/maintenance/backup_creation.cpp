@@ -41,12 +41,12 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFol
   const bool confirmed = target == chosen;
   if (!confirmed && files.link_metadata(target)) return std::unexpected(backup_invalid(kBackupTargetMessage));
   TV_ASSIGN_OR_RETURN(WrittenBackup written,
-                      write_backup_file(data, target, app_version, false,
+                      write_backup_file(data, target, app_version, true,
                                         confirmed ? ExistingTarget::Replace : ExistingTarget::Keep, files));
 
-  // The time and the entry after the file is in place, committed together: a backup that
-  // answers a failure here (the data folder gone from its name meanwhile, the entry
-  // refused) leaves `last_backup_at` as it was, so the reply and the stored time agree.
+  // The entry on its own, after the file is in place and its time stored: there is no
+  // change of the store for it to commit with. Should it fail, the file and the time
+  // stay, and the reply says the entry is missing.
   TV_ASSIGN_OR_RETURN(auto db, open_database(data));
   AuditLogEntry entry;
   entry.event_type = "backup.create";
@@ -55,10 +55,7 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFol
   entry.summary = "バックアップを作成しました。ファイル名: " + written.file_name;
   entry.after_data = snapshot_text(nlohmann::json{{"ファイル名", written.file_name}});
   entry.app_version = std::string(app_version);
-  TV_ASSIGN_OR_RETURN(auto transaction, Transaction::begin(db, Transaction::Mode::Immediate));
-  TV_RETURN_IF_ERROR(record_last_backup_at(db, written.created_at));
   TV_RETURN_IF_ERROR(insert_audit_log(db, actor, entry));
-  TV_RETURN_IF_ERROR(transaction.commit());
   return written;
 }
 

@@ -205,7 +205,7 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   // nobody keeps using the replaced file afterwards.
   auto exchange = begin_live_file_exchange(folder, kExchangeWait);
   if (!exchange) return give_up(exchange.error());
-  auto safety = write_backup_into(held_folder, safety_folder, safety_name, app_version, false, ExistingTarget::Keep, files);
+  auto safety = write_backup_into(held_folder, safety_folder, safety_name, app_version, ExistingTarget::Keep, files);
   if (!safety) return give_up(safety.error());
   // Journal files of the replaced file must not be applied to the new one. The safety
   // copy's connection has already recovered and removed any that mattered.

@@ -25,8 +25,8 @@ bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
-}  // namespace
-
+// Stores `created_at` as `last_backup_at` in `app_settings` on `db` (an upsert that
+// also sets its `updated_at`).
 std::expected<void, DatabaseError> record_last_backup_at(Connection& db, std::string_view created_at) {
   return run_bound(db,
                    "INSERT INTO app_settings (key, value, updated_at)\n"
@@ -36,6 +36,8 @@ std::expected<void, DatabaseError> record_last_backup_at(Connection& db, std::st
                    "updated_at = excluded.updated_at",
                    "last_backup_at", created_at);
 }
+
+}  // namespace
 
 std::filesystem::path force_backup_extension(const std::filesystem::path& path) {
   if (!is_plain_file_name(path.filename())) return path;
@@ -64,8 +66,8 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
 
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
-                                                            std::string_view app_version, bool record_last_backup,
-                                                            ExistingTarget existing, FileOperations& files) {
+                                                            std::string_view app_version, ExistingTarget existing,
+                                                            FileOperations& files) {
   // A folder that no longer stands at its name is not opened there: SQLite would make a
   // new empty live file in whatever took its place.
   TV_ASSIGN_OR_RETURN(const std::filesystem::path live_folder, backup_io(folder.path()));
@@ -82,9 +84,6 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
   TV_ASSIGN_OR_RETURN(const std::filesystem::path temp_path, backup_io(pending->temp_path()));
   TV_RETURN_IF_ERROR(vacuum_into_backup(live, temp_path, app_version, created_at, schema_version));
   TV_RETURN_IF_ERROR(backup_io(pending->place(existing)));
-  if (record_last_backup) {
-    TV_RETURN_IF_ERROR(record_last_backup_at(live, created_at));
-  }
   return WrittenBackup{backup_file_name(name), std::move(created_at)};
 }
 
@@ -104,9 +103,17 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSour
     return std::unexpected(backup_invalid(kBackupTargetMessage));
   }
   if (!chosen) return std::unexpected(backup_io_error(chosen.error().error));
-  TV_ASSIGN_OR_RETURN(WrittenBackup written, write_backup_into(folder, chosen->folder, chosen->name, app_version,
-                                                               record_last_backup, existing, files));
+  TV_ASSIGN_OR_RETURN(WrittenBackup written,
+                      write_backup_into(folder, chosen->folder, chosen->name, app_version, existing, files));
   written.file_name = backup_file_name(target);
+  if (record_last_backup) {
+    // Once the file is in place, and only while the data folder still stands where it
+    // was found: a time stored into a folder moved away meanwhile would come back with
+    // the folder, beside the failure answered for the backup.
+    TV_ASSIGN_OR_RETURN(const DataFolderPaths paths, resolve_data_folder(data));
+    TV_ASSIGN_OR_RETURN(auto live, open_live_file(paths.files));
+    TV_RETURN_IF_ERROR(record_last_backup_at(live, written.created_at));
+  }
   return written;
 }
 

@@ -30,8 +30,7 @@ struct WrittenBackup {
 // reached by the folder's files path, checked right before: see HeldFolder::path) as the
 // file `name` in the held folder `target` (see HeldFolder: every step goes through it,
 // SQLite's copy included); the written backup is called by `name`'s last component
-// (backup_file_name). With `record_last_backup` the creation time is stored as
-// `last_backup_at` once the file is in place. Each call copies into a temporary file that
+// (backup_file_name). Each call copies into a temporary file that
 // it creates itself, under a name no other call can have, and removes only that file:
 // two writes to one target never touch each other's copy, and whichever renames last
 // leaves a whole backup. Failures: file steps Io, SQLite Database (a copy that does not
@@ -40,8 +39,8 @@ struct WrittenBackup {
 // it beside the target, and a file already at the target as it was.
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
-                                                            std::string_view app_version, bool record_last_backup,
-                                                            ExistingTarget existing, FileOperations& files);
+                                                            std::string_view app_version, ExistingTarget existing,
+                                                            FileOperations& files);
 
 // Writes a backup of the live database of `data` to the path `target` (with its
 // extension made "tvb"), as write_backup_into does, the path resolved as a chosen path is
@@ -49,7 +48,9 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
 // and the data folder kept out of; a data folder or a path that cannot be resolved Io,
 // a path that is not absolute or names no file, or lands in the data folder, Invalid.
 // The written backup is called by `target`'s own last component (extension made "tvb"),
-// not by the name its links lead to.
+// not by the name its links lead to. With `record_last_backup` the creation time is then
+// stored as `last_backup_at`, while the data folder still stands where it was found
+// (else Database, the file staying in place and the old time kept).
 std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSource& data,
                                                             const std::filesystem::path& target,
                                                             std::string_view app_version, bool record_last_backup,
@@ -71,10 +72,6 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
                                                     std::int64_t schema_version);
-
-// Stores `created_at` as `last_backup_at` in `app_settings` on `db` (an upsert that
-// also sets its `updated_at`).
-std::expected<void, DatabaseError> record_last_backup_at(Connection& db, std::string_view created_at);
 
 // `path` with the extension "tvb": kept when it is already "tvb" in any letter case,
 // otherwise replaced, or appended when there is none. A path without a file name comes

@@ -226,6 +226,30 @@ TEST_F(BackupWriterTest, AFailureAtAnyFileStepLeavesTheOlderTargetWhole) {
   }
 }
 
+// A data folder moved away while the backup is placed: the file stands whole at its
+// name, the time is not stored (the reply is a failure), and the moved folder keeps its
+// old time and no journal.
+TEST_F(BackupWriterTest, ADataFolderMovedWhileTheBackupIsPlacedKeepsTheOldTime) {
+  test::HeldDataFolder held(data_);
+  const fs::path moved = root_.path() / "moved";
+  test::FailingFileOperations files;
+  bool moved_away = false;
+  files.before_each([&](int, const std::string& name) {
+    if (moved_away || !(name.starts_with("rename") || name == "hard_link" || name == "name_unnamed_file")) return;
+    fs::rename(data_, moved);
+    moved_away = true;
+  });
+  auto written = write_backup_file(held.source(), backup_path(), "1.0.0", true, ExistingTarget::Replace, files);
+  ASSERT_TRUE(moved_away) << "no placing step among " << files.names().size() << " steps";
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().kind, BackupError::Kind::Database);
+  EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(test::query_text(moved / kDatabaseFileName, "SELECT value FROM app_settings WHERE key = 'last_backup_at'"),
+            "<none>");
+  EXPECT_EQ(names_in(moved), std::vector<std::string>{std::string(kDatabaseFileName)});
+  EXPECT_FALSE(fs::exists(data_));
+}
+
 // A write that fails once SQLite has left a journal beside the copy (as a full disk does
 // while the metadata rows are written) removes the journal with the copy.
 TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndTheCopysJournal) {
