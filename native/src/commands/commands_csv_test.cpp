@@ -51,12 +51,8 @@ struct StoredRecord {
   int is_archived = 0;
 };
 
+using test::file_bytes;
 using test::names_in;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The CR LF line ends outside quoted cells: the lines a CSV reader sees.
 std::size_t count_csv_lines(std::string_view text) {
@@ -173,7 +169,7 @@ TEST_F(CsvExportTest, WritesTheExactBytesOfTheSelectedRecords) {
       "山田 花子,2026-07-15 01:00:00.000,2026-07-15 02:00:00.000\r\n"
       "2026-07-14,U-0002,\"田中, 太郎\",欠席,,,,-,-,,,,,,山田 花子,2026-07-14 08:00:00.000,"
       "2026-07-14 08:00:00.000\r\n";
-  EXPECT_EQ(read_file(path), expected);
+  EXPECT_EQ(file_bytes(path), expected);
 
   ASSERT_EQ(dialogs_.calls.size(), 1u);
   EXPECT_EQ(dialogs_.calls[0].filter.name, "CSV");
@@ -214,7 +210,7 @@ TEST_F(CsvExportTest, CountMatchesTheRowsWritten) {
     EXPECT_EQ(count(filters[i]), expected_counts[i]);
     EXPECT_EQ(export_csv(filters[i])["exportedCount"], expected_counts[i]);
     // Header plus one line per record, each ending in CR LF.
-    const std::string text = read_file(path);
+    const std::string text = file_bytes(path);
     EXPECT_EQ(count_csv_lines(text), static_cast<std::size_t>(expected_counts[i]) + 1);
     EXPECT_TRUE(text.ends_with("\r\n"));
   }
@@ -238,7 +234,7 @@ TEST_F(CsvExportTest, LargeExportsKeepEveryByte) {
   const std::filesystem::path path = target_ / "large.csv";
   dialogs_.answers.push_back(DialogAnswer::path(path.string()));
   EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 3001);
-  const std::string text = read_file(path);
+  const std::string text = file_bytes(path);
   EXPECT_EQ(count_csv_lines(text), 3002u);
   EXPECT_NE(text.find(",," + big_cell + ",良好,"), std::string_view::npos);
   // Same dates and times: the later id comes first.
@@ -267,7 +263,7 @@ TEST_F(CsvExportTest, NameTypedWithoutExtensionIsKeptAndAnExistingFileReplaced) 
   { std::ofstream(path) << std::string(100000, 'x'); }
   dialogs_.answers.push_back(DialogAnswer::path(path.string()));
   EXPECT_EQ(export_csv({{"attendanceCode", "absent"}})["fileName"], "記録");
-  const std::string text = read_file(path);
+  const std::string text = file_bytes(path);
   EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF記録日,"));
   EXPECT_TRUE(text.ends_with("2026-07-14 08:00:00.000\r\n"));
   EXPECT_LT(text.size(), 1000u);
@@ -279,7 +275,7 @@ TEST_F(CsvExportTest, LocalFileUrlsAreWrittenAndOthersRefused) {
   const std::string folder = target_.path().string();
   dialogs_.answers.push_back(DialogAnswer::uri("file://localhost" + folder + "/%E6%94%AF%E6%8F%B4%20a.csv"));
   EXPECT_EQ(export_csv(kNoFilters)["fileName"], "支援 a.csv");
-  EXPECT_TRUE(read_file(target_ / "支援 a.csv").starts_with("\xEF\xBB\xBF"));
+  EXPECT_TRUE(file_bytes(target_ / "支援 a.csv").starts_with("\xEF\xBB\xBF"));
 
   // Answers that name no local file: URLs of another host or scheme, an empty path, and a
   // path holding a NUL byte (the system would cut it short there and write another file).
@@ -333,7 +329,7 @@ TEST_F(CsvExportTest, UnreadableCellFailsTheWholeExportAndKeepsTheChosenFile) {
             json({{"code", "CSV_EXPORT_FAILED"}, {"message", kFailedMessage}}));
   EXPECT_TRUE(std::regex_match(developer_log(), std::regex(log_line_pattern("export_support_records_csv"))))
       << developer_log();
-  EXPECT_EQ(read_file(target_ / "old.csv"), "the earlier export");
+  EXPECT_EQ(file_bytes(target_ / "old.csv"), "the earlier export");
   EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"old.csv"});
 }
 
@@ -343,7 +339,7 @@ TEST_F(CsvExportTest, APathNamingTheApplicationsOwnFilesWritesNothing) {
   add_sample_records();
   db_.reset();
   const std::filesystem::path live = folder_ / kDatabaseFileName;
-  const std::string before = read_file(live);
+  const std::string before = file_bytes(live);
   std::filesystem::create_symlink(live, target_ / "link.csv");
   std::filesystem::create_symlink(folder_.path(), target_ / "data");
   { std::ofstream(folder_ / "developer.log") << ""; }
@@ -357,7 +353,7 @@ TEST_F(CsvExportTest, APathNamingTheApplicationsOwnFilesWritesNothing) {
       folder_ / "developer.log",
   };
   expect_each_refused(paths);
-  EXPECT_EQ(read_file(live), before);
+  EXPECT_EQ(file_bytes(live), before);
   EXPECT_TRUE(std::filesystem::is_symlink(target_ / "link.csv"));
   EXPECT_EQ(names_in(folder_.path()), (std::vector<std::string>{"developer.log", std::string(kDatabaseFileName)}));
   EXPECT_EQ(count(kNoFilters), 4);
@@ -372,7 +368,7 @@ TEST_F(CsvExportTest, ALinkAtTheChosenNameIsWrittenThroughAndStaysALink) {
   dialogs_.answers.push_back(DialogAnswer::path((target_ / "chosen.csv").string()));
   EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 4);
   EXPECT_TRUE(std::filesystem::is_symlink(target_ / "chosen.csv"));
-  EXPECT_TRUE(read_file(target_ / "elsewhere.txt").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_TRUE(file_bytes(target_ / "elsewhere.txt").starts_with("\xEF\xBB\xBF記録日,"));
 }
 
 // Records that went away while the dialog was open leave nothing to write: the answer is
@@ -384,7 +380,7 @@ TEST_F(CsvExportTest, RecordsGoneWhileTheDialogWasOpenWriteNothing) {
   dialogs_.answers.push_back(DialogAnswer::path((target_ / "old.csv").string()));
   EXPECT_EQ(export_csv(kNoFilters), json::parse(R"({"status":"empty","exportedCount":0,"fileName":null})"));
   EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"old.csv"});
-  EXPECT_EQ(read_file(target_ / "old.csv"), "the earlier export");
+  EXPECT_EQ(file_bytes(target_ / "old.csv"), "the earlier export");
 }
 
 // Whatever file step fails (creating the temporary, any write, the flush, the rename),
@@ -427,7 +423,7 @@ TEST_F(CsvExportTest, AFailureAtAnyFileStepKeepsTheOlderFileAndLeavesNoTemporary
     EXPECT_FALSE(written.error().records.has_value());
     EXPECT_EQ(names_in(target_.path()), std::vector<std::string>{"report.csv"});
     if (failed != "flush_folder") {
-      EXPECT_TRUE(read_file(path) == older);
+      EXPECT_TRUE(file_bytes(path) == older);
     }
   }
   EXPECT_GE(writes_seen, 2);  // a failure after a piece was already written included
@@ -509,8 +505,8 @@ TEST_F(CsvExportTest, ATargetInsideTheDataFolderIsRefusedWhateverTheSpelling) {
   paths.push_back(target_ / "working.csv");
   const auto before_names = names_in(folder_.path());
   expect_each_refused(paths);
-  EXPECT_EQ(read_file(safety), "the only safety copy");
-  EXPECT_EQ(read_file(working), "a restore's working copy");
+  EXPECT_EQ(file_bytes(safety), "the only safety copy");
+  EXPECT_EQ(file_bytes(working), "a restore's working copy");
   EXPECT_EQ(names_in(folder_.path()), before_names);
   EXPECT_EQ(names_in(folder_ / "restore-backups"), std::vector<std::string>{safety.filename().string()});
   for (int i = 0; i < links; ++i) EXPECT_TRUE(fs::is_symlink(target_ / ("link" + std::to_string(i) + ".csv")));
@@ -532,8 +528,8 @@ TEST_F(CsvExportTest, AReplacedFileKeepsItsModeAndItsOtherNames) {
     EXPECT_EQ(export_csv(kNoFilters)["exportedCount"], 4) << name;
   }
   EXPECT_EQ(fs::status(target_ / "private.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_TRUE(read_file(target_ / "private.csv").starts_with("\xEF\xBB\xBF記録日,"));
-  EXPECT_EQ(read_file(target_ / "b.csv"), read_file(target_ / "private.csv"));
+  EXPECT_TRUE(file_bytes(target_ / "private.csv").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_EQ(file_bytes(target_ / "b.csv"), file_bytes(target_ / "private.csv"));
   EXPECT_EQ(fs::hard_link_count(target_ / "a.csv"), 2u);
   EXPECT_EQ(names_in(target_.path()), (std::vector<std::string>{"a.csv", "b.csv", "private.csv"}));
 }
@@ -550,8 +546,8 @@ TEST_F(CsvExportTest, AFolderThatTakesNoNewFileGetsTheExportWrittenInPlace) {
   auto written = write_support_records_csv_file(*app_, SupportRecordFilters{}, path, files);
   ASSERT_TRUE(written.has_value());
   EXPECT_EQ(*written, 4u);
-  EXPECT_TRUE(read_file(path).starts_with("\xEF\xBB\xBF記録日,"));
-  EXPECT_EQ(count_csv_lines(read_file(path)), 5u);
+  EXPECT_TRUE(file_bytes(path).starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_EQ(count_csv_lines(file_bytes(path)), 5u);
 
   files.fail_every("open_for_rewrite", std::errc::permission_denied);
   auto refused = write_support_records_csv_file(*app_, SupportRecordFilters{}, path, files);
@@ -587,7 +583,7 @@ TEST_F(CsvExportTest, AModeThatCannotBeSetIsNoReasonToFail) {
   EXPECT_EQ(write_support_records_csv_file(*app_, SupportRecordFilters{}, out / "report.csv", files), 4u);
   auto backup = write_backup_file(*app_, out / "copy.tvb", "1.0.0", false, ExistingTarget::Replace, files);
   EXPECT_TRUE(backup.has_value()) << (backup ? "" : backup.error().message);
-  EXPECT_TRUE(read_file(out / "report.csv").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_TRUE(file_bytes(out / "report.csv").starts_with("\xEF\xBB\xBF記録日,"));
   EXPECT_TRUE(inspect_backup_file(out / "copy.tvb").has_value());
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"copy.tvb", "report.csv"}));
 }
@@ -639,13 +635,13 @@ TEST_F(CsvExportTest, AsAUserOwnFilesAreReplacedWhereAPlainWriteCouldBe) {
         << developer_log();
     return true;
   }));
-  EXPECT_TRUE(read_file(out / "w.csv").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_TRUE(file_bytes(out / "w.csv").starts_with("\xEF\xBB\xBF記録日,"));
   EXPECT_EQ(mode(out / "w.csv"), 0200u);
-  EXPECT_EQ(read_file(out / "n.csv"), "old");
-  EXPECT_EQ(read_file(out / "r.csv"), "old");
+  EXPECT_EQ(file_bytes(out / "n.csv"), "old");
+  EXPECT_EQ(file_bytes(out / "r.csv"), "old");
   EXPECT_EQ(mode(out / "r.csv"), 0444u);
   for (const char* name : {"w.tvb", "n.tvb"}) {
-    EXPECT_NE(read_file(out / name), "old") << name;
+    EXPECT_NE(file_bytes(out / name), "old") << name;
     EXPECT_EQ(mode(out / name), std::string_view(name) == "w.tvb" ? 0200u : 0u) << name;
     EXPECT_EQ(::geteuid() == 0 ? ::chmod((out / name).c_str(), 0600) : 0, 0);
     EXPECT_TRUE(inspect_backup_file(out / name).has_value()) << name;
