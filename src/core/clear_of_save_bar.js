@@ -10,12 +10,14 @@
 // scrolling (the next animation frame, before anything is painted) a control that still
 // reaches under the bar, or whose hint under it does (the browser's scrolling knows
 // nothing of the hint), is scrolled up by what is covered, never so far that its top
-// leaves the window; so is one that reaches below the window's bottom edge, unless the
-// pointer gave it the focus (the page must not move between a press and its release, or
-// the click lands elsewhere); one reached by Tab or Shift+Tab whose label or top stands
-// above the window is scrolled down until both are in view (focus the page gives back
-// without scrolling, to a dialog's opener, stays unscrolled). Dialogs keep their own
-// focus and scroll inside themselves; the bar's own buttons always stand in view.
+// leaves the window; so is one reached by Tab or Shift+Tab that reaches below the
+// window's bottom edge; and one reached by Tab or Shift+Tab whose label or top stands
+// above the window is scrolled down until both are in view. Focus that the page moves
+// itself, without scrolling (back to a pressed button once its action ended, to a
+// dialog's opener), and focus given by the pointer stay unscrolled by the window's edges:
+// the page shows what it means to show there (an action's outcome), and the page must not
+// move between a press and its release. Dialogs keep their own focus and scroll inside
+// themselves; the bar's own buttons always stand in view.
 
 // The space kept between a control and the bottom edge it must stay above, and between
 // the window's top edge and a control's label, in CSS pixels.
@@ -58,8 +60,8 @@ function bar_over(doc, control) {
 
 const installed = new WeakSet();
 
-// Listens, once per document, for Tab, for the pointer's presses and for the focus
-// entering a control outside the dialogs and the save bar.
+// Listens, once per document, for Tab and for the focus entering a control outside the
+// dialogs and the save bar.
 export function keep_focus_clear_of_save_bar(doc) {
   const view = doc?.defaultView;
   if (!view || typeof doc.addEventListener !== "function" || installed.has(doc)) return;
@@ -68,14 +70,11 @@ export function keep_focus_clear_of_save_bar(doc) {
   // in a task of its own after the key's). GTK names Shift+Tab "ISO_Left_Tab", which
   // WebKit may not report as "Tab"; its key code is Tab's all the same.
   let tabbing = false;
-  // True while a pointer button is held down: the focus moved meanwhile comes from it.
-  let pointing = false;
   const is_tab = (event) => event.key === "Tab" || event.keyCode === 9;
   doc.addEventListener(
     "keydown",
     (event) => {
       tabbing = is_tab(event);
-      pointing = false;
     },
     true,
   );
@@ -86,32 +85,15 @@ export function keep_focus_clear_of_save_bar(doc) {
     },
     true,
   );
-  doc.addEventListener(
-    "pointerdown",
-    () => {
-      pointing = true;
-    },
-    true,
-  );
-  for (const name of ["pointerup", "pointercancel"]) {
-    doc.addEventListener(
-      name,
-      () => {
-        pointing = false;
-      },
-      true,
-    );
-  }
   doc.addEventListener("focusin", (event) => {
     const control = event.target;
     if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
     const by_tab = tabbing;
-    const by_pointer = pointing && !by_tab;
     view.requestAnimationFrame(() => {
       if (doc.activeElement !== control) return;
       const bar = bar_over(doc, control);
       const window_bottom = doc.documentElement.clientHeight;
-      const limit = bar ? Math.min(bar.getBoundingClientRect().top, window_bottom) : by_pointer ? Infinity : window_bottom;
+      const limit = bar ? Math.min(bar.getBoundingClientRect().top, window_bottom) : by_tab ? window_bottom : Infinity;
       const down = scroll_to_clear(control.getBoundingClientRect().top, field_bottom(control), limit);
       const by = down > 0 ? down : by_tab ? scroll_to_show_top(label_top(control)) : 0;
       if (by !== 0) view.scrollBy(0, by);
