@@ -85,18 +85,24 @@ export function keep_focus_clear_of_save_bar(doc) {
     },
     true,
   );
-  doc.addEventListener("focusin", (event) => {
-    const control = event.target;
-    if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
-    const by_tab = tabbing;
-    view.requestAnimationFrame(() => {
-      if (doc.activeElement !== control) return;
-      const bar = bar_over(doc, control);
-      const window_bottom = doc.documentElement.clientHeight;
-      const limit = bar ? Math.min(bar.getBoundingClientRect().top, window_bottom) : by_tab ? window_bottom : Infinity;
-      const down = scroll_to_clear(control.getBoundingClientRect().top, field_bottom(control), limit);
-      const by = down > 0 ? down : by_tab ? scroll_to_show_top(label_top(control)) : 0;
-      if (by !== 0) view.scrollBy(0, by);
-    });
-  });
+  // The focus event, caught on its way down, and not focusin: WebKit sends a date or time
+  // input no focusin when one of its edit fields takes the focus.
+  doc.addEventListener(
+    "focus",
+    (event) => {
+      const control = event.target;
+      if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
+      const by_tab = tabbing;
+      view.requestAnimationFrame(() => {
+        if (doc.activeElement !== control) return;
+        const bar = bar_over(doc, control);
+        const window_bottom = doc.documentElement.clientHeight;
+        const limit = bar ? Math.min(bar.getBoundingClientRect().top, window_bottom) : by_tab ? window_bottom : Infinity;
+        const down = scroll_to_clear(control.getBoundingClientRect().top, field_bottom(control), limit);
+        const by = down > 0 ? down : by_tab ? scroll_to_show_top(label_top(control)) : 0;
+        if (by !== 0) view.scrollBy(0, by);
+      });
+    },
+    true,
+  );
 }

@@ -10,7 +10,8 @@
 # theme's grey), an empty date or time input shows nothing that reads as a value and a
 # filled one its value, set by keys; and every control of the security view, a form
 # without a save bar, stands wholly in the window with its label and hint as Tab and
-# Shift+Tab reach it, at both sizes. Sourced by run_window_checks.sh after the first
+# Shift+Tab reach it, and every field of the user form, its date inputs with it, above
+# its save bar, at both sizes. Sourced by run_window_checks.sh after the first
 # start; it uses that script's helpers, those of session.sh and test_host.sh, and those
 # of first_start_window_check.sh (find_element, click_on, view_is, shown, step).
 
@@ -126,18 +127,22 @@ bar_misplaced() {
 
 # The controls of the view reached by key $1 (Tab or shift+Tab) from the control matching
 # $2, until the focus leaves the view's main area, as JSON: {cut: [the names of those
-# that did not stand wholly in the window with their label and hint], walked: how many
-# were reached}.
+# that did not stand wholly in the window with their label and hint, above the save bar
+# of a form they come before], walked: how many times the focus moved (a date input
+# takes one Tab for each of its fields)}.
 cut_view_controls() {
   run_script "document.querySelector($(jq -nc --arg s "$2" '$s')).focus(); return true" >/dev/null
   local cut="[]" facts walked=0
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 60); do
     sleep 0.1
     facts="$(run_script 'const c = document.activeElement;
       if (!c || !c.closest("main.main-content")) return null;
       const box = (c.closest(".field") || c).getBoundingClientRect();
-      return { name: c.getAttribute("data-auth-field") || c.getAttribute("data-action") || c.getAttribute("data-nav"),
-        cut: box.top < 0 || box.bottom > document.documentElement.clientHeight }')"
+      const bar = document.querySelector(".form-actions");
+      const bottom = bar && c.compareDocumentPosition(bar) & Node.DOCUMENT_POSITION_FOLLOWING
+        ? bar.getBoundingClientRect().top : document.documentElement.clientHeight;
+      return { name: [...c.attributes].find((a) => a.name.startsWith("data-"))?.value ?? c.tagName,
+        cut: box.top < 0 || box.bottom > bottom }')"
     [[ "$facts" == null ]] && break
     walked=$((walked + 1))
     if [[ "$(jq -r '.cut' <<<"$facts")" == true ]]; then cut="$(jq -c --argjson f "$facts" '. + [$f.name]' <<<"$cut")"; fi
@@ -274,6 +279,17 @@ long_list_in_window() {
       "$(cut_view_controls Tab 'main.main-content [data-nav="settings"]')" '{"cut":[],"walked":8}'
     expect_equal "at $size every control of the security view reached by Shift+Tab stands whole in the window" \
       "$(cut_view_controls shift+Tab '[data-action="clear-password-change"]')" '{"cut":[],"walked":8}'
+  done
+
+  click_on '.main-nav [data-nav="users"]'
+  step "the user list opens" view_is "利用者一覧" || return
+  click_on 'main [data-nav="user-new"]'
+  step "the new-user form opens" view_is "利用者登録" || return
+  for size in 800x600 960x720; do
+    xdotool windowsize --sync "$long_list_window" "${size%x*}" "${size#*x}"
+    sleep 0.5
+    expect_equal "at $size every field of the user form reached by Tab stands whole above its save bar, its date fields too" \
+      "$(cut_view_controls Tab 'main.main-content [data-nav="users"]')" '{"cut":[],"walked":13}'
   done
 
   click_on '.main-nav [data-nav="record-new"]'
