@@ -1,26 +1,34 @@
-// Keeps the control that takes the focus wholly in view, with its label and its hint,
-// both ways. The style sheet keeps the height of a form's sticky save bar free at the
-// bottom whenever the browser scrolls a control into view (scroll padding), which
-// Chromium honours for the whole control; WebKit reveals only the caret of a text area,
-// so a text area of four lines reached by Tab would stand half under the bar. Backwards,
-// both browsers stop with the control at the window's top edge, its label above it, and
-// WebKit with a text area's top cut off. After the browser's own scrolling (the next
-// animation frame, before anything is painted) a control that still reaches under the
-// bar, or whose hint under it does (the browser's scrolling knows nothing of the hint),
-// is scrolled up by what is covered, never so far that its top leaves the window; one
-// reached by Tab or Shift+Tab whose label or top stands above the window is scrolled
-// down until both are in view (focus the page gives back without scrolling, to a
-// dialog's opener, stays unscrolled).
+// Keeps the control that takes the focus wholly in the window, with its label and its
+// hint, both ways, in every view: clear of a form's sticky save bar where there is one,
+// and above the window's bottom edge where there is none. The style sheet keeps the
+// height of the bar free at the bottom whenever the browser scrolls a control into view
+// (scroll padding), which Chromium honours for the whole control; WebKit reveals only the
+// caret of a text field, so a text area of four lines reached by Tab would stand half
+// under the bar, and an input near the window's bottom edge with its lower border and its
+// hint cut off. Backwards, both browsers stop with the control at the window's top edge,
+// its label above it, and WebKit with a text area's top cut off. After the browser's own
+// scrolling (the next animation frame, before anything is painted) a control that still
+// reaches under the bar, or whose hint under it does (the browser's scrolling knows
+// nothing of the hint), is scrolled up by what is covered, never so far that its top
+// leaves the window; so is one reached by Tab or Shift+Tab that reaches below the
+// window's bottom edge; and one reached by Tab or Shift+Tab whose label or top stands
+// above the window is scrolled down until both are in view. Focus that the page moves
+// itself, without scrolling (back to a pressed button once its action ended, to a
+// dialog's opener), and focus given by the pointer stay unscrolled by the window's edges:
+// the page shows what it means to show there (an action's outcome), and the page must not
+// move between a press and its release. Dialogs keep their own focus and scroll inside
+// themselves; the bar's own buttons always stand in view.
 
-// The space kept between a control and the bar's top edge, and between the window's top
-// edge and a control's label, in CSS pixels.
+// The space kept between a control and the bottom edge it must stay above, and between
+// the window's top edge and a control's label, in CSS pixels.
 const GAP = 8;
 
-// The window's scroll by which `control` stands clear of the bar whose top edge is at
-// `bar_top` (both relative to the viewport); 0 when it already does.
-export function scroll_to_clear(control_top, control_bottom, bar_top) {
-  if (control_bottom + GAP <= bar_top) return 0;
-  return Math.max(0, Math.min(control_bottom + GAP - bar_top, control_top - GAP));
+// The window's scroll by which `control` stands clear of the edge at `limit` (the bar's
+// top edge or the window's bottom edge; all relative to the viewport); 0 when it already
+// does.
+export function scroll_to_clear(control_top, control_bottom, limit) {
+  if (control_bottom + GAP <= limit) return 0;
+  return Math.max(0, Math.min(control_bottom + GAP - limit, control_top - GAP));
 }
 
 // The window's scroll (negative: upwards) by which a control whose label (or, without
@@ -41,6 +49,13 @@ function label_top(control) {
 function field_bottom(control) {
   const field = control.closest(".field");
   return (field ?? control).getBoundingClientRect().bottom;
+}
+
+// The save bar that can stand over `control`: the bar of the form the control comes
+// before. A bar sticks only within its form, so it never covers what follows it.
+function bar_over(doc, control) {
+  const bar = doc.querySelector(".form-actions");
+  return bar && control.compareDocumentPosition(bar) & Node.DOCUMENT_POSITION_FOLLOWING ? bar : null;
 }
 
 const installed = new WeakSet();
@@ -70,17 +85,24 @@ export function keep_focus_clear_of_save_bar(doc) {
     },
     true,
   );
-  doc.addEventListener("focusin", (event) => {
-    const control = event.target;
-    if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
-    const by_tab = tabbing;
-    view.requestAnimationFrame(() => {
-      if (doc.activeElement !== control) return;
-      const bar = doc.querySelector(".form-actions");
-      const box = control.getBoundingClientRect();
-      const down = bar ? scroll_to_clear(box.top, field_bottom(control), bar.getBoundingClientRect().top) : 0;
-      const by = down > 0 ? down : by_tab ? scroll_to_show_top(label_top(control)) : 0;
-      if (by !== 0) view.scrollBy(0, by);
-    });
-  });
+  // The focus event, caught on its way down, and not focusin: WebKit sends a date or time
+  // input no focusin when one of its edit fields takes the focus.
+  doc.addEventListener(
+    "focus",
+    (event) => {
+      const control = event.target;
+      if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
+      const by_tab = tabbing;
+      view.requestAnimationFrame(() => {
+        if (doc.activeElement !== control) return;
+        const bar = bar_over(doc, control);
+        const window_bottom = doc.documentElement.clientHeight;
+        const limit = bar ? Math.min(bar.getBoundingClientRect().top, window_bottom) : by_tab ? window_bottom : Infinity;
+        const down = scroll_to_clear(control.getBoundingClientRect().top, field_bottom(control), limit);
+        const by = down > 0 ? down : by_tab ? scroll_to_show_top(label_top(control)) : 0;
+        if (by !== 0) view.scrollBy(0, by);
+      });
+    },
+    true,
+  );
 }

@@ -1,15 +1,17 @@
-// How far the window scrolls so that a focused control stands clear of the save bar.
+// How far the window scrolls so that a focused control stands clear of the save bar or
+// of the window's bottom edge, and with its label below the window's top edge.
 import { describe, expect, it } from "vitest";
 import { scroll_to_clear, scroll_to_show_top } from "./clear_of_save_bar.js";
 
 describe("scroll_to_clear", () => {
-  // The bar's top edge at 600 px of a 700 px window.
+  // The edge to stay above (the bar's top edge, or the window's bottom edge) at 600 px.
   it.each([
-    ["a control well above the bar", 100, 144, 0],
-    ["a control just clear of the bar", 500, 592, 0],
-    ["a text area half under the bar", 520, 640, 48],
-    ["a control wholly under the bar", 610, 654, 62],
-    ["a control taller than the room above the bar: its top stays in the window", 40, 700, 32],
+    ["a control well above the edge", 100, 144, 0],
+    ["a control just clear of the edge", 500, 592, 0],
+    ["a text area half under the edge", 520, 640, 48],
+    ["an input with its lower border and hint past the edge", 565, 642, 50],
+    ["a control wholly under the edge", 610, 654, 62],
+    ["a control taller than the room above the edge: its top stays in the window", 40, 700, 32],
   ])("%s", (_, top, bottom, by) => {
     expect(scroll_to_clear(top, bottom, 600)).toBe(by);
   });

@@ -5,10 +5,15 @@
 # Tab walks the rows' buttons in order past the rows drawn at first, and Shift+Tab from
 # the page's top comes back in at the last row; every field of the record form reached
 # by Tab stands wholly above the save bar with its hint, and the bar stands in the window
-# (the error list shown, scrolled to the top, after a save), at 960x720 and at 800x600.
-# Sourced by run_window_checks.sh after the first start; it uses that script's helpers,
-# those of session.sh and test_host.sh, and those of first_start_window_check.sh
-# (find_element, click_on, view_is, shown, step).
+# (the error list shown, scrolled to the top, after a save), at 960x720 and at 800x600;
+# the selects are drawn by the page (white, the inputs' border and height, not the GTK
+# theme's grey), an empty date or time input shows nothing that reads as a value and a
+# filled one its value, set by keys; and every control of the security view, a form
+# without a save bar, stands wholly in the window with its label and hint as Tab and
+# Shift+Tab reach it, and every field of the user form, its date inputs with it, above
+# its save bar, at both sizes. Sourced by run_window_checks.sh after the first
+# start; it uses that script's helpers, those of session.sh and test_host.sh, and those
+# of first_start_window_check.sh (find_element, click_on, view_is, shown, step).
 
 readonly long_list_rows=10000
 readonly long_list_password="tv-window-check-2024"
@@ -120,6 +125,87 @@ bar_misplaced() {
   echo "$misplaced"
 }
 
+# The controls of the view reached by key $1 (Tab or shift+Tab) from the control matching
+# $2, until the focus leaves the view's main area, as JSON: {cut: [the names of those
+# that did not stand wholly in the window with their label and hint, above the save bar
+# of a form they come before], walked: how many times the focus moved (a date input
+# takes one Tab for each of its fields)}.
+cut_view_controls() {
+  run_script "document.querySelector($(jq -nc --arg s "$2" '$s')).focus(); return true" >/dev/null
+  local cut="[]" facts walked=0
+  for _ in $(seq 1 60); do
+    sleep 0.1
+    facts="$(run_script 'const c = document.activeElement;
+      if (!c || !c.closest("main.main-content")) return null;
+      const box = (c.closest(".field") || c).getBoundingClientRect();
+      const bar = document.querySelector(".form-actions");
+      const bottom = bar && c.compareDocumentPosition(bar) & Node.DOCUMENT_POSITION_FOLLOWING
+        ? bar.getBoundingClientRect().top : document.documentElement.clientHeight;
+      return { name: [...c.attributes].find((a) => a.name.startsWith("data-"))?.value ?? c.tagName,
+        cut: box.top < 0 || box.bottom > bottom }')"
+    [[ "$facts" == null ]] && break
+    walked=$((walked + 1))
+    if [[ "$(jq -r '.cut' <<<"$facts")" == true ]]; then cut="$(jq -c --argjson f "$facts" '. + [$f.name]' <<<"$cut")"; fi
+    press "$1"
+  done
+  jq -nc --argjson c "$cut" --argjson w "$walked" '{cut: $c, walked: $w}'
+}
+
+# How many pixels the window paints inside the control matching $1, 3 px in from its
+# border (its left padding only with $2 = padding), the control scrolled into view and
+# the focus taken off it.
+painted_inside() {
+  local rect
+  rect="$(run_script "const c = document.querySelector($(jq -nc --arg s "$1" '$s'));
+    document.activeElement.blur(); c.scrollIntoView({ block: 'center' });
+    const b = c.getBoundingClientRect(); const left = Math.ceil(b.left) + 3; const top = Math.ceil(b.top) + 3;
+    const width = '${2:-}' === 'padding' ? 8 : Math.floor(b.right) - 3 - left;
+    return [left, top, width, Math.floor(b.bottom) - 3 - top].join(' ')" | jq -r .)"
+  sleep 0.3
+  # shellcheck disable=SC2086 # the rectangle's four numbers
+  "$work/painted_pixels" "$long_list_window" $rect
+}
+
+# Sets the date or time input matching $1 to a value by keys alone, whatever order the
+# locale gives its fields: Up in each field in turn (an empty field takes its first value).
+set_by_keys() {
+  run_script "document.querySelector($(jq -nc --arg s "$1" '$s')).focus(); return true" >/dev/null
+  press Up Right Up Right Up
+}
+
+# How the new-record form draws its selects and its date and time inputs, as JSON: the
+# distinct looks of its selects, the distinct heights of its selects and inputs (all
+# should have a text input's), what is painted in a select's left padding, inside the
+# empty date and time inputs, and inside them once keys gave them a value, with those
+# values. The separators between the fields of a date or time ("/", ":") are hidden
+# while it is looked at: they show in an empty input on purpose. The keys leave the form
+# with unsaved input.
+drawn_form_controls() {
+  local looks empty_date empty_time ground filled_date filled_time values
+  looks="$(run_script 'const form = document.querySelector(".stacked-form");
+    const look = (s) => ({ appearance: s.appearance, background: s.backgroundColor,
+      border: [...new Set(["Top", "Right", "Bottom", "Left"].map((side) =>
+        [s["border" + side + "Width"], s["border" + side + "Style"], s["border" + side + "Color"]].join(" ")))] });
+    return { selects: [...new Set([...form.querySelectorAll("select")].map((e) => JSON.stringify(look(getComputedStyle(e)))))].map((t) => JSON.parse(t)),
+      heights: [...new Set([...form.querySelectorAll("select, input")].map((e) => e.getBoundingClientRect().height))] }')"
+  ground="$(painted_inside '[data-record-field="userId"]' padding)"
+  run_script 'const s = document.createElement("style"); s.id = "window-check-separators";
+    s.textContent = "input::-webkit-datetime-edit-text { color: transparent }"; document.head.append(s); return true' >/dev/null
+  empty_date="$(painted_inside '[data-record-field="recordDate"]')"
+  empty_time="$(painted_inside '[data-record-field="startTime"]')"
+  set_by_keys '[data-record-field="recordDate"]'
+  set_by_keys '[data-record-field="startTime"]'
+  filled_date="$(painted_inside '[data-record-field="recordDate"]')"
+  filled_time="$(painted_inside '[data-record-field="startTime"]')"
+  values="$(run_script 'document.getElementById("window-check-separators").remove();
+    const value = (name) => document.querySelector("[data-record-field=\"" + name + "\"]").value;
+    return { date: /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(value("recordDate")), time: /^[0-9]{2}:[0-9]{2}$/.test(value("startTime")) }')"
+  jq -nc --argjson l "$looks" --argjson v "$values" --arg g "$ground" --arg ed "$empty_date" --arg et "$empty_time" \
+    --arg fd "$filled_date" --arg ft "$filled_time" \
+    '$l + {selectPadding: ($g | tonumber), emptyDate: ($ed | tonumber), emptyTime: ($et | tonumber),
+      filledDate: (($fd | tonumber) > 0), filledTime: (($ft | tonumber) > 0), values: $v}'
+}
+
 long_list_in_window() {
   run_script "localStorage.setItem('torva-nelis-quamo-setup-guide:1.0.0', 'acknowledged'); return true" >/dev/null
   invoke_in_page "'unlock_app', { password: '$long_list_password' }" >/dev/null
@@ -179,7 +265,43 @@ long_list_in_window() {
   sleep 0.5
   expect_equal "at 800x600 every field reached by Tab stands above the save bar, its hint too" "$(covered_form_fields)" "[]"
   expect_equal "at 800x600 the save bar stands in the window: error list, top, after a save" "$(bar_misplaced 2)" "[]"
-  xdotool windowsize --sync "$long_list_window" 960 720
+
+  click_on '.main-nav [data-nav="settings"]'
+  step "the settings hub opens" view_is "管理・設定" || return
+  click_on '[data-nav="security"]'
+  step "the security view opens" view_is "パスワードと自動ロック" || return
+  local size input_height
+  input_height="$(run_script 'return document.querySelector("[data-auth-field=\"currentPassword\"]").getBoundingClientRect().height')"
+  for size in 800x600 960x720; do
+    xdotool windowsize --sync "$long_list_window" "${size%x*}" "${size#*x}"
+    sleep 0.5
+    expect_equal "at $size every control of the security view reached by Tab stands whole in the window" \
+      "$(cut_view_controls Tab 'main.main-content [data-nav="settings"]')" '{"cut":[],"walked":8}'
+    expect_equal "at $size every control of the security view reached by Shift+Tab stands whole in the window" \
+      "$(cut_view_controls shift+Tab '[data-action="clear-password-change"]')" '{"cut":[],"walked":8}'
+  done
+
+  click_on '.main-nav [data-nav="users"]'
+  step "the user list opens" view_is "利用者一覧" || return
+  click_on 'main [data-nav="user-new"]'
+  step "the new-user form opens" view_is "利用者登録" || return
+  for size in 800x600 960x720; do
+    xdotool windowsize --sync "$long_list_window" "${size%x*}" "${size#*x}"
+    sleep 0.5
+    expect_equal "at $size every field of the user form reached by Tab stands whole above its save bar, its date fields too" \
+      "$(cut_view_controls Tab 'main.main-content [data-nav="users"]')" '{"cut":[],"walked":13}'
+  done
+
+  click_on '.main-nav [data-nav="record-new"]'
+  step "the new-record form opens again" view_is "支援記録登録" || return
+  expect_equal "the selects are white with the inputs' border and height; an empty date or time input shows nothing, a filled one its value" \
+    "$(drawn_form_controls | jq -Sc .)" \
+    "$(jq -Snc --argjson h "$input_height" '{selects: [{appearance: "none", background: "rgb(255, 255, 255)", border: ["1px solid rgb(174, 191, 186)"]}],
+      heights: [$h], selectPadding: 0, emptyDate: 0, emptyTime: 0, filledDate: true, filledTime: true, values: {date: true, time: true}}')"
+  click_on '.main-nav [data-nav="home"]'
+  step "leaving the form asks about its unsaved input" shown "#unsaved-title" || return
+  click_on '[data-action="leave-without-save"]'
+  step "移動する drops it and shows the home view" view_is "ホーム"
 }
 
 if [[ ! -x "$automation_bin" ]]; then

@@ -7,12 +7,14 @@
 # leads from the password setup to the main shell (first_start_window_check.sh); a second
 # start on the same data folder shows its message box and touches nothing
 # (second_window_check.sh); a list of 10,000 records scrolled and walked by keyboard to its
-# last row, and the record form's fields kept clear of its sticky save bar
-# (long_list_window_check.sh); a close with typed text asks first, one without closes
-# (close_question_window_check.sh); the keys that scroll a page move nothing behind an
-# open dialog (dialog_keys_window_check.sh). Every check that drives the page opens and
-# ends its WebDriver session through session.sh; the checks that make their data folder
-# first do it through the test host with test_host.sh.
+# last row, the record form's fields kept clear of its sticky save bar, the security
+# view's fields whole in the window as Tab reaches them, and the selects and the date
+# and time inputs drawn as the style sheet says (long_list_window_check.sh); a close with
+# typed text asks first, one without closes (close_question_window_check.sh); the keys
+# that scroll a page move nothing behind an open dialog (dialog_keys_window_check.sh).
+# Every check that drives the page opens and ends its WebDriver session through
+# session.sh; the checks that make their data folder first do it through the test host
+# with test_host.sh.
 #
 # Usage: native/tests/window/run_window_checks.sh BUILD_DIR
 #   BUILD_DIR/bin/torvanelis             the application
@@ -115,10 +117,12 @@ export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 GSETTINGS_BACKEND=memory
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 read -ra x11_flags <<<"$(pkg-config --cflags --libs x11)"
-if ! c++ -O1 -o "$work/close_window" "$here/close_window.cpp" "${x11_flags[@]}" 2>"$work/cc.log"; then
-  echo "cannot build the close helper: $(cat "$work/cc.log")" >&2
-  exit 1
-fi
+for helper in close_window painted_pixels; do
+  if ! c++ -O1 -o "$work/$helper" "$here/$helper.cpp" "${x11_flags[@]}" 2>"$work/cc.log"; then
+    echo "cannot build the helper $helper: $(cat "$work/cc.log")" >&2
+    exit 1
+  fi
+done
 
 # Points HOME and the XDG folders at fresh folders of their own for one check.
 fresh_home() {

@@ -12,6 +12,21 @@ folder_snapshot() {
   (cd "$1" && find . -printf '%p %y %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort)
 }
 
+# The snapshot of folder $1 once it has stopped changing: the same twice, a second apart
+# (the first window goes on writing its new database for a moment after the file
+# appears). Waits at most 15 seconds, then gives the last one.
+settled_snapshot() {
+  local last now tries=15
+  last="$(folder_snapshot "$1")"
+  while ((tries-- > 0)); do
+    sleep 1
+    now="$(folder_snapshot "$1")"
+    [[ "$now" == "$last" ]] && break
+    last="$now"
+  done
+  echo "$last"
+}
+
 second_pid=""
 message_id=""
 message_shown() {
@@ -28,7 +43,7 @@ second_window_in_use() {
     return
   fi
   local before
-  before="$(folder_snapshot "$data_dir")"
+  before="$(settled_snapshot "$data_dir")"
 
   "$app_bin" >"$work/second-window.out" 2>"$work/second-window.err" &
   second_pid=$!
