@@ -122,6 +122,8 @@ TEST_F(DispatchTest, NamesMatchExactly) {
 }
 
 TEST_F(DispatchTest, OnlyTheThreeDialogCommandsRunAsTasks) {
+  // The count the headers and the README give for the table.
+  EXPECT_EQ(command_table().size(), 41u);
   int dialog = 0;
   for (const CommandEntry& entry : command_table()) dialog += is_dialog_command(entry.name) ? 1 : 0;
   EXPECT_EQ(dialog, 3);
