@@ -630,6 +630,9 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
                                  dropbox, group / "other.csv", group / "other.tvb"}) {
     ASSERT_EQ(::lchown(theirs.c_str(), kOther, kOther), 0) << theirs;
   }
+  // The live file under another name, of a group the user cannot give a new file.
+  fs::create_hard_link(data_ / kDatabaseFileName, group / "live.tvb");
+  ASSERT_EQ(::lchown((group / "live.tvb").c_str(), test::kNobody, kOther), 0);
   ASSERT_EQ(::chown(sticky.c_str(), 0, 0), 0);
   ASSERT_EQ(::chown(group.c_str(), 0, 0), 0);
   ::chmod(sticky.c_str(), 01777);
@@ -719,6 +722,13 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
     CommandOutcome in_group = export_to(group / "other.csv");
     EXPECT_TRUE(in_group.ok) << in_group.json;
     EXPECT_EQ(create_at(group / "other.tvb")["status"], "created");
+
+    // A backup there over the live file's other name would be copied into the live file
+    // itself: refused as the data folder's own file, the live file as it was.
+    const std::string live_bytes = test::file_bytes(live);
+    dialogs_.answers.push_back(DialogAnswer::path((group / "live.tvb").string()));
+    EXPECT_EQ(error("create_backup")["code"], "BACKUP_INVALID");
+    EXPECT_EQ(test::file_bytes(live), live_bytes);
     return true;
   }));
   for (const fs::path& folder : {dropbox, own_drop}) {
@@ -729,7 +739,7 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   EXPECT_EQ(owner(group / "other.csv"), kOther);
   EXPECT_TRUE(inspect_backup_file(group / "other.tvb").has_value());
   EXPECT_EQ(owner(group / "other.tvb"), kOther);
-  EXPECT_EQ(test::names_in(group), (std::vector<std::string>{"other.csv", "other.tvb"}));
+  EXPECT_EQ(test::names_in(group), (std::vector<std::string>{"live.tvb", "other.csv", "other.tvb"}));
   RecordProperty("protected_symlinks", test::file_bytes("/proc/sys/fs/protected_symlinks"));
   RecordProperty("protected_regular", test::file_bytes("/proc/sys/fs/protected_regular"));
 }

@@ -34,7 +34,9 @@ struct WrittenBackup {
 // it creates itself, under a name no other call can have, and removes only that file:
 // two writes to one target never touch each other's copy, and whichever renames last
 // leaves a whole backup. Failures: file steps Io, SQLite Database (a copy that does not
-// hold the tables of a backup included), a name that is no file name Invalid. A failure
+// hold the tables of a backup included), a name that is no file name Invalid, and so is
+// a target to be written in place that is one of the data folder's files under another
+// name (see is_data_folder_file: the live file itself, as a hard link). A failure
 // at any step up to the final rename leaves neither the temporary file nor a journal of
 // it beside the target, and a file already at the target as it was.
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,

@@ -209,8 +209,12 @@ std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataF
 bool is_data_folder_file(const DataFolderSource& data, const struct stat& file) {
   auto folder = hold_data_folder(data);
   if (!folder) return data.pinned();
+  return is_data_folder_file(*folder, file);
+}
+
+bool is_data_folder_file(const HeldFolder& data_folder, const struct stat& file) {
   bool found = false;
-  for_each_data_folder(folder->descriptor(), [&](int folder_fd) { found = found || holds_file(folder_fd, file); });
+  for_each_data_folder(data_folder.descriptor(), [&](int folder_fd) { found = found || holds_file(folder_fd, file); });
   return found;
 }
 

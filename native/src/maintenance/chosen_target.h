@@ -64,4 +64,7 @@ std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataF
 // while it is pinned, since nothing can be told then.
 bool is_data_folder_file(const DataFolderSource& data, const struct stat& file);
 
+// The same for the data folder held open as `data_folder`.
+bool is_data_folder_file(const HeldFolder& data_folder, const struct stat& file);
+
 }  // namespace tv

@@ -240,7 +240,8 @@ std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTa
   return fresh;
 }
 
-std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing) {
+std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
+                                                        const std::function<bool(const struct stat&)>& may_copy_into) {
   if (kind_ == Kind::InPlace) {
     settled_ = true;
     if (existing == ExistingTarget::Keep) return std::unexpected(std::make_error_code(std::errc::file_exists));
@@ -257,7 +258,7 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing)
   if (existing == ExistingTarget::Replace && content_ == PendingContent::SqliteDatabase) {
     auto old = files_->link_metadata(folder_.at(target_));
     if (old && old->type == FileMetadata::Type::Regular && !can_keep_owner(*old)) {
-      auto copied = copy_into_target();
+      auto copied = copy_into_target(may_copy_into);
       discard();
       return copied;
     }
@@ -288,10 +289,16 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing)
   return synced;
 }
 
-std::expected<void, std::error_code> PendingFile::copy_into_target() {
+std::expected<void, std::error_code> PendingFile::copy_into_target(
+    const std::function<bool(const struct stat&)>& may_copy_into) {
   TV_RETURN_IF_ERROR(names_held_file());
   TV_ASSIGN_OR_RETURN(OpenFile source, files_->open_to_read(folder_.at(temp_)));
   TV_ASSIGN_OR_RETURN(OpenFile target, open_in_place(folder_, target_, *files_));
+  if (may_copy_into) {
+    struct stat opened {};
+    if (::fstat(target.descriptor(), &opened) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    if (!may_copy_into(opened)) return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  }
   TV_RETURN_IF_ERROR(files_->empty_file(target));
   std::string buffer(1 << 20, '\0');
   for (;;) {

@@ -25,8 +25,11 @@
 // folder that was checked, whatever its path or a link on the way leads to meanwhile.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -97,8 +100,11 @@ class PendingFile {
   // not_a_regular_file() and stays); after it the new file is in place and stays, and a
   // folder whose sync is refused (a drop box this process may not read) is no failure:
   // the file's own data is on the disk. In place: flushes the file; Keep is then
-  // `file_exists`.
-  std::expected<void, std::error_code> place(ExistingTarget existing);
+  // `file_exists`. A database copied into the target in place is first judged by
+  // `may_copy_into` on the file opened there: false fails with `permission_denied`, the
+  // target untouched.
+  std::expected<void, std::error_code> place(ExistingTarget existing,
+                                             const std::function<bool(const struct stat&)>& may_copy_into = {});
 
   // Closes and removes the temporary and, for a database, the journal and WAL files
   // SQLite may have left beside it; failures are ignored. Nothing once placed, and
@@ -123,8 +129,9 @@ class PendingFile {
   // Gives the whole unnamed temporary a name of ours beside the target.
   std::expected<void, std::error_code> name_unnamed();
 
-  // Copies the whole named temporary into the file at the target, written in place.
-  std::expected<void, std::error_code> copy_into_target();
+  // Copies the whole named temporary into the file at the target, written in place,
+  // where `may_copy_into` (when given) allows that file.
+  std::expected<void, std::error_code> copy_into_target(const std::function<bool(const struct stat&)>& may_copy_into);
 
   // Whether the named temporary's name still names the file made for it (`file_`), and,
   // for a database, that the file is not empty.
