@@ -111,6 +111,8 @@ const CASES = [
       await wait_for_text(page, ".toast", "支援記録を保存しました。");
     },
     act: (page) => press(page, "save-record-new"),
+    // The next Tab goes on to the save bar's next button; the list stays where it is.
+    tab_keeps_box: true,
   },
   {
     name: "a backup made after a restore",
@@ -231,6 +233,12 @@ describe("every action's own outcome in view", () => {
             facts.control.top >= -1 && facts.control.bottom <= facts.free + 1,
             `${one.action}: the pressed button went out of view ${where}`,
           );
+        }
+        if (one.tab_keeps_box) {
+          await page.keyboard.press("Tab");
+          await next_frames(page);
+          const tabbed = await outcome_facts(page, one.action);
+          assert.ok(tabbed.top >= -1 && tabbed.bottom <= tabbed.free + 1, `${one.action}: a Tab took the box out of view ${JSON.stringify(tabbed)}`);
         }
       });
     }
