@@ -37,6 +37,7 @@ let folder;
 let tracker;
 const ids = { staff: 0, user: 0 };
 let today = "";
+let backup_file = "";
 
 // The press of the button of `action` in the view: as a person does, the window goes
 // down to it first (Playwright's click scrolls it into view), then the page is let
@@ -59,6 +60,8 @@ function outcome_facts(page, action) {
       const rect = box.getBoundingClientRect();
       const button = document.querySelector(`main [data-action="${pressed}"]`);
       const control = button && !button.closest(".form-actions") ? button.getBoundingClientRect() : null;
+      const active = document.activeElement;
+      const focus = active && active !== document.body ? active.getBoundingClientRect() : null;
       return {
         name: box.getAttribute("data-outcome"),
         text: box.textContent.trim(),
@@ -66,6 +69,7 @@ function outcome_facts(page, action) {
         bottom: rect.bottom,
         free,
         control: control ? { top: control.top, bottom: control.bottom } : null,
+        focus: focus ? { top: focus.top, bottom: focus.bottom, on: active.getAttribute("data-action") ?? active.getAttribute("data-outcome") } : null,
       };
     },
     [outcome_boxes(action), action],
@@ -107,6 +111,8 @@ const CASES = [
       await wait_for_text(page, ".toast", "支援記録を保存しました。");
     },
     act: (page) => press(page, "save-record-new"),
+    // The next Tab goes on to the save bar's next button; the list stays where it is.
+    tab_keeps_box: true,
   },
   {
     name: "a backup made after a restore",
@@ -130,6 +136,39 @@ const CASES = [
       await answer_dialogs(app, [{ path: path.join(folder, `made-${Date.now()}.tvb`) }]);
       await press(page, "create-backup");
     },
+  },
+  {
+    name: "a restore after a backup made",
+    action: "confirm-restore-backup",
+    box: "backup-message",
+    text: /^復元前の現在データを自動退避しました。/,
+    start: async (page) => {
+      await open_from_settings(page, "バックアップと復元");
+      await settle(page, tracker);
+      backup_file = path.join(folder, `before-${Date.now()}.tvb`);
+      await answer_dialogs(app, [{ path: backup_file }]);
+      await press(page, "create-backup");
+      await wait_for_text(page, '[data-outcome="backup-message"]', `バックアップを作成しました。ファイル名: ${path.basename(backup_file)}`);
+    },
+    act: async (page) => {
+      await answer_dialogs(app, [{ path: backup_file }]);
+      await press(page, "inspect-backup");
+      await wait_for_dialog(page, "restore-backup");
+      await page.locator('.modal [data-action="confirm-restore-backup"]').press("Enter");
+      await settle(page, tracker);
+    },
+  },
+  {
+    name: "the automatic lock's save after another",
+    action: "save-auto-lock",
+    box: "auth-message",
+    text: /^自動ロック時間を保存しました。$/,
+    start: async (page) => {
+      await open_from_settings(page, "パスワードと自動ロック");
+      await press(page, "save-auto-lock");
+      await wait_for_text(page, "main .mock-status strong", "自動ロック時間を保存しました。");
+    },
+    act: (page) => press(page, "save-auto-lock"),
   },
   {
     name: "an empty password change after the automatic lock's save",
@@ -184,12 +223,22 @@ describe("every action's own outcome in view", () => {
         assert.match(facts.text, one.text);
         const where = JSON.stringify(facts);
         assert.ok(facts.top >= -1 && facts.bottom <= facts.free + 1, `${one.action}: the box is not whole in view ${where}`);
+        // The focus stays on something the person can see: the pressed button, or the
+        // box where the two did not both fit.
+        assert.ok(facts.focus, `${one.action}: the focus is on nothing ${where}`);
+        assert.ok(facts.focus.top >= -1 && facts.focus.bottom <= size.height + 1, `${one.action}: the focus is out of sight ${where}`);
         const both_fit = facts.control && Math.max(facts.bottom, facts.control.bottom) - Math.min(facts.top, facts.control.top) <= facts.free;
         if (both_fit) {
           assert.ok(
             facts.control.top >= -1 && facts.control.bottom <= facts.free + 1,
             `${one.action}: the pressed button went out of view ${where}`,
           );
+        }
+        if (one.tab_keeps_box) {
+          await page.keyboard.press("Tab");
+          await next_frames(page);
+          const tabbed = await outcome_facts(page, one.action);
+          assert.ok(tabbed.top >= -1 && tabbed.bottom <= tabbed.free + 1, `${one.action}: a Tab took the box out of view ${JSON.stringify(tabbed)}`);
         }
       });
     }

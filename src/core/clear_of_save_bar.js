@@ -17,7 +17,8 @@
 // dialog's opener), and focus given by the pointer stay unscrolled by the window's edges:
 // the page shows what it means to show there (an action's outcome), and the page must not
 // move between a press and its release. Dialogs keep their own focus and scroll inside
-// themselves; the bar's own buttons always stand in view.
+// themselves; the bar's own buttons always stand in view, so Tab or Shift+Tab among
+// them, or into them, leaves the window where it stood while the bar was in it.
 
 // The space kept between a control and the bottom edge it must stay above, and between
 // the window's top edge and a control's label, in CSS pixels.
@@ -70,11 +71,19 @@ export function keep_focus_clear_of_save_bar(doc) {
   // in a task of its own after the key's). GTK names Shift+Tab "ISO_Left_Tab", which
   // WebKit may not report as "Tab"; its key code is Tab's all the same.
   let tabbing = false;
+  // Where the window stood when Tab went down while the save bar stood wholly in it: the
+  // bar's buttons are then in view already, yet Chromium, asked to show a button of a
+  // sticky bar, scrolls to where the bar would stand unstuck (the form's end), and what
+  // the person was reading (the error list at the form's top) leaves the window.
+  let bar_shown_at = null;
   const is_tab = (event) => event.key === "Tab" || event.keyCode === 9;
   doc.addEventListener(
     "keydown",
     (event) => {
       tabbing = is_tab(event);
+      const bar = tabbing ? doc.querySelector(".form-actions") : null;
+      const rect = bar?.getBoundingClientRect();
+      bar_shown_at = rect && rect.top >= 0 && rect.bottom <= doc.documentElement.clientHeight ? view.scrollY : null;
     },
     true,
   );
@@ -91,7 +100,13 @@ export function keep_focus_clear_of_save_bar(doc) {
     "focus",
     (event) => {
       const control = event.target;
-      if (typeof control?.closest !== "function" || control.closest(".form-actions, .modal")) return;
+      if (typeof control?.closest !== "function" || control.closest(".modal")) return;
+      if (control.closest(".form-actions")) {
+        const back_to = tabbing ? bar_shown_at : null;
+        // After the browser's own scrolling, before anything is painted.
+        if (back_to !== null) view.requestAnimationFrame(() => view.scrollY !== back_to && view.scrollTo(0, back_to));
+        return;
+      }
       const by_tab = tabbing;
       view.requestAnimationFrame(() => {
         if (doc.activeElement !== control) return;

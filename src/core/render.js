@@ -131,6 +131,26 @@ function bring_into_view(box, with_control) {
   } else if (typeof box.scrollIntoView === "function") box.scrollIntoView({ block: "nearest" });
 }
 
+// After the reveal: where it moved the button holding the focus out of the window (the
+// box and the pressed button did not both fit; a dialog that closed gave the focus back
+// to an opener far from the box), the focus goes to the box itself, without scrolling,
+// so it is never on something the person cannot see: the next Enter does not press a
+// button out of sight, and the next Tab goes on from what the person reads. A field
+// keeps the focus wherever it stands: the person put it there to type (a press into it
+// while the action ran), and taking it would lose their place and a composition. Outcome
+// boxes take the focus for this (shared/outcome_boxes.js marks them focusable from
+// script only).
+function keep_focus_in_sight(box) {
+  const doc = box.ownerDocument;
+  const active = doc?.activeElement;
+  if (!active || active.localName !== "button" || box.contains(active) || box.closest(".modal")) return;
+  if (typeof active.closest === "function" && active.closest(".modal")) return;
+  const rect = active.getBoundingClientRect();
+  const height = doc.defaultView?.innerHeight ?? 0;
+  if (rect.top > -1 && rect.bottom < height + 1) return;
+  if (typeof box.focus === "function") box.focus({ preventScroll: true });
+}
+
 // Draws `box` anew where the drawing kept its node: a live region announces a node put
 // in the page, not the same text drawn again, so a repeated outcome is told again. A box
 // holding the focus keeps its node (the focus would be lost).
@@ -174,7 +194,11 @@ function draw_now() {
   if ((screen === "unlock" || screen === "setup") && typeof root.querySelector === "function") {
     focus_first_password_field(root);
   }
-  if (box) bring_into_view(renew(box, kept), pressed_control(root));
+  if (box) {
+    const shown = renew(box, kept);
+    bring_into_view(shown, pressed_control(root));
+    keep_focus_in_sight(shown);
+  }
   for (const listener of after_drawing) listener();
 }
 

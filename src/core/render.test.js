@@ -109,7 +109,7 @@ describe("hostile text", () => {
     expect(html).not.toContain("<img");
     expect(html).toContain(`操作職員: <strong>${hostile_escaped}</strong>`);
     expect(html).toContain(`<option value="7" selected>${hostile_escaped}</option>`);
-    expect(html).toContain(`<div class="toast" role="status" data-outcome="notice">${hostile_escaped}</div>`);
+    expect(html).toContain(`<div class="toast" role="status" data-outcome="notice" tabindex="-1">${hostile_escaped}</div>`);
     expect(html).toContain(`<h3>操作職員を確認してください</h3><p id="operator-error-1">${hostile_escaped}</p>`);
     expect(html).toContain(`<h3>操作職員を選択してください</h3><p id="operator-choice-error-1">${hostile_escaped}</p>`);
     expect(html).toContain(">選択を解除</button>");

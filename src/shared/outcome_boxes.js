@@ -110,10 +110,12 @@ export const OUTCOME_BOXES = Object.freeze({
   "toggle-db-details": IN_PLACE,
 });
 
-// The mark of the outcome box `name`, as markup: ` data-outcome="NAME"`.
+// The mark of the outcome box `name`, as markup: ` data-outcome="NAME" tabindex="-1"`.
+// The box can take the focus from the page's script (never by Tab): where its reveal
+// leaves the focused control out of the window, the focus goes to the box (core/render.js).
 export function outcome_mark(name) {
   if (!Object.hasOwn(OUTCOME_BOX_PLACES, name)) throw new Error(`no outcome box: ${String(name)}`);
-  return ` data-outcome="${name}"`;
+  return ` data-outcome="${name}" tabindex="-1"`;
 }
 
 // The selectors of the boxes of action `action`'s outcome, in order (empty for an

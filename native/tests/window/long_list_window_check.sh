@@ -10,8 +10,10 @@
 # theme's grey), an empty date or time input shows nothing that reads as a value and a
 # filled one its value, set by keys; and every control of the security view, a form
 # without a save bar, stands wholly in the window with its label and hint as Tab and
-# Shift+Tab reach it, and every field of the user form, its date inputs with it, above
-# its save bar, at both sizes. Sourced by run_window_checks.sh after the first
+# Shift+Tab reach it, and the automatic lock's save pressed by Enter, whose status line
+# stands too far above the button for both to show, leaves the focus in sight, on that
+# line; and every field of the user form, its date inputs with it, above its save bar,
+# at both sizes. Sourced by run_window_checks.sh after the first
 # start; it uses that script's helpers, those of session.sh and test_host.sh, and those
 # of first_start_window_check.sh (find_element, click_on, view_is, shown, step).
 
@@ -42,6 +44,18 @@ make_long_list_data() {
 # Presses key $1 in the application's window, as a person would.
 press() {
   xdotool windowfocus --sync "$long_list_window" key --delay 20 "$@"
+}
+
+# Presses Enter on the control $1 (focused by script, which brings it into view) and,
+# once the outcome box $2 stands, tells where the focus went: the outcome box or the
+# action it is on, and whether it stands whole in the window, as JSON.
+focus_after_enter() {
+  run_script "document.querySelector($(jq -nc --arg s "$1" '$s')).focus(); return true" >/dev/null
+  press Return
+  wait_for 10 shown "$2" || true
+  sleep 0.3
+  run_script 'const a = document.activeElement; const r = a.getBoundingClientRect();
+    return { on: a.getAttribute("data-outcome") ?? a.getAttribute("data-action"), whole: r.top > -1 && r.bottom < innerHeight + 1 }'
 }
 
 # The focused row's place and whether its edit button has the focus, as JSON.
@@ -279,6 +293,8 @@ long_list_in_window() {
       "$(cut_view_controls Tab 'main.main-content [data-nav="settings"]')" '{"cut":[],"walked":8}'
     expect_equal "at $size every control of the security view reached by Shift+Tab stands whole in the window" \
       "$(cut_view_controls shift+Tab '[data-action="clear-password-change"]')" '{"cut":[],"walked":8}'
+    expect_equal "at $size the automatic lock's save by Enter leaves the focus in sight, on its status line" \
+      "$(focus_after_enter '[data-action="save-auto-lock"]' '[data-outcome="auth-message"]' | jq -Sc .)" '{"on":"auth-message","whole":true}'
   done
 
   click_on '.main-nav [data-nav="users"]'
