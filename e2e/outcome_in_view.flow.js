@@ -140,8 +140,8 @@ const CASES = [
   {
     name: "a restore after a backup made",
     action: "confirm-restore-backup",
-    box: "backup-message",
-    text: /^復元前の現在データを自動退避しました。/,
+    box: "notice",
+    text: /^バックアップからデータを復元しました。内容を反映するため、アプリを再起動してください。$/,
     start: async (page) => {
       await open_from_settings(page, "バックアップと復元");
       await settle(page, tracker);

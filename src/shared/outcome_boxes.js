@@ -10,7 +10,8 @@
 // A box is named by its mark `data-outcome="NAME"` (`outcome_mark`), which the module
 // drawing it writes. Each flow clears its own earlier outcome when it starts, so of an
 // action's boxes only the one of this outcome stands; "notice" (the toast) comes last,
-// for an outcome told there once its own view is no longer shown.
+// for an outcome told there once its own view is no longer shown, unless the toast is
+// where the action's own words stand (a restore).
 
 // The boxes, by name: where each is drawn.
 export const OUTCOME_BOX_PLACES = Object.freeze({
@@ -92,7 +93,9 @@ export const OUTCOME_BOXES = Object.freeze({
   // Backup and restore.
   "create-backup": { boxes: ["backup-error", "backup-message", "notice"] },
   "inspect-backup": { boxes: ["backup-error", "backup-message"] },
-  "confirm-restore-backup": { boxes: ["backup-error", "backup-message", "notice"] },
+  // A restore's own words are the toast's (restored; restart the application); the
+  // status line under it names the safety copy.
+  "confirm-restore-backup": { boxes: ["backup-error", "notice", "backup-message"] },
   "refresh-backup-status": { boxes: ["backup-error", "backup-status"] },
   // Password and automatic lock.
   "save-auto-lock": { boxes: ["auth-error", "auth-message", "notice"] },
