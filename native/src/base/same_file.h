@@ -27,9 +27,4 @@ std::optional<FolderIdentity> identity_of(int descriptor);
 // as outside.
 bool is_at_or_below_any(int folder_fd, std::span<const FolderIdentity> folders);
 
-// The same for the one folder `folder`.
-inline bool is_at_or_below_folder(int folder_fd, const FolderIdentity& folder) {
-  return is_at_or_below_any(folder_fd, std::span<const FolderIdentity>(&folder, 1));
-}
-
 }  // namespace tv

@@ -86,21 +86,6 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Copies what is left of `from` into `to`.
-std::expected<void, std::error_code> copy_bytes(int from, int to) {
-  std::string buffer(1 << 20, '\0');
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    if (got == 0) return {};
-    if (auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got))); !written) {
-      return written;
-    }
-  }
-}
 
 // Opens `at` with `flags` without blocking (a pipe without a writer or reader, a device
 // that waits) and as no controlling terminal, and refuses anything but a regular file on
@@ -281,6 +266,21 @@ class SystemFileOperations final : public FileOperations {
 };
 
 }  // namespace
+
+std::expected<void, std::error_code> copy_bytes(int from, int to) {
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (got == 0) return {};
+    if (auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(got))); !written) {
+      return written;
+    }
+  }
+}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {

@@ -62,6 +62,10 @@ struct StickyProtections {
 // The failure of a step that needs a regular file and found a pipe, a socket or a device.
 inline std::error_code not_a_regular_file() { return std::make_error_code(std::errc::no_such_device_or_address); }
 
+// Copies what is left of the file open at `from` into the one open at `to`, each from
+// where it stands, looping over short reads and writes and EINTR.
+std::expected<void, std::error_code> copy_bytes(int from, int to);
+
 // Whether a link owned by `link_owner` in the folder `folder` (its stat) is followed by
 // the kernel for a process of file-system user `follower` under `protections`.
 bool kernel_follows_link(const struct stat& folder, uid_t link_owner, uid_t follower, StickyProtections protections);

@@ -300,14 +300,7 @@ std::expected<void, std::error_code> PendingFile::copy_into_target(
     if (!may_copy_into(opened)) return std::unexpected(std::make_error_code(std::errc::permission_denied));
   }
   TV_RETURN_IF_ERROR(files_->empty_file(target));
-  std::string buffer(1 << 20, '\0');
-  for (;;) {
-    const ssize_t got = ::read(source.descriptor(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-    if (got == 0) break;
-    TV_RETURN_IF_ERROR(files_->write_file(target, std::string_view(buffer.data(), static_cast<std::size_t>(got))));
-  }
+  TV_RETURN_IF_ERROR(copy_bytes(source.descriptor(), target.descriptor()));
   return files_->flush_open_file(target);
 }
 
