@@ -594,12 +594,33 @@ TEST_F(BackupCommandsTest, APipeAsTheBackupToReadIsAnsweredAtOnce) {
   EXPECT_TRUE(value("get_auth_state")["authenticated"].get<bool>());
 }
 
+// Turns the machine's fs.protected_symlinks on while it stands, where it is off and may
+// be set (as root), and puts it back after.
+class LinkProtectionOn {
+ public:
+  LinkProtectionOn() {
+    if (test::file_bytes(kSetting) != "0\n") return;
+    std::ofstream(kSetting) << "1";
+    changed_ = test::file_bytes(kSetting) == "1\n";
+  }
+  LinkProtectionOn(const LinkProtectionOn&) = delete;
+  LinkProtectionOn& operator=(const LinkProtectionOn&) = delete;
+  ~LinkProtectionOn() {
+    if (changed_) std::ofstream(kSetting) << "0";
+  }
+
+ private:
+  static constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+  bool changed_ = false;
+};
+
 // As a user who is not root, beside a second user: in a sticky folder that everyone may
 // write (as /tmp), that user's link to one of ours and that user's 0666 file are treated
 // as a plain write's open treats them, under the machine's fs.protected_symlinks and
 // fs.protected_regular (and, refused, under the protections systemd turns on): what the
 // kernel would not follow or open is refused with the write failure and left as it was,
-// what it would is written; root is refused there as well. A folder we may write and
+// what it would is written (a path through that user's link in the middle, followed
+// by a plain write's walk, included); root is refused there as well. A folder we may write and
 // search but not read (another's
 // drop box, our own 0300) takes the export and the backup, answered as such, with the
 // backup's audit entry and time. Another user's files in a shared group folder are
@@ -622,12 +643,13 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   { std::ofstream(group / "other.tvb") << "theirs"; }
   fs::create_symlink(mine / "notes.txt", sticky / "report.csv");
   fs::create_symlink(mine / "kept.tvb", sticky / "report.tvb");
+  fs::create_symlink(mine, sticky / "mid");
   for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
     ASSERT_EQ(::lchown(entry.path().c_str(), test::kNobody, test::kNobody), 0) << entry.path();
   }
   ASSERT_EQ(::chown(folder_.path().c_str(), test::kNobody, test::kNobody), 0);
-  for (const fs::path& theirs : {sticky / "report.csv", sticky / "report.tvb", sticky / "pre.csv", sticky / "pre.tvb",
-                                 dropbox, group / "other.csv", group / "other.tvb"}) {
+  for (const fs::path& theirs : {sticky / "report.csv", sticky / "report.tvb", sticky / "mid", sticky / "pre.csv",
+                                 sticky / "pre.tvb", dropbox, group / "other.csv", group / "other.tvb"}) {
     ASSERT_EQ(::lchown(theirs.c_str(), kOther, kOther), 0) << theirs;
   }
   // The live file under another name, of a group the user cannot give a new file.
@@ -670,6 +692,11 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
       EXPECT_EQ(owner(sticky / name), kOther) << name;
     }
   }
+  // The machine's link protection on where it can be set for this test (most systems
+  // have it on): the kernel then judges a link as the last component of an open, and a
+  // link in the middle of a path, which a plain write's walk follows whoever owns it,
+  // must be followed all the same.
+  const LinkProtectionOn link_protection;
   EXPECT_TRUE(test::as_a_user([&] {
     // Refused under the protections: nothing written, the user's files as they were.
     test::FailingFileOperations protected_files;
@@ -687,7 +714,7 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
     EXPECT_EQ(test::file_bytes(sticky / "pre.csv"), "theirs");
 
     // Under this machine's protections, as a plain write's open fares.
-    for (const char* name : {"report.csv", "pre.csv", "report.tvb"}) {
+    for (const char* name : {"report.csv", "pre.csv", "report.tvb", "mid/x.csv", "mid/x.tvb"}) {
       SCOPED_TRACE(name);
       const fs::path chosen = sticky / name;
       const int probe = ::open(chosen.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);

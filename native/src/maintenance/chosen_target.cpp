@@ -20,7 +20,8 @@
 namespace tv {
 namespace {
 
-// At most this many links are followed at the final name, as the kernel's own limit.
+// At most this many links are followed by hand, on the way and at the final name, as the
+// kernel's own limit.
 constexpr int kMaxLinkHops = 40;
 
 std::unexpected<ChosenTargetError> failure(int error) {
@@ -98,38 +99,15 @@ bool inside(int folder_fd, const std::vector<FolderIdentity>& data) {
 // The folder `name` in `folder_fd`, held only to be walked through and checked (O_PATH).
 int open_path_at(int folder_fd, const char* name) { return open_folder_at(folder_fd, name, O_PATH); }
 
-// Opens the folder `folder` names, from `start` (a held folder; the root for an absolute
-// path), one component at a time as the system walks it (the kernel follows each link on
-// the way as it would for a plain write). A missing component is made when the rules say
-// so and the folder it goes in lies outside the data folder; otherwise it is refused
-// there, or fails where the folder is outside.
-std::expected<OpenFile, ChosenTargetError> open_folder_path(int start, const std::filesystem::path& folder,
-                                                            const ChosenTargetRules& rules,
-                                                            const std::vector<FolderIdentity>& data) {
-  OpenFile here(open_path_at(folder.is_absolute() ? AT_FDCWD : start, folder.is_absolute() ? "/" : "."));
-  if (here.descriptor() < 0) return failure(errno);
-  for (const std::filesystem::path& part : folder.relative_path()) {
-    if (part.empty() || part == ".") continue;
-    int next = open_path_at(here.descriptor(), part.c_str());
-    if (next < 0 && errno == ENOENT && part != "..") {
-      if (inside(here.descriptor(), data)) return refusal();
-      if (!rules.make_missing_folders) return failure(ENOENT);
-      if (::mkdirat(here.descriptor(), part.c_str(), 0777) != 0 && errno != EEXIST) return failure(errno);
-      next = open_path_at(here.descriptor(), part.c_str());
-    }
-    if (next < 0) return failure(errno);
-    here = OpenFile(next);
-  }
-  return here;
-}
-
 // The text of the link `name` in `folder_fd`; none when it is no link (or nothing is
-// there). A link the kernel would not follow for a plain write (in a sticky shared
-// folder, one that belongs neither to this process's user nor to the folder's owner,
-// under fs.protected_symlinks) is `EACCES`, as that write gets. The link is held while
-// it is judged and read, so the text read is the text of the link judged.
+// there). A link at the final name (`final_name`, giving the machine's protections) that
+// the kernel would not follow for a plain write (in a sticky shared folder, one that
+// belongs neither to this process's user nor to the folder's owner, under
+// fs.protected_symlinks) is `EACCES`, as that write gets; a link on the way (none given)
+// is followed whoever owns it, as the kernel's walk does. The link is held while it is
+// judged and read, so the text read is the text of the link judged.
 std::expected<std::optional<std::string>, int> read_link_at(int folder_fd, const std::filesystem::path& name,
-                                                            FileOperations& files) {
+                                                            FileOperations* final_name) {
   OpenFile link(::openat(folder_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (link.descriptor() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
@@ -138,13 +116,15 @@ std::expected<std::optional<std::string>, int> read_link_at(int folder_fd, const
   struct stat info {};
   if (::fstat(link.descriptor(), &info) != 0) return std::unexpected(errno);
   if (!S_ISLNK(info.st_mode)) return std::optional<std::string>();
-  struct stat folder {};
-  if (::fstat(folder_fd, &folder) != 0) return std::unexpected(errno);
-  const uid_t self = ::geteuid();
-  // The machine's protections are read only where they decide.
-  if (!kernel_follows_link(folder, info.st_uid, self, StickyProtections{.symlinks = true}) &&
-      !kernel_follows_link(folder, info.st_uid, self, files.sticky_protections())) {
-    return std::unexpected(EACCES);
+  if (final_name != nullptr) {
+    struct stat folder {};
+    if (::fstat(folder_fd, &folder) != 0) return std::unexpected(errno);
+    const uid_t self = ::geteuid();
+    // The machine's protections are read only where they decide.
+    if (!kernel_follows_link(folder, info.st_uid, self, StickyProtections{.symlinks = true}) &&
+        !kernel_follows_link(folder, info.st_uid, self, final_name->sticky_protections())) {
+      return std::unexpected(EACCES);
+    }
   }
   std::string target(256, '\0');
   for (;;) {
@@ -157,6 +137,46 @@ std::expected<std::optional<std::string>, int> read_link_at(int folder_fd, const
     target.resize(target.size() * 2);
   }
 }
+
+// Opens the folder `folder` names, from `start` (a held folder; the root for an absolute
+// path), one component at a time as the system walks it, each link on the way followed
+// as a plain write's walk follows it: the kernel follows it for the open of the
+// component, except where it judges the link as that open's last component
+// (fs.protected_symlinks, in a sticky shared folder), which a walk through it never
+// does; that link is followed by its text, `hops` counting the links so followed. A
+// missing component is made when the rules say so and the folder it goes in lies
+// outside the data folder; otherwise it is refused there, or fails where the folder is
+// outside.
+std::expected<OpenFile, ChosenTargetError> open_folder_path(int start, const std::filesystem::path& folder,
+                                                            const ChosenTargetRules& rules,
+                                                            const std::vector<FolderIdentity>& data, int& hops) {
+  OpenFile here(open_path_at(folder.is_absolute() ? AT_FDCWD : start, folder.is_absolute() ? "/" : "."));
+  if (here.descriptor() < 0) return failure(errno);
+  for (const std::filesystem::path& part : folder.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    int next = open_path_at(here.descriptor(), part.c_str());
+    if (next < 0 && errno == EACCES) {
+      auto link = read_link_at(here.descriptor(), part, nullptr);
+      if (!link) return failure(link.error());
+      if (!*link) return failure(EACCES);
+      if (++hops > kMaxLinkHops) return failure(ELOOP);
+      auto through = open_folder_path(here.descriptor(), **link, rules, data, hops);
+      if (!through) return std::unexpected(through.error());
+      here = std::move(*through);
+      continue;
+    }
+    if (next < 0 && errno == ENOENT && part != "..") {
+      if (inside(here.descriptor(), data)) return refusal();
+      if (!rules.make_missing_folders) return failure(ENOENT);
+      if (::mkdirat(here.descriptor(), part.c_str(), 0777) != 0 && errno != EEXIST) return failure(errno);
+      next = open_path_at(here.descriptor(), part.c_str());
+    }
+    if (next < 0) return failure(errno);
+    here = OpenFile(next);
+  }
+  return here;
+}
+
 
 // Whether the regular file `file` is one of the files directly in the folder `folder_fd`.
 bool holds_file(int folder_fd, const struct stat& file) {
@@ -178,19 +198,20 @@ std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataF
   if (!path.is_absolute() || !is_plain_file_name(path.filename())) return failure(EINVAL);
   auto data_folders = keep_out_of(data);
   if (!data_folders) return std::unexpected(data_folders.error());
-  auto folder = open_folder_path(AT_FDCWD, path.parent_path(), rules, *data_folders);
+  int hops = 0;
+  auto folder = open_folder_path(AT_FDCWD, path.parent_path(), rules, *data_folders, hops);
   if (!folder) return std::unexpected(folder.error());
   std::filesystem::path name = path.filename();
   // The folder's path as reached, for messages.
   std::filesystem::path named = path.parent_path();
-  for (int hop = 0; rules.follow_link_at_name; ++hop) {
-    auto link = read_link_at(folder->descriptor(), name, files);
+  while (rules.follow_link_at_name) {
+    auto link = read_link_at(folder->descriptor(), name, &files);
     if (!link) return failure(link.error());
     if (!*link) break;
-    if (hop == kMaxLinkHops) return failure(ELOOP);
+    if (++hops > kMaxLinkHops) return failure(ELOOP);
     const std::filesystem::path next(**link);
     if (!is_plain_file_name(next.filename())) return failure(EINVAL);
-    auto next_folder = open_folder_path(folder->descriptor(), next.parent_path(), rules, *data_folders);
+    auto next_folder = open_folder_path(folder->descriptor(), next.parent_path(), rules, *data_folders, hops);
     if (!next_folder) return std::unexpected(next_folder.error());
     folder = std::move(next_folder);
     named = next.is_absolute() ? next.parent_path() : named / next.parent_path();
