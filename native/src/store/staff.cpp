@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/decimal.h"
 #include "base/text.h"
 #include "store/archive_reason.h"
 #include "store/audit_log.h"
 #include "store/audited_write.h"
+#include "store/code_counters.h"
 #include "store/database.h"
 #include "store/try.h"
 
@@ -34,11 +34,6 @@ constexpr std::string_view kCounterInvalid = "職員コードの採番設定を�
 bool is_staff_code_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_';
-}
-
-// A signed 64-bit decimal: an optional sign, then one or more ASCII digits, nothing else.
-std::optional<std::int64_t> parse_counter(std::string_view text) {
-  return parse_decimal_int64(text, DecimalSign::PlusOrMinus);
 }
 
 std::string generated_code(std::int64_t number) {
@@ -202,8 +197,8 @@ std::expected<void, StaffError> ensure_unique_staff_code(Connection& db, std::st
 std::expected<std::string, StaffError> allocate_staff_code(Connection& db) {
   TV_ASSIGN_OR_RETURN(const std::string text,
                       query_text(db, "SELECT value FROM app_settings WHERE key = 'next_staff_number'"));
-  const std::optional<std::int64_t> parsed = parse_counter(text);
-  if (!parsed || *parsed < 1) return std::unexpected(StaffError::invalid(std::string(kCounterInvalid)));
+  const std::optional<std::int64_t> parsed = parse_code_counter(text);
+  if (!parsed) return std::unexpected(StaffError::invalid(std::string(kCounterInvalid)));
 
   // The counter is stored one past the number used, so the largest 64-bit value itself
   // can never be used: reaching it is a counter that needs attention, not an overflow.

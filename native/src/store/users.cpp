@@ -2,7 +2,6 @@
 #include "store/users.h"
 #include "store/users_internal.h"
 
-#include <limits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -10,9 +9,9 @@
 #include "store/archive_reason.h"
 #include "store/audit_log.h"
 #include "store/audited_write.h"
+#include "store/code_counters.h"
 #include "store/database.h"
 #include "store/dates.h"
-#include "base/decimal.h"
 #include "base/text.h"
 #include "store/try.h"
 
@@ -118,11 +117,7 @@ std::string user_audit_snapshot(const UserProfile& profile) {
   return snapshot_text(object);
 }
 
-std::optional<std::int64_t> parse_next_user_number(std::string_view text) {
-  const auto value = parse_decimal_int64(text, DecimalSign::PlusOrMinus);
-  if (!value || *value < 1 || *value == std::numeric_limits<std::int64_t>::max()) return std::nullopt;
-  return value;
-}
+std::optional<std::int64_t> parse_next_user_number(std::string_view text) { return parse_code_counter(text); }
 
 std::expected<std::optional<std::int64_t>, DatabaseError> read_next_user_number(Connection& db) {
   TV_ASSIGN_OR_RETURN(const std::string value,

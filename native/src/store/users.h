@@ -62,10 +62,8 @@ std::expected<void, UserError> db_archive_user(const DataFolderSource& data, std
 // in UTF-8 byte order. The real name is never part of it.
 std::string user_audit_snapshot(const UserProfile& profile);
 
-// The number that the counter text allows to draw next: an optional "+" or "-" and one
-// or more ASCII digits, nothing else, a signed 64-bit value of at least 1. The largest
-// 64-bit value is refused as well, since the counter could not advance past it. None
-// for every text that cannot be drawn from.
+// The number that the counter text allows to draw next (parse_code_counter of
+// store/code_counters.h, the rule of both code counters).
 std::optional<std::int64_t> parse_next_user_number(std::string_view text);
 
 // The number the counter next_user_number gives the next user code, read inside the
