@@ -15,14 +15,6 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-std::expected<void, DatabaseError> configure(Connection& db, int option, int value) {
-  int applied = -1;
-  if (sqlite3_db_config(db.handle(), option, value, &applied) != SQLITE_OK || applied != value) {
-    return std::unexpected(DatabaseError::sqlite("the connection refused a safety setting"));
-  }
-  return {};
-}
-
 }  // namespace
 
 int backup_read_write_flags() {
@@ -33,8 +25,6 @@ int backup_read_write_flags() {
 std::expected<Connection, DatabaseError> open_guarded_file(const std::filesystem::path& file, int flags) {
   TV_ASSIGN_OR_RETURN(auto db, Connection::open(file, flags));
   TV_RETURN_IF_ERROR(db.set_busy_timeout(kBusyTimeoutMs));
-  TV_RETURN_IF_ERROR(configure(db, SQLITE_DBCONFIG_DEFENSIVE, 1));
-  TV_RETURN_IF_ERROR(configure(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0));
   return db;
 }
 

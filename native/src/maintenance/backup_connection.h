@@ -1,9 +1,8 @@
 // How the backup code opens SQLite files. A backup file comes from outside and may have
-// been crafted, and a restored one becomes the live database, so every such connection
-// is opened with SQLite's defensive setting on (no writable schema, no direct writes to
-// shadow tables) and with the schema untrusted (functions and virtual tables that are not
-// marked harmless cannot run from inside the schema). Connections to the live file itself
-// hold the live-file gate for as long as they are open.
+// been crafted, and a restored one becomes the live database; like every connection of
+// the program (store/sqlite.h) these run with SQLite's defensive setting on and the
+// schema untrusted. Connections to the live file itself hold the live-file gate for as
+// long as they are open.
 #pragma once
 
 #include <expected>
@@ -18,8 +17,7 @@ namespace tv {
 // Read-write and create, URI names, no per-connection mutex: the flags of the record store.
 int backup_read_write_flags();
 
-// Opens `file` with `flags`, the busy timeout of 5000 ms, the defensive setting on and the
-// schema untrusted. No pragma is run.
+// Opens `file` with `flags` and the busy timeout of 5000 ms. No pragma is run.
 std::expected<Connection, DatabaseError> open_guarded_file(const std::filesystem::path& file, int flags);
 
 // Opens `file` for reading only (no create flag), guarded as above, and as an immutable

@@ -347,6 +347,24 @@ TEST(OpenDatabase, HandsOutAConnectionWithTheStoreSettingsAndNoTransaction) {
   EXPECT_EQ(orphan.error().kind, DatabaseError::Kind::Sqlite);
 }
 
+// Any file may have come from outside (a restore makes a backup the live file), so the
+// store's connections distrust the schema as the backup code's do.
+TEST(OpenDatabase, TheConnectionIsDefensiveAndDistrustsTheSchema) {
+  test::TempFolder temp;
+  auto db = open_database(test::data_folder_at(temp / "fresh"));
+  ASSERT_TRUE(db.has_value()) << db.error().detail;
+  const auto setting = [&](int option) {
+    int value = -1;
+    EXPECT_EQ(sqlite3_db_config(db->handle(), option, -1, &value), SQLITE_OK);
+    return value;
+  };
+  EXPECT_EQ(setting(SQLITE_DBCONFIG_DEFENSIVE), 1);
+  EXPECT_EQ(setting(SQLITE_DBCONFIG_TRUSTED_SCHEMA), 0);
+  EXPECT_FALSE(db->exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql").has_value());
+  // The schema's own defaults, built-in functions all, still work untrusted.
+  EXPECT_TRUE(db->exec("INSERT INTO app_settings (key, value) VALUES ('probe', 'x')").has_value());
+}
+
 // A file whose migrations are all recorded but which lost a table that the status counts:
 // the opening fails as the status does, so no command works on what is left.
 TEST(OpenDatabase, FailsLikeTheStatusOnAFileThatLostACountedTable) {

@@ -70,7 +70,16 @@ std::expected<Connection, DatabaseError> Connection::open(const std::filesystem:
     sqlite3_close_v2(db);
     return std::unexpected(std::move(error));
   }
-  return Connection(db);
+  Connection connection(db);
+  // A file of this program may have come from outside (a restored backup becomes the
+  // live file), so no connection trusts its schema: SQLite's advice for such files.
+  for (const auto& [option, value] : {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}, std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}}) {
+    int applied = -1;
+    if (sqlite3_db_config(db, option, value, &applied) != SQLITE_OK || applied != value) {
+      return std::unexpected(DatabaseError::sqlite("the connection refused a safety setting"));
+    }
+  }
+  return connection;
 }
 
 Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}

@@ -32,7 +32,12 @@ class Statement;
 class Connection {
  public:
   // Opens `file` with the given SQLITE_OPEN_* flags. The name is handed to SQLite as
-  // UTF-8; a name with a NUL character is refused. Nothing else is set. A path through a
+  // UTF-8; a name with a NUL character is refused. Every connection runs with SQLite's
+  // defensive setting on (no writable schema, no direct writes to shadow tables or
+  // database pages) and the schema untrusted (a function or virtual table not marked
+  // harmless cannot run from inside the schema), since any file may have come from
+  // outside; a connection that refuses either is closed and the open fails. Nothing else
+  // is set. A path through a
   // descriptor ("/proc/self/fd/N/...") is used as it is: the file and its journals are
   // reached through that descriptor (store/descriptor_path_vfs.h).
   static std::expected<Connection, DatabaseError> open(const std::filesystem::path& file,
