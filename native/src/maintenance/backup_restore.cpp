@@ -20,6 +20,7 @@
 #include "maintenance/backup_inspection.h"
 #include "maintenance/backup_schema_check.h"
 #include "maintenance/backup_writer.h"
+#include "maintenance/candidate_check.h"
 #include "maintenance/held_folder.h"
 #include "maintenance/leftover_files.h"
 #include "store/audit_log.h"
@@ -89,8 +90,9 @@ struct PreparedCandidate {
 };
 
 // Makes the candidate the complete new live file: in rollback-journal mode, migrated,
-// holding every table and column of the current schema, without `backup_metadata`, and
-// with the restore's audit entry. One transaction; the connection is closed on return.
+// holding exactly the tables and indexes of the current schema with values the program
+// can read (candidate_check.h), without `backup_metadata`, and with the restore's audit
+// entry. One transaction; the connection is closed on return.
 // Where the restored data has no staff row for the operator, the entry keeps the
 // operator's name and leaves the staff id empty, which the column allows, instead of
 // naming an id that the restored data does not know.
@@ -103,9 +105,14 @@ std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::files
                       open_guarded_file(candidate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
   TV_RETURN_IF_ERROR(db.exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON"));
   return audited_transaction(db, &actor, [&](Connection& c) -> std::expected<Audited<PreparedCandidate>, BackupError> {
+    // The migrations run only on tables that hold nothing but the program's own columns
+    // and constraints; afterwards the file is checked as the application will read it.
+    TV_RETURN_IF_ERROR(require_program_definitions(c, DefinitionRule::BeforeMigration));
     TV_RETURN_IF_ERROR(apply_migrations_and_seed(c));
-    TV_RETURN_IF_ERROR(require_current_columns(c));
     TV_RETURN_IF_ERROR(c.exec("DROP TABLE IF EXISTS backup_metadata"));
+    TV_RETURN_IF_ERROR(require_program_definitions(c, DefinitionRule::Current));
+    TV_RETURN_IF_ERROR(require_readable_values(c));
+    TV_RETURN_IF_ERROR(require_sound_contents(c));
     TV_ASSIGN_OR_RETURN(std::string restored_at, get_local_time_text(c));
     TV_ASSIGN_OR_RETURN(const OperatorInRestoredData found, find_operator(c, actor));
 
@@ -123,16 +130,21 @@ std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::files
 }
 
 // Everything up to the candidate's last check; on failure the candidate is discarded.
+// `held` is the candidate's own descriptor, through which its header is read before and
+// after SQLite writes to it.
 std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesystem::path& source,
                                                               const HeldFolder& folder,
                                                               const std::filesystem::path& candidate,
+                                                              const OpenFile& held,
                                                               const std::string& safety_name,
                                                               std::string_view app_version,
                                                               const CurrentOperator& actor, FileOperations& files) {
   TV_RETURN_IF_ERROR(inspect_backup_file(folder.at(candidate), files));
+  TV_RETURN_IF_ERROR(require_program_header(held.descriptor()));
   TV_ASSIGN_OR_RETURN(const std::filesystem::path prepared_at, backup_io(folder.path_of(candidate)));
   TV_ASSIGN_OR_RETURN(PreparedCandidate prepared,
                       prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version, actor));
+  TV_RETURN_IF_ERROR(require_program_header(held.descriptor()));
   // Closed in rollback-journal mode, the candidate has no journal left; one that stayed
   // would not follow the file to its new name, and the data in it would be lost.
   for (std::string_view suffix : kSqliteSideFileSuffixes) {
@@ -197,7 +209,7 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   // live file, never another one put at the candidate's name meanwhile.
   auto held = backup_io(files.open_to_hold(held_folder.at(candidate)));
   if (!held) return give_up(held.error());
-  auto prepared = build_candidate(source, held_folder, candidate, safety_name, app_version, actor, files);
+  auto prepared = build_candidate(source, held_folder, candidate, *held, safety_name, app_version, actor, files);
   if (!prepared) return give_up(prepared.error());
 
   // From here until the rename no connection to the live file is open but this thread's

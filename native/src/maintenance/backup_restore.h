@@ -1,8 +1,11 @@
 // The restore: the live database replaced by the contents of a chosen backup, after a
 // safety copy of the current data. The new live file is made complete beside the live
 // one before anything happens to the live file: the backup is copied to a private
-// candidate, the copy inspected, migrated to the current schema and checked against it,
-// its metadata table dropped and the restore's audit entry written into it. Then, with
+// candidate, the copy inspected, migrated to the current schema and checked as the
+// application will read it (its header, its table definitions, the storage classes of
+// its values, its counters, SQLite's full integrity and foreign-key checks; see
+// candidate_check.h), its metadata table dropped and the restore's audit entry written
+// into it. Then, with
 // every connection to the live file closed and new ones held back, the safety copy is
 // written and one atomic rename puts the candidate in place of the live file. The live
 // file is therefore never absent: whatever fails before that rename leaves it untouched,
@@ -43,8 +46,9 @@ std::expected<std::string, BackupError> choose_safety_copy_name(const HeldFolder
 // Restores the live database of the application's data folder from `source` and writes
 // the audit entry `backup.restore` under `actor` (without a staff id when the restored
 // data has no such member of that name). Failures: the inspections' own, file steps Io,
-// SQLite and the data folder Database; a file that does not hold the current schema
-// after its migration is not-a-backup. On every failure the live file is untouched.
+// SQLite and the data folder Database; a file that is not, after its migration, a store
+// the application can read and write (see candidate_check.h and backup_schema_check.h)
+// is not-a-backup. On every failure the live file is untouched.
 std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderSource& data,
                                                                const std::filesystem::path& source,
                                                                std::string_view app_version,

@@ -163,6 +163,115 @@ TEST(RestoreTest, AFileThatLacksACurrentColumnIsRefusedAndTheLiveFileIsUntouched
   EXPECT_TRUE(scene.candidates().empty());
 }
 
+// The columns a support record needs, for rows planted in a backup.
+constexpr std::string_view kRecordInsert =
+    "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label, condition_code, "
+    "condition_label, mood_code, mood_label, staff_id, staff_name_snapshot, is_archived) VALUES ";
+
+// Backups made by hand from a valid one, each accepted by SQLite's read-only look and each
+// a store the application would fail on after the restore, for good: every one is refused
+// before the live file is touched.
+TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysAsItWas) {
+  struct Case {
+    std::string name;
+    std::string sql;  // run with the guards lifted (run_sql_unguarded)
+    std::size_t patch_at = 0;
+    std::string patch;  // header bytes written at patch_at
+  };
+  const std::string record = std::string(kRecordInsert);
+  const std::vector<Case> cases{
+      // Values of another storage class than the program reads.
+      {"password time as a blob",
+       "INSERT INTO security_settings (key, value) VALUES ('password_updated_at', X'00')"},
+      {"record's staff snapshot as a blob",
+       record + "(1, '2026-01-05', 'present', '出席', 'good', '良好', 'stable', '安定', 1, X'00', 0)"},
+      {"audit entity as a blob",
+       "INSERT INTO audit_logs (event_type, entity_type, action, actor_staff_name_snapshot, summary, app_version) "
+       "VALUES ('user.create', X'75', 'create', '山田', 's', '1.0.0')"},
+      {"staff order as text", "UPDATE staff_members SET sort_order = 'first' WHERE id = 1"},
+      // Counters that cannot advance.
+      {"user ids used up in sqlite_sequence",
+       "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'users'"},
+      {"a user at the largest id",
+       "INSERT INTO users (id, user_code, display_name, status) VALUES (9223372036854775807, 'U-9', 'x', 'active');"
+       "UPDATE sqlite_sequence SET seq = 2 WHERE name = 'users'"},
+      {"sequence count as text", "UPDATE sqlite_sequence SET seq = 'many' WHERE name = 'users'"},
+      {"user code counter", "UPDATE app_settings SET value = 'next' WHERE key = 'next_user_number'"},
+      {"staff code counter at its end",
+       "UPDATE app_settings SET value = '9223372036854775807' WHERE key = 'next_staff_number'"},
+      // Header fields SQLite reads only in part.
+      {"schema format's high byte", "", 44, std::string("\x01", 1)},
+      {"text encoding 64", "", 56, std::string("\x00\x00\x00\x40", 4)},
+      // Rows that break the file's own constraints.
+      {"user status outside its CHECK", "PRAGMA ignore_check_constraints = 1; UPDATE users SET status = 'zzz'"},
+      {"record archived as 7",
+       "PRAGMA ignore_check_constraints = 1;" + record +
+           "(1, '2026-01-05', 'present', '出席', 'good', '良好', 'stable', '安定', 1, '山田', 7)"},
+      {"record of a user that does not exist",
+       "PRAGMA foreign_keys = OFF;" + record +
+           "(999, '2026-01-05', 'present', '出席', 'good', '良好', 'stable', '安定', 1, '山田', 0)"},
+      // Table definitions that are not the program's.
+      {"a CHECK added to the audit log",
+       "UPDATE sqlite_master SET sql = replace(sql, 'request_id TEXT', "
+       "'request_id TEXT CHECK (event_type <> ''user.create'')') WHERE name = 'audit_logs'"},
+      {"a huge DEFAULT",
+       "UPDATE sqlite_master SET sql = replace(sql, 'request_id TEXT', "
+       "'request_id TEXT DEFAULT (zeroblob(300000))') WHERE name = 'audit_logs'"},
+      {"an unknown collation",
+       "UPDATE sqlite_master SET sql = replace(sql, 'kana TEXT', 'kana TEXT COLLATE nosuch') WHERE name = 'users'"},
+      {"a REFERENCES clause added",
+       "UPDATE sqlite_master SET sql = replace(sql, 'note TEXT', 'note TEXT REFERENCES staff_members(id)') "
+       "WHERE name = 'users'"},
+      {"a default of another kind",
+       "UPDATE sqlite_master SET sql = replace(sql, 'DEFAULT 0 CHECK (is_archived', 'DEFAULT ''0'' CHECK (is_archived') "
+       "WHERE name = 'users'"},
+      {"a table option", "UPDATE sqlite_master SET sql = sql || ' STRICT' WHERE name = 'app_settings'"},
+      {"an index of the program dropped", "DROP INDEX idx_audit_logs_user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreScene scene;
+    if (!c.sql.empty()) test::run_sql_unguarded(scene.backup, c.sql);
+    if (!c.patch.empty()) test::patch_file(scene.backup, c.patch_at, c.patch);
+    const std::string before = test::file_bytes(scene.live());
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+    if (restored.has_value()) {
+      ADD_FAILURE() << "restored";
+      continue;
+    }
+    EXPECT_EQ(restored.error().kind, BackupError::Kind::Invalid) << restored.error().database.detail;
+    EXPECT_EQ(restored.error().message, kNotABackupMessage);
+    EXPECT_EQ(test::file_bytes(scene.live()), before);
+    EXPECT_TRUE(scene.candidates().empty());
+  }
+}
+
+// Definitions that differ only in spelling, and an older file whose tables lack the
+// columns the migrations add (they then stand last), are the program's own.
+TEST(RestoreTest, TablesSpeltOtherwiseOrGrownByTheMigrationsAreRestored) {
+  {
+    RestoreScene scene;
+    test::run_sql_unguarded(scene.backup,
+                            "UPDATE sqlite_master SET sql = replace(replace(lower(sql), ', ', ',\n    -- a column\n  '), "
+                            "'display_name', '\"Display_Name\"') WHERE name IN ('users', 'staff_members')");
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+    ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+    EXPECT_TRUE(scene.is_restored(scene.live()));
+  }
+  {
+    RestoreScene scene;
+    test::run_sql(scene.backup,
+                  "ALTER TABLE users DROP COLUMN is_sample; ALTER TABLE staff_members DROP COLUMN memo;"
+                  "DELETE FROM schema_migrations WHERE version > 1;"
+                  "UPDATE backup_metadata SET value = '1' WHERE key = 'schema_version'");
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+    ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
+    EXPECT_TRUE(scene.is_restored(scene.live()));
+    EXPECT_EQ(test::query_text(scene.live(), "SELECT name FROM pragma_table_info('users') ORDER BY cid DESC LIMIT 1"),
+              "is_sample");
+  }
+}
+
 TEST(RestoreTest, ASafetyCopyNeverReplacesAnEarlierOne) {
   RestoreScene scene;
   auto first = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);

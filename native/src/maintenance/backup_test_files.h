@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,25 @@ inline void run_sql(const std::filesystem::path& file, std::string_view sql) {
   Connection db = open_plain(file);
   auto done = db.exec(sql);
   ASSERT_TRUE(done.has_value()) << done.error().detail << " in " << sql;
+}
+
+// Runs a batch on `file` with SQLite's defensive setting lifted and the schema table
+// writable, so that a test can plant what only a hand-edited file holds: a changed table
+// definition, a row that breaks a CHECK (with PRAGMA ignore_check_constraints) or a
+// foreign key (with PRAGMA foreign_keys = OFF).
+inline void run_sql_unguarded(const std::filesystem::path& file, std::string_view sql) {
+  Connection db = open_plain(file);
+  ASSERT_EQ(sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr), SQLITE_OK);
+  auto done = db.exec("PRAGMA writable_schema = ON; " + std::string(sql));
+  ASSERT_TRUE(done.has_value()) << done.error().detail << " in " << sql;
+}
+
+// Overwrites the bytes of `file` from `offset` on with `bytes`.
+inline void patch_file(const std::filesystem::path& file, std::size_t offset, std::string_view bytes) {
+  std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+  stream.seekp(static_cast<std::streamoff>(offset));
+  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(stream.good()) << file;
 }
 
 // The first column of the first row as text; "<none>" when there is no row, "<null>"

@@ -1,0 +1,111 @@
+// The checks of a restore's candidate (see candidate_check.h). The SQL texts are built
+// only from the names of the program's own schema (reference_schema.h), never from a
+// name read out of the file.
+#include "maintenance/candidate_check.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include "maintenance/backup_format.h"
+#include "maintenance/reference_schema.h"
+#include "store/code_counters.h"
+#include "store/try.h"
+
+namespace tv {
+namespace {
+
+constexpr std::size_t kHeaderSize = 100;
+constexpr std::size_t kSchemaFormatOffset = 44;
+constexpr std::size_t kTextEncodingOffset = 56;
+constexpr std::uint32_t kUtf8Encoding = 1;
+
+std::unexpected<BackupError> not_a_backup() { return std::unexpected(backup_invalid(kNotABackupMessage)); }
+
+std::uint32_t big_endian_at(const std::array<unsigned char, kHeaderSize>& header, std::size_t offset) {
+  return (std::uint32_t{header[offset]} << 24) | (std::uint32_t{header[offset + 1]} << 16) |
+         (std::uint32_t{header[offset + 2]} << 8) | std::uint32_t{header[offset + 3]};
+}
+
+std::string quoted_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// Whether any row of `table` holds, in one of its columns, a value of another class than
+// the program reads there.
+std::expected<bool, DatabaseError> holds_foreign_values(Connection& file, const ReferenceTable& table) {
+  std::string sql = "SELECT EXISTS (SELECT 1 FROM " + quoted_name(table.name) + " WHERE ";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const ReferenceColumn& column = table.columns[i];
+    if (i > 0) sql += " OR ";
+    sql += "typeof(" + quoted_name(column.name) + ") NOT IN ('" +
+           (column.read_as == ReadAs::Integer ? "integer" : "text") + "', 'null')";
+  }
+  sql += ")";
+  TV_ASSIGN_OR_RETURN(const std::int64_t found, query_int64(file, sql));
+  return found != 0;
+}
+
+// Whether an AUTOINCREMENT table has used up its ids: SQLite numbers a new row one past
+// the larger of its count in sqlite_sequence and its largest id, and fails beyond the
+// largest 64-bit value.
+std::expected<bool, DatabaseError> ids_used_up(Connection& file, const ReferenceTable& table) {
+  TV_ASSIGN_OR_RETURN(const std::int64_t used_up,
+                      query_int64(file, "SELECT EXISTS (SELECT 1 FROM " + quoted_name(table.name) + " WHERE rowid = ?1)",
+                                  std::numeric_limits<std::int64_t>::max()));
+  return used_up != 0;
+}
+
+}  // namespace
+
+std::expected<void, BackupError> require_program_header(int descriptor) {
+  std::array<unsigned char, kHeaderSize> header{};
+  std::size_t read = 0;
+  while (read < header.size()) {
+    const ssize_t got = ::pread(descriptor, header.data() + read, header.size() - read, static_cast<off_t>(read));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(backup_io_error(std::error_code(errno, std::generic_category())));
+    if (got == 0) return not_a_backup();
+    read += static_cast<std::size_t>(got);
+  }
+  const std::uint32_t format = big_endian_at(header, kSchemaFormatOffset);
+  if (format < 1 || format > 4 || big_endian_at(header, kTextEncodingOffset) != kUtf8Encoding) return not_a_backup();
+  return {};
+}
+
+std::expected<void, BackupError> require_readable_values(Connection& file) {
+  const auto& reference = reference_schema();
+  if (!reference) return std::unexpected(reference.error());
+  for (const ReferenceTable& table : reference->tables) {
+    TV_ASSIGN_OR_RETURN(const bool foreign, holds_foreign_values(file, table));
+    if (foreign) return not_a_backup();
+    if (!table.autoincrement) continue;
+    TV_ASSIGN_OR_RETURN(const bool used_up, ids_used_up(file, table));
+    if (used_up) return not_a_backup();
+  }
+  TV_ASSIGN_OR_RETURN(const std::int64_t bad_sequences,
+                      query_int64(file,
+                                  "SELECT EXISTS (SELECT 1 FROM sqlite_sequence WHERE typeof(name) <> 'text' "
+                                  "OR typeof(seq) <> 'integer' OR seq = ?1)",
+                                  std::numeric_limits<std::int64_t>::max()));
+  if (bad_sequences != 0) return not_a_backup();
+  for (std::string_view key : kCodeCounterKeys) {
+    TV_ASSIGN_OR_RETURN(const auto value, query_optional_text(file, "SELECT value FROM app_settings WHERE key = ?1", key));
+    if (!value || !parse_code_counter(*value)) return not_a_backup();
+  }
+  return {};
+}
+
+std::expected<void, BackupError> require_sound_contents(Connection& file) {
+  TV_ASSIGN_OR_RETURN(const std::string first, query_text(file, "PRAGMA integrity_check"));
+  if (first != "ok") return not_a_backup();
+  TV_ASSIGN_OR_RETURN(auto dangling, file.prepare("PRAGMA foreign_key_check"));
+  TV_ASSIGN_OR_RETURN(const bool any, dangling.step());
+  if (any) return not_a_backup();
+  return {};
+}
+
+}  // namespace tv

@@ -1,0 +1,55 @@
+// A table's definition as SQLite keeps it in sqlite_master ("CREATE TABLE name (...)"),
+// read into a form in which two definitions compare equal exactly when SQLite would make
+// the same table of them: the text cut into SQLite's tokens, comments and spacing
+// dropped, keywords and identifiers in ASCII lower case and without their quotes, then
+// split into its columns (by name) and its table constraints. Literals keep their exact
+// text, so a default of 1 and one of '1' stay apart. The order of the columns does not
+// count: a column that a migration added later stands last in its table, and the program
+// names every column it reads or writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tv {
+
+// One token in its compared form: a kind letter (i identifier or keyword, s string, b
+// blob, n number, p punctuation or operator) and its text.
+using DefinitionToken = std::string;
+
+struct TableDefinition {
+  std::string name;
+  // Each column's name and the tokens after it (type and column constraints), in the
+  // order of the text.
+  std::vector<std::pair<std::string, std::vector<DefinitionToken>>> columns;
+  // The table constraints (PRIMARY KEY, UNIQUE, CHECK, FOREIGN KEY, with any CONSTRAINT
+  // name), each as its tokens, in the order of the text.
+  std::vector<std::vector<DefinitionToken>> constraints;
+  // What follows the closing parenthesis (WITHOUT ROWID, STRICT): empty for the
+  // program's tables.
+  std::vector<DefinitionToken> options;
+};
+
+// Reads a "CREATE TABLE" text; none for a text that is not one table definition with a
+// column list (an unterminated literal or comment, CREATE TABLE ... AS SELECT, a column
+// without a name).
+std::optional<TableDefinition> read_table_definition(std::string_view sql);
+
+// The tokens of `sql` in their compared form; none for an unterminated literal, quoted
+// name or comment.
+std::optional<std::vector<DefinitionToken>> definition_tokens(std::string_view sql);
+
+// How a table in a file stands to the program's own definition of it.
+enum class DefinitionMatch {
+  Same,     // the same columns with the same definitions, the same constraints
+  Partial,  // every column and constraint it has is the program's, some columns missing
+  Other,    // anything else: another name, column, definition, constraint or option
+};
+
+// Compares `found` with the program's `wanted`; columns by name, constraints as a set.
+DefinitionMatch match_definition(const TableDefinition& found, const TableDefinition& wanted);
+
+}  // namespace tv
