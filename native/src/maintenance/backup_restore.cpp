@@ -105,9 +105,7 @@ std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::files
                       open_guarded_file(candidate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
   TV_RETURN_IF_ERROR(db.exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON"));
   return audited_transaction(db, &actor, [&](Connection& c) -> std::expected<Audited<PreparedCandidate>, BackupError> {
-    // The migrations run only on tables that hold nothing but the program's own columns
-    // and constraints; afterwards the file is checked as the application will read it.
-    TV_RETURN_IF_ERROR(require_program_definitions(c, DefinitionRule::BeforeMigration));
+    // Afterwards the file is checked as the application will read it.
     TV_RETURN_IF_ERROR(apply_migrations_and_seed(c));
     TV_RETURN_IF_ERROR(c.exec("DROP TABLE IF EXISTS backup_metadata"));
     TV_RETURN_IF_ERROR(require_program_definitions(c, DefinitionRule::Current));
@@ -142,6 +140,13 @@ std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesys
   TV_RETURN_IF_ERROR(inspect_backup_file(folder.at(candidate), files));
   TV_RETURN_IF_ERROR(require_program_header(held.descriptor()));
   TV_ASSIGN_OR_RETURN(const std::filesystem::path prepared_at, backup_io(folder.path_of(candidate)));
+  // The tables are judged before any read-write connection opens the file: only there
+  // does SQLite compile the CHECK constraints, and a table of another making must be
+  // refused as such, not fail the restore as an error of the database.
+  {
+    TV_ASSIGN_OR_RETURN(auto look, open_file_read_only(prepared_at));
+    TV_RETURN_IF_ERROR(require_program_definitions(look, DefinitionRule::BeforeMigration));
+  }
   TV_ASSIGN_OR_RETURN(PreparedCandidate prepared,
                       prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version, actor));
   TV_RETURN_IF_ERROR(require_program_header(held.descriptor()));

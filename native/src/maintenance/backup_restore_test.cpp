@@ -214,6 +214,11 @@ TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysA
       {"a CHECK added to the audit log",
        "UPDATE sqlite_master SET sql = replace(sql, 'request_id TEXT', "
        "'request_id TEXT CHECK (event_type <> ''user.create'')') WHERE name = 'audit_logs'"},
+      // A read-write connection compiles the CHECKs, and refuses this one as a fault of
+      // the schema: it must be judged before any such connection opens the file.
+      {"a CHECK with a subquery",
+       "UPDATE sqlite_master SET sql = replace(sql, 'note TEXT', "
+       "'note TEXT CHECK ((SELECT count(*) FROM staff_members) >= 0)') WHERE name = 'users'"},
       {"a huge DEFAULT",
        "UPDATE sqlite_master SET sql = replace(sql, 'request_id TEXT', "
        "'request_id TEXT DEFAULT (zeroblob(300000))') WHERE name = 'audit_logs'"},
