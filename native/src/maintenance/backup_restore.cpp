@@ -105,9 +105,9 @@ std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::files
                       open_guarded_file(candidate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
   TV_RETURN_IF_ERROR(db.exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON"));
   return audited_transaction(db, &actor, [&](Connection& c) -> std::expected<Audited<PreparedCandidate>, BackupError> {
-    // Afterwards the file is checked as the application will read it.
     TV_RETURN_IF_ERROR(apply_migrations_and_seed(c));
     TV_RETURN_IF_ERROR(c.exec("DROP TABLE IF EXISTS backup_metadata"));
+    // The migrated file, as the application will read it from now on.
     TV_RETURN_IF_ERROR(require_program_definitions(c, DefinitionRule::Current));
     TV_RETURN_IF_ERROR(require_readable_values(c));
     TV_RETURN_IF_ERROR(require_sound_contents(c));
