@@ -77,6 +77,24 @@ TEST(BridgeMessage, RefusesTextsThatAreNoCall) {
   }
 }
 
+// A NUL byte belongs to no JSON text: a call is refused wherever one stands, even after
+// a complete call.
+TEST(BridgeMessage, RefusesTextsHoldingANulByte) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "{\"command\":\"list_users\"}\0"s,
+      "{\"command\":\"list_users\",\"args\":{}}\0 trailing garbage {["s,
+      "{\"command\":\"list_users\",\"args\":{}\0}"s,
+      "{\"command\":\"list_users\",\"args\":\"a\0b\"}"s,
+      "\0{\"command\":\"list_users\"}"s,
+  };
+  for (const auto& text : cases) {
+    auto call = parse_bridge_call(text);
+    ASSERT_FALSE(call.has_value()) << ::testing::PrintToString(text);
+    EXPECT_EQ(call.error(), kMalformedCallText);
+  }
+}
+
 TEST(BridgeMessage, RefusalsAreBareTextErrors) {
   const std::string envelope = refusal_envelope_text("a \"quoted\" \\ text\n");
   const nlohmann::json parsed = nlohmann::json::parse(envelope);
