@@ -166,8 +166,8 @@ TEST_F(AuthCommandsTest, UnlockingClearsTheOperatorAndLockingToo) {
 class FailedReplyTest;
 struct FailedReplyCase {
   const char* label;
-  // Brings the application to its state before the call, makes the settings unreadable
-  // and gives the call's arguments.
+  // Brings the application to its state before the call and gives the call's arguments;
+  // the test then makes the stored password time unreadable.
   std::function<json(FailedReplyTest&)> prepare;
   const char* command;
   bool authenticated;         // the lock state the failed call leaves
@@ -188,7 +188,7 @@ class FailedReplyTest : public AuthCommandsTest, public ::testing::WithParamInte
     ASSERT_TRUE(db->exec(sql).has_value()) << sql;
   }
   void break_settings() { exec("UPDATE security_settings SET value = X'00' WHERE key = 'password_updated_at'"); }
-  // Every later write of the password time stores a BLOB.
+  // For a call that writes the password time itself: every write of it stores a BLOB.
   void break_settings_on_setup() {
     exec("CREATE TRIGGER unreadable_time AFTER INSERT ON security_settings WHEN new.key = 'password_updated_at' "
          "BEGIN UPDATE security_settings SET value = X'00' WHERE key = new.key; END");
@@ -210,7 +210,6 @@ const FailedReplyCase kFailedReplyCases[] = {
      [](FailedReplyTest& t) {
        t.setup();
        t.call("lock_app");
-       t.break_settings();
        return json{{"password", kPassword}};
      },
      "unlock_app", false, nullptr},
@@ -218,7 +217,6 @@ const FailedReplyCase kFailedReplyCases[] = {
      [](FailedReplyTest& t) {
        t.setup();
        t.choose_operator("山田");
-       t.break_settings();
        return json{{"password", kPassword}};
      },
      "unlock_app", true, "山田"},
@@ -226,7 +224,6 @@ const FailedReplyCase kFailedReplyCases[] = {
      [](FailedReplyTest& t) {
        t.setup();
        const std::int64_t id = t.add_member("佐藤");
-       t.break_settings();
        return json{{"staffId", id}};
      },
      "set_current_operator", true, nullptr},
@@ -234,14 +231,12 @@ const FailedReplyCase kFailedReplyCases[] = {
      [](FailedReplyTest& t) {
        t.setup();
        t.choose_operator("山田");
-       t.break_settings();
        return json::object();
      },
      "clear_current_operator", true, "山田"},
     {"CreateInitialStaffMember",
      [](FailedReplyTest& t) {
        t.setup();
-       t.break_settings();
        return json{{"input", FailedReplyTest::staff_input("山田")}};
      },
      "create_initial_staff_member", true, nullptr},
@@ -257,6 +252,7 @@ const FailedReplyCase kFailedReplyCases[] = {
 TEST_P(FailedReplyTest, ChangesNoLockState) {
   const FailedReplyCase& c = GetParam();
   const json args = c.prepare(*this);
+  break_settings();
   EXPECT_EQ(code_of(call(c.command, args)), "SECURITY_SETTING_FAILED");
   // The gate, which reads no settings, sees the lock state the failure left.
   EXPECT_EQ(code_of(call("list_users")), c.authenticated ? "" : "AUTH_REQUIRED");
