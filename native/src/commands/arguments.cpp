@@ -400,6 +400,8 @@ const auto kRecordShape<PasswordChangeInput> = RecordShape<PasswordChangeInput, 
 }  // namespace
 
 json parse_command_arguments(std::string_view text) {
+  // A NUL is never part of a JSON text: no whitespace, and raw inside no string.
+  if (text.find('\0') != std::string_view::npos) return json(json::value_t::discarded);
   json result;
   ArgumentSax sax(result);
   const bool parsed = json::sax_parse(text, &sax);

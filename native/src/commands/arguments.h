@@ -23,10 +23,13 @@
 namespace tv {
 
 // Parses the raw JSON text of a call's arguments as nlohmann::json::parse does without
-// exceptions (a discarded value for text that is not JSON), with one difference: an
+// exceptions (a discarded value for text that is not JSON), with two differences: an
 // integer written without fraction or exponent that lies beyond both 64-bit ranges is
 // kept with its digits as written (the plain parser turns it into a floating-point
-// number), so that reading refuses it as an integer out of range.
+// number), so that reading refuses it as an integer out of range; and a text holding a
+// NUL byte anywhere is no JSON (the plain parser ends its input at a NUL and would read
+// what stands before it). The text must be exactly one JSON value: anything after it but
+// whitespace refuses the whole text.
 nlohmann::json parse_command_arguments(std::string_view text);
 
 // The result of reading one argument: the value, or the whole invalid-argument text.

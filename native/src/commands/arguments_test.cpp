@@ -261,9 +261,34 @@ TEST(ParseCommandArguments, ParsesAsThePlainParserDoes) {
                            R"(  {"s":"\u00e9\ud83d\ude00"}  )"}) {
     EXPECT_EQ(parse_command_arguments(text), json::parse(text)) << text;
   }
-  for (const char* text : {"", "{", R"({"a":1,})", R"({"a":1} x)", "{'a':1}", R"({"a":01})", "/* */ {}"}) {
+  for (const char* text : {"", "{", R"({"a":1,})", "{'a':1}", R"({"a":01})", "/* */ {}"}) {
     EXPECT_TRUE(parse_command_arguments(text).is_discarded()) << text;
   }
+}
+
+// The text is one JSON value and nothing more but whitespace. The plain parser ends its
+// input at a NUL byte, so a NUL must refuse the text wherever it stands.
+TEST(ParseCommandArguments, RefusesAnythingBesideTheOneValue) {
+  using namespace std::string_literals;
+  const std::string refused[] = {
+      R"({"a":1} x)",
+      R"({"a":1} {})",
+      R"({"a":1}])",
+      R"({"a":1},)",
+      "{\"a\":1}\x01",
+      "{\"a\":1}\xff",
+      "5 6",
+      "{\"password\":\"x\"}\0 trailing garbage {["s,
+      "{\"a\":1}\0"s,
+      "{\"a\":1} \n\0"s,
+      "\0{\"a\":1}"s,
+      "{\"a\":\"x\0y\"}"s,
+      "\0"s,
+  };
+  for (const std::string& text : refused) {
+    EXPECT_TRUE(parse_command_arguments(text).is_discarded()) << ::testing::PrintToString(text);
+  }
+  EXPECT_EQ(parse_command_arguments(" \t\r\n{\"a\":1} \t\r\n"), json({{"a", 1}}));
 }
 
 TEST(PlainArguments, ReadIntegersAcrossTheWholeSignedRange) {

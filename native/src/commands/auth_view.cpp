@@ -1,5 +1,6 @@
 // The lock-state reply (see auth_view.h). Nothing is cached: every view reads the
-// security settings anew.
+// security settings anew, before the lock state is taken, so that a failed read leaves
+// the command's change unmade.
 #include "commands/auth_view.h"
 
 #include "maintenance/security_settings.h"
@@ -10,7 +11,7 @@
 
 namespace tv {
 
-std::expected<AuthStateView, CommandError> build_auth_state_view(Application& app) {
+std::expected<AuthStateView, CommandError> build_auth_state_view(Application& app, const AuthChange& change) {
   const std::expected<SecurityState, SecurityError> security = with_database(app, read_security_state);
   if (!security) return std::unexpected(map_security_error(app, security.error(), "get_auth_state"));
 
@@ -23,6 +24,7 @@ std::expected<AuthStateView, CommandError> build_auth_state_view(Application& ap
   view.external_network = security->external_network;
   const std::uint64_t now = app.now_unix_seconds();
   const bool read = app.auth().with([&](AuthFields& f) {
+    if (change) change(f);
     view.authenticated = f.unlocked;
     view.wait_seconds = lock_out_wait(f, now);
     view.current_operator = f.current_operator;

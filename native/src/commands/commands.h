@@ -3,13 +3,15 @@
 // access gate, runs its operation and answers the reply or the error.
 #pragma once
 
+#include "commands/auth_view.h"
 #include "commands/command_call.h"
 
 namespace tv::commands {
 
 // The lock-state view as the reply, which every command that changes the lock state
-// ends with (commands_auth.cpp).
-CommandOutcome answer_view(Application& app);
+// ends with (commands_auth.cpp). The command's change of the lock state is passed in as
+// `change` and applied only when the view is built: a failed reply changes nothing.
+CommandOutcome answer_view(Application& app, const AuthChange& change = {});
 
 // Application information and the database (commands_app.cpp).
 CommandOutcome get_app_info(CommandCall& call);

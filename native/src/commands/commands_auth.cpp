@@ -1,6 +1,8 @@
 // Commands of the lock state, the password and the current operator. Each state change is
 // its own short critical section; no database work runs while the lock state is held,
-// except the mapping (and its log line) of a failed unlock attempt below the lock-out.
+// except the mapping (and its log line) of a failed unlock attempt below the lock-out. A
+// command whose success changes the lock state hands that change to answer_view, so it is
+// made in the critical section that fills the reply, and not at all when the reply fails.
 #include "maintenance/password_setup.h"
 #include "maintenance/security_settings.h"
 #include "store/database.h"
@@ -21,10 +23,10 @@ CommandError auth_wait(std::string_view opening, std::uint64_t seconds) {
 
 }  // namespace
 
-// Every lock-state command ends with the view; its failure is the command's failure,
-// although the command's own change stays made.
-CommandOutcome answer_view(Application& app) {
-  auto view = build_auth_state_view(app);
+// Every lock-state command ends with the view; its failure is the command's failure, and
+// then the command's change of the lock state is not made. Changes to the database stay.
+CommandOutcome answer_view(Application& app, const AuthChange& change) {
+  auto view = build_auth_state_view(app, change);
   if (!view) return fail(view.error());
   return reply(*view);
 }
@@ -36,14 +38,14 @@ CommandOutcome get_current_operator(CommandCall& call) {
   return answer_view(call.app());
 }
 
-// Works whatever the lock state; succeeds only while no password is stored.
+// Works whatever the lock state; succeeds only while no password is stored. A stored
+// password stays stored when only the view fails; the application then stays locked.
 CommandOutcome setup_password(CommandCall& call) {
   TV_TRY(input, call.record<PasswordSetupInput>("input"));
   if (auto stored = configure_password(call.app(), input); !stored) {
     return fail(map_security_error(call.app(), stored.error(), call.name()));
   }
-  if (!call.auth().with(unlock)) return fail(auth_state_failed());
-  return answer_view(call.app());
+  return answer_view(call.app(), unlock);
 }
 
 // The lock-out rules are those of auth_state.h: while a lock-out runs nothing is verified
@@ -60,10 +62,7 @@ CommandOutcome unlock_app(CommandCall& call) {
   const std::expected<void, SecurityError> verified =
       with_database(app, [&](Connection& db) { return verify_password(db, password); });
 
-  if (verified) {
-    if (!app.auth().with(unlock)) return fail(auth_state_failed());
-    return answer_view(app);
-  }
+  if (verified) return answer_view(app, unlock);
 
   CommandError answer;
   const bool counted = app.auth().with([&](AuthFields& f) {
@@ -92,14 +91,12 @@ CommandOutcome set_current_operator(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
   auto resolved = db_resolve_operator(call.app(), staff_id);
   if (!resolved) return fail(map_staff_error(call.app(), resolved.error(), call.name()));
-  if (!call.auth().with([&](AuthFields& f) { f.current_operator = *resolved; })) return fail(auth_state_failed());
-  return answer_view(call.app());
+  return answer_view(call.app(), [&](AuthFields& f) { f.current_operator = *resolved; });
 }
 
 CommandOutcome clear_current_operator(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
-  if (!call.auth().with([](AuthFields& f) { f.current_operator.reset(); })) return fail(auth_state_failed());
-  return answer_view(call.app());
+  return answer_view(call.app(), [](AuthFields& f) { f.current_operator.reset(); });
 }
 
 // A wrong current password answers "PASSWORD_INVALID" and does not count toward the lock-out.

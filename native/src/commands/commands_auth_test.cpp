@@ -2,11 +2,14 @@
 // locking, the operator commands and the exact view they answer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/command_test.h"
+#include "store/database.h"
 
 namespace tv {
 namespace {
@@ -157,6 +160,116 @@ TEST_F(AuthCommandsTest, UnlockingClearsTheOperatorAndLockingToo) {
   EXPECT_TRUE(unlock(kPassword).ok);
   EXPECT_TRUE(view()["currentOperator"].is_null());
 }
+
+// A command that would change the lock state but whose reply fails (the security
+// settings no longer read: the password time stored as a BLOB) changes no lock state.
+class FailedReplyTest;
+struct FailedReplyCase {
+  const char* label;
+  // Brings the application to its state before the call and gives the call's arguments;
+  // the test then makes the stored password time unreadable.
+  std::function<json(FailedReplyTest&)> prepare;
+  const char* command;
+  bool authenticated;         // the lock state the failed call leaves
+  const char* operator_name;  // the operator it leaves; nullptr for none
+};
+void PrintTo(const FailedReplyCase& c, std::ostream* out) { *out << c.label; }
+
+class FailedReplyTest : public AuthCommandsTest, public ::testing::WithParamInterface<FailedReplyCase> {
+ public:
+  using AuthCommandsTest::call;
+  using AuthCommandsTest::choose_operator;
+  using AuthCommandsTest::setup;
+  using AuthCommandsTest::staff_input;
+
+  void exec(std::string_view sql) {
+    auto db = open_database(*app_);
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(db->exec(sql).has_value()) << sql;
+  }
+  void break_settings() { exec("UPDATE security_settings SET value = X'00' WHERE key = 'password_updated_at'"); }
+  // For a call that writes the password time itself: every write of it stores a BLOB.
+  void break_settings_on_setup() {
+    exec("CREATE TRIGGER unreadable_time AFTER INSERT ON security_settings WHEN new.key = 'password_updated_at' "
+         "BEGIN UPDATE security_settings SET value = X'00' WHERE key = new.key; END");
+  }
+  void repair_settings() {
+    exec("DROP TRIGGER IF EXISTS unreadable_time");
+    exec("UPDATE security_settings SET value = '2026-01-05 09:00:00' WHERE key = 'password_updated_at'");
+  }
+  // A staff member stored without becoming the operator.
+  std::int64_t add_member(const std::string& name) {
+    CommandOutcome created = call("create_staff_member", {{"input", staff_input(name)}});
+    EXPECT_TRUE(created.ok) << created.json;
+    return json::parse(created.json).at("id").get<std::int64_t>();
+  }
+};
+
+const FailedReplyCase kFailedReplyCases[] = {
+    {"UnlockWhileLocked",
+     [](FailedReplyTest& t) {
+       t.setup();
+       t.call("lock_app");
+       return json{{"password", kPassword}};
+     },
+     "unlock_app", false, nullptr},
+    {"UnlockWhileUnlockedKeepsTheOperator",
+     [](FailedReplyTest& t) {
+       t.setup();
+       t.choose_operator("山田");
+       return json{{"password", kPassword}};
+     },
+     "unlock_app", true, "山田"},
+    {"SetOperator",
+     [](FailedReplyTest& t) {
+       t.setup();
+       const std::int64_t id = t.add_member("佐藤");
+       return json{{"staffId", id}};
+     },
+     "set_current_operator", true, nullptr},
+    {"ClearOperator",
+     [](FailedReplyTest& t) {
+       t.setup();
+       t.choose_operator("山田");
+       return json::object();
+     },
+     "clear_current_operator", true, "山田"},
+    {"CreateInitialStaffMember",
+     [](FailedReplyTest& t) {
+       t.setup();
+       return json{{"input", FailedReplyTest::staff_input("山田")}};
+     },
+     "create_initial_staff_member", true, nullptr},
+    // The password stays stored; the application stays locked.
+    {"SetupPassword",
+     [](FailedReplyTest& t) {
+       t.break_settings_on_setup();
+       return json{{"input", {{"password", kPassword}, {"passwordConfirmation", kPassword}}}};
+     },
+     "setup_password", false, nullptr},
+};
+
+TEST_P(FailedReplyTest, ChangesNoLockState) {
+  const FailedReplyCase& c = GetParam();
+  const json args = c.prepare(*this);
+  break_settings();
+  EXPECT_EQ(code_of(call(c.command, args)), "SECURITY_SETTING_FAILED");
+  // The gate, which reads no settings, sees the lock state the failure left.
+  EXPECT_EQ(code_of(call("list_users")), c.authenticated ? "" : "AUTH_REQUIRED");
+
+  repair_settings();
+  const json state = view();
+  EXPECT_TRUE(state["passwordConfigured"]);
+  EXPECT_EQ(state["authenticated"], c.authenticated);
+  if (c.operator_name == nullptr) {
+    EXPECT_TRUE(state["currentOperator"].is_null()) << state;
+  } else {
+    EXPECT_EQ(state["currentOperator"]["staffNameSnapshot"], c.operator_name) << state;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LockStateCommands, FailedReplyTest, ::testing::ValuesIn(kFailedReplyCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(AuthCommandsTest, AWrongCurrentPasswordInAChangeDoesNotCount) {
   setup();

@@ -48,11 +48,10 @@ CommandOutcome create_initial_staff_member(CommandCall& call) {
   TV_GATE(require_unlocked(call.auth()));
   auto member = db_create_initial_staff_member(call.app(), input);
   if (!member) return fail(map_staff_error(call.app(), member.error(), call.name()));
-  const bool done = call.auth().with([&](AuthFields& f) {
+  // The member stays stored should the view fail; only the operator is then not chosen.
+  return answer_view(call.app(), [&](AuthFields& f) {
     f.current_operator = CurrentOperator{member->id, member->display_name};
   });
-  if (!done) return fail(auth_state_failed());
-  return answer_view(call.app());
 }
 
 CommandOutcome list_staff_options(CommandCall& call) {

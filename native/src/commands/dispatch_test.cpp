@@ -249,9 +249,15 @@ TEST_F(DispatchTest, AbsentOrNullExcludeIdIsReadAsNone) {
 }
 
 TEST_F(DispatchTest, ArgumentsThatAreNotJsonAreRefused) {
-  CommandOutcome outcome = call_text("lock_app", "{not json");
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_TRUE(nlohmann::json::parse(outcome.json).is_string());
+  using namespace std::string_literals;
+  const nlohmann::json refusal = "invalid args for command `unlock_app`: the arguments are not valid JSON";
+  for (const std::string& text : {"{not json"s, R"({"password":"x"} junk)"s,
+                                  "{\"password\":\"x\"}\0 trailing garbage {["s}) {
+    CommandOutcome outcome = call_text("unlock_app", text);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.json, refusal.dump()) << ::testing::PrintToString(text);
+  }
+  EXPECT_EQ(developer_log(), "");
 }
 
 TEST_F(DispatchTest, LockAppAnswersNullAndKeepsTheCounters) {

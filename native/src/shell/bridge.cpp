@@ -71,9 +71,13 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
     post_reply(pending, refusal_envelope_text(kMalformedCallText));
     return TRUE;
   }
-  char* text = jsc_value_to_string(message);
-  auto call = parse_bridge_call(text ? text : "");
-  g_free(text);
+  // As bytes with their length: a C string would end the text at a NUL and let a call
+  // with anything after one pass as the call before it.
+  GBytes* bytes = jsc_value_to_string_as_bytes(message);
+  gsize size = 0;
+  const auto* posted = bytes != nullptr ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  auto call = parse_bridge_call(posted != nullptr ? std::string_view(posted, size) : std::string_view());
+  if (bytes != nullptr) g_bytes_unref(bytes);
   if (!call) {
     post_reply(pending, refusal_envelope_text(call.error()));
     return TRUE;

@@ -32,8 +32,10 @@ std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text) 
   if (i >= text.size() || text[i] != '{') return malformed();
   i = skip_json_whitespace(text, i + 1);
 
-  std::optional<std::string> command;
-  std::string args_json = "{}";
+  // The last value of each member, as JSON.parse keeps it; "command" is judged only once
+  // the whole object is read, since a later member replaces an earlier one of any kind.
+  std::optional<std::string_view> command_json;
+  std::string_view args_json = "{}";
   bool first = true;
   while (i < text.size() && text[i] != '}') {
     if (!first) {
@@ -54,18 +56,18 @@ std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text) 
     std::string_view value = text.substr(value_begin, *value_end - value_begin);
 
     if (*key == "command") {
-      if (value.empty() || value.front() != '"') return malformed();
-      command = decode_string(value);
-      if (!command) return malformed();
+      command_json = value;
     } else if (*key == "args") {
-      args_json = std::string(value);
+      args_json = value;
     }
     i = skip_json_whitespace(text, *value_end);
   }
   if (i >= text.size()) return malformed();  // no closing brace
   if (skip_json_whitespace(text, i + 1) != text.size()) return malformed();
+  if (!command_json || !command_json->starts_with('"')) return malformed();
+  std::optional<std::string> command = decode_string(*command_json);
   if (!command) return malformed();
-  return BridgeCall{std::move(*command), std::move(args_json)};
+  return BridgeCall{std::move(*command), std::string(args_json)};
 }
 
 std::string refusal_envelope_text(std::string_view text) {

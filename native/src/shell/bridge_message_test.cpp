@@ -27,7 +27,12 @@ TEST(BridgeMessage, ReadsCallsAndKeepsTheArgumentBytes) {
       {" { \"args\" : [1, {\"a\":null}] ,\n \"command\" : \"x\" } ", "x", "[1, {\"a\":null}]"},
       {R"({"command":"x","args":null})", "x", "null"},
       {R"({"command":"\u0067et_app_info"})", "get_app_info", "{}"},
+      // The last of repeated members counts, whatever the earlier ones held.
       {R"({"command":"first","command":"last"})", "last", "{}"},
+      {R"({"command":1,"command":"list_users"})", "list_users", "{}"},
+      {R"({"command":["x"],"args":5,"command":"list_users","args":{"a":1}})", "list_users", R"({"a":1})"},
+      {R"({"command":"\ud800","command":"list_users"})", "list_users", "{}"},
+      {R"({"args":{"a":1},"command":"x","args":null})", "x", "null"},
       {R"({"command":"x","options":{"ignored":true},"args":"text"})", "x", R"("text")"},
       {"{\"command\":\"\xe3\x83\x88\"}", "\xe3\x83\x88", "{}"},
   };
@@ -51,6 +56,11 @@ TEST(BridgeMessage, RefusesTextsThatAreNoCall) {
       R"({"command":null})",
       R"({"command":["x"]})",
       R"({"command":"\ud800"})",
+      // The last "command" is the one judged.
+      R"({"command":"list_users","command":1})",
+      R"({"command":"list_users","command":null})",
+      R"({"command":"list_users","command":{"a":"x"}})",
+      R"({"command":"list_users","command":"\ud800"})",
       R"({"command":"x","args":})",
       R"({"command":"x","args":{"a":1,}})",
       R"({"command":"x","args":[01]})",
@@ -64,6 +74,24 @@ TEST(BridgeMessage, RefusesTextsThatAreNoCall) {
     auto call = parse_bridge_call(text);
     ASSERT_FALSE(call.has_value()) << text;
     EXPECT_EQ(call.error(), kMalformedCallText) << text;
+  }
+}
+
+// A NUL byte belongs to no JSON text: a call is refused wherever one stands, even after
+// a complete call.
+TEST(BridgeMessage, RefusesTextsHoldingANulByte) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "{\"command\":\"list_users\"}\0"s,
+      "{\"command\":\"list_users\",\"args\":{}}\0 trailing garbage {["s,
+      "{\"command\":\"list_users\",\"args\":{}\0}"s,
+      "{\"command\":\"list_users\",\"args\":\"a\0b\"}"s,
+      "\0{\"command\":\"list_users\"}"s,
+  };
+  for (const auto& text : cases) {
+    auto call = parse_bridge_call(text);
+    ASSERT_FALSE(call.has_value()) << ::testing::PrintToString(text);
+    EXPECT_EQ(call.error(), kMalformedCallText);
   }
 }
 

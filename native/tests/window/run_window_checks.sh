@@ -328,6 +328,14 @@ else
     expect_equal "an unknown command is refused with the not-found text" "$answer" \
       '{"rejected":"Command no_such_command not found"}'
 
+    # The handler reads the whole posted text: a NUL byte does not end it early, so a
+    # complete call followed by a NUL and more bytes is no call.
+    answer="$(run_async_script "const done = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.torvanelis.postMessage('{\"command\":\"get_app_info\"}\\u0000 trailing {[')
+        .then(done, (error) => done(String(error)));")"
+    expect_equal "a posted call with a NUL byte and bytes after it is refused" "$answer" \
+      "$(jq -nc '{ok: false, error: "invalid command call: expected a JSON object with a text `command` and optional `args`"} | tojson')"
+
     settled="$(run_async_script "const done = arguments[arguments.length - 1];
       const names = ['get_app_info', 'get_auth_state', 'lock_app', 'no_such_command'];
       const calls = Array.from({ length: 48 }, (_, i) => window.torvanelis.invoke(names[i % names.length]));
