@@ -83,6 +83,7 @@ class BackupCommandsTest : public test::CommandTest {
   void add_a_record() {
     test::run_sql(data_ / kDatabaseFileName,
                   "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
+                  "UPDATE app_settings SET value = '2' WHERE key = 'next_user_number';"
                   "INSERT INTO support_records (user_id, record_date, attendance_code, attendance_label,"
                   " condition_code, condition_label, mood_code, mood_label, staff_id, staff_name_snapshot,"
                   " is_archived, created_at, updated_at) VALUES (1, '2026-07-15', 'present', '出席', 'c', '良好',"

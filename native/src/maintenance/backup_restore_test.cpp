@@ -30,15 +30,17 @@ namespace fs = std::filesystem;
 
 const CurrentOperator kYamada{1, "山田"};
 
-// A data folder whose live database holds 山田, 佐藤 and 鈴木, and a backup taken
-// before 鈴木 was added.
+// A data folder whose live database holds 山田, 佐藤 and 鈴木 and the user U-0001 (the
+// code counter past it, as the register leaves it), and a backup taken before 鈴木 was
+// added.
 struct RestoreScene {
   RestoreScene() {
     EXPECT_TRUE(initialize_database_at(data).has_value());
     test::run_sql(live(),
                   "INSERT INTO staff_members (staff_code, display_name, sort_order) VALUES "
                   "('STAFF-001', '山田', 1), ('STAFF-002', '佐藤', 2);"
-                  "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');");
+                  "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
+                  "UPDATE app_settings SET value = '2' WHERE key = 'next_user_number';");
     EXPECT_TRUE(write_backup_file(data, backup, "1.0.0", false).has_value());
     test::run_sql(live(), "INSERT INTO staff_members (staff_code, display_name, sort_order) VALUES ('STAFF-003', '鈴木', 3)");
   }
@@ -197,6 +199,9 @@ TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysA
        "UPDATE sqlite_sequence SET seq = 2 WHERE name = 'users'"},
       {"sequence count as text", "UPDATE sqlite_sequence SET seq = 'many' WHERE name = 'users'"},
       {"user code counter", "UPDATE app_settings SET value = 'next' WHERE key = 'next_user_number'"},
+      {"user code counter behind the codes taken",
+       "INSERT INTO users (user_code, display_name, status) VALUES ('U-0007', 'x', 'active');"
+       "UPDATE app_settings SET value = '5' WHERE key = 'next_user_number'"},
       {"staff code counter at its end",
        "UPDATE app_settings SET value = '9223372036854775807' WHERE key = 'next_staff_number'"},
       // Header fields SQLite reads only in part.

@@ -68,7 +68,8 @@ inline std::string query_text(const std::filesystem::path& file, std::string_vie
 }
 
 // A data folder whose live database holds the staff members 山田 (id 1) and 佐藤 (id 2)
-// and one user, with a backup of it written at `backup_path()` unless a test says not.
+// and one user (U-0001, the code counter past it as the register leaves it), with a
+// backup of it written at `backup_path()` unless a test says not.
 class BackupFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,7 +77,8 @@ class BackupFolderTest : public ::testing::Test {
     run_sql(live(),
             "INSERT INTO staff_members (staff_code, display_name, sort_order) VALUES "
             "('STAFF-001', '山田', 1), ('STAFF-002', '佐藤', 2);"
-            "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');");
+            "INSERT INTO users (user_code, display_name, status) VALUES ('U-0001', 'さくら', 'active');"
+            "UPDATE app_settings SET value = '2' WHERE key = 'next_user_number';");
   }
 
   std::filesystem::path live() const { return data_ / kDatabaseFileName; }

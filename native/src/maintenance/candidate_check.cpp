@@ -12,9 +12,11 @@
 #include <string>
 #include <system_error>
 
+#include "base/decimal.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/reference_schema.h"
 #include "store/code_counters.h"
+#include "store/users.h"
 #include "store/try.h"
 
 namespace tv {
@@ -59,6 +61,21 @@ std::expected<bool, DatabaseError> ids_used_up(Connection& file, const Reference
   return used_up != 0;
 }
 
+// Whether a user already has a code that the user counter would draw again: "U-" and a
+// number at or above `next`, in the form the register writes it (format_user_code). The
+// register tries no other number on a taken code, so from such a counter on every new
+// user would fail. The staff counter needs no such look: it skips the codes taken.
+std::expected<bool, DatabaseError> user_codes_ahead_of(Connection& file, std::int64_t next) {
+  TV_ASSIGN_OR_RETURN(auto codes, file.prepare("SELECT user_code FROM users WHERE substr(user_code, 1, 2) = 'U-'"));
+  for (;;) {
+    TV_ASSIGN_OR_RETURN(const bool has_row, codes.step());
+    if (!has_row) return false;
+    TV_ASSIGN_OR_RETURN(const std::string_view code, codes.column_text_view(0));
+    const auto number = parse_decimal_int64(code.substr(2), DecimalSign::None);
+    if (number && *number >= next && format_user_code(*number) == code) return true;
+  }
+}
+
 }  // namespace
 
 std::expected<void, BackupError> require_program_header(int descriptor) {
@@ -94,7 +111,11 @@ std::expected<void, BackupError> require_readable_values(Connection& file) {
   if (bad_sequences != 0) return not_a_backup();
   for (std::string_view key : kCodeCounterKeys) {
     TV_ASSIGN_OR_RETURN(const auto value, query_optional_text(file, "SELECT value FROM app_settings WHERE key = ?1", key));
-    if (!value || !parse_code_counter(*value)) return not_a_backup();
+    const auto next = value ? parse_code_counter(*value) : std::nullopt;
+    if (!next) return not_a_backup();
+    if (key != kNextUserNumberKey) continue;
+    TV_ASSIGN_OR_RETURN(const bool ahead, user_codes_ahead_of(file, *next));
+    if (ahead) return not_a_backup();
   }
   return {};
 }

@@ -25,7 +25,9 @@ std::expected<void, BackupError> require_program_header(int descriptor);
 // integer in an INTEGER column, text in a TEXT column) or is NULL; sqlite_sequence holds
 // text names and integer counts; every AUTOINCREMENT table can still take a row (its
 // count and its largest id below the largest 64-bit value); and both code counters can
-// be drawn from (store/code_counters.h). Meant for a migrated file.
+// be drawn from (store/code_counters.h), the user counter past every user code of its
+// own form, since the register tries no other code on a taken one. Meant for a migrated
+// file.
 std::expected<void, BackupError> require_readable_values(Connection& file);
 
 // SQLite's full integrity check, on a read-write connection (only there does it check
