@@ -231,15 +231,42 @@ source "$here/second_window_check.sh"
 
 # --- The page, through WebDriver -----------------------------------------------------
 
-# A free loopback port: one that nothing answers on.
+# A free loopback port: one that nothing answers on, below the kernel's range for the
+# local ends of outgoing connections (a port in use as such answers nothing, yet cannot
+# be listened on).
 free_port() {
-  local port
+  local port first=32768
+  read -r first _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || first=32768
+  ((first > 21000)) || first=40000
   for _ in $(seq 1 50); do
-    port=$((20000 + RANDOM % 20000))
+    port=$((20000 + RANDOM % (first - 20000)))
     if ! (exec 9<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
       return 0
     fi
+  done
+  return 1
+}
+
+# Starts WebKitWebDriver on a free port, its output in $work/webdriver$1.out and .err;
+# sets driver, driver_pid and driver_log. A driver that cannot listen on its port (taken
+# between the look and its start) ends at once, and another port is tried. True once
+# the driver answers.
+launch_driver() {
+  local port
+  for _ in 1 2 3 4 5; do
+    port="$(free_port)" || return 1
+    driver="http://127.0.0.1:$port"
+    driver_log="$work/webdriver$1.err"
+    WebKitWebDriver --port="$port" >"$work/webdriver$1.out" 2>"$driver_log" &
+    driver_pid=$!
+    local tries=150
+    while kill -0 "$driver_pid" 2>/dev/null; do
+      driver_up && return 0
+      ((tries-- > 0)) || return 1
+      sleep 0.1
+    done
+    wait "$driver_pid" 2>/dev/null || true
   done
   return 1
 }
@@ -254,13 +281,7 @@ restart_driver() {
   fi
   driver_pid=""
   driver=""
-  local port
-  port="$(free_port)" || return 1
-  driver="http://127.0.0.1:$port"
-  driver_log="$work/webdriver-$1.err"
-  WebKitWebDriver --port="$port" >"$work/webdriver-$1.out" 2>"$driver_log" &
-  driver_pid=$!
-  wait_for 15 driver_up
+  launch_driver "-$1"
 }
 
 # POSTs JSON $2 to the session path $1; prints the response's "value".
@@ -289,16 +310,10 @@ invoke_in_page() {
 
 if [[ ! -x "$automation_bin" ]]; then
   fail "the automation test build is built" "$automation_bin is missing"
-elif ! port="$(free_port)"; then
-  fail "WebKitWebDriver starts" "no free port"
 else
   fresh_home webdriver
-  driver="http://127.0.0.1:$port"
-  driver_log="$work/webdriver.err"
-  WebKitWebDriver --port="$port" >"$work/webdriver.out" 2>"$driver_log" &
-  driver_pid=$!
-  if ! wait_for 15 driver_up; then
-    fail "WebKitWebDriver starts" "$(tail -n 5 "$driver_log")"
+  if ! launch_driver ""; then
+    fail "WebKitWebDriver starts" "$(tail -n 5 "$driver_log" 2>/dev/null || echo "no free port")"
   elif open_session "a WebDriver session starts the test build" "the page loads from torvanelis://app/index.html"; then
     pass "the page loads from torvanelis://app/index.html"
 
