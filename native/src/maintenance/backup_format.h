@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "maintenance/backup_errors.h"
 #include "store/database_error.h"
 #include "store/sqlite.h"
 
@@ -38,6 +39,9 @@ inline constexpr std::string_view kNotABackupMessage = "このファイルはト
 inline constexpr std::string_view kBackupTooLargeMessage = "バックアップファイルが大きすぎるため復元できません。";
 inline constexpr std::string_view kBackupTooNewMessage = "このバックアップは現在のアプリより新しい形式のため復元できません。";
 inline constexpr std::string_view kBackupTargetMessage = "バックアップの保存先を確認してください。";
+
+// The refusal of a file that is no backup this program restores (Invalid, not-a-backup).
+inline std::unexpected<BackupError> not_a_backup() { return std::unexpected(backup_invalid(kNotABackupMessage)); }
 
 // Creates `backup_metadata` (key TEXT PRIMARY KEY, value TEXT NOT NULL) when missing and
 // upserts the five rows on `file`, each in its own statement in autocommit mode; the

@@ -31,15 +31,6 @@ constexpr std::array<std::string_view, 8> kRequiredTables{
     "app_settings", "sample_data_runs", "schema_migrations", "backup_metadata",
 };
 
-std::unexpected<BackupError> not_a_backup() { return std::unexpected(backup_invalid(kNotABackupMessage)); }
-
-// The first row's text of PRAGMA integrity_check; further rows are not read.
-std::expected<void, BackupError> require_integrity(Connection& file) {
-  TV_ASSIGN_OR_RETURN(const std::string first, query_text(file, "PRAGMA integrity_check"));
-  if (first != "ok") return not_a_backup();
-  return {};
-}
-
 // A stored password hash that names Argon2 costs above the limits would make every
 // unlock after the restore wait for them (and the hash is refused as never matching),
 // so such a file is not a backup this program restores. A file without the table or the
@@ -62,6 +53,12 @@ std::expected<void, BackupError> require_acceptable_password_hash(Connection& fi
 }
 
 }  // namespace
+
+std::expected<void, BackupError> require_integrity(Connection& file) {
+  TV_ASSIGN_OR_RETURN(const std::string first, query_text(file, "PRAGMA integrity_check"));
+  if (first != "ok") return not_a_backup();
+  return {};
+}
 
 std::expected<void, BackupError> require_backup_tables(Connection& file) {
   TV_ASSIGN_OR_RETURN(auto statement, file.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1"));

@@ -33,6 +33,11 @@ namespace tv {
 std::expected<BackupInfo, BackupError> inspect_backup_file(const FileAt& path,
                                                            FileOperations& files = system_file_operations());
 
+// SQLite's integrity check answers "ok" in its first row (further rows are not read);
+// anything else is not-a-backup, a failure to run it Database. On a read-only
+// connection SQLite leaves the CHECK constraints out of it, on a read-write one not.
+std::expected<void, BackupError> require_integrity(Connection& file);
+
 // Each of the tables users, support_records, staff_members, choice_options,
 // app_settings, sample_data_runs, schema_migrations and backup_metadata, in this order,
 // exists exactly once as a table (a view or index of that name does not count); the

@@ -178,7 +178,7 @@ TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysA
     std::string name;
     std::string sql;  // run with the guards lifted (run_sql_unguarded)
     std::size_t patch_at = 0;
-    std::string patch;  // header bytes written at patch_at
+    std::string patch = {};  // header bytes written at patch_at
   };
   const std::string record = std::string(kRecordInsert);
   const std::vector<Case> cases{

@@ -13,8 +13,6 @@
 namespace tv {
 namespace {
 
-std::unexpected<BackupError> not_a_backup() { return std::unexpected(backup_invalid(kNotABackupMessage)); }
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -57,16 +55,22 @@ bool holds(const std::vector<SchemaObject>& objects, const SchemaObject& wanted)
   });
 }
 
+// Not-a-backup for the first of `objects` that may not stand in a restorable file.
+std::expected<void, BackupError> refuse_unknown(const std::vector<SchemaObject>& objects,
+                                                const ReferenceSchema& reference) {
+  for (const SchemaObject& object : objects) {
+    if (!is_allowed(object, reference)) return not_a_backup();
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, BackupError> require_known_schema_objects(Connection& file) {
   const auto& reference = reference_schema();
   if (!reference) return std::unexpected(reference.error());
   TV_ASSIGN_OR_RETURN(const std::vector<SchemaObject> objects, read_schema_objects(file));
-  for (const SchemaObject& object : objects) {
-    if (!is_allowed(object, *reference)) return not_a_backup();
-  }
-  return {};
+  return refuse_unknown(objects, *reference);
 }
 
 std::expected<void, BackupError> require_program_definitions(Connection& file, DefinitionRule rule) {
@@ -74,9 +78,7 @@ std::expected<void, BackupError> require_program_definitions(Connection& file, D
   if (!reference) return std::unexpected(reference.error());
   TV_ASSIGN_OR_RETURN(const std::vector<SchemaObject> objects, read_schema_objects(file));
   if (rule == DefinitionRule::Current) {
-    for (const SchemaObject& object : objects) {
-      if (!is_allowed(object, *reference)) return not_a_backup();
-    }
+    TV_RETURN_IF_ERROR(refuse_unknown(objects, *reference));
     for (const SchemaObject& wanted : reference->objects) {
       if (!holds(objects, wanted)) return not_a_backup();
     }

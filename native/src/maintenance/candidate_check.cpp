@@ -14,6 +14,7 @@
 
 #include "base/decimal.h"
 #include "maintenance/backup_format.h"
+#include "maintenance/backup_inspection.h"
 #include "maintenance/reference_schema.h"
 #include "store/code_counters.h"
 #include "store/users.h"
@@ -26,8 +27,6 @@ constexpr std::size_t kHeaderSize = 100;
 constexpr std::size_t kSchemaFormatOffset = 44;
 constexpr std::size_t kTextEncodingOffset = 56;
 constexpr std::uint32_t kUtf8Encoding = 1;
-
-std::unexpected<BackupError> not_a_backup() { return std::unexpected(backup_invalid(kNotABackupMessage)); }
 
 std::uint32_t big_endian_at(const std::array<unsigned char, kHeaderSize>& header, std::size_t offset) {
   return (std::uint32_t{header[offset]} << 24) | (std::uint32_t{header[offset + 1]} << 16) |
@@ -121,8 +120,7 @@ std::expected<void, BackupError> require_readable_values(Connection& file) {
 }
 
 std::expected<void, BackupError> require_sound_contents(Connection& file) {
-  TV_ASSIGN_OR_RETURN(const std::string first, query_text(file, "PRAGMA integrity_check"));
-  if (first != "ok") return not_a_backup();
+  TV_RETURN_IF_ERROR(require_integrity(file));
   TV_ASSIGN_OR_RETURN(auto dangling, file.prepare("PRAGMA foreign_key_check"));
   TV_ASSIGN_OR_RETURN(const bool any, dangling.step());
   if (any) return not_a_backup();
