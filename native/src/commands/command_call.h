@@ -1,7 +1,7 @@
 // What one command function is handed: the application, its name and its parsed
 // arguments, with the small steps every command shares (reading an argument, answering a
-// reply, a refusal or an error). Commands are written as short functions over these; their
-// early returns (TV_TRY over an argument read, TV_GATE over a gate) are in store/try.h.
+// reply, a refusal or an error). The dispatcher reads a body's arguments through these
+// readers before its gate (command_binding.h); bodies are short functions over the rest.
 #pragma once
 
 #include <cstdint>

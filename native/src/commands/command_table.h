@@ -1,12 +1,17 @@
 // The command table: one row per command, holding everything the program knows of it
 // besides its body: its name, its named arguments, its gate, its function and, for a
-// dialog command, the failure answered when its task cannot start. The table itself is in
-// dispatch.cpp; the set of names, the bounds of their lengths and which commands run as
-// tasks are all taken from it, so a new command is one row there and its body.
+// dialog command, the failure answered when its task cannot start. Each row stands beside
+// its body in the commands_*.cpp of its concept, the body with internal linkage, so that a
+// body without a row is an unused function and fails the build; the table is the rows of
+// every concept (dispatch.cpp). The set of names, the bounds of their lengths and which
+// commands run as tasks are all taken from it.
 //
-// A body reads its arguments and applies its gate itself (commands_*.cpp): the row says
-// what the body does, the tests hold every body to its row, and the native build writes
-// the rows' argument keys out for the page's unit tests (build/command_table.json).
+// The dispatcher does the steps every command shares, in this order: it reads the row's
+// arguments, applies the row's gate, and only then calls the body with what the gate
+// yields and the arguments read (command_binding.h). The kinds of the arguments and the
+// gate are those of the body's parameters, so a row cannot say what its body does not
+// do; the native build writes the rows' argument keys out for the page's unit tests
+// (build/command_table.json).
 #pragma once
 
 #include <array>
@@ -20,20 +25,22 @@
 
 namespace tv {
 
-// The gate a command's body applies first, after reading its arguments (gates.h).
+// The gate the dispatcher applies after reading the arguments and before the body
+// (gates.h); the body's parameter after the CommandCall names it.
 enum class CommandGate {
-  None,              // answers while locked
-  Unlocked,          // require_unlocked
-  Operator,          // require_operator
-  OptionalOperator,  // get_optional_operator: unlocked, with or without an operator
+  None,              // NoGate: answers while locked
+  Unlocked,          // Unlocked: require_unlocked
+  Operator,          // const CurrentOperator&: require_operator
+  OptionalOperator,  // const std::optional<CurrentOperator>&: get_optional_operator
 };
 
-// How a body reads one named argument: the CommandCall reader it uses (arguments.h).
+// How one named argument is read: the CommandCall reader for the type of the body's
+// parameter (arguments.h).
 enum class ArgumentKind {
-  Text,             // call.text
-  Integer,          // call.integer
-  OptionalInteger,  // call.optional_integer: absent or null is none
-  UserInput,        // call.record<UserInput>, and so on for the seven records
+  Text,             // std::string: call.text
+  Integer,          // std::int64_t: call.integer
+  OptionalInteger,  // std::optional<std::int64_t>: call.optional_integer, absent or null is none
+  UserInput,        // UserInput: call.record<UserInput>, and so on for the seven records
   StaffMemberInput,
   SupportRecordInput,
   SupportRecordFilters,
@@ -48,18 +55,20 @@ struct CommandArgument {
   ArgumentKind kind = ArgumentKind::Text;
 };
 
-// The named arguments of one command, in the order its body reads them.
+// The named arguments of one command, in the order they are read.
 class CommandArguments {
  public:
   static constexpr std::size_t kMost = 2;
 
   constexpr CommandArguments() = default;
-  constexpr CommandArguments(std::initializer_list<CommandArgument> arguments) {
-    // Evaluated while the table is compiled: a row with more arguments does not compile.
-    if (arguments.size() > kMost) throw "a command takes at most CommandArguments::kMost arguments";
-    for (const CommandArgument& argument : arguments) items_[count_++] = argument;
+
+  constexpr void add(CommandArgument argument) {
+    // Evaluated while the rows are compiled: a row with more arguments does not compile.
+    if (count_ == kMost) throw "a command takes at most CommandArguments::kMost arguments";
+    items_[count_++] = argument;
   }
 
+  constexpr const CommandArgument& operator[](std::size_t i) const { return items_[i]; }
   constexpr const CommandArgument* begin() const { return items_.data(); }
   constexpr const CommandArgument* end() const { return items_.data() + count_; }
   constexpr std::size_t size() const { return count_; }
@@ -69,13 +78,33 @@ class CommandArguments {
   std::size_t count_ = 0;
 };
 
+// A body bound to the steps the dispatcher runs before it (command_binding.h: body<f>):
+// `run` reads the arguments under the row's keys, applies the gate and calls the body.
+struct CommandBody {
+  CommandOutcome (*run)(CommandCall&, const CommandArguments&) = nullptr;
+  CommandGate gate = CommandGate::None;
+  std::array<ArgumentKind, CommandArguments::kMost> kinds{};
+  std::size_t count = 0;
+};
+
 // One row of the command table. A row with a task-start failure is a dialog command: it
 // runs as a task on a worker of its own.
 struct CommandEntry {
+  // The name, one key for each argument of the body in the order of its parameters, the
+  // bound body and, for a dialog command, the failure answered when its task cannot start.
+  constexpr CommandEntry(std::string_view command_name, std::initializer_list<std::string_view> keys,
+                         const CommandBody& body, const FixedFailure* task_failure = nullptr)
+      : name(command_name), gate(body.gate), run(body.run), task_start_failure(task_failure) {
+    // Evaluated while the rows are compiled: a row whose keys do not match its body's
+    // arguments does not compile.
+    if (keys.size() != body.count) throw "a row names one key for each argument of its body";
+    for (std::string_view key : keys) arguments.add({key, body.kinds[arguments.size()]});
+  }
+
   std::string_view name;
   CommandArguments arguments;
   CommandGate gate = CommandGate::None;
-  CommandOutcome (*run)(CommandCall&) = nullptr;
+  CommandOutcome (*run)(CommandCall&, const CommandArguments&) = nullptr;
   const FixedFailure* task_start_failure = nullptr;
 
   constexpr bool dialog() const { return task_start_failure != nullptr; }

@@ -1,10 +1,15 @@
-// The 41 command functions, one per command name. Each reads its named arguments in
-// order (the first unreadable one ends the call before anything else runs), applies its
-// access gate, runs its operation and answers the reply or the error.
+// The 41 commands, by concept: each commands_*.cpp holds the bodies of its commands, with
+// internal linkage, and beside them their rows of the command table (command_table.h).
+// The dispatcher reads a command's arguments in its row's order (the first unreadable one
+// ends the call before anything else runs) and applies its gate; the body then runs its
+// operation and answers the reply or the error.
 #pragma once
+
+#include <span>
 
 #include "commands/auth_view.h"
 #include "commands/command_call.h"
+#include "commands/command_table.h"
 
 namespace tv::commands {
 
@@ -13,60 +18,14 @@ namespace tv::commands {
 // `change` and applied only when the view is built: a failed reply changes nothing.
 CommandOutcome answer_view(Application& app, const AuthChange& change = {});
 
-// Application information and the database (commands_app.cpp).
-CommandOutcome get_app_info(CommandCall& call);
-CommandOutcome get_database_status(CommandCall& call);
-CommandOutcome acknowledge_trial_notice(CommandCall& call);
-
-// Lock state, password and operator (commands_auth.cpp).
-CommandOutcome get_auth_state(CommandCall& call);
-CommandOutcome setup_password(CommandCall& call);
-CommandOutcome unlock_app(CommandCall& call);
-CommandOutcome lock_app(CommandCall& call);
-CommandOutcome set_current_operator(CommandCall& call);
-CommandOutcome clear_current_operator(CommandCall& call);
-CommandOutcome get_current_operator(CommandCall& call);
-CommandOutcome change_password(CommandCall& call);
-CommandOutcome set_auto_lock_minutes(CommandCall& call);
-
-// Audit log (commands_audit.cpp).
-CommandOutcome get_audit_log(CommandCall& call);
-CommandOutcome list_audit_logs(CommandCall& call);
-
-// Users (commands_users.cpp).
-CommandOutcome list_users(CommandCall& call);
-CommandOutcome get_user(CommandCall& call);
-CommandOutcome create_user(CommandCall& call);
-CommandOutcome update_user(CommandCall& call);
-CommandOutcome archive_user(CommandCall& call);
-
-// Staff (commands_staff.cpp).
-CommandOutcome list_staff_members(CommandCall& call);
-CommandOutcome get_staff_member(CommandCall& call);
-CommandOutcome create_staff_member(CommandCall& call);
-CommandOutcome update_staff_member(CommandCall& call);
-CommandOutcome archive_staff_member(CommandCall& call);
-CommandOutcome create_initial_staff_member(CommandCall& call);
-CommandOutcome list_staff_options(CommandCall& call);
-
-// Support records and their choice options (commands_records.cpp); the CSV count and export
-// (commands_csv.cpp).
-CommandOutcome count_support_records_for_export(CommandCall& call);
-CommandOutcome list_support_records(CommandCall& call);
-CommandOutcome get_support_record(CommandCall& call);
-CommandOutcome create_support_record(CommandCall& call);
-CommandOutcome update_support_record(CommandCall& call);
-CommandOutcome archive_support_record(CommandCall& call);
-CommandOutcome list_choice_options(CommandCall& call);
-CommandOutcome check_duplicate_support_record(CommandCall& call);
-CommandOutcome export_support_records_csv(CommandCall& call);
-
-// Backups and sample data (commands_maintenance.cpp).
-CommandOutcome get_backup_status(CommandCall& call);
-CommandOutcome restore_backup(CommandCall& call);
-CommandOutcome create_backup(CommandCall& call);
-CommandOutcome inspect_backup(CommandCall& call);
-CommandOutcome get_sample_data_status(CommandCall& call);
-CommandOutcome install_sample_data(CommandCall& call);
+// The rows of each concept's commands, in the table's order (dispatch.cpp).
+std::span<const CommandEntry> app_commands();          // application information, the database (commands_app.cpp)
+std::span<const CommandEntry> auth_commands();         // lock state, password, operator (commands_auth.cpp)
+std::span<const CommandEntry> audit_commands();        // audit log (commands_audit.cpp)
+std::span<const CommandEntry> user_commands();         // users (commands_users.cpp)
+std::span<const CommandEntry> staff_commands();        // staff (commands_staff.cpp)
+std::span<const CommandEntry> record_commands();       // support records, choice options (commands_records.cpp)
+std::span<const CommandEntry> csv_commands();          // the CSV count and export (commands_csv.cpp)
+std::span<const CommandEntry> maintenance_commands();  // backups, restore, sample data (commands_maintenance.cpp)
 
 }  // namespace tv::commands

@@ -8,8 +8,8 @@
 #include "store/database.h"
 #include "store/staff.h"
 #include "commands/auth_view.h"
+#include "commands/command_binding.h"
 #include "commands/commands.h"
-#include "commands/gates.h"
 
 namespace tv::commands {
 namespace {
@@ -21,27 +21,13 @@ CommandError auth_wait(std::string_view opening, std::uint64_t seconds) {
   return {"AUTH_WAIT", std::move(message)};
 }
 
-}  // namespace
+CommandOutcome get_auth_state(CommandCall& call, NoGate) { return answer_view(call.app()); }
 
-// Every lock-state command ends with the view; its failure is the command's failure, and
-// then the command's change of the lock state is not made. Changes to the database stay.
-CommandOutcome answer_view(Application& app, const AuthChange& change) {
-  auto view = build_auth_state_view(app, change);
-  if (!view) return fail(view.error());
-  return reply(*view);
-}
-
-CommandOutcome get_auth_state(CommandCall& call) { return answer_view(call.app()); }
-
-CommandOutcome get_current_operator(CommandCall& call) {
-  TV_GATE(require_unlocked(call.auth()));
-  return answer_view(call.app());
-}
+CommandOutcome get_current_operator(CommandCall& call, Unlocked) { return answer_view(call.app()); }
 
 // Works whatever the lock state; succeeds only while no password is stored. A stored
 // password stays stored when only the view fails; the application then stays locked.
-CommandOutcome setup_password(CommandCall& call) {
-  TV_TRY(input, call.record<PasswordSetupInput>("input"));
+CommandOutcome setup_password(CommandCall& call, NoGate, const PasswordSetupInput& input) {
   if (auto stored = configure_password(call.app(), input); !stored) {
     return fail(map_security_error(call.app(), stored.error(), call.name()));
   }
@@ -50,8 +36,7 @@ CommandOutcome setup_password(CommandCall& call) {
 
 // The lock-out rules are those of auth_state.h: while a lock-out runs nothing is verified
 // and nothing counts.
-CommandOutcome unlock_app(CommandCall& call) {
-  TV_TRY(password, call.text("password"));
+CommandOutcome unlock_app(CommandCall& call, NoGate, const std::string& password) {
   Application& app = call.app();
 
   std::optional<std::uint64_t> wait;
@@ -77,7 +62,7 @@ CommandOutcome unlock_app(CommandCall& call) {
 }
 
 // Locks without touching the lock-out counters; opens nothing.
-CommandOutcome lock_app(CommandCall& call) {
+CommandOutcome lock_app(CommandCall& call, NoGate) {
   const bool done = call.auth().with([](AuthFields& f) {
     f.unlocked = false;
     f.current_operator.reset();
@@ -86,36 +71,53 @@ CommandOutcome lock_app(CommandCall& call) {
   return reply(nullptr);
 }
 
-CommandOutcome set_current_operator(CommandCall& call) {
-  TV_TRY(staff_id, call.integer("staffId"));
-  TV_GATE(require_unlocked(call.auth()));
+CommandOutcome set_current_operator(CommandCall& call, Unlocked, std::int64_t staff_id) {
   auto resolved = db_resolve_operator(call.app(), staff_id);
   if (!resolved) return fail(map_staff_error(call.app(), resolved.error(), call.name()));
   return answer_view(call.app(), [&](AuthFields& f) { f.current_operator = *resolved; });
 }
 
-CommandOutcome clear_current_operator(CommandCall& call) {
-  TV_GATE(require_unlocked(call.auth()));
+CommandOutcome clear_current_operator(CommandCall& call, Unlocked) {
   return answer_view(call.app(), [](AuthFields& f) { f.current_operator.reset(); });
 }
 
 // A wrong current password answers "PASSWORD_INVALID" and does not count toward the lock-out.
-CommandOutcome change_password(CommandCall& call) {
-  TV_TRY(input, call.record<PasswordChangeInput>("input"));
-  TV_GATE_VALUE(actor, require_operator(call.auth()));
+CommandOutcome change_password(CommandCall& call, const CurrentOperator& actor, const PasswordChangeInput& input) {
   if (auto changed = replace_password(call.app(), input, actor, kAppVersion); !changed) {
     return fail(map_security_error(call.app(), changed.error(), call.name()));
   }
   return answer_view(call.app());
 }
 
-CommandOutcome set_auto_lock_minutes(CommandCall& call) {
-  TV_TRY(minutes, call.integer("minutes"));
-  TV_GATE_VALUE(actor, require_operator(call.auth()));
+CommandOutcome set_auto_lock_minutes(CommandCall& call, const CurrentOperator& actor, std::int64_t minutes) {
   if (auto changed = update_auto_lock_minutes(call.app(), minutes, actor, kAppVersion); !changed) {
     return fail(map_security_error(call.app(), changed.error(), call.name()));
   }
   return answer_view(call.app());
 }
+
+constexpr CommandEntry kRows[] = {
+    {"get_auth_state", {}, body<get_auth_state>},
+    {"setup_password", {"input"}, body<setup_password>},
+    {"unlock_app", {"password"}, body<unlock_app>},
+    {"lock_app", {}, body<lock_app>},
+    {"set_current_operator", {"staffId"}, body<set_current_operator>},
+    {"clear_current_operator", {}, body<clear_current_operator>},
+    {"get_current_operator", {}, body<get_current_operator>},
+    {"change_password", {"input"}, body<change_password>},
+    {"set_auto_lock_minutes", {"minutes"}, body<set_auto_lock_minutes>},
+};
+
+}  // namespace
+
+// Every lock-state command ends with the view; its failure is the command's failure, and
+// then the command's change of the lock state is not made. Changes to the database stay.
+CommandOutcome answer_view(Application& app, const AuthChange& change) {
+  auto view = build_auth_state_view(app, change);
+  if (!view) return fail(view.error());
+  return reply(*view);
+}
+
+std::span<const CommandEntry> auth_commands() { return kRows; }
 
 }  // namespace tv::commands

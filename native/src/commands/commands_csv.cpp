@@ -5,8 +5,8 @@
 #include "store/csv_export.h"
 #include "commands/chosen_file.h"
 #include "commands/csv_file.h"
+#include "commands/command_binding.h"
 #include "commands/commands.h"
-#include "commands/gates.h"
 
 namespace tv::commands {
 namespace {
@@ -23,12 +23,8 @@ CommandOutcome export_reply(std::string_view status, std::uint64_t count, std::o
   return reply(CsvExportResult{std::string(status), count, std::move(file_name)});
 }
 
-}  // namespace
-
 // Answers the count as a bare JSON number.
-CommandOutcome count_support_records_for_export(CommandCall& call) {
-  TV_TRY(filters, call.record<SupportRecordFilters>("filters"));
-  TV_GATE(require_unlocked(call.auth()));
+CommandOutcome count_support_records_for_export(CommandCall& call, Unlocked, const SupportRecordFilters& filters) {
   auto count = db_count_support_records_for_export(call.app(), filters);
   if (!count) return fail(map_csv_error(call.app(), count.error(), call.name()));
   return reply(*count);
@@ -40,9 +36,7 @@ CommandOutcome count_support_records_for_export(CommandCall& call) {
 // the chosen one, so the file holds them as they are at that moment. A path that lands
 // (its links followed) inside the data folder, or names one of its files under another
 // name, is refused before anything is written.
-CommandOutcome export_support_records_csv(CommandCall& call) {
-  TV_TRY(filters, call.record<SupportRecordFilters>("filters"));
-  TV_GATE(require_unlocked(call.auth()));
+CommandOutcome export_support_records_csv(CommandCall& call, Unlocked, const SupportRecordFilters& filters) {
   auto plan = db_plan_support_records_csv(call.app(), filters);
   if (!plan) return fail(map_csv_error(call.app(), plan.error(), call.name()));
   if (!plan->has_records) return export_reply("empty", 0, std::nullopt);
@@ -62,5 +56,14 @@ CommandOutcome export_support_records_csv(CommandCall& call) {
   if (*written == 0) return export_reply("empty", 0, std::nullopt);
   return export_reply("exported", *written, written_file_name(*path, plan->default_file_name));
 }
+
+constexpr CommandEntry kRows[] = {
+    {"count_support_records_for_export", {"filters"}, body<count_support_records_for_export>},
+    {"export_support_records_csv", {"filters"}, body<export_support_records_csv>, &failures::kCsvExport},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> csv_commands() { return kRows; }
 
 }  // namespace tv::commands

@@ -1,10 +1,10 @@
 // Commands of backups, restore and the sample data set.
+#include <chrono>
+
+#include "commands/command_binding.h"
 #include "commands/commands.h"
-#include "commands/gates.h"
 #include "maintenance/sample_data.h"
 #include "store/database.h"
-
-#include <chrono>
 
 #include "maintenance/backup_creation.h"
 #include "maintenance/backup_errors.h"
@@ -21,10 +21,7 @@ namespace {
 // The one file-type filter of the backup dialogs.
 DialogFilter backup_filter() { return DialogFilter{std::string(kBackupFilterName), {std::string(kBackupExtension)}}; }
 
-}  // namespace
-
-CommandOutcome get_backup_status(CommandCall& call) {
-  TV_GATE(require_unlocked(call.auth()));
+CommandOutcome get_backup_status(CommandCall& call, Unlocked) {
   auto status = read_backup_status(call.app());
   if (!status) return fail(map_backup_error(call.app(), status.error(), call.name(), BackupUse::Create));
   return reply(*status);
@@ -33,9 +30,7 @@ CommandOutcome get_backup_status(CommandCall& call) {
 // Takes the pending selection out first, whatever follows, so each token serves one
 // attempt. After a restore the operator stays only if the restored data still knows
 // them as an active member of that id and name.
-CommandOutcome restore_backup(CommandCall& call) {
-  TV_TRY(token, call.text("token"));
-  TV_GATE_VALUE(actor, require_operator(call.auth()));
+CommandOutcome restore_backup(CommandCall& call, const CurrentOperator& actor, const std::string& token) {
   PendingBackupSlot::Taken taken = pending_backup_selection().take();
   if (taken.broken) return fail({"BACKUP_RESTORE_FAILED", std::string(messages::kBackupRestoreFailed)});
   if (!taken.selection || taken.selection->token != token) {
@@ -56,8 +51,7 @@ CommandOutcome restore_backup(CommandCall& call) {
 
 // Runs on a worker of its own: the gate first, then the save dialog, then the gate
 // again. No lock and no connection is held while the dialog is open.
-CommandOutcome create_backup(CommandCall& call) {
-  TV_GATE_VALUE(actor, require_operator(call.auth()));
+CommandOutcome create_backup(CommandCall& call, const CurrentOperator& actor) {
   if (!initialize_database(call.app())) {
     return fail(logged_error(call.app(), failures::kBackupCreate, "create_backup_init"));
   }
@@ -85,8 +79,7 @@ CommandOutcome create_backup(CommandCall& call) {
 // Runs on a worker of its own: the gate first, then the open dialog. Only a file that
 // passed its inspection is remembered; every failure leaves an earlier selection as it
 // was.
-CommandOutcome inspect_backup(CommandCall& call) {
-  TV_GATE(require_unlocked(call.auth()));
+CommandOutcome inspect_backup(CommandCall& call, Unlocked) {
   const DialogAnswer answer = call.app().dialogs().open_file(backup_filter());
   if (answer.kind == DialogAnswer::Kind::Dismissed) {
     return reply(BackupInspectResult{"cancelled", std::nullopt, std::nullopt});
@@ -102,14 +95,26 @@ CommandOutcome inspect_backup(CommandCall& call) {
 }
 
 // Reads the status on a connection of its own, closed before the reply.
-CommandOutcome get_sample_data_status(CommandCall& call) {
-  TV_GATE(require_unlocked(call.auth()));
+CommandOutcome get_sample_data_status(CommandCall& call, Unlocked) {
   return answer_result(call, with_database(call.app(), read_sample_data_status), map_sample_data_error);
 }
 
-CommandOutcome install_sample_data(CommandCall& call) {
-  TV_GATE_VALUE(actor, require_operator(call.auth()));
+CommandOutcome install_sample_data(CommandCall& call, const CurrentOperator& actor) {
   return answer_result(call, install_sample_set(call.app(), actor, kAppVersion), map_sample_data_error);
 }
+
+constexpr CommandEntry kRows[] = {
+    {"get_backup_status", {}, body<get_backup_status>},
+    {"restore_backup", {"token"}, body<restore_backup>},
+    {"get_sample_data_status", {}, body<get_sample_data_status>},
+    {"install_sample_data", {}, body<install_sample_data>},
+    // The dialog commands.
+    {"create_backup", {}, body<create_backup>, &failures::kBackupCreate},
+    {"inspect_backup", {}, body<inspect_backup>, &failures::kBackupDialogPath},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> maintenance_commands() { return kRows; }
 
 }  // namespace tv::commands

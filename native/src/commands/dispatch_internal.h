@@ -7,15 +7,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "commands/command_table.h"
 #include "commands/dispatch.h"
 
 namespace tv {
 
-// Runs one command function with its parsed arguments. A command that throws (none
-// should) is answered failures::kCommand (the save-failure text) and recorded in the
-// developer log with the command's name, so that a fault never takes the process down
-// unseen.
-CommandOutcome run_command_guarded(Application& app, std::string_view name, const nlohmann::json& args,
-                                   CommandOutcome (*run)(CommandCall&));
+// Runs the row's function (its arguments read, its gate, its body) with the parsed
+// arguments. A command that throws (none should) is answered failures::kCommand (the
+// save-failure text) and recorded in the developer log with the command's name, so that
+// a fault never takes the process down unseen.
+CommandOutcome run_command_guarded(Application& app, const CommandEntry& entry, const nlohmann::json& args);
 
 }  // namespace tv

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <stdexcept>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "commands/command_binding.h"
 #include "commands/command_call.h"
 #include "commands/command_table.h"
 #include "commands/command_test.h"
@@ -131,6 +133,46 @@ TEST_F(DispatchTest, OnlyTheThreeDialogCommandsRunAsTasks) {
   EXPECT_TRUE(is_dialog_command("create_backup"));
   EXPECT_TRUE(is_dialog_command("inspect_backup"));
   EXPECT_FALSE(is_dialog_command("restore_backup"));
+}
+
+std::string_view gate_name(CommandGate gate) {
+  switch (gate) {
+    case CommandGate::None: return "None";
+    case CommandGate::Unlocked: return "Unlocked";
+    case CommandGate::Operator: return "Operator";
+    case CommandGate::OptionalOperator: return "OptionalOperator";
+  }
+  return "?";
+}
+
+// Each command's own gate: only the five commands of the start and the lock screen answer
+// while locked, the changes listed below need an operator, the staff changes take one
+// when it is chosen, and every other command needs the application unlocked. A command
+// whose body lost its gate fails here.
+TEST_F(DispatchTest, EveryRowHasTheGateOfItsCommand) {
+  const std::set<std::string_view> ungated = {"unlock_app", "get_auth_state", "setup_password", "get_app_info",
+                                              "lock_app"};
+  const std::set<std::string_view> operator_required = {
+      "change_password",       "set_auto_lock_minutes", "restore_backup",         "create_user",
+      "update_user",           "archive_user",          "create_support_record",  "update_support_record",
+      "archive_support_record", "install_sample_data",  "create_backup"};
+  const std::set<std::string_view> optional_operator = {"create_staff_member", "update_staff_member",
+                                                        "archive_staff_member"};
+  for (const CommandEntry& entry : command_table()) {
+    const CommandGate expected = ungated.contains(entry.name)             ? CommandGate::None
+                                 : operator_required.contains(entry.name) ? CommandGate::Operator
+                                 : optional_operator.contains(entry.name) ? CommandGate::OptionalOperator
+                                                                          : CommandGate::Unlocked;
+    EXPECT_EQ(gate_name(entry.gate), gate_name(expected)) << entry.name;
+  }
+  EXPECT_EQ(rows_gated({CommandGate::None}).size(), ungated.size());
+  EXPECT_EQ(rows_gated({CommandGate::Operator}).size(), operator_required.size());
+  EXPECT_EQ(rows_gated({CommandGate::OptionalOperator}).size(), optional_operator.size());
+}
+
+TEST_F(DispatchTest, EveryNameHasOneRow) {
+  std::set<std::string_view> names;
+  for (const CommandEntry& entry : command_table()) EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
 }
 
 // Each body reads exactly the keys of its row, in the row's order: a required key left
@@ -314,15 +356,16 @@ TEST_F(DispatchTest, DatabaseStatusWithAFolderThatCannotBeCreatedLogsNothing) {
   EXPECT_NE(outcome->json.find("DB_INIT_FAILED"), std::string::npos);
 }
 
-CommandOutcome throwing_command(CommandCall&) { throw std::runtime_error("a fault"); }
-CommandOutcome throwing_anything(CommandCall&) { throw 42; }
+CommandOutcome throwing_command(CommandCall&, NoGate) { throw std::runtime_error("a fault"); }
+CommandOutcome throwing_anything(CommandCall&, NoGate) { throw 42; }
 
 TEST(DispatchGuard, ACommandThatThrowsIsAnsweredAndLogged) {
   test::TempFolder temp;
   auto app = test::make_application(temp.path());
   const nlohmann::json args = nlohmann::json::object();
-  for (auto run : {throwing_command, throwing_anything}) {
-    CommandOutcome outcome = run_command_guarded(*app, "list_users", args, run);
+  for (const CommandEntry& entry : {CommandEntry{"list_users", {}, body<throwing_command>},
+                                    CommandEntry{"list_users", {}, body<throwing_anything>}}) {
+    CommandOutcome outcome = run_command_guarded(*app, entry, args);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(nlohmann::json::parse(outcome.json).at("code"), "COMMAND_FAILED");
   }

@@ -6,9 +6,9 @@
 // an error family becomes that family's Database case (the one conversion, in
 // store/errors.h); an error of the function's own family passes unchanged.
 //
-// For the command bodies, which answer a CommandOutcome (commands/command_call.h): TV_TRY
-// over an argument read, TV_GATE and TV_GATE_VALUE over a gate (commands/gates.h). These
-// name the command floor's ::tv::fail and are used only there.
+// For the command bodies, which answer a CommandOutcome (commands/command_call.h): TV_GATE
+// over a gate asked again after a file dialog (commands/gates.h; the first gate is the
+// dispatcher's). It names the command floor's ::tv::fail and is used only there.
 #pragma once
 
 #include <expected>
@@ -32,13 +32,6 @@
   if (!tmp) return std::unexpected(std::move(tmp).error());      \
   lhs = std::move(*tmp)
 
-// Ends the command with `outcome` when `expr` (a std::expected<_, CommandOutcome>: one of
-// CommandCall's readers) failed; otherwise binds its value to `var`.
-#define TV_TRY(var, expr)                                               \
-  auto var##_result = (expr);                                           \
-  if (!var##_result) return std::move(var##_result).error();            \
-  auto& var = *var##_result
-
 // Ends the command with the gate's refusal (answered through ::tv::fail) when the gate
 // says no.
 #define TV_GATE(expr)                                                   \
@@ -46,9 +39,3 @@
     auto gate_result = (expr);                                          \
     if (!gate_result) return ::tv::fail(gate_result.error());           \
   } while (0)
-
-// The same, binding the gate's value (the operator) to `var`.
-#define TV_GATE_VALUE(var, expr)                                        \
-  auto var##_gate = (expr);                                             \
-  if (!var##_gate) return ::tv::fail(var##_gate.error());               \
-  [[maybe_unused]] auto& var = *var##_gate
