@@ -4,11 +4,8 @@
 // below the commands see only its data folder, as a DataFolderSource.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
+#include <utility>
 
-#include "base/clock.h"
 #include "base/data_folder_source.h"
 #include "base/dialogs.h"
 #include "commands/auth_state.h"
@@ -22,16 +19,11 @@ class Application : public DataFolderSource {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The system clock in whole Unix seconds; 0 when it reads before 1970.
-  std::uint64_t now_unix_seconds() const { return unix_seconds(clock_()); }
-  // Replaces the clock (tests of the lock-out).
-  void set_clock(std::function<std::chrono::system_clock::time_point()> clock) { clock_ = std::move(clock); }
   DialogService& dialogs() const { return dialogs_; }
   AuthState& auth() { return auth_; }
 
  private:
   DialogService& dialogs_;
-  std::function<std::chrono::system_clock::time_point()> clock_ = [] { return std::chrono::system_clock::now(); };
   AuthState auth_;
 };
 

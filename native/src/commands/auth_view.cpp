@@ -3,6 +3,7 @@
 // the command's change unmade.
 #include "commands/auth_view.h"
 
+#include "base/clock.h"
 #include "maintenance/security_settings.h"
 #include "store/database.h"
 #include "commands/application.h"
@@ -22,7 +23,7 @@ std::expected<AuthStateView, CommandError> build_auth_state_view(Application& ap
   view.db_encryption = security->db_encryption;
   view.backup_encryption = security->backup_encryption;
   view.external_network = security->external_network;
-  const std::uint64_t now = app.now_unix_seconds();
+  const std::uint64_t now = get_unix_seconds();
   const bool read = app.auth().with([&](AuthFields& f) {
     if (change) change(f);
     view.authenticated = f.unlocked;

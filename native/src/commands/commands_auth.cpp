@@ -3,6 +3,7 @@
 // except the mapping (and its log line) of a failed unlock attempt below the lock-out. A
 // command whose success changes the lock state hands that change to answer_view, so it is
 // made in the critical section that fills the reply, and not at all when the reply fails.
+#include "base/clock.h"
 #include "maintenance/password_setup.h"
 #include "maintenance/security_settings.h"
 #include "store/database.h"
@@ -40,7 +41,7 @@ CommandOutcome unlock_app(CommandCall& call, NoGate, const std::string& password
   Application& app = call.app();
 
   std::optional<std::uint64_t> wait;
-  const bool read = app.auth().with([&](AuthFields& f) { wait = begin_unlock_attempt(f, app.now_unix_seconds()); });
+  const bool read = app.auth().with([&](AuthFields& f) { wait = begin_unlock_attempt(f, get_unix_seconds()); });
   if (!read) return fail(auth_state_failed());
   if (wait) return fail(auth_wait(messages::kLockOutRunning, *wait));
 
@@ -53,7 +54,7 @@ CommandOutcome unlock_app(CommandCall& call, NoGate, const std::string& password
   const bool counted = app.auth().with([&](AuthFields& f) {
     // The failure that starts the lock-out drops its verification error: neither
     // answered nor logged.
-    answer = count_failed_unlock(f, app.now_unix_seconds())
+    answer = count_failed_unlock(f, get_unix_seconds())
                  ? auth_wait(messages::kLockOutStarted, kLockOutSeconds)
                  : map_security_error(app, verified.error(), call.name());
   });

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/test_clock.h"
 #include "commands/command_test.h"
 #include "store/database.h"
 
@@ -20,9 +21,6 @@ constexpr const char* kPassword = test::kTestPassword;
 
 class AuthCommandsTest : public test::CommandTest {
  protected:
-  AuthCommandsTest() {
-    app_->set_clock([this] { return std::chrono::system_clock::time_point(std::chrono::seconds(now_)); });
-  }
 
   // The error object's code, or "" for a success.
   std::string code_of(const CommandOutcome& outcome) {
@@ -47,7 +45,7 @@ class AuthCommandsTest : public test::CommandTest {
     return id;
   }
 
-  std::int64_t now_ = 1'800'000'000;
+  test::TestClock clock_;
 };
 
 TEST_F(AuthCommandsTest, FreshStartIsLockedWithoutPasswordAndTheViewHasItsExactBytes) {
@@ -99,7 +97,7 @@ TEST_F(AuthCommandsTest, TheLockOutRefusesEvenTheRightPasswordUntilItsEnd) {
   for (int i = 0; i < 4; ++i) unlock("wrong");
   EXPECT_EQ(code_of(unlock("wrong")), "AUTH_WAIT");
 
-  now_ += 12;
+  clock_.advance(std::chrono::seconds(12));
   CommandOutcome refused = unlock(kPassword);
   EXPECT_EQ(code_of(refused), "AUTH_WAIT");
   EXPECT_EQ(message_of(refused), "入力回数が多いため、一時的にロックしています。18秒後にもう一度お試しください。");
@@ -109,7 +107,7 @@ TEST_F(AuthCommandsTest, TheLockOutRefusesEvenTheRightPasswordUntilItsEnd) {
 
   // At exactly the end the counters are reset and the password verified: one failure
   // then counts as the first.
-  now_ += 18;
+  clock_.advance(std::chrono::seconds(18));
   EXPECT_EQ(view()["waitSeconds"], 0);
   EXPECT_EQ(code_of(unlock("wrong")), "PASSWORD_INVALID");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(code_of(unlock("wrong")), "PASSWORD_INVALID");
@@ -125,7 +123,7 @@ TEST_F(AuthCommandsTest, LockingDoesNotResetTheCounter) {
 }
 
 TEST_F(AuthCommandsTest, AClockBefore1970CountsAsSecondZero) {
-  now_ = -100;
+  clock_.set(test::TestClock::time_point(std::chrono::seconds(-100)));
   setup();
   call("lock_app");
   for (int i = 0; i < 5; ++i) unlock("wrong");

@@ -1,6 +1,5 @@
 // Commands of backups, restore and the sample data set.
-#include <chrono>
-
+#include "base/clock.h"
 #include "commands/command_binding.h"
 #include "commands/commands.h"
 #include "maintenance/sample_data.h"
@@ -88,7 +87,7 @@ CommandOutcome inspect_backup(CommandCall& call, Unlocked) {
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "inspect_backup_path"));
   auto info = inspect_backup_file(*path);
   if (!info) return fail(map_backup_error(call.app(), info.error(), call.name(), BackupUse::Inspect));
-  std::string token = make_backup_token(std::chrono::system_clock::now());
+  std::string token = make_backup_token(clock_now());
   // A broken slot stores nothing; the reply is the same, and the restore will say so.
   (void)pending_backup_selection().replace(PendingBackupSelection{token, *path, *info});
   return reply(BackupInspectResult{"selected", std::move(token), std::move(*info)});
