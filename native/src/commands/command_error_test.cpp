@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "base/test_clock.h"
 #include "commands/command_test.h"
 #include "commands/developer_log.h"
 
@@ -28,6 +29,17 @@ TEST_F(CommandErrorTest, LoggedErrorAnswersItsCodeAndLogsItWithTheOperation) {
 TEST(DeveloperLogTest, LineFormat) {
   EXPECT_EQ(developer_log_line("17", "DB_INIT_FAILED", "startup"),
             "occurred_at=17\terror_code=DB_INIT_FAILED\toperation=startup\n");
+}
+
+// The seconds of the program's clock, and "0" for a clock before 1970.
+TEST_F(CommandErrorTest, LogLinesCarryTheSecondsOfTheClock) {
+  test::TestClock clock(test::TestClock::time_point(std::chrono::milliseconds(1'800'000'000'999)));
+  write_developer_log(app(), "ONE", "first");
+  clock.set(test::TestClock::time_point(std::chrono::seconds(-1)));
+  write_developer_log(app(), "TWO", "second");
+  EXPECT_EQ(developer_log(),
+            "occurred_at=1800000000\terror_code=ONE\toperation=first\n"
+            "occurred_at=0\terror_code=TWO\toperation=second\n");
 }
 
 TEST_F(CommandErrorTest, LogIsAppendedAndItsFolderCreated) {

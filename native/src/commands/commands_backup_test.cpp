@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/test_clock.h"
 #include "maintenance/backup_inspection.h"
 #include "maintenance/backup_restore.h"
 #include "maintenance/backup_selection.h"
@@ -64,10 +65,10 @@ class BackupCommandsTest : public test::CommandTest {
     dialogs_.answers.push_back(DialogAnswer::path(path.string()));
     return value("create_backup");
   }
-  // Picks `path` in the open dialog; each call gets a token of its own millisecond.
+  // Picks `path` in the open dialog a millisecond after the last pick, so that each call
+  // gets a token of its own.
   CommandOutcome inspect(const fs::path& path) {
-    const std::string previous = make_backup_token(std::chrono::system_clock::now());
-    while (make_backup_token(std::chrono::system_clock::now()) == previous) std::this_thread::yield();
+    clock_.advance(std::chrono::milliseconds(1));
     dialogs_.answers.push_back(DialogAnswer::path(path.string()));
     return call("inspect_backup");
   }
@@ -92,6 +93,7 @@ class BackupCommandsTest : public test::CommandTest {
 
   const test::TempFolder& root_ = folder_;
   fs::path outside_ = root_.path() / "saved";
+  test::TestClock clock_;
 };
 
 TEST_F(BackupCommandsTest, TheGatesRefuseBeforeAnyDialogOpens) {
@@ -253,7 +255,7 @@ TEST_F(BackupCommandsTest, EachTokenServesOneAttemptAndTheLatestInspectionWins) 
   EXPECT_EQ(selected["status"], "selected");
   EXPECT_EQ(selected["info"]["fileName"], "a.tvb");
   EXPECT_EQ(selected["info"]["staffCount"], 1);
-  EXPECT_TRUE(selected["token"].get<std::string>().starts_with("backup-"));
+  EXPECT_EQ(selected["token"], "backup-1800000000001");  // the milliseconds of the inspection
   EXPECT_EQ(dialogs_.calls.back().kind, "open");
   EXPECT_EQ(dialogs_.calls.back().filter.name, "トルバネルバックアップ");
 

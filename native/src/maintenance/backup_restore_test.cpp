@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/test_clock.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_inspection.h"
 #include "maintenance/backup_test_files.h"
@@ -306,17 +307,16 @@ TEST(RestoreTest, ASafetyCopyNeverReplacesAnEarlierOne) {
 
 TEST(RestoreTest, ALeftoverCandidateOfTheSameSecondWithAStaleJournalIsRemovedFirst) {
   RestoreScene scene;
-  // Whatever second the restore takes, a leftover of that second lies ready for it.
-  const auto now = std::chrono::system_clock::now();
-  for (int offset = 0; offset <= 2; ++offset) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count() + offset;
-    const fs::path leftover = scene.data / ("restore_candidate_" + std::to_string(seconds) + ".sqlite3");
-    std::ofstream(leftover) << "half a copy";
-    std::ofstream(leftover.string() + "-journal") << "a journal that must not be applied";
-  }
+  const test::TestClock clock;
+  const fs::path leftover = scene.data / "restore_candidate_1800000000.sqlite3";
+  std::ofstream(leftover) << "half a copy";
+  std::ofstream(leftover.string() + "-journal") << "a journal that must not be applied";
   auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
   ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
   EXPECT_TRUE(scene.is_restored(scene.live()));
+  EXPECT_EQ(restored->result.auto_backup_file_name, "トルバネル_before_restore_1800000000.tvb");
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_FALSE(fs::exists(leftover.string() + "-journal"));
 }
 
 // A backup in WAL mode with a "-wal" file beside it that holds one more member: the

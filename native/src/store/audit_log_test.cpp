@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -14,7 +13,7 @@
 #include "store/audit_log_queries.h"
 #include "store/database.h"
 #include "store/store_test.h"
-#include "base/clock.h"
+#include "base/test_clock.h"
 
 namespace tv {
 namespace {
@@ -54,12 +53,9 @@ AuditLogEntry full_entry() {
   return entry;
 }
 
-std::uint64_t seconds_now() { return std::strtoull(get_unix_seconds_text().c_str(), nullptr, 10); }
-
 TEST_F(AuditLogWriterTest, WritesEveryColumnOfTheEntry) {
-  const std::uint64_t before = seconds_now();
+  const test::TestClock clock(test::TestClock::time_point(std::chrono::milliseconds(1'800'000'000'999)));
   auto written = insert_audit_log(*db_, actor_, full_entry());
-  const std::uint64_t after = seconds_now();
   ASSERT_TRUE(written.has_value()) << written.error().detail;
 
   auto row = db_->prepare(
@@ -86,12 +82,7 @@ TEST_F(AuditLogWriterTest, WritesEveryColumnOfTheEntry) {
   EXPECT_EQ(row->column_int64(13).value_or(0), 7);
   EXPECT_EQ(row->column_text(14).value_or(""), "山田");
 
-  const std::string request_id = row->column_text(15).value_or("");
-  std::smatch digits;
-  ASSERT_TRUE(std::regex_match(request_id, digits, std::regex(R"(audit-([1-9]\d*))"))) << request_id;
-  const std::uint64_t seconds = std::strtoull(digits[1].str().c_str(), nullptr, 10);
-  EXPECT_GE(seconds, before);
-  EXPECT_LE(seconds, after);
+  EXPECT_EQ(row->column_text(15).value_or(""), "audit-1800000000");  // the whole seconds of the clock
   EXPECT_FALSE(row->step().value_or(true));  // exactly one row
 }
 
