@@ -14,14 +14,13 @@ import { page } from "./page.js";
 import { render_app } from "./render.js";
 import { finish_read, read_wanted, start_read } from "../state/wanted_replies.js";
 
-// Runs loader `kind`: `part` (with loading and errorMessage) is marked, `read()` sent,
-// and `store(reply)` or `fail(failure)` applied while the reply is wanted. With
-// `draw_reply` false the reply is stored without a drawing (the caller draws).
-async function load(kind, part, read, store, fail, draw_reply = true) {
-  const ticket = start_read(kind);
-  part.loading = true;
-  part.errorMessage = "";
-  render_app();
+// Sends the read `read()` of `kind` with a ticket (`options` as start_read takes them)
+// and resolves, never rejecting, with what came of it: `wanted`, whether its reply is
+// still wanted; `newest`, whether it was the newest request of its kind, which ends the
+// kind's loading mark whatever became of its reply; and `reply`, or `failure` ({error},
+// the rejection value; null for a reply). Every read of the page goes through here.
+export async function read_with_ticket(kind, read, options = {}) {
+  const ticket = start_read(kind, options);
   let reply;
   let failure = null;
   try {
@@ -30,11 +29,23 @@ async function load(kind, part, read, store, fail, draw_reply = true) {
     failure = { error };
   }
   const wanted = read_wanted(ticket);
+  const newest = finish_read(ticket);
+  return { wanted, newest, reply, failure };
+}
+
+// Runs loader `kind`: `part` (with loading and errorMessage) is marked, `read()` sent,
+// and `store(reply)` or `fail(failure)` applied while the reply is wanted. With
+// `draw_reply` false the reply is stored without a drawing (the caller draws).
+async function load(kind, part, read, store, fail, draw_reply = true) {
+  part.loading = true;
+  part.errorMessage = "";
+  render_app();
+  const { wanted, newest, reply, failure } = await read_with_ticket(kind, read);
   if (wanted) {
     if (failure) fail(failure.error);
     else store(reply);
   }
-  if (!finish_read(ticket)) return;
+  if (!newest) return;
   part.loading = false;
   if (draw_reply || !wanted) render_app();
 }
@@ -135,21 +146,14 @@ export function load_audit_logs(draw_reply = true) {
 // lists stay. With `draw_reply` false the caller draws.
 export async function load_option_lists(draw_reply = true) {
   const state = page.state;
-  const ticket = start_read("option-lists");
-  let lists = null;
-  let failure = null;
-  try {
-    lists = await Promise.all([
+  const { wanted, reply: lists, failure } = await read_with_ticket("option-lists", () =>
+    Promise.all([
       commands.list_staff_options(),
       commands.list_choice_options("attendance"),
       commands.list_choice_options("condition"),
       commands.list_choice_options("mood"),
-    ]);
-  } catch (error) {
-    failure = { error };
-  }
-  const wanted = read_wanted(ticket);
-  finish_read(ticket);
+    ]),
+  );
   if (!wanted) return;
   if (failure) {
     state.records.errorMessage = error_message_of(failure.error);

@@ -11,13 +11,12 @@ import { provide_actions, provide_click_marks, provide_dialog, provide_view } fr
 import { is_valid_date_text, trimmed_or_null } from "../shared/field_checks.js";
 import { escape_html, render_button, render_error_block, render_fact, render_field } from "../core/html.js";
 import { audit_action_label, audit_entity_label } from "../shared/labels.js";
-import { load_audit_logs } from "../core/loaders.js";
+import { load_audit_logs, read_with_ticket } from "../core/loaders.js";
 import { id_of } from "../core/markup_marks.js";
 import { page } from "../core/page.js";
 import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { option } from "../shared/select_options.js";
-import { finish_read, read_wanted, start_read } from "../state/wanted_replies.js";
 import { render_audit_diff } from "./common/audit_comparison.js";
 import { render_loading_box } from "./common/register_parts.js";
 
@@ -79,16 +78,9 @@ export const open_audit_detail = guarded("audit-detail", async (id) => {
   const state = page.state;
   state.audit.errorMessage = "";
   render_app();
-  const ticket = start_read("audit-detail", { view: true });
-  let detail = null;
-  let failure = null;
-  try {
-    detail = await commands.get_audit_log(id);
-  } catch (error) {
-    failure = { error };
-  }
-  const wanted = read_wanted(ticket);
-  finish_read(ticket);
+  const { wanted, reply: detail, failure } = await read_with_ticket("audit-detail", () => commands.get_audit_log(id), {
+    view: true,
+  });
   if (!wanted) return;
   if (failure) state.audit.errorMessage = error_message_of(failure.error);
   else open_dialog(state, { type: "audit-detail", detail });
