@@ -33,10 +33,17 @@ export async function read_with_ticket(kind, read, options = {}) {
   return { wanted, newest, reply, failure };
 }
 
+// How a loader draws: with `draw_reply` false it stores its reply without a drawing (the
+// caller draws); `reveal`, the outcome boxes of the action that asked for the read
+// (shared/outcome_boxes.js), brings its failure into view with the pressed control
+// where both fit, instead of sending the window to the top. A read that succeeds
+// leaves the window where it is either way.
+const DRAW_REPLY = Object.freeze({ draw_reply: true, reveal: null });
+
 // Runs loader `kind`: `part` (with loading and errorMessage) is marked, `read()` sent,
-// and `store(reply)` or `fail(failure)` applied while the reply is wanted. With
-// `draw_reply` false the reply is stored without a drawing (the caller draws).
-async function load(kind, part, read, store, fail, draw_reply = true) {
+// and `store(reply)` or `fail(failure)` applied while the reply is wanted, drawn as
+// `drawing` says (DRAW_REPLY).
+async function load(kind, part, read, store, fail, { draw_reply = true, reveal = null } = DRAW_REPLY) {
   part.loading = true;
   part.errorMessage = "";
   render_app();
@@ -47,11 +54,11 @@ async function load(kind, part, read, store, fail, draw_reply = true) {
   }
   if (!newest) return;
   part.loading = false;
-  if (draw_reply || !wanted) render_app();
+  if (draw_reply || !wanted) render_app({ reveal });
 }
 
 // Reads the database status; a failure shows the fixed initialisation text.
-export function load_database_status(draw_reply = true) {
+export function load_database_status(drawing = DRAW_REPLY) {
   const { dbStatus } = page.state;
   return load(
     "database-status",
@@ -64,12 +71,12 @@ export function load_database_status(draw_reply = true) {
       dbStatus.value = null;
       dbStatus.errorMessage = fixed_failure_text(failure, DB_INIT_FAILURE_TEXT);
     },
-    draw_reply,
+    drawing,
   );
 }
 
 // Reads the sample-data status; a failure forgets the previous one.
-export function load_sample_data_status(draw_reply = true) {
+export function load_sample_data_status(drawing = DRAW_REPLY) {
   const { sampleData } = page.state;
   return load(
     "sample-data-status",
@@ -82,12 +89,12 @@ export function load_sample_data_status(draw_reply = true) {
       sampleData.status = null;
       sampleData.errorMessage = error_message_of(failure);
     },
-    draw_reply,
+    drawing,
   );
 }
 
 // Reads the backup status; a failure keeps the previous one.
-export function load_backup_status(draw_reply = true) {
+export function load_backup_status(drawing = DRAW_REPLY) {
   const { backup } = page.state;
   return load(
     "backup-status",
@@ -99,12 +106,12 @@ export function load_backup_status(draw_reply = true) {
     (failure) => {
       backup.errorMessage = error_message_of(failure);
     },
-    draw_reply,
+    drawing,
   );
 }
 
 // Reads one list into `part.items`; a failure keeps the rows read before.
-function load_list(kind, part, read, draw_reply) {
+function load_list(kind, part, read, drawing) {
   return load(
     kind,
     part,
@@ -115,36 +122,36 @@ function load_list(kind, part, read, draw_reply) {
     (failure) => {
       part.errorMessage = error_message_of(failure);
     },
-    draw_reply,
+    drawing,
   );
 }
 
 // Reads the active users.
-export function load_users(draw_reply = true) {
-  return load_list("users", page.state.users, () => commands.list_users(), draw_reply);
+export function load_users(drawing = DRAW_REPLY) {
+  return load_list("users", page.state.users, () => commands.list_users(), drawing);
 }
 
 // Reads every staff member, archived ones included.
-export function load_staff_members(draw_reply = true) {
-  return load_list("staff-members", page.state.staffMembers, () => commands.list_staff_members(), draw_reply);
+export function load_staff_members(drawing = DRAW_REPLY) {
+  return load_list("staff-members", page.state.staffMembers, () => commands.list_staff_members(), drawing);
 }
 
 // Reads the support records of the applied filters.
-export function load_support_records(draw_reply = true) {
+export function load_support_records(drawing = DRAW_REPLY) {
   const { records } = page.state;
-  return load_list("support-records", records, () => commands.list_support_records(records.filters), draw_reply);
+  return load_list("support-records", records, () => commands.list_support_records(records.filters), drawing);
 }
 
 // Reads the audit entries of the applied filters.
-export function load_audit_logs(draw_reply = true) {
+export function load_audit_logs(drawing = DRAW_REPLY) {
   const { audit } = page.state;
-  return load_list("audit-logs", audit, () => commands.list_audit_logs(audit.filters), draw_reply);
+  return load_list("audit-logs", audit, () => commands.list_audit_logs(audit.filters), drawing);
 }
 
 // Reads the active staff options and the three choice lists at once. Only when all four
 // succeed are they stored; otherwise the record list shows the failure and the previous
-// lists stay. With `draw_reply` false the caller draws.
-export async function load_option_lists(draw_reply = true) {
+// lists stay. Drawn as `drawing` says (DRAW_REPLY).
+export async function load_option_lists({ draw_reply = true, reveal = null } = DRAW_REPLY) {
   const state = page.state;
   const { wanted, reply: lists, failure } = await read_with_ticket("option-lists", () =>
     Promise.all([
@@ -162,7 +169,7 @@ export async function load_option_lists(draw_reply = true) {
     state.staff = staff;
     state.choices = { attendance, condition, mood };
   }
-  if (draw_reply) render_app();
+  if (draw_reply) render_app({ reveal });
 }
 
 // The loaders that the bulk load after unlocking and a restore both run, started
@@ -170,16 +177,16 @@ export async function load_option_lists(draw_reply = true) {
 // marks are drawn at once; the replies are stored as they come and drawn together, in
 // one drawing, when the last has answered.
 export async function load_every_list() {
-  const draw_reply = false;
+  const drawing = { draw_reply: false };
   await Promise.all([
-    load_database_status(draw_reply),
-    load_backup_status(draw_reply),
-    load_users(draw_reply),
-    load_staff_members(draw_reply),
-    load_option_lists(draw_reply),
-    load_support_records(draw_reply),
-    load_sample_data_status(draw_reply),
-    load_audit_logs(draw_reply),
+    load_database_status(drawing),
+    load_backup_status(drawing),
+    load_users(drawing),
+    load_staff_members(drawing),
+    load_option_lists(drawing),
+    load_support_records(drawing),
+    load_sample_data_status(drawing),
+    load_audit_logs(drawing),
   ]);
   render_app();
 }

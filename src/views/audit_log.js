@@ -58,7 +58,8 @@ export function audit_filter_failure(filters) {
 }
 
 // "検索する": checks the draft filters and, when they pass, applies and reads them. A
-// failure leaves the applied filters and the list as they were.
+// refusal leaves the applied filters and the list as they were; it and a failed read
+// are brought into view with the button.
 async function search_audit_logs() {
   const { audit } = page.state;
   const normalized = normalize_audit_filters(audit.draftFilters);
@@ -69,7 +70,7 @@ async function search_audit_logs() {
     return;
   }
   audit.filters = normalized;
-  await load_audit_logs();
+  await load_audit_logs({ reveal: outcome_boxes("search-audit") });
 }
 
 // Reads one entry and shows it in the detail dialog; a failure opens no dialog, and so
@@ -224,6 +225,6 @@ provide_actions({
   "search-audit": () => search_audit_logs(),
   "clear-audit-filters": () => {
     clear_audit_filters(page.state);
-    return load_audit_logs();
+    return load_audit_logs({ reveal: outcome_boxes("clear-audit-filters") });
   },
 });
