@@ -61,7 +61,7 @@ export const OUTCOME_BOXES = Object.freeze({
   "unlock-app": { boxes: ["unlock-error"] },
   "save-initial-staff": STAFF_SAVE,
   "confirm-operator": { boxes: ["operator-choice-error", "operator-error", "notice"] },
-  "clear-operator": { boxes: ["notice"] },
+  "clear-operator": { boxes: ["operator-choice-error", "operator-error", "notice"] },
   "acknowledge-trial-notice": { boxes: ["app-info-error", "notice"] },
   "open-operator-dialog": DIALOG,
   "open-staff-management-from-operator": MOVES,
