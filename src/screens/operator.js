@@ -51,7 +51,7 @@ export const confirm_operator_choice = guarded("operator", async () => {
   const { auth } = state;
   if (!(auth.operatorSelectId >= 1)) {
     auth.operatorError = "操作職員を選択してください。";
-    render_app();
+    render_app({ reveal: outcome_boxes("confirm-operator") });
     return;
   }
   const mark = lock_mark();
