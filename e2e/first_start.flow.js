@@ -1,10 +1,12 @@
 // The first start of a fresh application, through the page alone: the password setup
-// with a mismatch, the usage notice above the initial-staff screen, the first staff
+// with a mismatch, the usage notice above the initial-staff screen (its failed
+// acknowledgement told in the notice itself, at 960x720 and 800x600), the first staff
 // member with a form error, and the home view with the setup guide. The staff member's
 // name is hostile markup, which must appear as plain text wherever it is shown.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { use_app } from "./harness.js";
+import { use_app, viewport } from "./harness.js";
+import { fail_replies } from "./held_replies.js";
 import { TEST_PASSWORD, record_commands, screen_title, texts_of, wait_for_dialog, wait_for_no_dialog, wait_for_text, wait_for_title, wait_for_view, view_label } from "./steps.js";
 
 const app = use_app();
@@ -59,6 +61,36 @@ describe("the first start", () => {
     await page.keyboard.press("Escape");
     await page.mouse.click(5, 5);
     await wait_for_dialog(page, "trial-notice");
+  });
+
+  test("tells a failed acknowledgement in the notice itself, in view, and keeps it open", async () => {
+    const { page } = app;
+    const failure = { code: "TRIAL_NOTICE_ACK_FAILED", message: "確認状態を保存できませんでした。もう一度お試しください。" };
+    const stop = await fail_replies(page, "acknowledge_trial_notice", failure);
+    try {
+      for (const size of [viewport, { width: 800, height: 600 }]) {
+        await page.setViewportSize(size);
+        await page.getByRole("button", { name: "内容を確認しました" }).click();
+        await wait_for_text(page, '.modal [data-outcome="trial-notice-error"]', failure.message);
+        const facts = await page.evaluate(() => {
+          const dialog = document.querySelector(".modal");
+          const inside = (element) => {
+            const frame = dialog.getBoundingClientRect();
+            const rect = element.getBoundingClientRect();
+            return rect.top >= frame.top - 1 && rect.bottom <= frame.bottom + 1 && rect.bottom <= window.innerHeight + 1;
+          };
+          const error = dialog.querySelector('[data-outcome="trial-notice-error"]');
+          return { error: inside(error), focus: dialog.contains(document.activeElement) && inside(document.activeElement) };
+        });
+        assert.deepEqual(facts, { error: true, focus: true }, `at ${size.width}x${size.height}`);
+        assert.equal(await screen_title(page), "最初の職員を登録してください");
+      }
+    } finally {
+      await stop();
+      await page.setViewportSize(viewport);
+    }
+    const info = await app.post("/invoke/get_app_info", "{}");
+    assert.equal(info.body.value.trialNoticeAcknowledged, false);
   });
 
   test("closes the notice once it is acknowledged, staying on the initial-staff screen", async () => {

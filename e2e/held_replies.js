@@ -1,7 +1,8 @@
 // Steps of the page tests about replies that come late and drawings in place: holding
 // the host's reply to a command back until the test lets it go, waiting until the page
 // has nothing in flight and has drawn, composing as an input method does, marking a DOM node to ask later whether it is
-// still the same node, and a record list of any length answered in the browser.
+// still the same node, a record list of any length answered in the browser, and a
+// command answered with a failure.
 import assert from "node:assert/strict";
 
 // How long a test waits for a request to arrive or for the page to settle before it
@@ -199,6 +200,18 @@ export async function answer_record_list(page, rows) {
   const matcher = (url) => is_invoke_of(url, "list_support_records");
   const handler = (route) =>
     route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value: rows() }) });
+  await page.route(matcher, handler);
+  return () => page.unroute(matcher, handler);
+}
+
+// Answers every `command` the page sends from now on with the failure `error` (the
+// `{code, message}` object or a bare text), in the host's reply envelope, as the back
+// end answers a failed command; the host is not asked. Resolves with a function that
+// stops failing it (the host answers again).
+export async function fail_replies(page, command, error) {
+  const matcher = (url) => is_invoke_of(url, command);
+  const handler = (route) =>
+    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error }) });
   await page.route(matcher, handler);
   return () => page.unroute(matcher, handler);
 }

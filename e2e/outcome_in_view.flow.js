@@ -2,17 +2,21 @@
 // 960x720 and 800x600: one table of actions, each pressed after an earlier success in
 // the same view left an older box standing (a CSV export cancelled after an export, a
 // record with errors after a record saved, a backup made after a restore, an empty
-// password change after the automatic lock's save). The box the page's table of outcome
-// boxes (src/shared/outcome_boxes.js) names for the action is the one shown, wholly
-// inside the window and above a form's save bar, and the pressed button stays in view
-// with it where both fit.
+// password change after the automatic lock's save), or failing as the world makes it
+// fail (a list or status read answered with the back end's failure, the operator's
+// clear against a back end whose lock-state view cannot be read). The box the page's
+// table of outcome boxes (src/shared/outcome_boxes.js) names for the action is the one
+// shown, wholly inside the window and above a form's save bar (inside the part of a
+// dialog shown, for a dialog's own error), and the pressed button stays in view with it
+// where both fit; the focus is on something the person can see.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { use_app, viewport } from "./harness.js";
-import { next_frames, settle, track_requests } from "./held_replies.js";
+import { fail_replies, next_frames, settle, track_requests } from "./held_replies.js";
 import {
   answer_dialogs,
   fill_record_form,
@@ -22,10 +26,13 @@ import {
   page_today,
   record_input,
   set_up_home,
+  texts_of,
   user_input,
   wait_for_dialog,
+  wait_for_no_dialog,
   wait_for_text,
   wait_for_title,
+  wait_for_view,
 } from "./steps.js";
 import { OUTCOME_BOXES, outcome_boxes } from "../src/shared/outcome_boxes.js";
 
@@ -47,18 +54,29 @@ async function press(page, action) {
   await settle(page, tracker);
 }
 
-// Where the outcome of `action` stands: the first of its boxes in the page, its name,
-// its box and the free part of the window (above a save bar), and the pressed button's
-// box; null without any of its boxes.
+// Where the outcome of `action` stands: the first of its boxes in the open dialog, else
+// in the page, its name, its box, the part of the window it must stand in (`frame_top`
+// to `free`: the window above a save bar, or the part of the dialog shown), and the
+// pressed button's box; null without any of its boxes.
 function outcome_facts(page, action) {
   return page.evaluate(
     ([selectors, pressed]) => {
-      const box = selectors.map((css) => document.querySelector(`main ${css}, body > #app > div > ${css}`)).find(Boolean);
+      const layers = document.querySelectorAll(".modal");
+      const dialog = layers.length > 0 ? layers[layers.length - 1] : null;
+      const in_dialog = dialog ? selectors.map((css) => dialog.querySelector(css)).find(Boolean) : null;
+      const box = in_dialog ?? selectors.map((css) => document.querySelector(`main ${css}, body > #app > div > ${css}`)).find(Boolean);
       if (!box) return null;
-      const bar = document.querySelector(".form-actions");
-      const free = bar ? Math.min(window.innerHeight, bar.getBoundingClientRect().top) : window.innerHeight;
+      let frame_top = 0;
+      let free = window.innerHeight;
+      if (in_dialog) {
+        frame_top = dialog.getBoundingClientRect().top + dialog.clientTop;
+        free = frame_top + dialog.clientHeight;
+      } else {
+        const bar = document.querySelector(".form-actions");
+        if (bar) free = Math.min(window.innerHeight, bar.getBoundingClientRect().top);
+      }
       const rect = box.getBoundingClientRect();
-      const button = document.querySelector(`main [data-action="${pressed}"]`);
+      const button = (in_dialog ? dialog : document).querySelector(`${in_dialog ? "" : "main "}[data-action="${pressed}"]`);
       const control = button && !button.closest(".form-actions") ? button.getBoundingClientRect() : null;
       const active = document.activeElement;
       const focus = active && active !== document.body ? active.getBoundingClientRect() : null;
@@ -67,18 +85,92 @@ function outcome_facts(page, action) {
         text: box.textContent.trim(),
         top: rect.top,
         bottom: rect.bottom,
+        in_dialog: Boolean(in_dialog),
+        frame_top,
         free,
+        scrolled: Math.round(in_dialog ? dialog.scrollTop : window.scrollY),
         control: control ? { top: control.top, bottom: control.bottom } : null,
-        focus: focus ? { top: focus.top, bottom: focus.bottom, on: active.getAttribute("data-action") ?? active.getAttribute("data-outcome") } : null,
+        focus: focus
+          ? {
+              top: focus.top,
+              bottom: focus.bottom,
+              on: active.getAttribute("data-action") ?? active.getAttribute("data-outcome") ?? active.localName,
+            }
+          : null,
       };
     },
     [outcome_boxes(action), action],
   );
 }
 
-// The actions, each after an earlier success in its view: `start` opens the view and
-// makes the earlier success, `act` presses the action, `box` is its outcome box by the
-// page's table, `text` what it shows.
+// The failures the back end answers for a read it could not make (its database busy
+// past the wait, damaged or moved), by command.
+const READ_FAILURES = Object.freeze({
+  list_support_records: {
+    code: "RECORD_SAVE_FAILED",
+    message: "保存できませんでした。入力内容は残っています。もう一度保存してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。",
+  },
+  list_users: {
+    code: "USER_SAVE_FAILED",
+    message: "保存できませんでした。入力内容は残っています。もう一度保存してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。",
+  },
+  list_audit_logs: {
+    code: "AUDIT_READ_FAILED",
+    message: "操作履歴を表示できませんでした。アプリを再起動してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。",
+  },
+  get_sample_data_status: {
+    code: "SAMPLE_DATA_FAILED",
+    message: "サンプルデータを追加できませんでした。アプリの管理担当者へご相談ください。",
+  },
+});
+
+// The ways back to the host's own replies, of the failures a case made.
+let stop_failing = [];
+
+// Answers every `command` of the page with its read failure until the case ends.
+async function fail_reads_of(page, command) {
+  stop_failing.push(await fail_replies(page, command, READ_FAILURES[command]));
+}
+
+// Ends the failures the case made.
+async function end_failures() {
+  for (const stop of stop_failing) await stop();
+  stop_failing = [];
+}
+
+// Runs `sql` on the application's database, as another program would.
+function database_sql(sql) {
+  execFileSync("sqlite3", [path.join(app.data_dir, "torva_nelis_quamo.sqlite3"), sql]);
+}
+
+// The security settings made unreadable (the password time stored as a BLOB), so that
+// every lock-state view fails; and read again.
+const break_settings = () => database_sql("UPDATE security_settings SET value = X'00' WHERE key = 'password_updated_at'");
+const repair_settings = () =>
+  database_sql("UPDATE security_settings SET value = '2026-01-05 09:00:00' WHERE key = 'password_updated_at'");
+
+// Opens the operator dialog from the header.
+async function open_operator_dialog(page) {
+  await page.locator('.operator-status [data-action="open-operator-dialog"]').click();
+  await wait_for_dialog(page, "operator");
+}
+
+// Presses the dialog's button of `action`, and lets the page settle.
+async function press_in_dialog(page, action) {
+  await page.locator(`.modal [data-action="${action}"]`).click();
+  await settle(page, tracker);
+}
+
+// Closes the open dialog by its cancel button.
+async function cancel_dialog(page) {
+  await page.locator('.modal [data-action="close-dialog"]').click();
+  await wait_for_no_dialog(page);
+}
+
+// The actions, each after an earlier success in its view, or failing: `start` opens the
+// view and makes the earlier success, `act` presses the action, `box` is its outcome box
+// by the page's table, `text` what it shows; `then` checks what else the outcome left,
+// and `end` puts away what the case left open.
 const CASES = [
   {
     name: "a CSV export cancelled after an export",
@@ -182,6 +274,137 @@ const CASES = [
     },
     act: (page) => press(page, "save-password-change"),
   },
+  {
+    name: "a record search that fails after one that succeeded",
+    action: "search-records",
+    box: "records-error",
+    text: /^支援記録一覧を表示できませんでした保存できませんでした。/,
+    start: async (page) => {
+      await nav_button(page, "記録一覧").click();
+      await wait_for_title(page, "支援記録一覧");
+      await press(page, "search-records");
+    },
+    act: async (page) => {
+      await fail_reads_of(page, "list_support_records");
+      await press(page, "search-records");
+    },
+    // The rows read before stay under the error box.
+    then: async (page) => assert.ok((await page.locator("main tbody tr").count()) > 0, "the earlier rows are gone"),
+  },
+  {
+    name: "a reload of the record list that fails again",
+    action: "refresh-records",
+    box: "records-error",
+    text: /^支援記録一覧を表示できませんでした保存できませんでした。/,
+    start: async (page) => {
+      await nav_button(page, "記録一覧").click();
+      await wait_for_title(page, "支援記録一覧");
+      await fail_reads_of(page, "list_support_records");
+      await press(page, "search-records");
+      await page.locator('[data-outcome="records-error"]').waitFor();
+    },
+    act: (page) => press(page, "refresh-records"),
+  },
+  {
+    name: "a reload of the user list that fails again",
+    action: "refresh-users",
+    box: "users-error",
+    text: /^利用者一覧を表示できませんでした保存できませんでした。/,
+    start: async (page) => {
+      // The list is read by the bulk load of a reloaded page, which fails.
+      await fail_reads_of(page, "list_users");
+      await page.reload();
+      await wait_for_text(page, ".operator-status strong", "職員A");
+      await settle(page, tracker);
+      await nav_button(page, "利用者一覧").click();
+      await wait_for_title(page, "利用者一覧");
+      await page.locator('[data-outcome="users-error"]').waitFor();
+    },
+    act: (page) => press(page, "refresh-users"),
+  },
+  {
+    name: "an audit search that fails after one that succeeded",
+    action: "search-audit",
+    box: "audit-error",
+    text: /^操作履歴を表示できませんでした操作履歴を表示できませんでした。/,
+    start: async (page) => {
+      await open_from_settings(page, "操作履歴");
+      await settle(page, tracker);
+      await press(page, "search-audit");
+    },
+    act: async (page) => {
+      await fail_reads_of(page, "list_audit_logs");
+      await press(page, "search-audit");
+    },
+  },
+  {
+    name: "a status check of the sample data that fails after one that succeeded",
+    action: "refresh-sample-status",
+    box: "sample-error",
+    text: /^サンプルデータを確認できませんでしたサンプルデータを追加できませんでした。/,
+    start: async (page) => {
+      await open_from_settings(page, "試作用メニュー");
+      await settle(page, tracker);
+      await press(page, "refresh-sample-status");
+    },
+    act: async (page) => {
+      await fail_reads_of(page, "get_sample_data_status");
+      await press(page, "refresh-sample-status");
+    },
+  },
+  {
+    name: "a choice of nobody in the operator dialog",
+    action: "confirm-operator",
+    box: "operator-choice-error",
+    text: /^操作職員を選択してください操作職員を選択してください。$/,
+    start: async (page) => {
+      await nav_button(page, "ホーム").click();
+      await wait_for_view(page, "ホーム");
+      await open_operator_dialog(page);
+      await page.selectOption('[data-operator-select="true"]', "");
+    },
+    act: (page) => press_in_dialog(page, "confirm-operator"),
+    then: async (page) => {
+      const focused = await page.evaluate(() => document.activeElement?.getAttribute("data-action"));
+      assert.equal(focused, "confirm-operator", "the focus left 選択する");
+    },
+    end: (page) => cancel_dialog(page),
+  },
+  {
+    name: "a clear of the operator whose lock-state view fails",
+    action: "clear-operator",
+    box: "operator-choice-error",
+    text: /^操作職員を選択してくださいパスワード設定を確認できませんでした。/,
+    start: async (page) => {
+      await nav_button(page, "ホーム").click();
+      await wait_for_view(page, "ホーム");
+      await open_operator_dialog(page);
+    },
+    act: async (page) => {
+      break_settings();
+      try {
+        await press_in_dialog(page, "clear-operator");
+      } finally {
+        repair_settings();
+      }
+    },
+    // The page and the back end agree: no operator, and no change is recorded under the
+    // member who was cleared; the older word of the operator is gone from the toast.
+    then: async (page) => {
+      assert.deepEqual(await texts_of(page, ".operator-status strong"), ["未選択"]);
+      assert.deepEqual(await texts_of(page, ".toast"), []);
+      assert.equal((await must_invoke(app, "get_auth_state")).currentOperator, null);
+      const refused = await app.invoke("create_user", { input: user_input({ displayName: "解除後の利用者" }) });
+      assert.equal(refused.error?.code, "OPERATOR_REQUIRED", JSON.stringify(refused));
+    },
+    end: async (page) => {
+      await cancel_dialog(page);
+      await must_invoke(app, "set_current_operator", { staffId: ids.staff });
+      await page.reload();
+      await wait_for_text(page, ".operator-status strong", "職員A");
+      await settle(page, tracker);
+    },
+  },
 ];
 
 describe("every action's own outcome in view", () => {
@@ -209,37 +432,45 @@ describe("every action's own outcome in view", () => {
         const { page } = app;
         await page.setViewportSize(size);
         assert.ok(OUTCOME_BOXES[one.action].boxes.includes(one.box), `${one.action} names no ${one.box}`);
-        await one.start(page);
-        await one.act(page);
-        // The outcome is drawn, and brought into view, in the drawing that shows its text.
-        await page.waitForFunction(
-          ([css, pattern]) => new RegExp(pattern).test(document.querySelector(css)?.textContent ?? ""),
-          [`[data-outcome="${one.box}"]`, one.text.source],
-        );
-        await next_frames(page);
-        const facts = await outcome_facts(page, one.action);
-        assert.ok(facts, `${one.action}: none of its boxes stands`);
-        assert.equal(facts.name, one.box, `${one.action} showed ${facts.name}: ${facts.text}`);
-        assert.match(facts.text, one.text);
-        const where = JSON.stringify(facts);
-        assert.ok(facts.top >= -1 && facts.bottom <= facts.free + 1, `${one.action}: the box is not whole in view ${where}`);
-        // The focus stays on something the person can see: the pressed button, or the
-        // box where the two did not both fit.
-        assert.ok(facts.focus, `${one.action}: the focus is on nothing ${where}`);
-        assert.ok(facts.focus.top >= -1 && facts.focus.bottom <= size.height + 1, `${one.action}: the focus is out of sight ${where}`);
-        const both_fit = facts.control && Math.max(facts.bottom, facts.control.bottom) - Math.min(facts.top, facts.control.top) <= facts.free;
-        if (both_fit) {
-          assert.ok(
-            facts.control.top >= -1 && facts.control.bottom <= facts.free + 1,
-            `${one.action}: the pressed button went out of view ${where}`,
+        try {
+          await one.start(page);
+          await one.act(page);
+          // The outcome is drawn, and brought into view, in the drawing that shows its text.
+          await page.waitForFunction(
+            ([css, pattern]) => new RegExp(pattern).test(document.querySelector(css)?.textContent ?? ""),
+            [`[data-outcome="${one.box}"]`, one.text.source],
           );
-        }
-        if (one.tab_keeps_box) {
-          await page.keyboard.press("Tab");
           await next_frames(page);
-          const tabbed = await outcome_facts(page, one.action);
-          assert.ok(tabbed.top >= -1 && tabbed.bottom <= tabbed.free + 1, `${one.action}: a Tab took the box out of view ${JSON.stringify(tabbed)}`);
+          const facts = await outcome_facts(page, one.action);
+          assert.ok(facts, `${one.action}: none of its boxes stands`);
+          assert.equal(facts.name, one.box, `${one.action} showed ${facts.name}: ${facts.text}`);
+          assert.match(facts.text, one.text);
+          const where = JSON.stringify(facts);
+          const in_frame = (rect) => rect.top >= facts.frame_top - 1 && rect.bottom <= facts.free + 1;
+          assert.ok(in_frame(facts), `${one.action}: the box is not whole in view ${where}`);
+          // The focus stays on something the person can see: the pressed button, or the
+          // box where the two did not both fit.
+          assert.ok(facts.focus, `${one.action}: the focus is on nothing ${where}`);
+          const sight = facts.in_dialog ? facts : { frame_top: 0, free: size.height };
+          assert.ok(
+            facts.focus.top >= sight.frame_top - 1 && facts.focus.bottom <= sight.free + 1,
+            `${one.action}: the focus is out of sight ${where}`,
+          );
+          const room = facts.free - facts.frame_top;
+          const both_fit =
+            facts.control && Math.max(facts.bottom, facts.control.bottom) - Math.min(facts.top, facts.control.top) <= room;
+          if (both_fit) assert.ok(in_frame(facts.control), `${one.action}: the pressed button went out of view ${where}`);
+          if (one.then) await one.then(page);
+          if (one.tab_keeps_box) {
+            await page.keyboard.press("Tab");
+            await next_frames(page);
+            const tabbed = await outcome_facts(page, one.action);
+            assert.ok(tabbed.top >= -1 && tabbed.bottom <= tabbed.free + 1, `${one.action}: a Tab took the box out of view ${JSON.stringify(tabbed)}`);
+          }
+        } finally {
+          await end_failures();
         }
+        if (one.end) await one.end(page);
       });
     }
   }

@@ -63,13 +63,22 @@ export async function wait_for_no_dialog(page) {
   await page.locator(".modal-backdrop").waitFor({ state: "detached", timeout: show_limit_ms });
 }
 
-// Waits until `selector` shows exactly `text`.
+// Waits until `selector` shows exactly `text`. When it never does, the failure names
+// what the elements matching `selector` showed instead (or that none stood), so a text
+// read from the wrong reply field or a box that never came is told apart from a page
+// that hangs.
 export async function wait_for_text(page, selector, text) {
-  await page.waitForFunction(
-    ([css, expected]) => [...document.querySelectorAll(css)].some((e) => e.textContent.trim() === expected),
-    [selector, text],
-    { timeout: show_limit_ms },
-  );
+  try {
+    await page.waitForFunction(
+      ([css, expected]) => [...document.querySelectorAll(css)].some((e) => e.textContent.trim() === expected),
+      [selector, text],
+      { timeout: show_limit_ms },
+    );
+  } catch (error) {
+    const found = await texts_of(page, selector).catch(() => null);
+    const shown = found === null ? "(the page could not be read)" : found.length === 0 ? "nothing matches" : JSON.stringify(found);
+    throw new Error(`${selector} never showed ${JSON.stringify(text)}; it shows ${shown}\n${error.message}`);
+  }
 }
 
 // The texts of every element matching `selector`, trimmed.

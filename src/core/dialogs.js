@@ -76,6 +76,12 @@ export function close_dialog_of_kind(state, type) {
   }
 }
 
+// The record of the dialog of kind `type` in the layer, open or covered by the close
+// question, or null when the layer holds none.
+export function dialog_of_kind(state, type) {
+  return dialog_stack(state.dialog).find((record) => record.type === type) ?? null;
+}
+
 // True when a dialog is open.
 export function dialog_is_open(state) {
   return state.dialog.type !== "none";

@@ -1,12 +1,14 @@
 // Mirroring the back end's lock state in the page. Every reply of the lock state is
-// applied here. While an unlock lock-out lasts, one timeout reads the state again when
-// the lock-out ends, and draws, so the unlock screen enables its field and button by
+// applied here, and the one reader of it lives here, which the start-up and the end of
+// a lock-out both use. While an unlock lock-out lasts, one timeout reads the state again
+// when the lock-out ends, and draws, so the unlock screen enables its field and button by
 // itself.
 import { commands } from "./bridge.js";
 import { capped_delay } from "./idle_timer.js";
+import { error_message_of } from "../shared/error_text.js";
+import { read_with_ticket } from "./loaders.js";
 import { page } from "./page.js";
 import { render_app } from "./render.js";
-import { finish_read, read_wanted, start_read } from "../state/wanted_replies.js";
 
 // The pending read at the end of a lock-out, or null. A later reply replaces it, so at
 // most one is ever pending.
@@ -27,17 +29,22 @@ export function apply_auth_state_view(view) {
   if (view.waitSeconds > 0) schedule_lockout_reread(view.waitSeconds);
 }
 
-// Reads the lock state again and applies it, then draws. A failed read keeps what the
-// page holds: the next lock-state reply (an attempt, a reload) corrects it.
-export async function reread_auth_state() {
-  const ticket = start_read("auth-state");
-  try {
-    const view = await commands.get_auth_state();
-    if (read_wanted(ticket)) apply_auth_state_view(view);
-  } catch {
-    // Kept as it was.
+// Reads the lock state and applies it, then draws (the newest read of it only). At the
+// start (`starting`) the page shows it is reading meanwhile, and a failure is told on
+// the password setup screen, since no password is known then. A later read that fails
+// keeps what the page holds: the next lock-state reply (an attempt, a reload) corrects it.
+export async function read_auth_state({ starting = false } = {}) {
+  const { auth } = page.state;
+  if (starting) {
+    auth.loading = true;
+    auth.errorMessage = "";
+    render_app();
   }
-  finish_read(ticket);
+  const { wanted, newest, reply, failure } = await read_with_ticket("auth-state", () => commands.get_auth_state());
+  if (wanted && !failure) apply_auth_state_view(reply);
+  else if (wanted && starting) auth.errorMessage = error_message_of(failure.error);
+  if (!newest) return;
+  if (starting) auth.loading = false;
   render_app();
 }
 
@@ -46,6 +53,6 @@ function schedule_lockout_reread(seconds) {
   if (lockout_reread_timer !== null) clearTimeout(lockout_reread_timer);
   lockout_reread_timer = setTimeout(() => {
     lockout_reread_timer = null;
-    reread_auth_state();
+    read_auth_state();
   }, capped_delay(seconds * 1000));
 }

@@ -40,9 +40,16 @@ const flows = new Map();
 const actions = new Map();
 const click_marks = new Map();
 
-// Registers `render(state) -> HTML` as the renderer of view `view_id`.
+// Registers `render(state) -> HTML` as the renderer of view `view_id`. A view provided
+// twice is a fault of the page and throws when the second module loads.
 export function provide_view(view_id, render) {
+  if (view_renderers.has(view_id)) throw new Error(`view provided twice: ${view_id}`);
   view_renderers.set(view_id, render);
+}
+
+// The ids of every view provided so far.
+export function provided_view_ids() {
+  return [...view_renderers.keys()];
 }
 
 // The renderer of `view_id`; throws when no module provided one.
@@ -73,9 +80,19 @@ export function provided_dialog_kinds() {
   return [...dialogs.keys()];
 }
 
-// Registers every function of `named_flows` under its key.
+// Registers every function of `named_flows` under its key, one of FLOWS. A flow
+// provided twice is a fault of the page and throws when the second module loads.
 export function provide_flows(named_flows) {
-  for (const [name, flow] of Object.entries(named_flows)) flows.set(known_flow(name), flow);
+  const entries = Object.entries(named_flows);
+  for (const [name] of entries) {
+    if (flows.has(known_flow(name))) throw new Error(`flow provided twice: ${name}`);
+  }
+  for (const [name, flow] of entries) flows.set(name, flow);
+}
+
+// The names of every flow provided so far.
+export function provided_flow_names() {
+  return [...flows.keys()];
 }
 
 // Runs the flow `name` with `args` and returns what it returns (the archive opener

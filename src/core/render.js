@@ -96,38 +96,61 @@ function free_bottom(box, height) {
   return bar ? Math.min(height, bar.getBoundingClientRect().top) : height;
 }
 
+// What to show of `box` inside `frame` ({top, bottom}): the box together with the
+// control `with_control` where both fit in the frame, else the box alone.
+function shown_part(box, with_control, frame) {
+  const rect = box.getBoundingClientRect();
+  const target = { top: rect.top, bottom: rect.bottom };
+  if (!with_control) return target;
+  const other = with_control.getBoundingClientRect();
+  const both = { top: Math.min(rect.top, other.top), bottom: Math.max(rect.bottom, other.bottom) };
+  return both.bottom - both.top <= frame.bottom - frame.top ? both : target;
+}
+
+// How far to scroll so that `target` stands within `frame`: 0 when it does already
+// (scrolling lands on fractions of a pixel: within one it is in view), else the least
+// move that does it, or to its top where it is taller than the frame.
+function least_move(target, frame) {
+  if (target.top > frame.top - 1 && target.bottom < frame.bottom + 1) return 0;
+  const taller = target.bottom - target.top > frame.bottom - frame.top;
+  return target.top < frame.top || taller ? target.top - frame.top : target.bottom - frame.bottom;
+}
+
+// The control holding the focus inside `dialog`, or null (the dialog itself holding it
+// is none: a dialog too tall for the window takes the focus at its top).
+function focused_inside(dialog) {
+  const active = dialog.ownerDocument?.activeElement;
+  return active && active !== dialog && dialog.contains(active) ? active : null;
+}
+
 // Scrolls so that `box` stands whole in the window, above the save bar, and with it the
 // control `with_control` where both fit (else the box alone, or its top where it is
 // taller than the free part of the window): none when it is there already; to the
 // page's top where it shows whole from there (an outcome near the top, the notice, is
 // shown with the header it stands under); else the least move that does it. Focus stays
-// where it is. Inside a dialog only the dialog's own scrolling moves.
+// where it is. Inside a dialog only the dialog's own scrolling moves, and the control
+// kept with the box is the one focused in the dialog, so a box added above it (an error
+// over a dialog's fields) never pushes the focus out of the part of the dialog shown.
 function bring_into_view(box, with_control) {
   const view = globalThis.window;
-  const rect = box.getBoundingClientRect();
   const height = view?.innerHeight ?? 0;
   const dialog = box.closest(".modal");
   if (dialog) {
-    const frame = dialog.getBoundingClientRect();
-    if (rect.top < frame.top - 1 || rect.bottom > frame.bottom + 1) dialog.scrollTop += rect.top - frame.top;
+    const outer = dialog.getBoundingClientRect();
+    const top = outer.top + (dialog.clientTop ?? 0);
+    const inner = { top, bottom: dialog.clientHeight ? top + dialog.clientHeight : outer.bottom };
+    dialog.scrollTop += least_move(shown_part(box, focused_inside(dialog), inner), inner);
     return;
   }
   const frame = { top: 0, bottom: free_bottom(box, height) };
-  const room = frame.bottom - frame.top;
-  let target = { top: rect.top, bottom: rect.bottom };
-  if (with_control) {
-    const other = with_control.getBoundingClientRect();
-    const both = { top: Math.min(rect.top, other.top), bottom: Math.max(rect.bottom, other.bottom) };
-    if (both.bottom - both.top <= room) target = both;
-  }
-  // Scrolling lands on fractions of a pixel: within one the box is in view.
-  if (target.top > frame.top - 1 && target.bottom < frame.bottom + 1) return;
+  const target = shown_part(box, with_control, frame);
+  const move = least_move(target, frame);
+  if (move === 0) return;
   const scrolled = view?.scrollY ?? 0;
   if (target.top + scrolled >= 0 && target.bottom + scrolled < frame.bottom + 1 && typeof view?.scrollTo === "function") {
     view.scrollTo(0, 0);
   } else if (typeof view?.scrollBy === "function") {
-    const taller = target.bottom - target.top > room;
-    view.scrollBy(0, target.top < frame.top || taller ? target.top - frame.top : target.bottom - frame.bottom);
+    view.scrollBy(0, move);
   } else if (typeof box.scrollIntoView === "function") box.scrollIntoView({ block: "nearest" });
 }
 

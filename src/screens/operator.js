@@ -51,7 +51,7 @@ export const confirm_operator_choice = guarded("operator", async () => {
   const { auth } = state;
   if (!(auth.operatorSelectId >= 1)) {
     auth.operatorError = "操作職員を選択してください。";
-    render_app();
+    render_app({ reveal: outcome_boxes("confirm-operator") });
     return;
   }
   const mark = lock_mark();
@@ -72,10 +72,15 @@ export const confirm_operator_choice = guarded("operator", async () => {
   render_app({ reveal: outcome_boxes("confirm-operator") });
 });
 
-// "選択を解除": clears the operator. After a failure the page forgets it all the same,
-// so it never shows an operator the user meant to clear.
+// "選択を解除": clears the operator. The back end clears it whatever its reply, so after
+// a failure the page forgets it all the same: it never shows an operator the user meant
+// to clear, and agrees with the back end. A failure is told where the operator choice
+// tells its errors (the dialog, while it is open, and the line under the header), and
+// the toast drops an older word of the operator, which no longer holds; after a lock it
+// is the toast.
 export const clear_operator_choice = guarded("operator", async () => {
   const state = page.state;
+  const { auth } = state;
   const mark = lock_mark();
   try {
     const view = await commands.clear_current_operator();
@@ -84,9 +89,17 @@ export const clear_operator_choice = guarded("operator", async () => {
       apply_auth_state_view(view);
       close_operator_dialog(state);
     }
-  } catch {
-    state.auth.currentOperator = null;
-    state.auth.operatorSelectId = 0;
+  } catch (failure) {
+    auth.currentOperator = null;
+    auth.operatorSelectId = 0;
+    // After a lock, which closed the dialog and which the unlock's fresh choice follows,
+    // the failure is the toast, which the lock keeps.
+    if (locked_since(mark)) {
+      state.message = error_message_of(failure);
+    } else {
+      state.message = "";
+      auth.operatorError = error_message_of(failure);
+    }
   }
   render_app({ reveal: outcome_boxes("clear-operator") });
 });

@@ -3,12 +3,19 @@
 // name without one throws: every view and every dialog kind is drawn and its action
 // names are looked up in the table that the screens (screen_actions.js) and the view
 // modules fill, which refuses a second provider of a name. Every action has its row in
-// the table of outcome boxes, and every click mark of the markup its provider.
+// the table of outcome boxes, and every click mark of the markup its provider. Every view
+// of the view titles has its renderer and every flow started by name its provider, each
+// exactly one.
 import { describe, expect, it } from "vitest";
 import "./screen_actions.js";
 import {
+  FLOWS,
   provide_actions,
+  provide_flows,
+  provide_view,
   provided_action_names,
+  provided_flow_names,
+  provided_view_ids,
   provided_click_marks,
   provided_dialog_kinds,
   run_action,
@@ -90,6 +97,21 @@ describe("the action table", () => {
       expect(boxes.length > 0 || typeof row.none === "string", action).toBe(true);
       for (const box of boxes) expect(Object.keys(OUTCOME_BOX_PLACES), `${action}: ${box}`).toContain(box);
     }
+  });
+
+  it("has one renderer for every view that has a title, and none for a view without one", () => {
+    expect(provided_view_ids().sort()).toEqual(Object.keys(VIEW_TITLES).sort());
+  });
+
+  it("has one provider for every flow started by name", () => {
+    expect(provided_flow_names().sort()).toEqual(Object.values(FLOWS).sort());
+  });
+
+  it("refuses a second renderer of a view and a second provider of a flow", () => {
+    expect(() => provide_view("home", () => "")).toThrow("view provided twice: home");
+    expect(() => provide_flows({ count_csv_records: () => {}, open_record_for_edit: () => {} })).toThrow(
+      "flow provided twice: count_csv_records",
+    );
   });
 
   it("has a provider for every click mark of the markup", () => {

@@ -1,21 +1,21 @@
 // Starting the page: the application information, then the lock state, then, when the
 // back end is already unlocked (a reloaded page), the bulk load of every list. Also the
 // bulk load itself, which runs after every unlock and after the password setup.
-import { apply_auth_state_view } from "../core/lock_state.js";
+import { read_auth_state } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { dialog_is_open, open_dialog } from "../core/dialogs.js";
-import { APP_INFO_FAILURE_TEXT, error_message_of, fixed_failure_text } from "../shared/error_text.js";
+import { APP_INFO_FAILURE_TEXT, fixed_failure_text } from "../shared/error_text.js";
 import { restart_auto_lock_timer } from "../core/idle_timer.js";
-import { load_every_list } from "../core/loaders.js";
+import { load_every_list, read_with_ticket } from "../core/loaders.js";
 import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "../core/page.js";
 import { render_app } from "../core/render.js";
-import { finish_read, lock_mark, locked_since, read_wanted, start_read } from "../state/wanted_replies.js";
+import { lock_mark, locked_since } from "../state/wanted_replies.js";
 
 // Runs once after the first drawing.
 export async function start_front_end() {
   await refresh_app_info();
-  await refresh_auth_state();
+  await read_auth_state({ starting: true });
   if (page.state.auth.authenticated) {
     await load_all_data();
     render_app();
@@ -27,19 +27,13 @@ export async function start_front_end() {
 // dropped is read again after the unlock.
 export async function refresh_app_info() {
   const state = page.state;
-  const ticket = start_read("app-info", { repeat: refresh_app_info });
   state.appInfo.loading = true;
   state.appInfo.errorMessage = "";
   render_app();
-  let info = null;
-  let failure = null;
-  try {
-    info = await commands.get_app_info();
-  } catch (error) {
-    failure = { error };
-  }
-  const wanted = read_wanted(ticket);
-  if (!finish_read(ticket)) return;
+  const { wanted, newest, reply: info, failure } = await read_with_ticket("app-info", () => commands.get_app_info(), {
+    repeat: refresh_app_info,
+  });
+  if (!newest) return;
   if (wanted && failure) {
     state.appInfo.value = null;
     state.appInfo.errorMessage = fixed_failure_text(failure.error, APP_INFO_FAILURE_TEXT);
@@ -50,25 +44,6 @@ export async function refresh_app_info() {
     }
   }
   state.appInfo.loading = false;
-  render_app();
-}
-
-// Reads the lock state at start-up. After a failure no password is known, so the setup
-// screen shows the error.
-export async function refresh_auth_state() {
-  const { auth } = page.state;
-  const ticket = start_read("auth-state");
-  auth.loading = true;
-  auth.errorMessage = "";
-  render_app();
-  try {
-    const view = await commands.get_auth_state();
-    if (read_wanted(ticket)) apply_auth_state_view(view);
-  } catch (failure) {
-    if (read_wanted(ticket)) auth.errorMessage = error_message_of(failure);
-  }
-  if (!finish_read(ticket)) return;
-  auth.loading = false;
   render_app();
 }
 

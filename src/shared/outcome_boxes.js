@@ -11,7 +11,9 @@
 // drawing it writes. Each flow clears its own earlier outcome when it starts, so of an
 // action's boxes only the one of this outcome stands; "notice" (the toast) comes last,
 // for an outcome told there once its own view is no longer shown, unless the toast is
-// where the action's own words stand (a restore).
+// where the action's own words stand (a restore). A read a person asks for (a search, a
+// reload, a status check) has the error box of its failed read as its outcome: a read
+// that succeeds shows no box, and the window stays where it is.
 
 // The boxes, by name: where each is drawn.
 export const OUTCOME_BOX_PLACES = Object.freeze({
@@ -20,11 +22,15 @@ export const OUTCOME_BOX_PLACES = Object.freeze({
   "setup-error": "the password setup screen's error box (screens/lock_screens.js)",
   "unlock-error": "the unlock screen's error box (screens/lock_screens.js)",
   "operator-choice-error": "the operator dialog's error box (screens/operator.js)",
+  "trial-notice-error": "the usage notice's failure of its acknowledgement (screens/usage_notice.js)",
   "app-info-error": "the application information panel's failure (views/common/info_panels.js)",
   "db-status": "the database status panel (views/common/info_panels.js)",
   "record-errors": "the record form's error list (views/record_form.js)",
   "record-saved": "the panel after a new record was saved (views/record_form.js)",
   "records-filter-errors": "the record list's filter errors (views/records_list.js)",
+  "records-error": "the record list's error box of a failed read (views/records_list.js)",
+  "users-error": "the user list's error box of a failed read (views/users.js)",
+  "staff-list-error": "the staff list's error box of a failed read (views/staff.js)",
   "user-errors": "the user form's error list (views/user_form.js)",
   "staff-errors": "the staff form's error list, also on the initial-staff screen (shared/staff_form_errors.js)",
   "archive-notice": "the archive dialog's notice of an empty reason (views/common/archive.js)",
@@ -56,8 +62,8 @@ export const OUTCOME_BOXES = Object.freeze({
   "unlock-app": { boxes: ["unlock-error"] },
   "save-initial-staff": STAFF_SAVE,
   "confirm-operator": { boxes: ["operator-choice-error", "operator-error", "notice"] },
-  "clear-operator": { boxes: ["notice"] },
-  "acknowledge-trial-notice": { boxes: ["app-info-error", "notice"] },
+  "clear-operator": { boxes: ["operator-choice-error", "operator-error", "notice"] },
+  "acknowledge-trial-notice": { boxes: ["trial-notice-error", "app-info-error", "notice"] },
   "open-operator-dialog": DIALOG,
   "open-staff-management-from-operator": MOVES,
   "manual-lock": MOVES,
@@ -75,16 +81,16 @@ export const OUTCOME_BOXES = Object.freeze({
   "show-duplicate": DIALOG,
   "record-save-back-list": MOVES,
   "record-save-continue": { none: "a fresh form, the focus on the first field the next record needs" },
-  "search-records": { boxes: ["records-filter-errors"] },
-  "clear-record-filters": IN_PLACE,
-  "refresh-records": IN_PLACE,
+  "search-records": { boxes: ["records-filter-errors", "records-error"] },
+  "clear-record-filters": { boxes: ["records-error"] },
+  "refresh-records": { boxes: ["records-error"] },
   // Users, staff members and their archive.
   "save-user-new": USER_SAVE,
   "save-user-edit": USER_SAVE,
   "save-staff-new": STAFF_SAVE,
   "save-staff-edit": STAFF_SAVE,
-  "refresh-users": IN_PLACE,
-  "refresh-staff-members": IN_PLACE,
+  "refresh-users": { boxes: ["users-error"] },
+  "refresh-staff-members": { boxes: ["staff-list-error"] },
   "confirm-archive": { boxes: ["archive-notice", "notice"] },
   // The CSV export.
   "refresh-csv-count": CSV_COUNT,
@@ -103,11 +109,11 @@ export const OUTCOME_BOXES = Object.freeze({
   "clear-password-change": IN_PLACE,
   // The audit log.
   "search-audit": { boxes: ["audit-error"] },
-  "clear-audit-filters": IN_PLACE,
+  "clear-audit-filters": { boxes: ["audit-error"] },
   // The test menu and the status panels.
   "open-sample-data-confirm": { boxes: ["notice"] },
   "confirm-sample-data": { boxes: ["sample-error", "notice"] },
-  "refresh-sample-status": IN_PLACE,
+  "refresh-sample-status": { boxes: ["sample-error"] },
   "mark-dirty": { boxes: ["notice"] },
   "refresh-db-status": { boxes: ["db-status"] },
   "toggle-db-details": IN_PLACE,

@@ -11,13 +11,12 @@ import { provide_actions, provide_click_marks, provide_dialog, provide_view } fr
 import { is_valid_date_text, trimmed_or_null } from "../shared/field_checks.js";
 import { escape_html, render_button, render_error_block, render_fact, render_field } from "../core/html.js";
 import { audit_action_label, audit_entity_label } from "../shared/labels.js";
-import { load_audit_logs } from "../core/loaders.js";
+import { load_audit_logs, read_with_ticket } from "../core/loaders.js";
 import { id_of } from "../core/markup_marks.js";
 import { page } from "../core/page.js";
 import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { option } from "../shared/select_options.js";
-import { finish_read, read_wanted, start_read } from "../state/wanted_replies.js";
 import { render_audit_diff } from "./common/audit_comparison.js";
 import { render_loading_box } from "./common/register_parts.js";
 
@@ -59,7 +58,8 @@ export function audit_filter_failure(filters) {
 }
 
 // "検索する": checks the draft filters and, when they pass, applies and reads them. A
-// failure leaves the applied filters and the list as they were.
+// refusal leaves the applied filters and the list as they were; it and a failed read
+// are brought into view with the button.
 async function search_audit_logs() {
   const { audit } = page.state;
   const normalized = normalize_audit_filters(audit.draftFilters);
@@ -70,7 +70,7 @@ async function search_audit_logs() {
     return;
   }
   audit.filters = normalized;
-  await load_audit_logs();
+  await load_audit_logs({ reveal: outcome_boxes("search-audit") });
 }
 
 // Reads one entry and shows it in the detail dialog; a failure opens no dialog, and so
@@ -79,16 +79,9 @@ export const open_audit_detail = guarded("audit-detail", async (id) => {
   const state = page.state;
   state.audit.errorMessage = "";
   render_app();
-  const ticket = start_read("audit-detail", { view: true });
-  let detail = null;
-  let failure = null;
-  try {
-    detail = await commands.get_audit_log(id);
-  } catch (error) {
-    failure = { error };
-  }
-  const wanted = read_wanted(ticket);
-  finish_read(ticket);
+  const { wanted, reply: detail, failure } = await read_with_ticket("audit-detail", () => commands.get_audit_log(id), {
+    view: true,
+  });
   if (!wanted) return;
   if (failure) state.audit.errorMessage = error_message_of(failure.error);
   else open_dialog(state, { type: "audit-detail", detail });
@@ -232,6 +225,6 @@ provide_actions({
   "search-audit": () => search_audit_logs(),
   "clear-audit-filters": () => {
     clear_audit_filters(page.state);
-    return load_audit_logs();
+    return load_audit_logs({ reveal: outcome_boxes("clear-audit-filters") });
   },
 });

@@ -5,7 +5,7 @@
 // a file itself. After a restore it reads everything it has loaded again, and the lock
 // state too, since the back end drops a current operator whom the restored data does
 // not know as an active staff member.
-import { reread_auth_state } from "../core/lock_state.js";
+import { read_auth_state } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { close_dialog_of_kind, open_dialog } from "../core/dialogs.js";
@@ -13,11 +13,11 @@ import { error_message_of } from "../shared/error_text.js";
 import { provide_actions, provide_dialog, provide_view } from "../core/registries.js";
 import { escape_html, render_button, render_error_block, render_fact } from "../core/html.js";
 import { outcome_boxes, outcome_mark } from "../shared/outcome_boxes.js";
-import { load_audit_logs, load_backup_status, load_every_list } from "../core/loaders.js";
+import { load_audit_logs, load_backup_status, load_every_list, read_with_ticket } from "../core/loaders.js";
 import { page } from "../core/page.js";
 import { render_app } from "../core/render.js";
 import { sent_from, tell_outcome } from "../state/outcomes.js";
-import { finish_read, lock_mark, locked_since, read_wanted, start_read } from "../state/wanted_replies.js";
+import { lock_mark, locked_since } from "../state/wanted_replies.js";
 import { refresh_app_info } from "../screens/startup.js";
 
 // Creating, inspecting and restoring share one busy guard: none of them starts while
@@ -72,24 +72,18 @@ const choose_backup_for_restore = guarded(BACKUP_GUARD, async () => {
   backup.errorMessage = "";
   backup.message = "";
   render_app();
-  const ticket = start_read("backup-inspection", { view: true });
-  try {
-    const result = await commands.inspect_backup();
-    const wanted = read_wanted(ticket);
-    finish_read(ticket);
-    if (!wanted) return;
-    if (result?.status === "cancelled") {
-      backup.message = "復元するバックアップの選択をキャンセルしました。";
-    } else if (typeof result?.token !== "string" || result.token === "" || !result.info) {
-      backup.errorMessage = "復元するバックアップをもう一度選択してください。";
-    } else {
-      open_dialog(state, { type: "restore-backup", token: result.token, info: result.info });
-    }
-  } catch (failure) {
-    const wanted = read_wanted(ticket);
-    finish_read(ticket);
-    if (!wanted) return;
-    backup.errorMessage = error_message_of(failure);
+  const { wanted, reply: result, failure } = await read_with_ticket("backup-inspection", () => commands.inspect_backup(), {
+    view: true,
+  });
+  if (!wanted) return;
+  if (failure) {
+    backup.errorMessage = error_message_of(failure.error);
+  } else if (result?.status === "cancelled") {
+    backup.message = "復元するバックアップの選択をキャンセルしました。";
+  } else if (typeof result?.token !== "string" || result.token === "" || !result.info) {
+    backup.errorMessage = "復元するバックアップをもう一度選択してください。";
+  } else {
+    open_dialog(state, { type: "restore-backup", token: result.token, info: result.info });
   }
   render_app({ reveal: outcome_boxes("inspect-backup") });
 });
@@ -130,7 +124,7 @@ const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
     const reads = [load_every_list(), refresh_app_info()];
     // After a lock the unlock reads the lock state; a read now would copy a stale one.
     // A failed read of it leaves the restore reported as the success it was.
-    if (!locked_since(mark)) reads.push(reread_auth_state());
+    if (!locked_since(mark)) reads.push(read_auth_state());
     await Promise.all(reads);
   } catch (failure) {
     close_restore_dialog(state);

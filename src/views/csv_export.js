@@ -11,10 +11,11 @@ import { provide_actions, provide_flows, provide_view } from "../core/registries
 import { MESSAGE_FIELDS, check_record_filters, normalize_record_filters } from "../shared/field_checks.js";
 import { outcome_boxes, outcome_mark } from "../shared/outcome_boxes.js";
 import { escape_html, invalid_marks, message_id, render_button, render_error_block, render_field } from "../core/html.js";
+import { read_with_ticket } from "../core/loaders.js";
 import { page } from "../core/page.js";
 import { render_app } from "../core/render.js";
 import { sent_from, tell_outcome } from "../state/outcomes.js";
-import { CSV_COUNT_KIND, finish_read, read_wanted, start_read, supersede } from "../state/wanted_replies.js";
+import { CSV_COUNT_KIND, supersede } from "../state/wanted_replies.js";
 import { choice_select_options, user_options } from "../shared/select_options.js";
 
 // The column labels of the file, in file order; the same as the header line the
@@ -143,19 +144,16 @@ export async function count_csv_records({ reveal = false } = {}) {
     render_app({ reveal: outcome_boxes("refresh-csv-count") });
     return false;
   }
-  const ticket = start_read(CSV_COUNT_KIND, { repeat: count_csv_records });
   csv.loading = true;
   csv.message = "";
   render_app();
-  let count = null;
-  let failure = null;
-  try {
-    count = await commands.count_support_records_for_export(normalize_record_filters(csv.draftFilters));
-  } catch (error) {
-    failure = { error };
-  }
-  const wanted = read_wanted(ticket);
-  if (!finish_read(ticket)) return false;
+  const filters = normalize_record_filters(csv.draftFilters);
+  const { wanted, newest, reply: count, failure } = await read_with_ticket(
+    CSV_COUNT_KIND,
+    () => commands.count_support_records_for_export(filters),
+    { repeat: count_csv_records },
+  );
+  if (!newest) return false;
   if (wanted && failure) {
     csv.count = null;
     csv.errorMessage = error_message_of(failure.error);

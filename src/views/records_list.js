@@ -200,7 +200,7 @@ function render_result_panel(state) {
   ];
   if (records.loading) parts.push(render_loading_box("読み込み中", "支援記録を確認しています。"));
   if (records.errorMessage) {
-    parts.push(render_list_error_box("支援記録一覧を表示できませんでした", records.errorMessage, "refresh-records"));
+    parts.push(render_list_error_box("支援記録一覧を表示できませんでした", records.errorMessage, "refresh-records", "records-error"));
   }
   const head = parts.join("");
   if (!records.loading && !records.errorMessage && count === 0) {
@@ -217,7 +217,9 @@ export function render_records_view(state) {
 }
 
 // "検索する": checks the draft filters; refused ones are shown and nothing is read,
-// accepted ones become the applied filters and the list is read with them.
+// accepted ones become the applied filters and the list is read with them. Either
+// failure is brought into view with the button; a list read leaves the window where it
+// is.
 export function search_support_records() {
   const { records } = page.state;
   records.filterErrors = check_record_filters(records.draftFilters);
@@ -226,7 +228,7 @@ export function search_support_records() {
     return Promise.resolve();
   }
   records.filters = normalize_record_filters(records.draftFilters);
-  return load_support_records();
+  return load_support_records({ reveal: outcome_boxes("search-records") });
 }
 
 provide_view("records", render_records_view);
@@ -235,7 +237,7 @@ provide_actions({
   "clear-record-filters": () => {
     clear_record_filters(page.state);
     render_app();
-    return load_support_records();
+    return load_support_records({ reveal: outcome_boxes("clear-record-filters") });
   },
-  "refresh-records": () => load_support_records(),
+  "refresh-records": () => load_support_records({ reveal: outcome_boxes("refresh-records") }),
 });

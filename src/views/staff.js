@@ -5,6 +5,7 @@
 import { provide_actions, provide_view } from "../core/registries.js";
 import { escape_html, render_button } from "../core/html.js";
 import { load_staff_members } from "../core/loaders.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_list_error_box, render_loading_box, text_or_dash } from "./common/register_parts.js";
 
 // The code and display name of the three members a first trial may start with.
@@ -72,7 +73,7 @@ export function render_staff_list_view(state) {
   if (staffMembers.loading) parts.push(render_loading_box("読み込み中", "職員一覧を確認しています。"));
   if (staffMembers.errorMessage) {
     parts.push(
-      render_list_error_box("職員一覧を表示できませんでした", staffMembers.errorMessage, "refresh-staff-members"),
+      render_list_error_box("職員一覧を表示できませんでした", staffMembers.errorMessage, "refresh-staff-members", "staff-list-error"),
     );
   }
   if (has_initial_staff(staffMembers.items)) {
@@ -87,4 +88,6 @@ export function render_staff_list_view(state) {
 }
 
 provide_view("staff", render_staff_list_view);
-provide_actions({ "refresh-staff-members": () => load_staff_members() });
+provide_actions({
+  "refresh-staff-members": () => load_staff_members({ reveal: outcome_boxes("refresh-staff-members") }),
+});

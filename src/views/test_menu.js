@@ -133,7 +133,7 @@ provide_actions({
     render_app({ reveal: outcome_boxes("open-sample-data-confirm") });
   },
   "confirm-sample-data": () => confirm_sample_data_install(),
-  "refresh-sample-status": () => load_sample_data_status(),
+  "refresh-sample-status": () => load_sample_data_status({ reveal: outcome_boxes("refresh-sample-status") }),
   "mark-dirty": () => {
     page.state.dirty = true;
     page.state.message = "未保存の入力がある状態にしました。メニューで別画面へ移動すると確認が表示されます。";

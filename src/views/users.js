@@ -5,6 +5,7 @@ import { provide_actions, provide_view } from "../core/registries.js";
 import { escape_html, render_button } from "../core/html.js";
 import { user_status_label } from "../shared/labels.js";
 import { load_users } from "../core/loaders.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_list_error_box, render_loading_box, text_or_dash } from "./common/register_parts.js";
 
 // The label of a user's archive button and dialog: the code, a blank, the display name.
@@ -55,7 +56,7 @@ export function render_user_list_view(state) {
   ];
   if (users.loading) parts.push(render_loading_box("読み込み中", "利用者一覧を確認しています。"));
   if (users.errorMessage) {
-    parts.push(render_list_error_box("利用者一覧を表示できませんでした", users.errorMessage, "refresh-users"));
+    parts.push(render_list_error_box("利用者一覧を表示できませんでした", users.errorMessage, "refresh-users", "users-error"));
   }
   if (users.items.length > 0) {
     parts.push(render_user_table(users.items));
@@ -68,4 +69,4 @@ export function render_user_list_view(state) {
 }
 
 provide_view("users", render_user_list_view);
-provide_actions({ "refresh-users": () => load_users() });
+provide_actions({ "refresh-users": () => load_users({ reveal: outcome_boxes("refresh-users") }) });

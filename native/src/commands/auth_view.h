@@ -1,6 +1,8 @@
 // The lock-state reply that every lock-state command ends with, and the one place where
-// such a command's change of the lock state is applied, so that the change is made only
-// together with a reply that succeeds.
+// a change that grants access (unlocking, choosing an operator) is applied, so that it is
+// made only together with a reply that succeeds. A change that takes access away (a
+// lock, a cleared operator) is made by its command before, and holds whatever this
+// answers.
 #pragma once
 
 #include <expected>
@@ -14,8 +16,8 @@ namespace tv {
 
 class Application;
 
-// A change of the lock state that a command makes (unlocking, choosing or clearing the
-// operator). It runs under the lock state's mutex, so it must do no database work.
+// A change of the lock state that grants access (unlocking, choosing the operator). It
+// runs under the lock state's mutex, so it must do no database work.
 using AuthChange = std::function<void(AuthFields&)>;
 
 // Reads the security settings on a connection of its own (the lock state is not held

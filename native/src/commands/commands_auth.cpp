@@ -1,8 +1,10 @@
 // Commands of the lock state, the password and the current operator. Each state change is
 // its own short critical section; no database work runs while the lock state is held,
 // except the mapping (and its log line) of a failed unlock attempt below the lock-out. A
-// command whose success changes the lock state hands that change to answer_view, so it is
-// made in the critical section that fills the reply, and not at all when the reply fails.
+// command whose success grants access (an unlock, a chosen operator) hands that change to
+// answer_view, so it is made in the critical section that fills the reply, and not at all
+// when the reply fails. One that takes access away (a lock, a cleared operator) makes its
+// change first, on its own: it stands whatever the reply after it answers.
 #include "base/clock.h"
 #include "maintenance/password_setup.h"
 #include "maintenance/security_settings.h"
@@ -78,8 +80,13 @@ CommandOutcome set_current_operator(CommandCall& call, Unlocked, std::int64_t st
   return answer_view(call.app(), [&](AuthFields& f) { f.current_operator = *resolved; });
 }
 
+// The clear, then the view: a view that cannot be read fails the command, but the operator
+// is gone all the same, so no later change is recorded under the member who was cleared
+// (the page forgets the operator on any answer).
 CommandOutcome clear_current_operator(CommandCall& call, Unlocked) {
-  return answer_view(call.app(), [](AuthFields& f) { f.current_operator.reset(); });
+  const bool cleared = call.auth().with([](AuthFields& f) { f.current_operator.reset(); });
+  if (!cleared) return fail(auth_state_failed());
+  return answer_view(call.app());
 }
 
 // A wrong current password answers "PASSWORD_INVALID" and does not count toward the lock-out.

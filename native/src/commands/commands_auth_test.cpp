@@ -159,8 +159,10 @@ TEST_F(AuthCommandsTest, UnlockingClearsTheOperatorAndLockingToo) {
   EXPECT_TRUE(view()["currentOperator"].is_null());
 }
 
-// A command that would change the lock state but whose reply fails (the security
-// settings no longer read: the password time stored as a BLOB) changes no lock state.
+// A command whose reply fails (the security settings no longer read: the password time
+// stored as a BLOB) grants no access: an unlock, a chosen operator or a first staff member
+// whose view fails leaves the lock state as it was. A clear of the operator takes access
+// away, so it clears all the same: the clear, then the view.
 class FailedReplyTest;
 struct FailedReplyCase {
   const char* label;
@@ -225,13 +227,13 @@ const FailedReplyCase kFailedReplyCases[] = {
        return json{{"staffId", id}};
      },
      "set_current_operator", true, nullptr},
-    {"ClearOperator",
+    {"ClearOperatorClearsAllTheSame",
      [](FailedReplyTest& t) {
        t.setup();
        t.choose_operator("山田");
        return json::object();
      },
-     "clear_current_operator", true, "山田"},
+     "clear_current_operator", true, nullptr},
     {"CreateInitialStaffMember",
      [](FailedReplyTest& t) {
        t.setup();
@@ -247,13 +249,18 @@ const FailedReplyCase kFailedReplyCases[] = {
      "setup_password", false, nullptr},
 };
 
-TEST_P(FailedReplyTest, ChangesNoLockState) {
+TEST_P(FailedReplyTest, GrantsNoAccess) {
   const FailedReplyCase& c = GetParam();
   const json args = c.prepare(*this);
   break_settings();
   EXPECT_EQ(code_of(call(c.command, args)), "SECURITY_SETTING_FAILED");
-  // The gate, which reads no settings, sees the lock state the failure left.
+  // The gates, which read no settings, see the lock state the failure left: without an
+  // operator no change can be recorded under anyone.
   EXPECT_EQ(code_of(call("list_users")), c.authenticated ? "" : "AUTH_REQUIRED");
+  const char* refused = !c.authenticated ? "AUTH_REQUIRED" : c.operator_name == nullptr ? "OPERATOR_REQUIRED" : "";
+  const json user = {{"displayName", "鈴木"}, {"realName", ""}, {"kana", ""}, {"note", ""},
+                     {"status", "active"},  {"startDate", ""},  {"endDate", ""}};
+  EXPECT_EQ(code_of(call("create_user", {{"input", user}})), refused);
 
   repair_settings();
   const json state = view();

@@ -54,17 +54,4 @@ dialog_keys_in_window() {
   xdotool windowsize --sync "$window_id" 960 720
 }
 
-if [[ ! -x "$automation_bin" ]]; then
-  fail "the keys behind a dialog run in the window" "$automation_bin is missing"
-else
-  # A driver of its own, started on the data folder made here.
-  fresh_home dialog-keys
-  if ! restart_driver dialog-keys; then
-    fail "WebKitWebDriver starts for the keys behind a dialog" "$(tail -n 5 "$work/webdriver-dialog-keys.err" 2>/dev/null)"
-  elif ! keys_staff="$(make_close_data "$XDG_DATA_HOME/$data_name")"; then
-    fail "the data for the keys behind a dialog is made" "$(tail -n 5 "$work/close-host.err")"
-  elif open_session "a WebDriver session starts the test build for the keys" "the page loads for the keys"; then
-    dialog_keys_in_window "$keys_staff"
-  fi
-  end_session 10
-fi
+run_check_on_own_data dialog-keys "the keys behind a dialog" dialog_keys_in_window

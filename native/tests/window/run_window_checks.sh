@@ -11,7 +11,9 @@
 # view's fields whole in the window as Tab reaches them, and the selects and the date
 # and time inputs drawn as the style sheet says (long_list_window_check.sh); a close with
 # typed text asks first, one without closes (close_question_window_check.sh); the keys
-# that scroll a page move nothing behind an open dialog (dialog_keys_window_check.sh).
+# that scroll a page move nothing behind an open dialog (dialog_keys_window_check.sh); at
+# 800x600 the operator dialog's error and its focused button stand whole in the dialog
+# (operator_dialog_window_check.sh).
 # Every check that drives the page opens and ends its WebDriver session through
 # session.sh; the checks that make their data folder first do it through the test host
 # with test_host.sh.
@@ -384,6 +386,10 @@ source "$here/close_question_window_check.sh"
 # --- The keys that scroll, behind an open dialog, through WebDriver -------------------
 
 source "$here/dialog_keys_window_check.sh"
+
+# --- The operator dialog's error at 800x600, through WebDriver ------------------------
+
+source "$here/operator_dialog_window_check.sh"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -1,9 +1,11 @@
 # The WebDriver session of a window check: every check that drives the page opens its
 # session of the automation test build here, waits here for the page, and ends the session
-# here, so each step is written once. Sourced by run_window_checks.sh before its checks; it
-# uses that script's helpers (wait_for, fail, run_script) and its variables (driver, the
-# running WebKitWebDriver's address; driver_log, that driver's standard error;
-# automation_bin; session, the open session's id, which the cleanup there ends).
+# here, so each step is written once; so does a check that runs on a data folder of its
+# own past its first start. Sourced by run_window_checks.sh before its checks; it uses
+# that script's helpers (wait_for, fail, run_script, fresh_home, restart_driver) and its
+# variables (driver, the running WebKitWebDriver's address; driver_log, that driver's
+# standard error; automation_bin; session, the open session's id, which the cleanup there
+# ends), and make_close_data of close_question_window_check.sh.
 
 # Starts a WebDriver session of the automation build on $driver; sets `session` to its
 # id, or to nothing when it did not start.
@@ -43,4 +45,26 @@ end_session() {
     curl -sS --max-time "${1:-30}" -X DELETE "$driver/session/$session" >/dev/null 2>&1
     session=""
   fi
+}
+
+# Runs the check function $3 in a window of its own, on a data folder of its own past
+# its first start (make_close_data: a password, the notice acknowledged, one staff
+# member, whose id $3 is given): a fresh HOME named $1, a driver of its own (the window
+# takes its data folder from the driver's environment) and a session. $2 names the check
+# in the failures of these steps.
+run_check_on_own_data() {
+  local name="$1" what="$2" check="$3" staff
+  if [[ ! -x "$automation_bin" ]]; then
+    fail "$what run in the window" "$automation_bin is missing"
+    return
+  fi
+  fresh_home "$name"
+  if ! restart_driver "$name"; then
+    fail "WebKitWebDriver starts for $what" "$(tail -n 5 "$work/webdriver-$name.err" 2>/dev/null)"
+  elif ! staff="$(make_close_data "$XDG_DATA_HOME/$data_name")"; then
+    fail "the data for $what is made" "$(tail -n 5 "$work/close-host.err")"
+  elif open_session "a WebDriver session starts the test build for $what" "the page loads for $what"; then
+    "$check" "$staff"
+  fi
+  end_session 10
 }

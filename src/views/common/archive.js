@@ -21,7 +21,15 @@ import { page } from "../../core/page.js";
 import { render_app } from "../../core/render.js";
 import { origin_shown, sent_from } from "../../state/outcomes.js";
 import { enter_view } from "../../state/wanted_replies.js";
-import { escape_html, render_button, render_button_row, render_field, render_textarea } from "../../core/html.js";
+import {
+  escape_html,
+  invalid_marks,
+  message_id,
+  render_button,
+  render_button_row,
+  render_field,
+  render_textarea,
+} from "../../core/html.js";
 import { outcome_boxes, outcome_mark } from "../../shared/outcome_boxes.js";
 
 // Told when the reason is missing; the dialog stays open with what was typed.
@@ -150,19 +158,22 @@ provide_actions({ "confirm-archive": confirm_archive });
 // notice of an empty reason, and cancel / archive.
 function render_archive_dialog_body(state) {
   const { dialog } = state;
+  // The reason field, while the notice of an empty reason stands, is marked as failing
+  // and described by it, as every field of a form with an error is.
+  const failing = dialog.reasonNotice ? invalid_marks("archive-notice", [dialog.reasonNotice], ["reason"], "reason") : "";
   const reason =
     dialog.target === "mock"
       ? ""
       : render_field(
           "無効化理由",
-          render_textarea('data-archive-reason="true" rows="3" maxlength="200"', state.archiveReason),
+          render_textarea(`data-archive-reason="true" rows="3" maxlength="200"${failing}`, state.archiveReason),
           true,
           "1文字以上200文字以内です。履歴に保存されます。",
         );
   // The notice of a refused press (an empty reason) stands beside the reason, in the
   // words of the toast that the dialog covers.
   const notice = dialog.reasonNotice
-    ? `<div class="error-summary" role="alert"${outcome_mark("archive-notice")}><p id="archive-notice-1">${escape_html(dialog.reasonNotice)}</p></div>`
+    ? `<div class="error-summary" role="alert"${outcome_mark("archive-notice")}><p id="${message_id("archive-notice", 0)}">${escape_html(dialog.reasonNotice)}</p></div>`
     : "";
   return [
     `<p class="modal-target">対象: ${escape_html(dialog.label)}</p>`,

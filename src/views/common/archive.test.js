@@ -2,9 +2,11 @@
 // The archive dialog carried out, on a page bound to a stand-in root and a scripted
 // bridge: a blank reason is refused in the page with the dialog left open, a reason is
 // sent exactly as typed, and each kind ends on its own list with its own reloads, or
-// with the back end's text when the command fails.
+// with the back end's text when the command fails. The reason field refused in the page
+// is marked as failing and described by the notice shown beside it.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { page } from "../../core/page.js";
+import { render_screen } from "../../core/render.js";
 import { scripted_page } from "../../testing/scripted_page.js";
 import "../index.js";
 import { confirm_record_archive, confirm_staff_archive, confirm_user_archive } from "./archive.js";
@@ -38,6 +40,24 @@ describe("the archive confirmations", () => {
       expect(state.dialog.type).toBe("archive");
       expect(state.archiveReason).toBe(reason);
     }
+  });
+
+  it("marks the refused reason field as failing, described by the notice it shows", async () => {
+    const state = page.state;
+    state.auth.currentOperator = { staffId: 1, staffNameSnapshot: "職員A" };
+    state.dialog = { type: "archive", label: "対象", target: "record", recordId: 4 };
+    const reason_of = () => {
+      const root = document.createElement("div");
+      root.innerHTML = render_screen(state).html;
+      return { root, field: root.querySelector("[data-archive-reason]") };
+    };
+    expect(reason_of().field.hasAttribute("aria-invalid")).toBe(false);
+    expect(reason_of().field.hasAttribute("aria-describedby")).toBe(false);
+    await confirm_record_archive(4, "");
+    const { root, field } = reason_of();
+    expect(field.getAttribute("aria-invalid")).toBe("true");
+    const described = field.getAttribute("aria-describedby").split(" ").map((id) => root.querySelector(`#${id}`)?.textContent);
+    expect(described).toEqual(["無効化理由を入力してください。"]);
   });
 
   it.each([

@@ -9,7 +9,8 @@ import { unsaved_input_stops } from "../../screens/navigation.js";
 import { id_of } from "../../core/markup_marks.js";
 import { page } from "../../core/page.js";
 import { render_app } from "../../core/render.js";
-import { enter_view, finish_read, read_wanted, start_read } from "../../state/wanted_replies.js";
+import { read_with_ticket } from "../../core/loaders.js";
+import { enter_view } from "../../state/wanted_replies.js";
 
 // The opener of `entry`: `open_for_edit(id)` opens entry `id` in the edit view. With
 // unsaved input elsewhere it asks first and remembers the id, so the dialog's "移動する"
@@ -25,26 +26,22 @@ export function entry_opener(entry) {
     part[entry.editing_key] = id;
     if (unsaved_input_stops(entry.edit_view)) return;
     enter_view(state, entry.edit_view);
-    const ticket = start_read(entry.edit_view, { view: true, repeat: () => reopen(id) });
     state.message = "";
     part.loading = true;
     part.formErrors = [];
     if (entry.on_open) entry.on_open(part);
     state.dirty = false;
     render_app();
-    let form;
-    let errors = [];
-    try {
-      form = entry.form_from_reply(await entry.read(id));
-    } catch (failure) {
-      form = entry.make_form();
-      errors = [error_message_of(failure)];
+    const { wanted, newest, reply: form, failure } = await read_with_ticket(
+      entry.edit_view,
+      async () => entry.form_from_reply(await entry.read(id)),
+      { view: true, repeat: () => reopen(id) },
+    );
+    if (wanted) {
+      part.form = failure ? entry.make_form() : form;
+      part.formErrors = failure ? [error_message_of(failure.error)] : [];
     }
-    if (read_wanted(ticket)) {
-      part.form = form;
-      part.formErrors = errors;
-    }
-    if (!finish_read(ticket)) return;
+    if (!newest) return;
     part.loading = false;
     render_app();
   }

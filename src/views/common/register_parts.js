@@ -1,17 +1,19 @@
 // Pieces shared by the views: the loading note, the error box of a failed list read with
 // its reload button, and the danger zone at the end of an edit form. Every text from a reply passes through escape_html here.
 import { escape_html, render_button } from "../../core/html.js";
+import { outcome_mark } from "../../shared/outcome_boxes.js";
 
 // A loading note: the bold title and the line under it.
 export function render_loading_box(title, text) {
   return `<div class="mock-status" role="status"><strong>${escape_html(title)}</strong><span>${escape_html(text)}</span></div>`;
 }
 
-// The error box of a list read: its heading, the failure text and a reload button that
-// runs `reload_action`.
-export function render_list_error_box(heading, text, reload_action) {
+// The error box of a list read, marked as the outcome box `outcome` (the failed read's,
+// shared/outcome_boxes.js): its heading, the failure text and a reload button that runs
+// `reload_action`.
+export function render_list_error_box(heading, text, reload_action, outcome) {
   return [
-    '<div class="error-summary" role="alert">',
+    `<div class="error-summary" role="alert"${outcome_mark(outcome)}>`,
     `<h3>${escape_html(heading)}</h3>`,
     `<p>${escape_html(text)}</p>`,
     render_button("secondary-button", "再読み込み", `data-action="${escape_html(reload_action)}"`),
