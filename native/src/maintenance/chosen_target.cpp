@@ -227,6 +227,19 @@ std::optional<bool> holds_file(int folder_fd, const struct stat& file) {
   return false;
 }
 
+// Whether the file at `name` in the folder `folder_fd` (outside the data folder) may be
+// one of the data folder's files under another name, and must be looked for there: a
+// regular file with a second name, or one mounted at this name, or where the system does
+// not say whether it is. A file with one name, standing here, is none of them; the
+// listing is then spared, which an ordinary export or backup over an earlier one meets.
+bool may_be_another_name(int folder_fd, const std::filesystem::path& name) {
+  struct statx there {};
+  if (::statx(folder_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_NLINK, &there) != 0) return false;
+  if (!S_ISREG(there.stx_mode)) return false;
+  const bool mount_told = (there.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  return there.stx_nlink > 1 || !mount_told || (there.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 }  // namespace
 
 std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataFolderSource& data,
@@ -256,10 +269,19 @@ std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataF
   }
   if (inside(folder->descriptor(), *data_folders)) return refusal();
   // The name itself may be the data folder (or a folder in it), which is no file to
-  // write but one of the data folder's own.
+  // write but one of the data folder's own; or one of its files under another name (a
+  // hard link, a file mounted there), which is none to write either, in place or by
+  // replacing it.
   if (!data_folders->empty()) {
     OpenFile named_folder(open_path_at(folder->descriptor(), name.c_str()));
     if (named_folder.descriptor() >= 0 && inside(named_folder.descriptor(), *data_folders)) return refusal();
+    if (may_be_another_name(folder->descriptor(), name)) {
+      struct stat there {};
+      if (::fstatat(folder->descriptor(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode) &&
+          is_data_folder_file(data, there)) {
+        return refusal();
+      }
+    }
   }
   return ChosenTarget{HeldFolder(std::move(*folder), std::move(named)), std::move(name)};
 }

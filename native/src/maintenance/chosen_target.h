@@ -49,12 +49,13 @@ struct ChosenTargetError {
 // and compared with the held folder and each one above it; a folder not made yet is
 // judged by the folder it would be made in. The data folder and its safety folder are
 // found by name, however many folders stand beside them; the folders a user made, by a
-// walk of at most 4 levels and 256 folders. Also refused when the data folder was pinned
-// but could not be opened, or its safety folder stands there but cannot be opened, so
-// nothing can be told. Components are read as the system reads them for a plain write:
-// links followed (in a sticky shared folder only where the kernel would follow them, see
-// kernel_follows_link; one it would not is `EACCES`), ".." the folder above the one
-// reached.
+// walk of at most 4 levels and 256 folders. Refused too where the name is one of the
+// data folder's files under another name (see is_data_folder_file), and when the data
+// folder was pinned but could not be opened, or its safety folder stands there but
+// cannot be opened, so nothing can be told. Components are read as the system reads
+// them for a plain write: links followed (in a sticky shared folder only where the
+// kernel would follow them, see kernel_follows_link; one it would not is `EACCES`), ".."
+// the folder above the one reached.
 std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataFolderSource& data,
                                                                      const std::filesystem::path& path,
                                                                      ChosenTargetRules rules,

@@ -77,7 +77,9 @@ TEST_F(ChosenTargetTest, EachTargetLandsWhereItsLinksLeadAndNeverInTheDataFolder
       {out_ / "bk" / "a" / "b" / "z.tvb", true, Outcome::Lands, out_ / "bk" / "a" / "b", "z.tvb"},
       {"relative.csv", false, Outcome::Fails},
       {out_ / "..", false, Outcome::Fails},
+      {out_ / "kept.tvb", true, Outcome::Refused},  // the safety copy under another name
   };
+  fs::create_hard_link(data_ / "restore-backups" / "safety.tvb", out_ / "kept.tvb");
   test::HeldDataFolder held(data_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
@@ -168,6 +170,8 @@ TEST_F(ChosenTargetTest, TheSafetyCopiesAreKnownHoweverManyFoldersStandBesideThe
     test::HeldDataFolder held(data_);
     EXPECT_TRUE(is_data_folder_file(held.source(), stat_of(kept)));
     EXPECT_FALSE(is_data_folder_file(held.source(), stat_of(out_ / "mine.csv")));
+    auto as_target = resolve_chosen_target(held.source(), kept, ChosenTargetRules{true, false});
+    EXPECT_TRUE(!as_target && as_target.error().refused);
     for (const fs::path& target : {elsewhere / "x.tvb", elsewhere / "linked-safety.tvb"}) {
       auto chosen = resolve_chosen_target(held.source(), target, ChosenTargetRules{true, true});
       if (linked) {
