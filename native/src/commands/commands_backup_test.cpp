@@ -80,6 +80,27 @@ class BackupCommandsTest : public test::CommandTest {
 
   void expect_flipped_links_never_reach_the_data_folder();
 
+  // A data folder with thousands of folders a user made, before and after the safety
+  // folder (so that it is listed late whatever order the file system lists in), and a
+  // safety copy made by a restore in it: that copy's path.
+  fs::path crowd_a_safety_copy() {
+    add_a_record();
+    const fs::path backup = outside_ / "b.tvb";
+    create_at(backup);
+    const auto make_folders = [&](const std::string& prefix) {
+      for (int i = 0; i < 1500; ++i) fs::create_directory(data_ / (prefix + std::to_string(i)));
+    };
+    make_folders("before-");
+    fs::create_directory(data_ / "restore-backups");
+    const json restored = value("restore_backup", {{"token", token_of(backup)}});
+    make_folders("after-");
+    return data_ / "restore-backups" / restored["autoBackupFileName"].get<std::string>();
+  }
+  CommandOutcome export_to(const fs::path& path) {
+    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
+    return call("export_support_records_csv", {{"filters", json::object()}});
+  }
+
   // One support record in the live file, for the exports.
   void add_a_record() {
     test::run_sql(data_ / kDatabaseFileName,
@@ -677,10 +698,6 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_uid;
   };
-  const auto export_to = [&](const fs::path& path) {
-    dialogs_.answers.push_back(DialogAnswer::path(path.string()));
-    return call("export_support_records_csv", {{"filters", json::object()}});
-  };
 
   // Root too: the kernel keeps another user's file in a sticky folder from root's plain
   // write, and a replacement that kept its owner and mode would hand that user the data.
@@ -824,6 +841,54 @@ TEST_F(BackupCommandsTest, TheSafetyFolderIsTheDataFoldersWhereverItIsMountedOrL
   dialogs_.answers.push_back(DialogAnswer::path((elsewhere / "x.tvb").string()));
   EXPECT_EQ(error("create_backup")["code"], "BACKUP_INVALID");
   EXPECT_EQ(test::names_in(elsewhere), std::vector<std::string>{written.filename().string()});
+}
+
+// However many folders stand beside the safety folder, its copies are the data folder's
+// own: a hard link of one, as an export's or a backup's target, would be written in place
+// into the copy itself, and is refused; the copy stays byte for byte.
+TEST_F(BackupCommandsTest, ASafetyCopyInACrowdedDataFolderIsNeverATarget) {
+  const fs::path copy = crowd_a_safety_copy();
+  const std::string copy_bytes = test::file_bytes(copy);
+  ASSERT_TRUE(inspect_backup_file(copy).has_value());
+  fs::create_hard_link(copy, outside_ / "kept.csv");
+  fs::create_hard_link(copy, outside_ / "kept.tvb");
+  const CommandOutcome exported = export_to(outside_ / "kept.csv");
+  EXPECT_EQ(json::parse(exported.json).value("code", ""), "CSV_EXPORT_FAILED") << exported.json;
+  EXPECT_EQ(logged(), std::vector<std::string>{"CSV_EXPORT_FAILED export_support_records_csv_path"});
+  dialogs_.answers.push_back(DialogAnswer::path((outside_ / "kept.tvb").string()));
+  const CommandOutcome backed_up = call("create_backup");
+  EXPECT_EQ(json::parse(backed_up.json).value("code", ""), "BACKUP_INVALID") << backed_up.json;
+  EXPECT_TRUE(test::file_bytes(copy) == copy_bytes) << "the safety copy was written";
+  EXPECT_EQ(test::names_in(copy.parent_path()), std::vector<std::string>{copy.filename().string()});
+}
+
+// The same safety folder bind-mounted elsewhere, or the copy itself: a target in it, or
+// the copy's mounted name, is refused as the data folder's own.
+TEST_F(BackupCommandsTest, ACrowdedDataFoldersSafetyFolderIsRefusedWhereverItIsMounted) {
+  const fs::path copy = crowd_a_safety_copy();
+  const std::string copy_bytes = test::file_bytes(copy);
+  const fs::path mounted = outside_ / "mounted";
+  const fs::path mounted_copy = outside_ / "mounted.tvb";
+  fs::create_directories(mounted);
+  { std::ofstream(mounted_copy) << ""; }
+  const auto ran = test::in_a_mount_namespace(false, [&] {
+    ASSERT_EQ(::mount(copy.parent_path().c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(copy.c_str(), mounted_copy.c_str(), nullptr, MS_BIND, nullptr), 0);
+    for (const fs::path& chosen : {mounted / copy.filename(), mounted / "new.tvb", mounted_copy}) {
+      dialogs_.answers.push_back(DialogAnswer::path(chosen.string()));
+      const CommandOutcome backed_up = call("create_backup");
+      EXPECT_EQ(json::parse(backed_up.json).value("code", ""), "BACKUP_INVALID") << chosen << backed_up.json;
+    }
+    for (const fs::path& chosen : {mounted / copy.filename(), mounted / "x.csv", mounted_copy}) {
+      const CommandOutcome exported = export_to(chosen);
+      EXPECT_EQ(json::parse(exported.json).value("code", ""), "CSV_EXPORT_FAILED") << chosen << exported.json;
+    }
+    EXPECT_EQ(logged(), std::vector<std::string>(3, "CSV_EXPORT_FAILED export_support_records_csv_path"));
+  });
+  if (ran == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace of our own here";
+  EXPECT_EQ(ran, test::InNamespace::Passed);
+  EXPECT_TRUE(test::file_bytes(copy) == copy_bytes) << "the safety copy was written";
+  EXPECT_EQ(test::names_in(copy.parent_path()), std::vector<std::string>{copy.filename().string()});
 }
 
 }  // namespace

@@ -33,14 +33,15 @@ bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
-// How deep the data folder's own folders are walked, and how many at most: its tree is
-// small (the safety folder, and what a user may have made in it).
+// How deep the folders a user made in the data folder are walked, and how many at most.
+// The program's own folders are found by name instead (see own_folders), so these bounds
+// never hide one of them, however many folders stand beside it.
 constexpr int kDataFolderDepth = 4;
 constexpr std::size_t kDataFolderFolders = 256;
 
-// Calls `visit` with each folder of the data folder open at `data_fd` (O_PATH serves),
-// held open: the data folder itself, every folder in it (never through a link), and the
-// folder the safety folder's link leads to where it is one.
+// Calls `visit` with the folders of the data folder open at `data_fd` (O_PATH serves),
+// each held open while it is visited: the data folder itself and every folder in it,
+// never through a link, within the bounds above.
 void for_each_data_folder(int data_fd, const std::function<void(int folder_fd)>& visit) {
   std::size_t seen = 0;
   std::function<void(int, int)> walk = [&](int folder_fd, int depth) {
@@ -52,29 +53,58 @@ void for_each_data_folder(int data_fd, const std::function<void(int folder_fd)>&
       if (type == DT_UNKNOWN) {
         struct stat info {};
         if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
-        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
       }
-      const bool safety_link = depth == 0 && type == DT_LNK && std::string_view(name) == kSafetyFolderName;
-      if (type != DT_DIR && !safety_link) return;
-      OpenFile below(open_folder_at(folder_fd, name, O_PATH | (safety_link ? 0 : O_NOFOLLOW)));
-      if (below.descriptor() < 0) return;
-      // The folder a link leads to is kept out of itself, not walked: it may be any
-      // folder of the machine.
-      if (safety_link) {
-        ++seen;
-        visit(below.descriptor());
-        return;
-      }
-      walk(below.descriptor(), depth + 1);
+      if (type != DT_DIR) return;
+      OpenFile below(open_folder_at(folder_fd, name, O_PATH | O_NOFOLLOW));
+      if (below.descriptor() >= 0) walk(below.descriptor(), depth + 1);
     });
   };
   walk(data_fd, 0);
 }
 
-// The folders the refusal keeps out of: the data folder and every folder of it (see
-// for_each_data_folder), by device and inode, so that a folder reached by any path or
-// mount is told; none when there is nothing to keep out of (no data folder stands,
-// without a pin); an error when it was pinned but is unknown.
+// The program's own folders in the data folder, found by name from the held data folder,
+// never by the walk: the data folder itself and its safety folder.
+struct OwnFolders {
+  std::optional<HeldFolder> safety;        // none: no safety folder stands there
+  std::vector<FolderIdentity> identities;  // the data folder's, then the safety folder's
+};
+
+bool is_own(const OwnFolders& own, int folder_fd) {
+  const auto identity = identity_of(folder_fd);
+  return identity && std::ranges::find(own.identities, *identity) != own.identities.end();
+}
+
+// The own folders of the data folder held as `data_folder`: the safety folder is the
+// folder at its name, or the one its link leads to. None when one of them cannot be
+// told: the safety folder stands there but cannot be opened, or an identity cannot be
+// read.
+std::optional<OwnFolders> own_folders(const HeldFolder& data_folder) {
+  OwnFolders own;
+  const auto data_identity = data_folder.identity();
+  if (!data_identity) return std::nullopt;
+  own.identities.push_back(*data_identity);
+  auto safety = hold_safety_folder(data_folder);
+  if (!safety) {
+    // Nothing at the name, a file there, or a link that leads to no folder.
+    const std::error_code error = safety.error();
+    const bool none = error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+                      error == std::errc::too_many_symbolic_link_levels;
+    if (!none) return std::nullopt;
+    return own;
+  }
+  const auto safety_identity = safety->identity();
+  if (!safety_identity) return std::nullopt;
+  own.identities.push_back(*safety_identity);
+  own.safety = std::move(*safety);
+  return own;
+}
+
+// The folders the refusal keeps out of, by device and inode, so that a folder reached by
+// any path or mount is told: the data folder and its safety folder, then every folder the
+// walk finds in the data folder; none when there is nothing to keep out of (no data folder
+// stands, without a pin); an error when it was pinned but is unknown, or one of its own
+// folders cannot be told.
 std::expected<std::vector<FolderIdentity>, ChosenTargetError> keep_out_of(const DataFolderSource& data) {
   auto identity = data.identity();
   if (!identity) {
@@ -83,11 +113,15 @@ std::expected<std::vector<FolderIdentity>, ChosenTargetError> keep_out_of(const 
   }
   auto folder = hold_data_folder(data);
   if (!folder) return refusal();
+  auto own = own_folders(*folder);
+  if (!own) return refusal();
   std::vector<FolderIdentity> folders{*identity};
+  auto add = [&](FolderIdentity found) {
+    if (std::ranges::find(folders, found) == folders.end()) folders.push_back(found);
+  };
+  for (const FolderIdentity& found : own->identities) add(found);
   for_each_data_folder(folder->descriptor(), [&](int folder_fd) {
-    if (auto found = identity_of(folder_fd); found && std::ranges::find(folders, *found) == folders.end()) {
-      folders.push_back(*found);
-    }
+    if (auto found = identity_of(folder_fd)) add(*found);
   });
   return folders;
 }
@@ -178,16 +212,32 @@ std::expected<OpenFile, ChosenTargetError> open_folder_path(int start, const std
 }
 
 
-// Whether the regular file `file` is one of the files directly in the folder `folder_fd`.
-bool holds_file(int folder_fd, const struct stat& file) {
+// Whether the regular file `file` is one of the files directly in the folder `folder_fd`;
+// none when the folder cannot be listed to its end, so that it cannot be told.
+std::optional<bool> holds_file(int folder_fd, const struct stat& file) {
   bool found = false;
-  for_each_entry(folder_fd, [&](const char* name, unsigned char type) {
+  const bool listed = for_each_entry(folder_fd, [&](const char* name, unsigned char type) {
     if (found || (type != DT_REG && type != DT_UNKNOWN)) return;
     struct stat info {};
     if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (S_ISREG(info.st_mode) && same_inode(info, file)) found = true;
   });
-  return found;
+  if (found) return true;
+  if (!listed) return std::nullopt;
+  return false;
+}
+
+// Whether the file at `name` in the folder `folder_fd` (outside the data folder) may be
+// one of the data folder's files under another name, and must be looked for there: a
+// regular file with a second name, or one mounted at this name, or where the system does
+// not say whether it is. A file with one name, standing here, is none of them; the
+// listing is then spared, which an ordinary export or backup over an earlier one meets.
+bool may_be_another_name(int folder_fd, const std::filesystem::path& name) {
+  struct statx there {};
+  if (::statx(folder_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_NLINK, &there) != 0) return false;
+  if (!S_ISREG(there.stx_mode)) return false;
+  const bool mount_told = (there.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  return there.stx_nlink > 1 || !mount_told || (there.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 }  // namespace
@@ -219,10 +269,19 @@ std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataF
   }
   if (inside(folder->descriptor(), *data_folders)) return refusal();
   // The name itself may be the data folder (or a folder in it), which is no file to
-  // write but one of the data folder's own.
+  // write but one of the data folder's own; or one of its files under another name (a
+  // hard link, a file mounted there), which is none to write either, in place or by
+  // replacing it.
   if (!data_folders->empty()) {
     OpenFile named_folder(open_path_at(folder->descriptor(), name.c_str()));
     if (named_folder.descriptor() >= 0 && inside(named_folder.descriptor(), *data_folders)) return refusal();
+    if (may_be_another_name(folder->descriptor(), name)) {
+      struct stat there {};
+      if (::fstatat(folder->descriptor(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(there.st_mode) &&
+          is_data_folder_file(data, there)) {
+        return refusal();
+      }
+    }
   }
   return ChosenTarget{HeldFolder(std::move(*folder), std::move(named)), std::move(name)};
 }
@@ -234,8 +293,22 @@ bool is_data_folder_file(const DataFolderSource& data, const struct stat& file) 
 }
 
 bool is_data_folder_file(const HeldFolder& data_folder, const struct stat& file) {
+  // The program's own files: every file directly in the data folder (the live file, its
+  // journals, the developer log, a restore's working files) or in its safety folder (the
+  // safety copies), each folder listed to its end. One that cannot be told tells nothing,
+  // and the file is then taken as one of them.
+  auto own = own_folders(data_folder);
+  if (!own) return true;
+  const auto held_or_untold = [&](const HeldFolder& folder) {
+    const auto held = holds_file(folder.descriptor(), file);
+    return !held || *held;
+  };
+  if (held_or_untold(data_folder) || (own->safety && held_or_untold(*own->safety))) return true;
+  // The files of the folders a user made in it, as far as the walk reaches.
   bool found = false;
-  for_each_data_folder(data_folder.descriptor(), [&](int folder_fd) { found = found || holds_file(folder_fd, file); });
+  for_each_data_folder(data_folder.descriptor(), [&](int folder_fd) {
+    if (!found && !is_own(*own, folder_fd)) found = holds_file(folder_fd, file).value_or(false);
+  });
   return found;
 }
 

@@ -43,15 +43,19 @@ struct ChosenTargetError {
 };
 
 // Resolves `path` (see above). Refused where the folder the file lands in is the data
-// folder of `data`, one of the folders in it, or the folder its safety folder's link
-// leads to, or lies below one of them: each known by device and inode, so that a bind
-// mount or any other path to it is told, and compared with the held folder and each one
-// above it; a folder not made yet is judged by the folder it would be made in. Also
-// refused when the data folder was pinned but could not be opened, so nothing can be
-// told. Components are read as the system reads them for a plain write: links followed
-// (in a sticky shared folder only where the kernel would follow them, see
-// kernel_follows_link; one it would not is `EACCES`), ".." the folder above the one
-// reached.
+// folder of `data`, its safety folder (the folder at its name, or the one its link leads
+// to), or one of the folders a user made in the data folder, or lies below one of them:
+// each known by device and inode, so that a bind mount or any other path to it is told,
+// and compared with the held folder and each one above it; a folder not made yet is
+// judged by the folder it would be made in. The data folder and its safety folder are
+// found by name, however many folders stand beside them; the folders a user made, by a
+// walk of at most 4 levels and 256 folders. Refused too where the name is one of the
+// data folder's files under another name (see is_data_folder_file), and when the data
+// folder was pinned but could not be opened, or its safety folder stands there but
+// cannot be opened, so nothing can be told. Components are read as the system reads
+// them for a plain write: links followed (in a sticky shared folder only where the
+// kernel would follow them, see kernel_follows_link; one it would not is `EACCES`), ".."
+// the folder above the one reached.
 std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataFolderSource& data,
                                                                      const std::filesystem::path& path,
                                                                      ChosenTargetRules rules,
@@ -59,9 +63,12 @@ std::expected<ChosenTarget, ChosenTargetError> resolve_chosen_target(const DataF
 
 // True when `file` (a stat of a file about to be written in place) is one of the files
 // of the data folder of `data` under another name: the same device and inode as a file
-// directly in the data folder, in a folder in it, or in the folder its safety folder's
-// link leads to (the safety copies). True also when the data folder cannot be listed
-// while it is pinned, since nothing can be told then.
+// directly in the data folder (the live file, its journals, the developer log, a
+// restore's working files) or in its safety folder (the safety copies), each listed to
+// its end however many entries it holds; or as a file directly in a folder a user made
+// in the data folder, as far as the walk above reaches. True also when the data folder
+// cannot be opened while it is pinned, or it or its safety folder cannot be listed,
+// since nothing can be told then.
 bool is_data_folder_file(const DataFolderSource& data, const struct stat& file);
 
 // The same for the data folder held open as `data_folder`.

@@ -1,7 +1,7 @@
 // Where a chosen file lands: one table of targets against a held data folder (links at
 // the name and on the way, the data folder itself, folders not made yet, ".." through
 // them), the refusal while the data folder is away from its name, and the data folder's
-// files told by inode under another name.
+// files told by inode under another name, however many folders stand beside its own.
 #include "maintenance/chosen_target.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,9 @@ TEST_F(ChosenTargetTest, EachTargetLandsWhereItsLinksLeadAndNeverInTheDataFolder
       {out_ / "bk" / "a" / "b" / "z.tvb", true, Outcome::Lands, out_ / "bk" / "a" / "b", "z.tvb"},
       {"relative.csv", false, Outcome::Fails},
       {out_ / "..", false, Outcome::Fails},
+      {out_ / "kept.tvb", true, Outcome::Refused},  // the safety copy under another name
   };
+  fs::create_hard_link(data_ / "restore-backups" / "safety.tvb", out_ / "kept.tvb");
   test::HeldDataFolder held(data_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.string());
@@ -134,6 +136,52 @@ TEST_F(ChosenTargetTest, TheDataFolderFilesAreToldByInodeUnderAnotherName) {
   EXPECT_TRUE(is_data_folder_file(held.source(), stat_of(out_ / "kept.csv")));
   EXPECT_TRUE(is_data_folder_file(held.source(), stat_of(out_ / "live.csv")));
   EXPECT_FALSE(is_data_folder_file(held.source(), stat_of(out_ / "mine.csv")));
+}
+
+// Makes `count` folders in `folder`, named after `prefix`.
+void make_folders(const fs::path& folder, const std::string& prefix, int count) {
+  for (int i = 0; i < count; ++i) fs::create_directory(folder / (prefix + std::to_string(i)));
+}
+
+// The safety folder and its copies are the data folder's own however many folders a user
+// made beside it: with thousands made before and after it (so that it is listed late
+// whatever order the file system lists in), in the data folder or as the folder its link
+// leads to, a safety copy's hard link is told and the folder itself is refused.
+TEST_F(ChosenTargetTest, TheSafetyCopiesAreKnownHoweverManyFoldersStandBesideThem) {
+  const fs::path elsewhere = out_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  { std::ofstream(elsewhere / "linked-safety.tvb") << "safety"; }
+  fs::remove_all(data_ / "restore-backups");
+  make_folders(data_, "before-", 1500);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a link to a folder outside" : "a folder in the data folder");
+    const fs::path safety = linked ? elsewhere : data_ / "restore-backups";
+    if (linked) {
+      fs::remove_all(data_ / "restore-backups");
+      fs::create_directory_symlink(elsewhere, data_ / "restore-backups");
+    } else {
+      fs::create_directory(safety);
+      { std::ofstream(safety / "safety.tvb") << "safety"; }
+      make_folders(data_, "after-", 1500);
+    }
+    const fs::path copy = safety / (linked ? "linked-safety.tvb" : "safety.tvb");
+    const fs::path kept = out_ / (linked ? "kept-linked.csv" : "kept.csv");
+    fs::create_hard_link(copy, kept);
+    test::HeldDataFolder held(data_);
+    EXPECT_TRUE(is_data_folder_file(held.source(), stat_of(kept)));
+    EXPECT_FALSE(is_data_folder_file(held.source(), stat_of(out_ / "mine.csv")));
+    auto as_target = resolve_chosen_target(held.source(), kept, ChosenTargetRules{true, false});
+    EXPECT_TRUE(!as_target && as_target.error().refused);
+    for (const fs::path& target : {elsewhere / "x.tvb", elsewhere / "linked-safety.tvb"}) {
+      auto chosen = resolve_chosen_target(held.source(), target, ChosenTargetRules{true, true});
+      if (linked) {
+        ASSERT_FALSE(chosen.has_value()) << target;
+        EXPECT_TRUE(chosen.error().refused);
+      } else {
+        EXPECT_TRUE(chosen.has_value()) << target;  // an ordinary folder while nothing links it
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -17,20 +17,28 @@ int open_folder_at(int folder_fd, const char* name, int extra) {
   return fd;
 }
 
-void for_each_entry_name(int folder_fd, const std::function<void(const char* name)>& visit) {
-  for_each_entry(folder_fd, [&](const char* name, unsigned char) { visit(name); });
+bool for_each_entry_name(int folder_fd, const std::function<void(const char* name)>& visit) {
+  return for_each_entry(folder_fd, [&](const char* name, unsigned char) { visit(name); });
 }
 
-void for_each_entry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit) {
+bool for_each_entry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit) {
   const int listing = open_folder_at(folder_fd, ".");
-  if (listing < 0) return;
+  if (listing < 0) return false;
   DIR* entries = ::fdopendir(listing);
   if (entries == nullptr) {
     ::close(listing);
-    return;
+    return false;
   }
-  while (const dirent* entry = ::readdir(entries)) visit(entry->d_name, entry->d_type);
+  // readdir tells its end from its failure only by errno, which `visit` may set.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(entries);
+    if (entry == nullptr) break;
+    visit(entry->d_name, entry->d_type);
+  }
+  const bool whole = errno == 0;
   ::closedir(entries);
+  return whole;
 }
 
 }  // namespace tv
