@@ -126,15 +126,18 @@ TEST_F(BackupWriterTest, EveryCallGetsATemporaryNameOfItsOwn) {
   EXPECT_NE(first.find("_" + std::to_string(::getpid()) + "_"), std::string::npos);
 }
 
-// A temporary name that is taken is never removed or written; the write takes the next.
+// A temporary name that is taken is never removed or written; the write takes the next
+// (on a file system without unnamed files, where the copy is made under a name).
 TEST_F(BackupWriterTest, ATakenTemporaryNameIsLeftAloneAndAnotherTried) {
   test::FailingFileOperations recorder;
+  recorder.fail_every("create_unnamed_file", std::errc::operation_not_supported);
   ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, recorder));
   const auto& steps = recorder.names();
   const int create_step = static_cast<int>(std::find(steps.begin(), steps.end(), "create_new_file") - steps.begin()) + 1;
   ASSERT_LE(create_step, static_cast<int>(steps.size()));
 
   test::FailingFileOperations files;
+  files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
   files.fail_at(create_step, std::errc::file_exists);
   ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files).has_value());
   EXPECT_EQ(std::count(files.names().begin(), files.names().end(), "create_new_file"), 2);
@@ -250,15 +253,17 @@ TEST_F(BackupWriterTest, ADataFolderMovedWhileTheBackupIsPlacedKeepsTheOldTime) 
   EXPECT_FALSE(fs::exists(data_));
 }
 
-// A write that fails once SQLite has left a journal beside the copy (as a full disk does
-// while the metadata rows are written) removes the journal with the copy.
-TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndTheCopysJournal) {
+// SQLite reaches the copy through its descriptor alone: a file put at the copy's journal
+// name (as another user may in a shared folder) is never opened, a failed write removes
+// its own copy and leaves that file, which is not ours, where it is.
+TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndLeavesWhatOthersPutBesideIt) {
   test::FailingFileOperations files;
+  files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
   files.before_each([&](int, const std::string& name) {
     if (name != "flush_open_file") return;
     for (const auto& entry : fs::directory_iterator(outside_.path())) {
       if (entry.path().filename().string().starts_with(".backup_tmp_")) {
-        std::ofstream(entry.path().string() + "-journal") << "hot journal";
+        std::ofstream(entry.path().string() + "-journal") << "somebody else's";
         files.fail_at(files.steps());
         return;
       }
@@ -267,7 +272,10 @@ TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndTheCopysJournal) {
   auto written = write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files);
   ASSERT_FALSE(written.has_value());
   EXPECT_TRUE(files.fired());
-  EXPECT_TRUE(names_in(outside_.path()).empty());
+  const auto left = names_in(outside_.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].ends_with("-journal"));
+  EXPECT_EQ(test::file_bytes(outside_ / left[0]), "somebody else's");
 }
 
 // On a file system with neither RENAME_NOREPLACE nor hard links, a backup under a name
