@@ -294,6 +294,14 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
                                                     : files_->rename_keeping(folder_.at(temp_), folder_.at(target_));
   if (!placed) return give_up(placed.error());
   settled_ = true;
+  // Another user who may write the folder can swap a file in at the temporary's name in
+  // the moment before the rename: what now stands at the target is then not passed off
+  // as the new file, and the file made here, wherever it went, keeps nothing.
+  if (!names_file(folder_.descriptor(), target_, file_)) {
+    (void)files_->empty_file(file_);
+    file_.close();
+    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  }
   file_.close();
   forget_whole_copies();
   auto synced = files_->flush_folder(folder_.itself());
