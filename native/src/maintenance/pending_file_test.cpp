@@ -3,7 +3,9 @@
 #include "maintenance/pending_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +236,73 @@ TEST(PendingFileTest, AUsersWritableFileInAFolderThatTakesNoNewFileIsWrittenInPl
   fs::permissions(closed, fs::perms::owner_all);
   EXPECT_EQ(entries_in(closed), 1u);
   EXPECT_EQ(entries_in(shared), 2u);
+}
+
+// Without /proc the machine's protections of sticky folders cannot be read: the
+// strictest are assumed (fs.protected_regular=2), so another user's 0666 file in a
+// group-writable sticky folder (1775), which a plain write may be refused, is neither
+// written into nor replaced.
+TEST(PendingFileTest, WithoutProcAnotherUsersFileInAGroupStickyFolderIsNeverWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user and a mount namespace";
+  test::TempFolder root;
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path shared = root / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), 0, test::kNobody), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01775), 0);
+  { std::ofstream(shared / "theirs.csv") << "old"; }
+  ASSERT_EQ(::chown((shared / "theirs.csv").c_str(), 1, 1), 0);
+  ASSERT_EQ(::chmod((shared / "theirs.csv").c_str(), 0666), 0);
+  const auto outcome = test::in_a_mount_namespace(true, [&] {
+    EXPECT_EQ(system_file_operations().sticky_protections().regular, 2);
+    bool in_place = false;
+    EXPECT_FALSE(as_a_user([&] { return write_new(shared / "theirs.csv", in_place); }));
+  });
+  if (outcome == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(outcome, test::InNamespace::Passed);
+  EXPECT_EQ(test::file_bytes(shared / "theirs.csv"), "old");
+  EXPECT_EQ(entries_in(shared), 1u);
+}
+
+// A target under a lease (as a file server holds one) is waited for as a plain write
+// waits: the holder is told, lets go, and the write goes on.
+TEST(PendingFileTest, ALeasedTargetIsWrittenOnceTheLeaseIsBroken) {
+  test::TempFolder folder;
+  const fs::path target = folder / "leased.csv";
+  { std::ofstream(target) << "old"; }
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(ready[0]);
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    ::sigprocmask(SIG_BLOCK, &io, nullptr);
+    const int fd = ::open(target.c_str(), O_RDONLY);
+    const char answer = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &answer, 1);
+    if (answer != 'y') ::_exit(2);
+    const timespec wait{10, 0};
+    if (::sigtimedwait(&io, nullptr, &wait) != SIGIO) ::_exit(3);
+    ::usleep(200 * 1000);  // a holder that takes its time to let go
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char answer = 'n';
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ::close(ready[0]);
+  if (answer != 'y') {
+    ::waitpid(holder, nullptr, 0);
+    GTEST_SKIP() << "no leases on this file system";
+  }
+  bool in_place = false;
+  EXPECT_TRUE(write_new(target, in_place));
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder was not told of the write";
+  EXPECT_EQ(test::file_bytes(target), "new");
 }
 
 // A file that keeps its owner or its other names is written in place. Its earlier
