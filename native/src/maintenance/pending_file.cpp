@@ -373,7 +373,7 @@ std::expected<void, std::error_code> PendingFile::copy_into_target(
   OpenFile copy;
   auto named = name_whole_copy(copy);
   if (!named) return give_up(named.error());
-  const OpenFile& whole = kind_ == Kind::Private ? copy : file_;
+  OpenFile& whole = kind_ == Kind::Private ? copy : file_;
   if (*named) {
     auto synced = files_->flush_folder(folder_.itself());
     if (!synced && !is_sync_refused(synced.error())) return give_up(synced.error());
@@ -391,16 +391,18 @@ std::expected<void, std::error_code> PendingFile::copy_into_target(
   auto copied = files_->overwrite_with(*target, file_);
   if (copied) copied = files_->flush_open_file(*target);
   if (!copied) return copied;
-  if (*named) remove_if_still(temp_, whole);
+  // The target holds it all now: the copy beside it goes, or, should another user have
+  // moved it away meanwhile, is emptied, so that nothing of it stays under their name.
+  if (*named && !remove_if_still(temp_, whole)) (void)files_->empty_file(whole);
   temp_.clear();
   forget_whole_copies();
   return {};
 }
 
-void PendingFile::remove_if_still(const std::filesystem::path& name, const OpenFile& held) {
-  if (!name.empty() && held.descriptor() >= 0 && names_file(folder_.descriptor(), name, held)) {
-    (void)files_->remove_file(folder_.at(name));
-  }
+bool PendingFile::remove_if_still(const std::filesystem::path& name, const OpenFile& held) {
+  if (name.empty() || held.descriptor() < 0 || !names_file(folder_.descriptor(), name, held)) return false;
+  (void)files_->remove_file(folder_.at(name));
+  return true;
 }
 
 void PendingFile::forget_whole_copies() { remove_abandoned_whole_copies(folder_.itself(), target_.native()); }

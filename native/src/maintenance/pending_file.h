@@ -154,8 +154,9 @@ class PendingFile {
   // there (held in `copy`). False where the folder takes no new name.
   std::expected<bool, std::error_code> name_whole_copy(OpenFile& copy);
 
-  // Removes the file named `name` in the folder while it is still the file `held`.
-  void remove_if_still(const std::filesystem::path& name, const OpenFile& held);
+  // Removes the file named `name` in the folder while it is still the file `held`;
+  // false when the name no longer names it.
+  bool remove_if_still(const std::filesystem::path& name, const OpenFile& held);
 
   // Whether the named temporary's name still names the file made for it (`file_`), and,
   // for a database, that the file is not empty.
