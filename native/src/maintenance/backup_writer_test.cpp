@@ -239,6 +239,37 @@ TEST_F(BackupWriterTest, AFailureAtAnyFileStepLeavesTheOlderTargetWhole) {
   }
 }
 
+// A backup over an earlier one with a second name is copied into it in place: whatever
+// file step fails (a full disk at each), the earlier backup stays byte for byte, or the
+// new one is whole, or a whole new backup stands beside it; the next write tidies up.
+TEST_F(BackupWriterTest, ABackupOverAHardLinkedOneLeavesABackupWholeWhateverFails) {
+  write_backup();
+  fs::create_hard_link(backup_path(), outside_ / "second-name.tvb");
+  const std::vector<std::string> clean{"backup.tvb", "second-name.tvb"};
+  for (int step = 1;; ++step) {
+    const std::string older = test::file_bytes(backup_path());
+    test::FailingFileOperations files;
+    files.fail_at(step, std::errc::no_space_on_device);
+    auto written = write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files);
+    if (!files.fired()) {
+      ASSERT_TRUE(written.has_value());
+      break;
+    }
+    const std::string trace = "step " + std::to_string(step) + " " + files.names().back();
+    const std::string now = test::file_bytes(backup_path());
+    EXPECT_EQ(test::file_bytes(outside_ / "second-name.tvb"), now) << trace;
+    bool whole_beside = false;
+    for (const std::string& name : names_in(outside_.path())) {
+      if (!name.starts_with(kWholeCopyPrefix)) continue;
+      EXPECT_EQ(test::query_text(outside_ / name, "PRAGMA integrity_check"), "ok") << trace;
+      whole_beside = true;
+    }
+    if (now != older && !whole_beside) EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok") << trace;
+    ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false).has_value()) << trace;
+    EXPECT_EQ(names_in(outside_.path()), clean) << trace;
+  }
+}
+
 // A data folder moved away while the backup is placed: the file stands whole at its
 // name, the time is not stored (the reply is a failure), and the moved folder keeps its
 // old time and no journal.

@@ -31,6 +31,9 @@ constexpr std::size_t kTempNameTargetBytes = 64;
 // Numbers the temporary names of this process, so that no two calls share one.
 std::atomic<std::uint64_t> next_temp_number{0};
 
+// The longest file name the file systems we write to take, in bytes.
+constexpr std::size_t kFileNameLimit = 255;
+
 // At most this many bytes of a long name's extension are kept at its end.
 constexpr std::size_t kTempNameExtensionBytes = 16;
 
@@ -167,7 +170,13 @@ std::string own_temporary_name(std::string_view prefix, std::string_view target_
   name += '_';
   name += std::to_string(next_temp_number.fetch_add(1));
   name += '_';
-  name += name_head(target_name);
+  // A whole copy is for the user to find and tell by its target: it keeps the target's
+  // whole name where the file system's limit allows.
+  if (prefix == kWholeCopyPrefix && name.size() + target_name.size() <= kFileNameLimit) {
+    name += target_name;
+  } else {
+    name += name_head(target_name);
+  }
   return name;
 }
 
@@ -194,7 +203,7 @@ void remove_abandoned_whole_copies(const FileAt& folder, std::string_view target
   for_each_entry_name(dir, [&](const char* name) {
     std::string_view rest;
     const auto owner = owner_of(name, kWholeCopyPrefixes, &rest);
-    if (!owner || rest != head) return;
+    if (!owner || (rest != target_name && rest != head)) return;
     // One of this process's own is left behind by a write that failed and is held by
     // nobody now (the hold tells one still being copied); another process's only once
     // that process is gone.

@@ -38,7 +38,8 @@ inline constexpr std::string_view kWholeCopyPrefix = "トルバネル_新しい�
 // ticks after boot, as /proc gives it; 0 where it cannot be read) + "_" + a number no
 // earlier call of this process got + "_" + the first 64 bytes of `target_name` (cut back
 // to a whole UTF-8 character; a longer name keeps its extension at the end), so the name
-// is never too long where the target's is not.
+// is never too long where the target's is not; a whole copy (kWholeCopyPrefix) keeps the
+// target's whole name where the name stays within 255 bytes.
 std::string own_temporary_name(std::string_view prefix, std::string_view target_name);
 
 // Marks `file`, just made under a name of own_temporary_name, as being written by this
