@@ -314,11 +314,45 @@ std::expected<bool, std::error_code> PendingFile::name_whole_copy(OpenFile& copy
     if (is_refused_in_folder(error)) return false;
     return std::unexpected(error);
   };
+  // A new file beside the target, filled with the whole content and flushed under a
+  // temporary's name (which the next write removes should a crash leave it), and only
+  // then given the name of a whole copy.
+  auto fill_a_copy = [&]() -> std::expected<bool, std::error_code> {
+    auto made = on_a_fresh_temp_name(
+        target_, prefix_, [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
+          TV_ASSIGN_OR_RETURN(copy, files_->create_new_file(folder_.at(name)));
+          return {};
+        });
+    if (!made) return refused(made.error());
+    temp_ = std::move(*made);
+    hold_own_temporary(copy);
+    auto filled = files_->overwrite_with(copy, file_);
+    if (filled) filled = files_->flush_open_file(copy);
+    if (filled) {
+      const std::filesystem::path from = temp_;
+      auto renamed = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+        return files_->rename_keeping(folder_.at(from), folder_.at(name));
+      });
+      if (renamed) {
+        temp_ = std::move(*renamed);
+        return true;
+      }
+      filled = std::unexpected(renamed.error());
+    }
+    remove_if_still(temp_, copy);
+    temp_.clear();
+    copy.close();
+    return std::unexpected(filled.error());
+  };
   switch (kind_) {
     case Kind::Unnamed: {
       hold_own_temporary(file_);
-      if (auto named = name_unnamed(kWholeCopyPrefix); !named) return refused(named.error());
-      return true;
+      auto named = name_unnamed(kWholeCopyPrefix);
+      if (named) return true;
+      // Without /proc an unnamed file may need a privilege to be named: a copy instead.
+      if (!is_refused_in_folder(named.error())) return std::unexpected(named.error());
+      kind_ = Kind::Private;
+      return fill_a_copy();
     }
     case Kind::Named: {
       const std::filesystem::path from = temp_;
@@ -329,25 +363,7 @@ std::expected<bool, std::error_code> PendingFile::name_whole_copy(OpenFile& copy
       temp_ = std::move(*renamed);
       return true;
     }
-    case Kind::Private: {
-      auto made = on_a_fresh_temp_name(
-          target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
-            TV_ASSIGN_OR_RETURN(copy, files_->create_new_file(folder_.at(name)));
-            return {};
-          });
-      if (!made) return refused(made.error());
-      temp_ = std::move(*made);
-      hold_own_temporary(copy);
-      auto filled = files_->overwrite_with(copy, file_);
-      if (filled) filled = files_->flush_open_file(copy);
-      if (!filled) {
-        remove_if_still(temp_, copy);
-        temp_.clear();
-        copy.close();
-        return std::unexpected(filled.error());
-      }
-      return true;
-    }
+    case Kind::Private: return fill_a_copy();
   }
   return false;
 }
@@ -376,7 +392,11 @@ std::expected<void, std::error_code> PendingFile::copy_into_target(
   OpenFile& whole = kind_ == Kind::Private ? copy : file_;
   if (*named) {
     auto synced = files_->flush_folder(folder_.itself());
-    if (!synced && !is_sync_refused(synced.error())) return give_up(synced.error());
+    if (!synced && !is_sync_refused(synced.error())) {
+      remove_if_still(temp_, whole);
+      temp_.clear();
+      return give_up(synced.error());
+    }
   }
   // 4. The space for it set aside: a full disk fails here, the target as it was.
   struct stat size {};

@@ -150,8 +150,9 @@ class PendingFile {
   std::expected<void, std::error_code> copy_into_target(const std::function<bool(const struct stat&)>& may_copy_into);
 
   // Names the whole content beside the target under a name of kWholeCopyPrefix: the
-  // temporary itself, or, for one in the private place, a copy of it made and flushed
-  // there (held in `copy`). False where the folder takes no new name.
+  // temporary itself, or a copy of it made and flushed there (held in `copy`) for one in
+  // the private place or an unnamed one that cannot be named (no /proc, no privilege).
+  // False where the folder takes no new name.
   std::expected<bool, std::error_code> name_whole_copy(OpenFile& copy);
 
   // Removes the file named `name` in the folder while it is still the file `held`;

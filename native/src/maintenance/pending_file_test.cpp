@@ -371,12 +371,14 @@ class OwnerKeptWriteTest : public ::testing::Test {
   std::string new_;
 };
 
-// Where the temporary is made: unnamed beside the target, named there (a file system
-// without unnamed files), or in the private place (a folder that takes no new file).
-enum class TempPlace { Unnamed, Named, Private };
+// Where the temporary is made: unnamed beside the target, unnamed but not to be named
+// (no /proc, no privilege for that), named there (a file system without unnamed files),
+// or in the private place (a folder that takes no new file).
+enum class TempPlace { Unnamed, Unnameable, Named, Private };
 
 void make_temporary_in(test::FailingFileOperations& files, TempPlace place) {
-  if (place != TempPlace::Unnamed) files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
+  if (place == TempPlace::Unnameable) files.fail_every("name_unnamed_file", std::errc::operation_not_permitted);
+  if (place == TempPlace::Named) files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
   if (place == TempPlace::Private) {
     files.fail_every("create_unnamed_file", std::errc::permission_denied);
     files.fail_every("create_new_file", std::errc::permission_denied);
@@ -384,8 +386,11 @@ void make_temporary_in(test::FailingFileOperations& files, TempPlace place) {
 }
 
 TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatWasThere) {
-  for (const TempPlace place : {TempPlace::Unnamed, TempPlace::Named, TempPlace::Private}) {
-    const std::string kind = place == TempPlace::Unnamed ? "unnamed" : place == TempPlace::Named ? "named" : "private";
+  for (const TempPlace place : {TempPlace::Unnamed, TempPlace::Unnameable, TempPlace::Named, TempPlace::Private}) {
+    const std::string kind = place == TempPlace::Unnamed      ? "unnamed"
+                             : place == TempPlace::Unnameable ? "unnamed, not to be named"
+                             : place == TempPlace::Named      ? "named"
+                                                              : "private";
     test::FailingFileOperations recorder;
     make_temporary_in(recorder, place);
     ASSERT_TRUE(write(recorder).has_value()) << kind;
@@ -393,7 +398,9 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
     expect_next_write_cleans_up(kind + ", a whole write");
     const int steps = recorder.steps();
     const auto& names = recorder.names();
-    const int first_copy_step = static_cast<int>(std::find(names.begin(), names.end(), "overwrite_with") - names.begin()) + 1;
+    // The copy into the target: the last overwrite (an earlier one fills a whole copy).
+    const int first_copy_step =
+        static_cast<int>(names.size() - (std::find(names.rbegin(), names.rend(), "overwrite_with") - names.rbegin()));
 
     // A full disk at each step.
     for (int step = 1; step <= steps; ++step) {
@@ -420,7 +427,7 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
     // A kill before each step, and one halfway through the copy into the target.
     for (int step = 1; step <= steps; ++step) {
       for (const bool halfway : {false, true}) {
-        if (halfway && recorder.names()[step - 1] != "overwrite_with") continue;
+        if (halfway && step != first_copy_step) continue;
         const std::string trace = kind + ", killed " + (halfway ? "halfway through " : "before ") +
                                   recorder.names()[step - 1] + " (" + std::to_string(step) + ")";
         const pid_t child = ::fork();
