@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -493,6 +495,38 @@ void register_csv_export(std::vector<ReportCase>& cases, std::int64_t size, cons
   cases.push_back({label, std::to_string(size), command, tool, "sqlite3 -csv tool", Goal::CsvSpeed, ""});
 }
 
+// An export of the month onto a file with a second name, which is written in place: the
+// whole export made first, then copied into the file beside its whole copy (one copy
+// more than an ordinary export), held against the same two floors.
+void register_owner_kept_csv_export(std::vector<ReportCase>& cases, std::int64_t size) {
+  const std::string label = "export_support_records_csv month [written in place]";
+  const std::string command = add_benchmark(
+      size, label, "command",
+      [](benchmark::State& state, Fixture& f) {
+        const std::filesystem::path kept = f.db.scratch_folder / "export-kept.csv";
+        if (!std::filesystem::exists(kept)) {
+          std::ofstream(kept) << "earlier";
+          std::filesystem::create_hard_link(kept, f.db.scratch_folder / "export-kept-second-name.csv");
+        }
+        f.dialogs.standing_answer = DialogAnswer::path(kept.string());
+        return dispatch(state, f, "export_support_records_csv", "{\"filters\":" + f.selections["month"].filters_json + "}");
+      },
+      true, false);
+  const std::string by_hand = add_benchmark(
+      size, label, "floor",
+      [](benchmark::State& state, Fixture& f) {
+        auto rows = f.bare->query_to_csv_file(kExportRecordsSql, f.selections["month"].binds,
+                                              f.db.scratch_folder / "bare-kept.csv");
+        return check(state, rows);
+      },
+      true, false);
+  const std::string tool = add_benchmark(
+      size, label, "sqlite3",
+      [](benchmark::State& state, Fixture& f) { return sqlite3_export(state, f, f.selections["month"]); }, true, false);
+  cases.push_back({label, std::to_string(size), command, by_hand, "bare SELECT written to a file", Goal::CsvBareSpeed, ""});
+  cases.push_back({label, std::to_string(size), command, tool, "sqlite3 -csv tool", Goal::CsvSpeed, ""});
+}
+
 // `name` in the scratch folder, with nothing there (VACUUM INTO wants no file there).
 std::filesystem::path free_copy_path(Fixture& f, const char* name) {
   const std::filesystem::path copy = f.db.scratch_folder / name;
@@ -596,6 +630,7 @@ void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
   }
 
   for (const char* which : {"month", "user", "all"}) register_csv_export(cases, size, which);
+  register_owner_kept_csv_export(cases, size);
   register_backup(cases, size);
 
   add_case(cases, size, "create_support_record", Goal::TwiceFloor,

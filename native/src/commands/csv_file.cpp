@@ -22,13 +22,6 @@ std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(const 
   if (!reader) return std::unexpected(CsvFileError{reader.error()});
   auto pending = PendingFile::create_beside(chosen->folder, chosen->name, kCsvTempPrefix, PendingContent::Plain, files);
   if (!pending) return std::unexpected(CsvFileError{});
-  // Written in place, the file keeps its inode: it must not be one of the data folder's.
-  if (pending->in_place()) {
-    struct stat opened {};
-    if (::fstat(pending->file().descriptor(), &opened) != 0 || is_data_folder_file(data, opened)) {
-      return std::unexpected(CsvFileError{std::nullopt, true});
-    }
-  }
   for (;;) {
     auto piece = reader->next();
     if (!piece) return std::unexpected(CsvFileError{piece.error()});
@@ -38,7 +31,14 @@ std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(const 
     if (auto written = pending->write(*piece); !written) return std::unexpected(CsvFileError{});
   }
   if (reader->row_count() == 0) return 0;  // the temporary is given up, nothing replaced
-  if (auto placed = pending->place(ExistingTarget::Replace); !placed) return std::unexpected(CsvFileError{});
+  // Written in place, the file keeps its inode: it must not be one of the data folder's.
+  bool data_folder_file = false;
+  auto placed = pending->place(ExistingTarget::Replace, [&](const struct stat& opened) {
+    data_folder_file = is_data_folder_file(data, opened);
+    return !data_folder_file;
+  });
+  if (data_folder_file) return std::unexpected(CsvFileError{std::nullopt, true});
+  if (!placed) return std::unexpected(CsvFileError{});
   return reader->row_count();
 }
 

@@ -56,6 +56,9 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   // Without the create flag: should the copy have vanished, this fails instead of making
   // an empty database that would then be renamed onto the target.
   TV_ASSIGN_OR_RETURN(auto copy, open_guarded_file(temp_path, backup_read_write_flags() & ~SQLITE_OPEN_CREATE));
+  // No journal: the copy is nobody's until it is placed, and a failure gives it up
+  // whole, so nothing is opened or made beside it.
+  TV_RETURN_IF_ERROR(copy.exec("PRAGMA journal_mode = OFF"));
   TV_RETURN_IF_ERROR(write_backup_metadata(copy, app_version, created_at, schema_version));
   if (auto held = require_backup_tables(copy); !held) {
     if (held.error().kind != BackupError::Kind::Invalid) return std::unexpected(held.error());
@@ -75,14 +78,14 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
   TV_ASSIGN_OR_RETURN(std::string created_at, get_local_time_text(live));
   TV_ASSIGN_OR_RETURN(const std::int64_t schema_version, read_schema_version(live));
   // The copy's own temporary file: empty, so VACUUM INTO may write into it, and given up
-  // with any journal beside it on every failure below.
+  // on every failure below. SQLite reaches it through its descriptor alone, never by a
+  // name in the folder, where another user could have put a pipe or swapped the file.
   auto pending = PendingFile::create_beside(target, name, kBackupTempPrefix, PendingContent::SqliteDatabase, files);
   if (!pending && pending.error() == std::errc::invalid_argument) {
     return std::unexpected(backup_invalid(kBackupTargetMessage));
   }
   if (!pending) return std::unexpected(backup_io_error(pending.error()));
-  TV_ASSIGN_OR_RETURN(const std::filesystem::path temp_path, backup_io(pending->temp_path()));
-  TV_RETURN_IF_ERROR(vacuum_into_backup(live, temp_path, app_version, created_at, schema_version));
+  TV_RETURN_IF_ERROR(vacuum_into_backup(live, pending->sqlite_path(), app_version, created_at, schema_version));
   // A copy into the target in place (a file whose owner it could not be given) must not
   // go into one of the data folder's own files under another name: the live file itself.
   bool data_folder_file = false;

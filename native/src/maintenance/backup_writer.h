@@ -1,8 +1,10 @@
 // The backup writer: copies the live database into a backup file at a chosen path. The
-// copy is made by SQLite under a temporary name in the target's folder, completed with
-// its metadata, flushed to the disk, and only then renamed onto the target name in one
-// atomic step, so a file under the target name is always a whole backup and an older
-// file there stays whole until the new one replaces it.
+// copy is made by SQLite into a temporary file of our own in the target's folder (see
+// pending_file.h), reached through its descriptor alone and without a journal,
+// completed with its metadata, flushed to the disk, and only then renamed onto the
+// target name in one atomic step (or, for a file that keeps its owner, copied into it
+// whole), so a file under the target name is always a whole backup and an older file
+// there stays whole until the new one replaces it.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +71,9 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
 // One step of the writers above: VACUUM INTO `temp_path` (which must be missing or empty)
 // on the live connection, then the metadata rows written into the new file through a
 // second connection that opens the file without the create flag, so a file that vanished
-// meanwhile is a failure, not a new empty database; last, that connection checks that
-// the file holds every table a backup must hold. Database on any failure.
+// meanwhile is a failure, not a new empty database, and without a journal; last, that
+// connection checks that the file holds every table a backup must hold. Database on any
+// failure.
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
                                                     std::int64_t schema_version);

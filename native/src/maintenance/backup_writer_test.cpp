@@ -5,16 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
+#include "maintenance/backup_connection.h"
 #include "maintenance/own_temporaries.h"
+#include "maintenance/test_users.h"
 
 namespace tv {
 
@@ -126,15 +136,18 @@ TEST_F(BackupWriterTest, EveryCallGetsATemporaryNameOfItsOwn) {
   EXPECT_NE(first.find("_" + std::to_string(::getpid()) + "_"), std::string::npos);
 }
 
-// A temporary name that is taken is never removed or written; the write takes the next.
+// A temporary name that is taken is never removed or written; the write takes the next
+// (on a file system without unnamed files, where the copy is made under a name).
 TEST_F(BackupWriterTest, ATakenTemporaryNameIsLeftAloneAndAnotherTried) {
   test::FailingFileOperations recorder;
+  recorder.fail_every("create_unnamed_file", std::errc::operation_not_supported);
   ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, recorder));
   const auto& steps = recorder.names();
   const int create_step = static_cast<int>(std::find(steps.begin(), steps.end(), "create_new_file") - steps.begin()) + 1;
   ASSERT_LE(create_step, static_cast<int>(steps.size()));
 
   test::FailingFileOperations files;
+  files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
   files.fail_at(create_step, std::errc::file_exists);
   ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files).has_value());
   EXPECT_EQ(std::count(files.names().begin(), files.names().end(), "create_new_file"), 2);
@@ -226,6 +239,37 @@ TEST_F(BackupWriterTest, AFailureAtAnyFileStepLeavesTheOlderTargetWhole) {
   }
 }
 
+// A backup over an earlier one with a second name is copied into it in place: whatever
+// file step fails (a full disk at each), the earlier backup stays byte for byte, or the
+// new one is whole, or a whole new backup stands beside it; the next write tidies up.
+TEST_F(BackupWriterTest, ABackupOverAHardLinkedOneLeavesABackupWholeWhateverFails) {
+  write_backup();
+  fs::create_hard_link(backup_path(), outside_ / "second-name.tvb");
+  const std::vector<std::string> clean{"backup.tvb", "second-name.tvb"};
+  for (int step = 1;; ++step) {
+    const std::string older = test::file_bytes(backup_path());
+    test::FailingFileOperations files;
+    files.fail_at(step, std::errc::no_space_on_device);
+    auto written = write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files);
+    if (!files.fired()) {
+      ASSERT_TRUE(written.has_value());
+      break;
+    }
+    const std::string trace = "step " + std::to_string(step) + " " + files.names().back();
+    const std::string now = test::file_bytes(backup_path());
+    EXPECT_EQ(test::file_bytes(outside_ / "second-name.tvb"), now) << trace;
+    bool whole_beside = false;
+    for (const std::string& name : names_in(outside_.path())) {
+      if (!name.starts_with(kWholeCopyPrefix)) continue;
+      EXPECT_EQ(test::query_text(outside_ / name, "PRAGMA integrity_check"), "ok") << trace;
+      whole_beside = true;
+    }
+    if (now != older && !whole_beside) EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok") << trace;
+    ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false).has_value()) << trace;
+    EXPECT_EQ(names_in(outside_.path()), clean) << trace;
+  }
+}
+
 // A data folder moved away while the backup is placed: the file stands whole at its
 // name, the time is not stored (the reply is a failure), and the moved folder keeps its
 // old time and no journal.
@@ -250,15 +294,17 @@ TEST_F(BackupWriterTest, ADataFolderMovedWhileTheBackupIsPlacedKeepsTheOldTime) 
   EXPECT_FALSE(fs::exists(data_));
 }
 
-// A write that fails once SQLite has left a journal beside the copy (as a full disk does
-// while the metadata rows are written) removes the journal with the copy.
-TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndTheCopysJournal) {
+// SQLite reaches the copy through its descriptor alone: a file put at the copy's journal
+// name (as another user may in a shared folder) is never opened, a failed write removes
+// its own copy and leaves that file, which is not ours, where it is.
+TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndLeavesWhatOthersPutBesideIt) {
   test::FailingFileOperations files;
+  files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
   files.before_each([&](int, const std::string& name) {
     if (name != "flush_open_file") return;
     for (const auto& entry : fs::directory_iterator(outside_.path())) {
       if (entry.path().filename().string().starts_with(".backup_tmp_")) {
-        std::ofstream(entry.path().string() + "-journal") << "hot journal";
+        std::ofstream(entry.path().string() + "-journal") << "somebody else's";
         files.fail_at(files.steps());
         return;
       }
@@ -267,7 +313,10 @@ TEST_F(BackupWriterTest, AFailedWriteRemovesItsCopyAndTheCopysJournal) {
   auto written = write_backup_file(data_, backup_path(), "1.0.0", false, ExistingTarget::Replace, files);
   ASSERT_FALSE(written.has_value());
   EXPECT_TRUE(files.fired());
-  EXPECT_TRUE(names_in(outside_.path()).empty());
+  const auto left = names_in(outside_.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].ends_with("-journal"));
+  EXPECT_EQ(test::file_bytes(outside_ / left[0]), "somebody else's");
 }
 
 // On a file system with neither RENAME_NOREPLACE nor hard links, a backup under a name
@@ -300,6 +349,89 @@ TEST_F(BackupWriterTest, ALinkAtTheTargetIsWrittenThroughAndTheModeKept) {
   EXPECT_EQ(test::query_text(outside_ / "real" / "old.tvb", "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(fs::status(outside_ / "real" / "old.tvb").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(names_in(outside_ / "real"), std::vector<std::string>{"old.tvb"});
+}
+
+// Another account in a shared folder: "nobody" when the tests run as root, else a
+// process of this same user. It watches `folder` and puts a pipe at the journal name of
+// every copy it sees the moment it appears and, with `swap`, renames the copy away and
+// puts a pipe at its own name. Runs until killed.
+pid_t start_pipe_placer(const fs::path& folder, bool swap) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(test::kNobody) != 0 || ::setuid(test::kNobody) != 0)) {
+    ::_exit(1);
+  }
+  for (;;) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) continue;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (!name.starts_with(".backup_tmp_") || name.ends_with("-journal") || name.ends_with(".stolen")) continue;
+      const std::string path = (folder / name).string();
+      ::mkfifo((path + "-journal").c_str(), 0666);
+      if (swap && ::rename(path.c_str(), (path + ".stolen").c_str()) == 0) ::mkfifo(path.c_str(), 0666);
+    }
+    ::closedir(dir);
+  }
+}
+
+// Pipes put at the copy's names, in a sticky shared folder (as /tmp) and in a group
+// folder without the sticky bit where the copy's own name can be swapped: every backup
+// answers, a record save meanwhile succeeds, and no copy of the records stays under a
+// name that is not the target (a copy swapped away is emptied), and a backup answered
+// as written is a whole one.
+TEST_F(BackupWriterTest, PipesPutAtTheCopysNamesHoldNeitherTheBackupNorTheSaves) {
+  test::TempFolder base;
+  fs::permissions(base.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  int saves = 0;
+  for (const bool sticky : {true, false}) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::string(sticky ? "sticky folder" : "group folder") + (unnamed ? ", unnamed copy" : ", named copy"));
+      const fs::path shared = base / (std::string(sticky ? "sticky" : "group") + (unnamed ? "-unnamed" : "-named"));
+      fs::create_directory(shared);
+      if (::geteuid() == 0 && !sticky) ASSERT_EQ(::chown(shared.c_str(), 0, test::kNobody), 0);
+      ASSERT_EQ(::chmod(shared.c_str(), sticky ? 01777 : 02775), 0);
+      const pid_t placer = start_pipe_placer(shared, !sticky);
+      for (int round = 0; round < 5; ++round) {
+        const pid_t backup = ::fork();
+        if (backup == 0) {
+          test::FailingFileOperations files;
+          if (!unnamed) files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
+          auto written = write_backup_file(data_, shared / "backup.tvb", "1.0.0", false, ExistingTarget::Replace, files);
+          ::_exit(written ? 0 : 3);
+        }
+        // Record saves go on while the backup runs, each within its busy timeout.
+        int status = 0;
+        pid_t ended = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((ended = ::waitpid(backup, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+          auto db = open_guarded_file(live(), backup_read_write_flags());
+          ASSERT_TRUE(db.has_value());
+          auto saved = db->exec("INSERT INTO staff_members (staff_code, display_name, sort_order) VALUES "
+                                "('STAFF-9" + std::to_string(saves++) + "', '保存', 9)");
+          EXPECT_TRUE(saved.has_value()) << "a save while the backup ran: " << (saved ? "" : saved.error().detail);
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (ended == 0) {
+          ::kill(backup, SIGKILL);
+          ::waitpid(backup, &status, 0);
+          ADD_FAILURE() << "the backup did not answer within a minute";
+        }
+        ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3));
+        // A backup answered as written is a whole one.
+        if (WEXITSTATUS(status) == 0) {
+          EXPECT_EQ(test::query_text(shared / "backup.tvb", "PRAGMA integrity_check"), "ok") << "round " << round;
+        }
+      }
+      ::kill(placer, SIGKILL);
+      ::waitpid(placer, nullptr, 0);
+      EXPECT_GT(saves, 0);
+      for (const auto& entry : fs::directory_iterator(shared)) {
+        if (entry.path().filename() == "backup.tvb" || !entry.is_regular_file()) continue;
+        EXPECT_EQ(entry.file_size(), 0u) << "a copy left under " << entry.path().filename();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -89,6 +89,15 @@ class FailingFileOperations final : public FileOperations {
   std::expected<void, std::error_code> flush_open_file(OpenFile& file) override {
     return step("flush_open_file", [&] { return real_.flush_open_file(file); });
   }
+  std::expected<OpenFile, std::error_code> create_private_file() override {
+    return step("create_private_file", [&] { return real_.create_private_file(); });
+  }
+  std::expected<void, std::error_code> reserve_space(OpenFile& file, std::uintmax_t size) override {
+    return step("reserve_space", [&] { return real_.reserve_space(file, size); });
+  }
+  std::expected<void, std::error_code> overwrite_with(OpenFile& target, const OpenFile& source) override {
+    return step("overwrite_with", [&] { return real_.overwrite_with(target, source); });
+  }
   std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) override {
     return step("take_mode_and_owner", [&] { return real_.take_mode_and_owner(file, model); });
   }

@@ -10,10 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "base/data_folder_source.h"
 #include "base/same_file.h"
@@ -103,6 +106,32 @@ std::expected<OpenFile, std::error_code> open_regular(const FileAt& at, int flag
   return file;
 }
 
+std::optional<int> read_sysctl(const char* path);
+
+// How long a plain open waits at most for a lease to break: the kernel's lease-break
+// time (after which it breaks the lease itself), and a second more.
+std::chrono::milliseconds lease_wait_bound() {
+  const int seconds = read_sysctl("/proc/sys/fs/lease-break-time").value_or(45);
+  return std::chrono::seconds(std::min(seconds, 300) + 1);
+}
+
+// open_regular, waiting for a lease on the file to break as a plain open would: an open
+// without blocking of a leased file starts the break and fails with EWOULDBLOCK, so it
+// is tried again, in growing pauses, until the holder let go or the bound is reached.
+std::expected<OpenFile, std::error_code> open_regular_waiting_for_lease(const FileAt& at, int flags) {
+  auto file = open_regular(at, flags);
+  if (file || file.error() != std::errc::operation_would_block) return file;
+  const auto until = std::chrono::steady_clock::now() + lease_wait_bound();
+  auto pause = std::chrono::milliseconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    file = open_regular(at, flags);
+    if (file || file.error() != std::errc::operation_would_block) return file;
+  }
+  return file;
+}
+
 // The number in a file of /proc/sys; none where it cannot be read.
 std::optional<int> read_sysctl(const char* path) {
   auto file = open_file(FileAt(path), O_RDONLY);
@@ -153,7 +182,7 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<OpenFile, std::error_code> create_new_file(const FileAt& path) override {
-    return open_file(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    return open_file(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   }
 
   std::expected<void, std::error_code> write_file(OpenFile& file, std::string_view bytes) override {
@@ -210,7 +239,7 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) override {
-    return open_regular(path, O_WRONLY | O_NOFOLLOW);
+    return open_regular_waiting_for_lease(path, O_WRONLY | O_NOFOLLOW);
   }
 
   std::expected<OpenFile, std::error_code> open_to_read(const FileAt& path) override {
@@ -219,8 +248,9 @@ class SystemFileOperations final : public FileOperations {
 
   StickyProtections sticky_protections() override {
     // Read afresh each time: they are asked for only in a sticky shared folder. Where
-    // /proc does not show them, the protections that systemd turns on are assumed.
-    StickyProtections protections;
+    // /proc does not show them, the strictest are assumed: a file the kernel might keep
+    // from a plain write is never written.
+    StickyProtections protections{.symlinks = true, .regular = 2};
     if (auto symlinks = read_sysctl("/proc/sys/fs/protected_symlinks")) protections.symlinks = *symlinks != 0;
     if (auto regular = read_sysctl("/proc/sys/fs/protected_regular")) protections.regular = *regular;
     return protections;
@@ -237,6 +267,52 @@ class SystemFileOperations final : public FileOperations {
 
   std::expected<void, std::error_code> flush_open_file(OpenFile& file) override {
     return fsync_descriptor(file.descriptor());
+  }
+
+  std::expected<OpenFile, std::error_code> create_private_file() override {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || folder[0] != '/') folder = "/tmp";
+    return open_file(FileAt(folder), O_RDWR | O_TMPFILE, 0600);
+  }
+
+  std::expected<void, std::error_code> reserve_space(OpenFile& file, std::uintmax_t size) override {
+    if (size == 0) return {};
+    int rc = 0;
+    do {
+      rc = ::fallocate(file.descriptor(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) return {};
+    return call_outcome(rc);
+  }
+
+  std::expected<void, std::error_code> overwrite_with(OpenFile& target, const OpenFile& source) override {
+    std::string buffer(1 << 20, '\0');
+    off_t offset = 0;
+    for (;;) {
+      const ssize_t got = ::pread(source.descriptor(), buffer.data(), buffer.size(), offset);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(last_error());
+      }
+      if (got == 0) break;
+      std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+      off_t at = offset;
+      while (!piece.empty()) {
+        const ssize_t put = ::pwrite(target.descriptor(), piece.data(), piece.size(), at);
+        if (put < 0) {
+          if (errno == EINTR) continue;
+          return std::unexpected(last_error());
+        }
+        piece.remove_prefix(static_cast<std::size_t>(put));
+        at += put;
+      }
+      offset += got;
+    }
+    int rc = 0;
+    do {
+      rc = ::ftruncate(target.descriptor(), offset);
+    } while (rc != 0 && errno == EINTR);
+    return call_outcome(rc);
   }
 
   std::expected<void, std::error_code> take_mode_and_owner(OpenFile& file, const FileMetadata& model) override {

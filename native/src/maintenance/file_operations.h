@@ -118,7 +118,8 @@ class FileOperations {
   // Creates an empty file at `path` in one step that fails with `file_exists` when
   // anything is there already, a link included (O_CREAT | O_EXCL | O_NOFOLLOW): a file
   // made this way is the caller's alone, mode 0600 so that no other user can open it
-  // while it is written. It comes back open for writing.
+  // while it is written. It comes back open for reading and writing (SQLite fills a
+  // database through a copy of that descriptor).
   virtual std::expected<OpenFile, std::error_code> create_new_file(const FileAt& path) = 0;
 
   // Writes all of `bytes` at the end of what was written to `file` so far.
@@ -177,8 +178,11 @@ class FileOperations {
 
   // Opens the regular file at `path` for writing as it is: nothing is created, emptied
   // or followed (a link there fails), and anything but a regular file is refused with
-  // not_a_regular_file() once opened without blocking. (Opened without O_CREAT, it
-  // escapes the kernel's check of sticky folders: see kernel_allows_create_open.)
+  // not_a_regular_file() once opened without blocking. A file under a lease (as a file
+  // server holds one) is waited for as a plain write waits for the lease to break, but
+  // never longer than the kernel's lease-break time and a second: the caller's thread
+  // may block that long (the writers run on a task's worker). (Opened without O_CREAT,
+  // it escapes the kernel's check of sticky folders: see kernel_allows_create_open.)
   virtual std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) = 0;
 
   // Opens the file at `path` for reading, never through a link and without blocking,
@@ -186,7 +190,9 @@ class FileOperations {
   virtual std::expected<OpenFile, std::error_code> open_to_read(const FileAt& path) = 0;
 
   // How this machine protects links and files in sticky shared folders (the kernel's
-  // fs.protected_symlinks and fs.protected_regular).
+  // fs.protected_symlinks and fs.protected_regular); the strictest protections where
+  // the machine does not show them (no /proc), so that no other user's file there is
+  // ever written that a plain write could be refused.
   virtual StickyProtections sticky_protections() = 0;
 
   // Empties an open file; what is written next starts at its beginning.
@@ -194,6 +200,24 @@ class FileOperations {
 
   // Writes an open file's data to the disk before it returns.
   virtual std::expected<void, std::error_code> flush_open_file(OpenFile& file) = 0;
+
+  // Creates a file without a name, open for reading and writing, mode 0600, in the
+  // system's folder for temporary files (O_TMPFILE there): no other user can place a
+  // name on it or open it, and a crash leaves nothing of it. For content that is to be
+  // copied into a target whose own folder takes no new file.
+  virtual std::expected<OpenFile, std::error_code> create_private_file() = 0;
+
+  // Sets aside the disk space for `size` bytes of the open file `file` without
+  // changing its content or its length (fallocate with FALLOC_FL_KEEP_SIZE), so that
+  // writing that many bytes over it cannot run out of space: a full disk fails here,
+  // before a byte of the file changed. A file system that cannot set space aside is no
+  // failure (the writing may then still run out of space).
+  virtual std::expected<void, std::error_code> reserve_space(OpenFile& file, std::uintmax_t size) = 0;
+
+  // Writes the whole content of the open file `source` (from its beginning, whatever
+  // its offset) over the open file `target` from its beginning, then cuts `target` to
+  // that length. A failure leaves `target` part old, part new.
+  virtual std::expected<void, std::error_code> overwrite_with(OpenFile& target, const OpenFile& source) = 0;
 
   // Gives an open file the owner and group of `model` where this process may set them
   // (a failure there is ignored, as a plain write keeps its own), then `model`'s

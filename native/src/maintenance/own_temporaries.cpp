@@ -31,11 +31,32 @@ constexpr std::size_t kTempNameTargetBytes = 64;
 // Numbers the temporary names of this process, so that no two calls share one.
 std::atomic<std::uint64_t> next_temp_number{0};
 
-std::string_view name_head(std::string_view name) {
-  if (name.size() <= kTempNameTargetBytes) return name;
-  std::size_t end = kTempNameTargetBytes;
+// The longest file name the file systems we write to take, in bytes.
+constexpr std::size_t kFileNameLimit = 255;
+
+// At most this many bytes of a long name's extension are kept at its end.
+constexpr std::size_t kTempNameExtensionBytes = 16;
+
+// The first `bytes` bytes of `name`, cut back to a whole UTF-8 character.
+std::string_view utf8_head(std::string_view name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  std::size_t end = bytes;
   while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
   return name.substr(0, end);
+}
+
+// The part of a target's name that goes into a temporary's name: all of a short one;
+// of a long one its head and its extension, so that a whole copy opens as its kind.
+std::string name_head(std::string_view name) {
+  if (name.size() <= kTempNameTargetBytes) return std::string(name);
+  const auto dot = name.rfind('.');
+  std::string_view extension;
+  if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= kTempNameExtensionBytes) {
+    extension = name.substr(dot);
+  }
+  std::string head(utf8_head(name, kTempNameTargetBytes - extension.size()));
+  head += extension;
+  return head;
 }
 
 // The start time of process `pid` (field 22 of /proc/PID/stat, read after the last ')'
@@ -77,8 +98,9 @@ struct TemporaryOwner {
 };
 
 // Takes the prefix of our temporaries off the front of `name`; false when it has none.
-bool take_prefix(std::string_view& name) {
-  for (std::string_view prefix : kOwnTemporaryPrefixes) {
+template <std::size_t N>
+bool take_prefix(std::string_view& name, const std::array<std::string_view, N>& prefixes) {
+  for (std::string_view prefix : prefixes) {
     if (name.starts_with(prefix)) {
       name.remove_prefix(prefix.size());
       return true;
@@ -87,15 +109,20 @@ bool take_prefix(std::string_view& name) {
   return false;
 }
 
-// The process a name of own_temporary_name tells (a side file's name included); none for
-// any other name.
-std::optional<TemporaryOwner> owner_of(std::string_view name) {
-  if (!take_prefix(name)) return std::nullopt;
+constexpr std::array<std::string_view, 1> kWholeCopyPrefixes{kWholeCopyPrefix};
+
+// The process a name of own_temporary_name with one of `prefixes` tells (a side file's
+// name included), and in `rest` what follows its numbers; none for any other name.
+template <std::size_t N>
+std::optional<TemporaryOwner> owner_of(std::string_view name, const std::array<std::string_view, N>& prefixes,
+                                       std::string_view* rest = nullptr) {
+  if (!take_prefix(name, prefixes)) return std::nullopt;
   const auto seconds = take_number(name);
   const auto pid = take_number(name);
   const auto start = take_number(name);
   const auto number = take_number(name);
   if (!seconds || !pid || !start || !number || name.empty() || *pid == 0 || *pid > 0x7fffffff) return std::nullopt;
+  if (rest != nullptr) *rest = name;
   return TemporaryOwner{static_cast<pid_t>(*pid), *start};
 }
 
@@ -143,22 +170,45 @@ std::string own_temporary_name(std::string_view prefix, std::string_view target_
   name += '_';
   name += std::to_string(next_temp_number.fetch_add(1));
   name += '_';
-  name += name_head(target_name);
+  // A whole copy is for the user to find and tell by its target: it keeps the target's
+  // whole name where the file system's limit allows.
+  if (prefix == kWholeCopyPrefix && name.size() + target_name.size() <= kFileNameLimit) {
+    name += target_name;
+  } else {
+    name += name_head(target_name);
+  }
   return name;
 }
 
 void hold_own_temporary(const OpenFile& file) { (void)::flock(file.descriptor(), LOCK_EX | LOCK_NB); }
 
 bool has_temporary_name_form(std::string_view name) {
-  return take_prefix(name) && take_number(name) && !name.empty();
+  return take_prefix(name, kOwnTemporaryPrefixes) && take_number(name) && !name.empty();
 }
 
 void remove_abandoned_temporaries(const FileAt& folder) {
   const int dir = open_folder_at(folder.folder, folder.name.c_str());
   if (dir < 0) return;
   for_each_entry_name(dir, [&](const char* name) {
-    const auto owner = owner_of(name);
+    const auto owner = owner_of(name, kOwnTemporaryPrefixes);
     if (owner && !may_be_running(*owner)) remove_if_abandoned(dir, name);
+  });
+  ::close(dir);
+}
+
+void remove_abandoned_whole_copies(const FileAt& folder, std::string_view target_name) {
+  const std::string head = name_head(target_name);
+  const int dir = open_folder_at(folder.folder, folder.name.c_str());
+  if (dir < 0) return;
+  for_each_entry_name(dir, [&](const char* name) {
+    std::string_view rest;
+    const auto owner = owner_of(name, kWholeCopyPrefixes, &rest);
+    if (!owner || (rest != target_name && rest != head)) return;
+    // One of this process's own is left behind by a write that failed and is held by
+    // nobody now (the hold tells one still being copied); another process's only once
+    // that process is gone.
+    const bool own = owner->pid == ::getpid() && owner->start == own_start_time();
+    if (own || !may_be_running(*owner)) remove_if_abandoned(dir, name);
   });
   ::close(dir);
 }

@@ -23,11 +23,23 @@ inline constexpr std::string_view kBackupTempPrefix = ".backup_tmp_";
 // The first part of the name of a CSV export's temporary file.
 inline constexpr std::string_view kCsvTempPrefix = ".csv_tmp_";
 
+// The first part of the name under which the whole new content of a file that is copied
+// into its target in place (a file that keeps another user's owner, or its other names)
+// stands beside that target while the copy runs: should the copy be cut short (a kill,
+// a failure), the target may be partly overwritten, and this file, visible and named
+// after the target ("新しい内容": the new content), is the whole new file for the user to
+// take. It is no temporary: no write removes it while its target may be damaged; only
+// its own write once the target holds the whole content, and a later write of the same
+// target once that succeeded (see remove_abandoned_whole_copies).
+inline constexpr std::string_view kWholeCopyPrefix = "トルバネル_新しい内容_";
+
 // A temporary name for `target_name` that no other call of any running process gets:
 // `prefix` + Unix seconds + "_" + the process id + "_" + the process's start time (clock
 // ticks after boot, as /proc gives it; 0 where it cannot be read) + "_" + a number no
 // earlier call of this process got + "_" + the first 64 bytes of `target_name` (cut back
-// to a whole UTF-8 character), so the name is never too long where the target's is not.
+// to a whole UTF-8 character; a longer name keeps its extension at the end), so the name
+// is never too long where the target's is not; a whole copy (kWholeCopyPrefix) keeps the
+// target's whole name where the name stays within 255 bytes.
 std::string own_temporary_name(std::string_view prefix, std::string_view target_name);
 
 // Marks `file`, just made under a name of own_temporary_name, as being written by this
@@ -46,5 +58,12 @@ bool has_temporary_name_form(std::string_view name);
 // Only plain files directly in `folder` with exactly the form of own_temporary_name are
 // touched; links are neither followed nor removed. Every failure is ignored.
 void remove_abandoned_temporaries(const FileAt& folder);
+
+// Removes from `folder` the whole copies (kWholeCopyPrefix) that earlier writes of the
+// file `target_name` left beside it and that nobody holds: called once a write has put
+// the whole new content into that target, when they are older content the target no
+// longer needs. A copy whose writer still runs and holds it is left, and so is every
+// copy of another target. Every failure is ignored.
+void remove_abandoned_whole_copies(const FileAt& folder, std::string_view target_name);
 
 }  // namespace tv

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/data_folder_source.h"
 #include "base/file_name.h"
 #include "maintenance/own_temporaries.h"
 #include "store/try.h"
@@ -138,6 +139,15 @@ std::expected<std::filesystem::path, std::error_code> on_a_fresh_temp_name(const
   return std::unexpected(last);
 }
 
+
+// The identity of the open file `file` and of the name `name` in `folder` agree.
+bool names_file(int folder, const std::filesystem::path& name, const OpenFile& file) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(file.descriptor(), &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 std::expected<PendingFile, std::error_code> PendingFile::create_beside(const HeldFolder& held,
@@ -148,31 +158,28 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const Hel
   TV_ASSIGN_OR_RETURN(HeldFolder folder, held.duplicate());
   remove_abandoned_temporaries(folder.itself());
   const bool plain = content == PendingContent::Plain;
-  auto make = [&](Kind kind, std::filesystem::path temp, OpenFile file) {
-    return PendingFile(kind, std::move(folder), target, std::move(temp), std::move(file), content, files, prefix);
-  };
-  auto in_place = [&]() -> std::expected<PendingFile, std::error_code> {
-    TV_ASSIGN_OR_RETURN(OpenFile file, open_in_place(folder, target, files));
-    return make(Kind::InPlace, {}, std::move(file));
-  };
 
   std::optional<FileMetadata> existing;
   auto there = files.link_metadata(folder.at(target));
   if (!there && !is_not_found(there.error())) return std::unexpected(there.error());
   if (there) existing = *there;
+  const bool regular = existing && existing->type == FileMetadata::Type::Regular;
   // A pipe, a socket or a device is no file to replace, by either content; nor another
   // user's file that the kernel keeps from a plain write in a sticky shared folder.
   if (existing && existing->type == FileMetadata::Type::Other) return std::unexpected(not_a_regular_file());
-  if (existing && existing->type == FileMetadata::Type::Regular && existing->owner != ::geteuid()) {
+  if (regular && existing->owner != ::geteuid()) {
     TV_RETURN_IF_ERROR(require_open_as_a_plain_write(folder, existing->owner, files));
   }
-  if (plain) {
-    if (existing && must_write_in_place(*existing)) return in_place();
-    // A plain write could not open it: neither may its replacement take its place.
-    if (existing && existing->type == FileMetadata::Type::Regular) {
-      TV_RETURN_IF_ERROR(files.open_for_rewrite(folder.at(target)));
-    }
-    if (auto unnamed = files.create_unnamed_file(folder.itself())) return make(Kind::Unnamed, {}, std::move(*unnamed));
+  // A plain write could not open it: neither may the new content take its place.
+  if (plain && regular) TV_RETURN_IF_ERROR(open_in_place(folder, target, files));
+  const bool copy_in = regular && must_write_in_place(*existing);
+  auto make = [&](Kind kind, std::filesystem::path temp, OpenFile file, bool in_place) {
+    return PendingFile(kind, std::move(folder), target, std::move(temp), std::move(file), content, files, prefix,
+                       in_place);
+  };
+
+  if (auto unnamed = files.create_unnamed_file(folder.itself())) {
+    return make(Kind::Unnamed, {}, std::move(*unnamed), copy_in);
   }
   OpenFile made;
   auto create = [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
@@ -182,10 +189,12 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const Hel
   auto temp = on_a_fresh_temp_name(target, prefix, create);
   if (temp) {
     hold_own_temporary(made);
-    return make(Kind::Named, std::move(*temp), std::move(made));
+    return make(Kind::Named, std::move(*temp), std::move(made), copy_in);
   }
-  if (plain && existing && existing->type == FileMetadata::Type::Regular && is_refused_in_folder(temp.error())) {
-    if (auto rewrite = in_place()) return rewrite;
+  // The folder takes no new file, while the file itself can be written: the content is
+  // made whole where only this process reaches it, and then copied in.
+  if (plain && regular && is_refused_in_folder(temp.error())) {
+    if (auto hidden = files.create_private_file()) return make(Kind::Private, {}, std::move(*hidden), true);
   }
   return std::unexpected(temp.error());
 }
@@ -199,23 +208,23 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
       content_(other.content_),
       files_(other.files_),
       prefix_(std::move(other.prefix_)),
-      settled_(other.settled_),
-      emptied_(other.emptied_) {
+      copy_in_(other.copy_in_),
+      settled_(other.settled_) {
   other.settled_ = true;
 }
 
 PendingFile::~PendingFile() { discard(); }
 
+std::filesystem::path PendingFile::sqlite_path() const {
+  return std::string(kDescriptorPathPrefix) + std::to_string(file_.descriptor());
+}
+
 std::expected<void, std::error_code> PendingFile::write(std::string_view bytes) {
-  if (kind_ == Kind::InPlace && !emptied_) {
-    TV_RETURN_IF_ERROR(files_->empty_file(file_));
-    emptied_ = true;
-  }
   return files_->write_file(file_, bytes);
 }
 
-std::expected<void, std::error_code> PendingFile::name_unnamed() {
-  TV_ASSIGN_OR_RETURN(temp_, on_a_fresh_temp_name(target_, prefix_, [&](const std::filesystem::path& name) {
+std::expected<void, std::error_code> PendingFile::name_unnamed(std::string_view prefix) {
+  TV_ASSIGN_OR_RETURN(temp_, on_a_fresh_temp_name(target_, prefix, [&](const std::filesystem::path& name) {
                         return files_->name_unnamed_file(file_, folder_.at(name));
                       }));
   return {};
@@ -242,67 +251,181 @@ std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTa
 
 std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
                                                         const std::function<bool(const struct stat&)>& may_copy_into) {
-  if (kind_ == Kind::InPlace) {
-    settled_ = true;
-    if (existing == ExistingTarget::Keep) return std::unexpected(std::make_error_code(std::errc::file_exists));
-    auto flushed = files_->flush_open_file(file_);
-    file_.close();
-    return flushed;
-  }
   auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
     discard();
     return std::unexpected(error);
   };
-  // A database replacing a file whose owner it could not be given is copied into that
-  // file instead, which keeps its owner (the plain content decided so when it began).
-  if (existing == ExistingTarget::Replace && content_ == PendingContent::SqliteDatabase) {
-    auto old = files_->link_metadata(folder_.at(target_));
-    if (old && old->type == FileMetadata::Type::Regular && !can_keep_owner(*old)) {
-      auto copied = copy_into_target(may_copy_into);
-      discard();
-      return copied;
-    }
+  struct stat whole {};
+  if (::fstat(file_.descriptor(), &whole) != 0) return give_up(std::error_code(errno, std::generic_category()));
+  // A database is never an empty file.
+  if (content_ == PendingContent::SqliteDatabase && whole.st_size == 0) {
+    return give_up(std::make_error_code(std::errc::io_error));
+  }
+  // A file that must keep its owner or its other names, or one in a folder that takes
+  // no new file, is written in place (the target is looked at again: it may have
+  // changed since the start).
+  auto old = files_->link_metadata(folder_.at(target_));
+  if (!old && !is_not_found(old.error())) return give_up(old.error());
+  const bool old_regular = old && old->type == FileMetadata::Type::Regular;
+  if (old_regular && (kind_ == Kind::Private || must_write_in_place(*old))) {
+    if (existing == ExistingTarget::Keep) return give_up(std::make_error_code(std::errc::file_exists));
+    return copy_into_target(may_copy_into);
+  }
+  if (kind_ == Kind::Private) {
+    return give_up(std::make_error_code(old ? std::errc::file_exists : std::errc::permission_denied));
   }
   // Whole now: the temporary takes the mode it is to have. One that cannot be set (a file
   // system without modes) leaves the temporary's own, which is no reason to fail.
   auto mode = placed_mode(existing);
   if (!mode) return give_up(mode.error());
   (void)files_->take_mode_and_owner(file_, *mode);
-  // Through the descriptor it was made with (SQLite wrote a database through its own):
-  // a mode that forbids reading does not keep it from the disk.
+  // Through the descriptor it was made with (SQLite wrote a database through a copy of
+  // it): a mode that forbids reading does not keep it from the disk.
   if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
   if (kind_ == Kind::Unnamed) {
     // Named only now that it is whole: a crash before this left nothing behind.
     hold_own_temporary(file_);
-    if (auto named = name_unnamed(); !named) return give_up(named.error());
+    if (auto named = name_unnamed(prefix_); !named) return give_up(named.error());
   }
   // What goes into place is the file made here and written through, never another one
-  // put at the temporary's name meanwhile; and a database is never an empty file.
+  // put at the temporary's name meanwhile.
   if (auto held = names_held_file(); !held) return give_up(held.error());
-  file_.close();
   auto placed = existing == ExistingTarget::Replace ? files_->rename_replacing(folder_.at(temp_), folder_.at(target_))
                                                     : files_->rename_keeping(folder_.at(temp_), folder_.at(target_));
   if (!placed) return give_up(placed.error());
   settled_ = true;
+  // Another user who may write the folder can swap a file in at the temporary's name in
+  // the moment before the rename: what now stands at the target is then not passed off
+  // as the new file, and the file made here, wherever it went, keeps nothing.
+  if (!names_file(folder_.descriptor(), target_, file_)) {
+    (void)files_->empty_file(file_);
+    file_.close();
+    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  }
+  file_.close();
+  forget_whole_copies();
   auto synced = files_->flush_folder(folder_.itself());
   if (!synced && is_sync_refused(synced.error())) return {};
   return synced;
 }
 
+std::expected<bool, std::error_code> PendingFile::name_whole_copy(OpenFile& copy) {
+  auto refused = [](const std::error_code& error) -> std::expected<bool, std::error_code> {
+    if (is_refused_in_folder(error)) return false;
+    return std::unexpected(error);
+  };
+  // A new file beside the target, filled with the whole content and flushed under a
+  // temporary's name (which the next write removes should a crash leave it), and only
+  // then given the name of a whole copy.
+  auto fill_a_copy = [&]() -> std::expected<bool, std::error_code> {
+    auto made = on_a_fresh_temp_name(
+        target_, prefix_, [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
+          TV_ASSIGN_OR_RETURN(copy, files_->create_new_file(folder_.at(name)));
+          return {};
+        });
+    if (!made) return refused(made.error());
+    temp_ = std::move(*made);
+    hold_own_temporary(copy);
+    auto filled = files_->overwrite_with(copy, file_);
+    if (filled) filled = files_->flush_open_file(copy);
+    if (filled) {
+      const std::filesystem::path from = temp_;
+      auto renamed = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+        return files_->rename_keeping(folder_.at(from), folder_.at(name));
+      });
+      if (renamed) {
+        temp_ = std::move(*renamed);
+        return true;
+      }
+      filled = std::unexpected(renamed.error());
+    }
+    remove_if_still(temp_, copy);
+    temp_.clear();
+    copy.close();
+    return std::unexpected(filled.error());
+  };
+  switch (kind_) {
+    case Kind::Unnamed: {
+      hold_own_temporary(file_);
+      auto named = name_unnamed(kWholeCopyPrefix);
+      if (named) return true;
+      // Without /proc an unnamed file may need a privilege to be named: a copy instead.
+      if (!is_refused_in_folder(named.error())) return std::unexpected(named.error());
+      kind_ = Kind::Private;
+      return fill_a_copy();
+    }
+    case Kind::Named: {
+      const std::filesystem::path from = temp_;
+      auto renamed = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+        return files_->rename_keeping(folder_.at(from), folder_.at(name));
+      });
+      if (!renamed) return refused(renamed.error());
+      temp_ = std::move(*renamed);
+      return true;
+    }
+    case Kind::Private: return fill_a_copy();
+  }
+  return false;
+}
+
 std::expected<void, std::error_code> PendingFile::copy_into_target(
     const std::function<bool(const struct stat&)>& may_copy_into) {
-  TV_RETURN_IF_ERROR(names_held_file());
-  TV_ASSIGN_OR_RETURN(OpenFile source, files_->open_to_read(folder_.at(temp_)));
-  TV_ASSIGN_OR_RETURN(OpenFile target, open_in_place(folder_, target_, *files_));
+  auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
+    discard();
+    return std::unexpected(error);
+  };
+  // 1. The whole new content on the disk, where only this process reaches it.
+  if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
+  // 2. The target as a plain write opens it, judged on that descriptor.
+  auto target = open_in_place(folder_, target_, *files_);
+  if (!target) return give_up(target.error());
   if (may_copy_into) {
     struct stat opened {};
-    if (::fstat(target.descriptor(), &opened) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-    if (!may_copy_into(opened)) return std::unexpected(std::make_error_code(std::errc::permission_denied));
+    if (::fstat(target->descriptor(), &opened) != 0) return give_up(std::error_code(errno, std::generic_category()));
+    if (!may_copy_into(opened)) return give_up(std::make_error_code(std::errc::permission_denied));
   }
-  TV_RETURN_IF_ERROR(files_->empty_file(target));
-  TV_RETURN_IF_ERROR(copy_bytes(source.descriptor(), target.descriptor()));
-  return files_->flush_open_file(target);
+  // 3. The whole content named beside the target, and that name on the disk, before the
+  // target changes.
+  OpenFile copy;
+  auto named = name_whole_copy(copy);
+  if (!named) return give_up(named.error());
+  OpenFile& whole = kind_ == Kind::Private ? copy : file_;
+  if (*named) {
+    auto synced = files_->flush_folder(folder_.itself());
+    if (!synced && !is_sync_refused(synced.error())) {
+      remove_if_still(temp_, whole);
+      temp_.clear();
+      return give_up(synced.error());
+    }
+  }
+  // 4. The space for it set aside: a full disk fails here, the target as it was.
+  struct stat size {};
+  if (::fstat(file_.descriptor(), &size) != 0) return give_up(std::error_code(errno, std::generic_category()));
+  if (auto reserved = files_->reserve_space(*target, static_cast<std::uintmax_t>(size.st_size)); !reserved) {
+    if (*named) remove_if_still(temp_, whole);
+    temp_.clear();
+    return give_up(reserved.error());
+  }
+  // 5. From here on a failure leaves the whole copy beside the target for the user.
+  settled_ = true;
+  auto copied = files_->overwrite_with(*target, file_);
+  if (copied) copied = files_->flush_open_file(*target);
+  if (!copied) return copied;
+  // The target holds it all now: the copy beside it goes, or, should another user have
+  // moved it away meanwhile, is emptied, so that nothing of it stays under their name.
+  if (*named && !remove_if_still(temp_, whole)) (void)files_->empty_file(whole);
+  temp_.clear();
+  forget_whole_copies();
+  return {};
 }
+
+bool PendingFile::remove_if_still(const std::filesystem::path& name, const OpenFile& held) {
+  if (name.empty() || held.descriptor() < 0 || !names_file(folder_.descriptor(), name, held)) return false;
+  (void)files_->remove_file(folder_.at(name));
+  return true;
+}
+
+void PendingFile::forget_whole_copies() { remove_abandoned_whole_copies(folder_.itself(), target_.native()); }
 
 std::expected<void, std::error_code> PendingFile::names_held_file() const {
   struct stat held {};
@@ -314,24 +437,22 @@ std::expected<void, std::error_code> PendingFile::names_held_file() const {
   if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
     return std::unexpected(std::make_error_code(std::errc::operation_canceled));
   }
-  if (content_ == PendingContent::SqliteDatabase && held.st_size == 0) {
-    return std::unexpected(std::make_error_code(std::errc::io_error));
-  }
   return {};
 }
 
 void PendingFile::discard() {
   if (settled_) return;
   settled_ = true;
-  file_.close();
-  if (kind_ == Kind::InPlace || temp_.empty()) return;
-  (void)files_->remove_file(folder_.at(temp_));
-  if (content_ != PendingContent::SqliteDatabase) return;
-  for (std::string_view suffix : kSqliteSideFileSuffixes) {
-    std::filesystem::path side = temp_;
-    side += std::string(suffix);
-    (void)files_->remove_file(folder_.at(side));
+  if (!temp_.empty() && file_.descriptor() >= 0) {
+    if (names_file(folder_.descriptor(), temp_, file_)) {
+      (void)files_->remove_file(folder_.at(temp_));
+    } else {
+      // Another file stands at the name (swapped in by whoever may write the folder):
+      // it stays, and the copy made here, wherever it went, keeps nothing of the content.
+      (void)files_->empty_file(file_);
+    }
   }
+  file_.close();
 }
 
 }  // namespace tv

@@ -3,13 +3,18 @@
 #include "maintenance/pending_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
@@ -99,10 +104,11 @@ TEST(PendingFileTest, APlainFileIsWrittenWithoutANameUntilItIsWhole) {
 // its journal) is removed by the next write into that folder.
 TEST(PendingFileTest, ATemporaryLeftByACrashIsRemovedByTheNextWrite) {
   test::TempFolder folder;
+  test::FailingFileOperations named_only;  // a file system without unnamed files
+  named_only.fail_every("create_unnamed_file", std::errc::operation_not_supported);
   const pid_t child = ::fork();
   if (child == 0) {
-    auto pending = create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase,
-                                              system_file_operations());
+    auto pending = create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase, named_only);
     if (!pending || !pending->write("half a copy")) ::_exit(1);
     std::ofstream((folder / pending->temp_name()).string() + "-journal") << "journal";
     ::_exit(0);  // as a kill would: no destructor runs
@@ -112,8 +118,7 @@ TEST(PendingFileTest, ATemporaryLeftByACrashIsRemovedByTheNextWrite) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_EQ(entries_in(folder.path()), 2u);
 
-  auto pending = create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase,
-                                            system_file_operations());
+  auto pending = create_beside(folder / "b.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase, named_only);
   ASSERT_TRUE(pending.has_value());
   EXPECT_EQ(entries_in(folder.path()), 1u);  // only this call's own temporary
   ASSERT_TRUE(pending->write("whole").has_value());
@@ -231,6 +236,225 @@ TEST(PendingFileTest, AUsersWritableFileInAFolderThatTakesNoNewFileIsWrittenInPl
   fs::permissions(closed, fs::perms::owner_all);
   EXPECT_EQ(entries_in(closed), 1u);
   EXPECT_EQ(entries_in(shared), 2u);
+}
+
+// Without /proc the machine's protections of sticky folders cannot be read: the
+// strictest are assumed (fs.protected_regular=2), so another user's 0666 file in a
+// group-writable sticky folder (1775), which a plain write may be refused, is neither
+// written into nor replaced.
+TEST(PendingFileTest, WithoutProcAnotherUsersFileInAGroupStickyFolderIsNeverWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user and a mount namespace";
+  test::TempFolder root;
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path shared = root / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), 0, test::kNobody), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01775), 0);
+  { std::ofstream(shared / "theirs.csv") << "old"; }
+  ASSERT_EQ(::chown((shared / "theirs.csv").c_str(), 1, 1), 0);
+  ASSERT_EQ(::chmod((shared / "theirs.csv").c_str(), 0666), 0);
+  const auto outcome = test::in_a_mount_namespace(true, [&] {
+    EXPECT_EQ(system_file_operations().sticky_protections().regular, 2);
+    bool in_place = false;
+    EXPECT_FALSE(as_a_user([&] { return write_new(shared / "theirs.csv", in_place); }));
+  });
+  if (outcome == test::InNamespace::Unavailable) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(outcome, test::InNamespace::Passed);
+  EXPECT_EQ(test::file_bytes(shared / "theirs.csv"), "old");
+  EXPECT_EQ(entries_in(shared), 1u);
+}
+
+// A target under a lease (as a file server holds one) is waited for as a plain write
+// waits: the holder is told, lets go, and the write goes on.
+TEST(PendingFileTest, ALeasedTargetIsWrittenOnceTheLeaseIsBroken) {
+  test::TempFolder folder;
+  const fs::path target = folder / "leased.csv";
+  { std::ofstream(target) << "old"; }
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(ready[0]);
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    ::sigprocmask(SIG_BLOCK, &io, nullptr);
+    const int fd = ::open(target.c_str(), O_RDONLY);
+    const char answer = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &answer, 1);
+    if (answer != 'y') ::_exit(2);
+    const timespec wait{10, 0};
+    if (::sigtimedwait(&io, nullptr, &wait) != SIGIO) ::_exit(3);
+    ::usleep(200 * 1000);  // a holder that takes its time to let go
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char answer = 'n';
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ::close(ready[0]);
+  if (answer != 'y') {
+    ::waitpid(holder, nullptr, 0);
+    GTEST_SKIP() << "no leases on this file system";
+  }
+  bool in_place = false;
+  EXPECT_TRUE(write_new(target, in_place));
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder was not told of the write";
+  EXPECT_EQ(test::file_bytes(target), "new");
+}
+
+// A file that keeps its owner or its other names is written in place. Its earlier
+// content stays byte for byte until the whole new content is on the disk beside it; so
+// whatever fails or is killed, each of its names holds the earlier file, the new one
+// whole, or (only after the copy into it began) anything while a whole copy of the new
+// content stands beside it under its own name, which the next write of it removes.
+class OwnerKeptWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; old_.size() < 300 * 1024; ++i) old_ += "earlier line " + std::to_string(i) + "\r\n";
+    for (int i = 0; new_.size() < 400 * 1024; ++i) new_ += "新しい行 " + std::to_string(i) + "\r\n";
+    std::ofstream(target(), std::ios::binary) << old_;
+    fs::create_hard_link(target(), folder_ / "b.csv");  // a second name: written in place
+  }
+
+  fs::path target() const { return folder_ / "a.csv"; }
+
+  // Writes the new content in four pieces; gives up after `pieces` of them when fewer.
+  std::expected<void, std::error_code> write(FileOperations& files, int pieces = 4) {
+    auto pending = create_beside(target(), kCsvTempPrefix, PendingContent::Plain, files);
+    if (!pending) return std::unexpected(pending.error());
+    const std::size_t quarter = new_.size() / 4;
+    for (int piece = 0; piece < 4; ++piece) {
+      if (piece == pieces) return std::unexpected(std::make_error_code(std::errc::io_error));  // a failed read
+      const std::string_view part = std::string_view(new_).substr(piece * quarter, piece == 3 ? std::string::npos : quarter);
+      if (auto written = pending->write(part); !written) return written;
+    }
+    return pending->place(ExistingTarget::Replace);
+  }
+
+  std::vector<std::string> whole_copies() const {
+    std::vector<std::string> found;
+    for (const std::string& name : test::names_in(folder_.path())) {
+      if (name.starts_with(kWholeCopyPrefix)) found.push_back(name);
+    }
+    return found;
+  }
+
+  // The earlier file or the new one whole at both names, or a whole copy beside them.
+  void expect_earlier_or_new_whole(const std::string& trace) {
+    SCOPED_TRACE(trace);
+    const std::string now = test::file_bytes(target());
+    EXPECT_EQ(test::file_bytes(folder_ / "b.csv"), now);
+    for (const std::string& copy : whole_copies()) EXPECT_TRUE(test::file_bytes(folder_ / copy) == new_) << copy;
+    if (now != old_ && now != new_) EXPECT_EQ(whole_copies().size(), 1u) << "a cut-off target with no whole copy";
+    for (const std::string& name : test::names_in(folder_.path())) {
+      EXPECT_TRUE(name == "a.csv" || name == "b.csv" || name.starts_with(kWholeCopyPrefix) ||
+                  name.starts_with(kCsvTempPrefix))
+          << name;
+    }
+  }
+
+  // A later write of the target succeeds and leaves nothing of the earlier tries.
+  void expect_next_write_cleans_up(const std::string& trace) {
+    SCOPED_TRACE(trace);
+    ASSERT_TRUE(write(system_file_operations()).has_value());
+    EXPECT_EQ(test::file_bytes(target()), new_);
+    EXPECT_EQ(test::names_in(folder_.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+    std::ofstream(target(), std::ios::binary | std::ios::in) << old_;  // the earlier file again
+    fs::resize_file(target(), old_.size());
+  }
+
+  test::TempFolder folder_;
+  std::string old_;
+  std::string new_;
+};
+
+// Where the temporary is made: unnamed beside the target, unnamed but not to be named
+// (no /proc, no privilege for that), named there (a file system without unnamed files),
+// or in the private place (a folder that takes no new file).
+enum class TempPlace { Unnamed, Unnameable, Named, Private };
+
+void make_temporary_in(test::FailingFileOperations& files, TempPlace place) {
+  if (place == TempPlace::Unnameable) files.fail_every("name_unnamed_file", std::errc::operation_not_permitted);
+  if (place == TempPlace::Named) files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
+  if (place == TempPlace::Private) {
+    files.fail_every("create_unnamed_file", std::errc::permission_denied);
+    files.fail_every("create_new_file", std::errc::permission_denied);
+  }
+}
+
+TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatWasThere) {
+  for (const TempPlace place : {TempPlace::Unnamed, TempPlace::Unnameable, TempPlace::Named, TempPlace::Private}) {
+    const std::string kind = place == TempPlace::Unnamed      ? "unnamed"
+                             : place == TempPlace::Unnameable ? "unnamed, not to be named"
+                             : place == TempPlace::Named      ? "named"
+                                                              : "private";
+    test::FailingFileOperations recorder;
+    make_temporary_in(recorder, place);
+    ASSERT_TRUE(write(recorder).has_value()) << kind;
+    EXPECT_EQ(test::file_bytes(folder_ / "b.csv"), new_) << kind;
+    expect_next_write_cleans_up(kind + ", a whole write");
+    const int steps = recorder.steps();
+    const auto& names = recorder.names();
+    // The copy into the target: the last overwrite (an earlier one fills a whole copy).
+    const int first_copy_step =
+        static_cast<int>(names.size() - (std::find(names.rbegin(), names.rend(), "overwrite_with") - names.rbegin()));
+
+    // A full disk at each step.
+    for (int step = 1; step <= steps; ++step) {
+      test::FailingFileOperations files;
+      make_temporary_in(files, place);
+      files.fail_at(step, std::errc::no_space_on_device);
+      const std::string trace = kind + ", full disk at " + recorder.names()[step - 1] + " (" + std::to_string(step) + ")";
+      auto written = write(files);
+      if (written) EXPECT_EQ(test::file_bytes(target()), new_) << trace;
+      expect_earlier_or_new_whole(trace);
+      if (!written && step < first_copy_step) EXPECT_EQ(test::file_bytes(target()), old_) << trace;
+      expect_next_write_cleans_up(trace);
+    }
+
+    // The records fail to be read after some pieces were written.
+    for (int pieces = 0; pieces < 4; ++pieces) {
+      test::FailingFileOperations files;
+      make_temporary_in(files, place);
+      ASSERT_FALSE(write(files, pieces).has_value());
+      EXPECT_EQ(test::file_bytes(target()), old_) << kind << ", read fails after " << pieces;
+      EXPECT_EQ(test::names_in(folder_.path()), (std::vector<std::string>{"a.csv", "b.csv"})) << kind;
+    }
+
+    // A kill before each step, and one halfway through the copy into the target.
+    for (int step = 1; step <= steps; ++step) {
+      for (const bool halfway : {false, true}) {
+        if (halfway && step != first_copy_step) continue;
+        const std::string trace = kind + ", killed " + (halfway ? "halfway through " : "before ") +
+                                  recorder.names()[step - 1] + " (" + std::to_string(step) + ")";
+        const pid_t child = ::fork();
+        if (child == 0) {
+          test::FailingFileOperations files;
+          make_temporary_in(files, place);
+          files.before_each([&](int number, const std::string&) {
+            if (number != step) return;
+            if (halfway) {
+              std::fstream cut(target(), std::ios::binary | std::ios::in | std::ios::out);
+              cut.write(new_.data(), static_cast<std::streamsize>(new_.size() / 2));
+            }
+            ::_exit(0);
+          });
+          (void)write(files);
+          ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << trace;
+        // A kill halfway through the copy leaves the target cut off: only beside a whole copy.
+        if (halfway && place != TempPlace::Private) EXPECT_EQ(whole_copies().size(), 1u) << trace;
+        if (!halfway || place != TempPlace::Private) expect_earlier_or_new_whole(trace);
+        expect_next_write_cleans_up(trace);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +28,17 @@ struct ThroughDescriptor {
   const char* rest = "";
 };
 
-std::optional<ThroughDescriptor> through_descriptor(const char* path) {
-  if (path == nullptr) return std::nullopt;
+// How a path reads against a descriptor of this process.
+enum class PathForm {
+  Other,        // any other path: the platform's
+  Through,      // "/proc/self/fd/N" or "/proc/self/fd/N/name"
+  BesideHeld,   // "/proc/self/fd/N-journal" and the like: a side file of a held file
+};
+
+PathForm path_form(const char* path, ThroughDescriptor* found) {
+  if (path == nullptr) return PathForm::Other;
   const std::string_view text(path);
-  if (!text.starts_with(kDescriptorPathPrefix)) return std::nullopt;
+  if (!text.starts_with(kDescriptorPathPrefix)) return PathForm::Other;
   std::size_t at = kDescriptorPathPrefix.size();
   long number = 0;
   const std::size_t digits_from = at;
@@ -38,11 +46,67 @@ std::optional<ThroughDescriptor> through_descriptor(const char* path) {
     number = number * 10 + (text[at] - '0');
     ++at;
   }
-  if (at == digits_from) return std::nullopt;
-  if (at < text.size() && text[at] != '/') return std::nullopt;
-  ThroughDescriptor found{static_cast<int>(number), path + at};
-  while (*found.rest == '/') ++found.rest;
+  if (at == digits_from) return PathForm::Other;
+  if (at < text.size() && text[at] != '/') return PathForm::BesideHeld;
+  if (found != nullptr) {
+    *found = ThroughDescriptor{static_cast<int>(number), path + at};
+    while (*found->rest == '/') ++found->rest;
+  }
+  return PathForm::Through;
+}
+
+std::optional<ThroughDescriptor> through_descriptor(const char* path) {
+  ThroughDescriptor found;
+  if (path_form(path, &found) != PathForm::Through) return std::nullopt;
   return found;
+}
+
+// A side file that SQLite names after a held file ("-journal", "-wal", "-shm") lies in
+// no folder: it is never found, and one SQLite makes (the journal a VACUUM INTO keeps
+// of its output) is a file without a name in memory, gone when SQLite closes it, so
+// nothing is made or opened by that name, with /proc or without it. (A held file is one
+// this process made or checked, such as a backup's copy before it is placed: nobody
+// else's, so no journal of it ever needs to outlive its connection.)
+bool is_beside_held(const char* path) { return path_form(path, nullptr) == PathForm::BesideHeld; }
+
+int open_beside_held(int flags) {
+  if ((flags & O_CREAT) == 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int made = ::memfd_create("torvanelis-side-file", (flags & O_CLOEXEC) != 0 ? MFD_CLOEXEC : 0);
+  if (made < 0 || made >= 3) return made;
+  // Clear of the standard streams, as SQLite wants its files.
+  const int moved = ::fcntl(made, (flags & O_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD, 3);
+  const int error = errno;
+  ::close(made);
+  errno = error;
+  return moved;
+}
+
+// Opens `name` in the folder `folder` as SQLite asks, but without blocking (a pipe put at
+// the name by whoever may write the folder would hold the open for good) and as no
+// controlling terminal, and keeps it only where it is a regular file (or a folder opened
+// to read, for the sync of its entries); anything else is closed again, ENXIO.
+int open_in_folder(int folder, const char* name, int flags, mode_t mode) {
+  int fd = -1;
+  do {
+    fd = ::openat(folder, name, flags | O_NONBLOCK | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const bool usable = ::fstat(fd, &info) == 0 &&
+                      (S_ISREG(info.st_mode) || (S_ISDIR(info.st_mode) && (flags & O_ACCMODE) == O_RDONLY));
+  if (usable && (flags & O_NONBLOCK) == 0) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) return fd;
+  } else if (usable) {
+    return fd;
+  }
+  const int error = usable ? errno : ENXIO;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 // What a name inside the folder is, for the *at calls: "." for the folder itself.
@@ -77,14 +141,21 @@ struct PlatformCalls {
 PlatformCalls platform;
 
 int open_call(const char* path, int flags, int mode) {
+  if (is_beside_held(path)) return open_beside_held(flags);
   auto at = through_descriptor(path);
   if (!at) return platform.open(path, flags, mode);
   if (*at->rest != '\0' || is_folder(at->descriptor)) {
-    return ::openat(at->descriptor, inside(*at), flags, static_cast<mode_t>(mode));
+    return open_in_folder(at->descriptor, inside(*at), flags, static_cast<mode_t>(mode));
   }
-  // A file this process holds open (and has checked): a copy of its descriptor, never
-  // below 3 (SQLite keeps clear of the standard streams), where it allows the access.
-  if ((flags & (O_CREAT | O_TRUNC)) != 0 || !access_allows(at->descriptor, flags)) {
+  // A file this process holds open (and has made or checked): a copy of its descriptor,
+  // never below 3 (SQLite keeps clear of the standard streams), where it allows the
+  // access. It exists, so a create is an open (VACUUM INTO fills a file made for it);
+  // one that must make the file, or empty it, is refused.
+  if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if ((flags & O_TRUNC) != 0 || !access_allows(at->descriptor, flags)) {
     errno = EACCES;
     return -1;
   }
@@ -92,6 +163,10 @@ int open_call(const char* path, int flags, int mode) {
 }
 
 int access_call(const char* path, int mode) {
+  if (is_beside_held(path)) {
+    errno = ENOENT;
+    return -1;
+  }
   auto at = through_descriptor(path);
   if (!at) return platform.access(path, mode);
   if (*at->rest != '\0' || is_folder(at->descriptor)) return ::faccessat(at->descriptor, inside(*at), mode, 0);
@@ -105,6 +180,10 @@ int access_call(const char* path, int mode) {
 }
 
 int stat_at(const char* path, struct stat* info, int flags, int (*plain)(const char*, struct stat*)) {
+  if (is_beside_held(path)) {
+    errno = ENOENT;
+    return -1;
+  }
   auto at = through_descriptor(path);
   if (!at) return plain(path, info);
   if (*at->rest == '\0') return ::fstat(at->descriptor, info);
@@ -117,6 +196,7 @@ int lstat_call(const char* path, struct stat* info) {
 }
 
 int unlink_call(const char* path) {
+  if (is_beside_held(path)) return 0;  // it never had a name
   auto at = through_descriptor(path);
   if (!at) return platform.unlink(path);
   if (*at->rest == '\0') {

@@ -12,7 +12,11 @@
 // open (a folder, for the sync of its entries; or a file this process opened and
 // checked, reopened as a copy of that descriptor). Without /proc, as with it, the file,
 // its journals and its folder's sync therefore all go through the descriptor, never by
-// a name that could have been swapped. Every other path is the platform's, unchanged.
+// a name that could have been swapped. Every open in such a folder is made without
+// blocking and kept only for a regular file (or the folder itself, to sync it), so a pipe
+// put at a name there never holds a thread. A file held open is given to SQLite as
+// "/proc/self/fd/N": its side files ("/proc/self/fd/N-journal" and the like) are in no
+// folder: never found, and one SQLite makes is a file without a name in memory. Every other path is the platform's, unchanged.
 #pragma once
 
 namespace tv {
