@@ -264,7 +264,9 @@ TEST_F(BackupWriterTest, ABackupOverAHardLinkedOneLeavesABackupWholeWhateverFail
       EXPECT_EQ(test::query_text(outside_ / name, "PRAGMA integrity_check"), "ok") << trace;
       whole_beside = true;
     }
-    if (now != older && !whole_beside) EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok") << trace;
+    if (now != older && !whole_beside) {
+      EXPECT_EQ(test::query_text(backup_path(), "PRAGMA integrity_check"), "ok") << trace;
+    }
     ASSERT_TRUE(write_backup_file(data_, backup_path(), "1.0.0", false).has_value()) << trace;
     EXPECT_EQ(names_in(outside_.path()), clean) << trace;
   }
@@ -389,7 +391,9 @@ TEST_F(BackupWriterTest, PipesPutAtTheCopysNamesHoldNeitherTheBackupNorTheSaves)
       SCOPED_TRACE(std::string(sticky ? "sticky folder" : "group folder") + (unnamed ? ", unnamed copy" : ", named copy"));
       const fs::path shared = base / (std::string(sticky ? "sticky" : "group") + (unnamed ? "-unnamed" : "-named"));
       fs::create_directory(shared);
-      if (::geteuid() == 0 && !sticky) ASSERT_EQ(::chown(shared.c_str(), 0, test::kNobody), 0);
+      if (::geteuid() == 0 && !sticky) {
+        ASSERT_EQ(::chown(shared.c_str(), 0, test::kNobody), 0);
+      }
       ASSERT_EQ(::chmod(shared.c_str(), sticky ? 01777 : 02775), 0);
       const pid_t placer = start_pipe_placer(shared, !sticky);
       for (int round = 0; round < 5; ++round) {

@@ -348,7 +348,9 @@ class OwnerKeptWriteTest : public ::testing::Test {
     const std::string now = test::file_bytes(target());
     EXPECT_EQ(test::file_bytes(folder_ / "b.csv"), now);
     for (const std::string& copy : whole_copies()) EXPECT_TRUE(test::file_bytes(folder_ / copy) == new_) << copy;
-    if (now != old_ && now != new_) EXPECT_EQ(whole_copies().size(), 1u) << "a cut-off target with no whole copy";
+    if (now != old_ && now != new_) {
+      EXPECT_EQ(whole_copies().size(), 1u) << "a cut-off target with no whole copy";
+    }
     for (const std::string& name : test::names_in(folder_.path())) {
       EXPECT_TRUE(name == "a.csv" || name == "b.csv" || name.starts_with(kWholeCopyPrefix) ||
                   name.starts_with(kCsvTempPrefix))
@@ -409,9 +411,13 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
       files.fail_at(step, std::errc::no_space_on_device);
       const std::string trace = kind + ", full disk at " + recorder.names()[step - 1] + " (" + std::to_string(step) + ")";
       auto written = write(files);
-      if (written) EXPECT_EQ(test::file_bytes(target()), new_) << trace;
+      if (written) {
+        EXPECT_EQ(test::file_bytes(target()), new_) << trace;
+      }
       expect_earlier_or_new_whole(trace);
-      if (!written && step < first_copy_step) EXPECT_EQ(test::file_bytes(target()), old_) << trace;
+      if (!written && step < first_copy_step) {
+        EXPECT_EQ(test::file_bytes(target()), old_) << trace;
+      }
       expect_next_write_cleans_up(trace);
     }
 
@@ -449,7 +455,9 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << trace;
         // A kill halfway through the copy leaves the target cut off: only beside a whole copy.
-        if (halfway && place != TempPlace::Private) EXPECT_EQ(whole_copies().size(), 1u) << trace;
+        if (halfway && place != TempPlace::Private) {
+          EXPECT_EQ(whole_copies().size(), 1u) << trace;
+        }
         if (!halfway || place != TempPlace::Private) expect_earlier_or_new_whole(trace);
         expect_next_write_cleans_up(trace);
       }
