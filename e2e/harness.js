@@ -12,6 +12,7 @@ import { createInterface } from "node:readline";
 import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { COUNT_BRIDGE_CALLS } from "./held_replies.js";
 
 const repo_root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 
@@ -169,6 +170,8 @@ export async function start_app() {
       args: chromium_args,
     });
     const context = await browser.newContext({ viewport });
+    // Counts the bridge calls inside the page, which `settle` waits on (held_replies.js).
+    await context.addInitScript(COUNT_BRIDGE_CALLS);
     const page = await context.newPage();
     page.on("pageerror", (error) => fixture.page_errors.push(`page error: ${error.message}`));
     page.on("console", (message) => {

@@ -91,17 +91,58 @@ export function track_requests(page) {
   return { in_flight: () => in_flight.size };
 }
 
-// Waits until the page has let two animation frames pass with no bridge request in
-// flight (as counted by `tracker`), so that every reply handed over has been handled and
-// drawn. Requests that a test holds back count as in flight: release them first.
+// The script that every page of the tests runs before its own (harness.js adds it):
+// it counts, inside the page, the bridge calls whose reply the page has not yet handled.
+// A call counts from its fetch until a task after its answer's text was read, so the
+// bridge and the page's flow have run on the reply by then, and the reads the flow sends
+// next have started and count themselves. The browser's own request events cannot tell
+// this: a request the host finished may not yet have reached the page's script.
+export const COUNT_BRIDGE_CALLS = `(() => {
+  const real_fetch = window.fetch.bind(window);
+  window.__bridge_calls_pending = 0;
+  window.fetch = (input, init) => {
+    const url = new URL(typeof input === "string" ? input : input.url, location.href);
+    if (!url.pathname.startsWith("/invoke/")) return real_fetch(input, init);
+    window.__bridge_calls_pending += 1;
+    let counted = true;
+    const done = () => {
+      if (!counted) return;
+      counted = false;
+      setTimeout(() => { window.__bridge_calls_pending -= 1; }, 0);
+    };
+    return real_fetch(input, init).then(
+      (response) => {
+        const text = response.text.bind(response);
+        response.text = () => text().finally(done);
+        return response;
+      },
+      (error) => {
+        done();
+        throw error;
+      },
+    );
+  };
+})();`;
+
+// Waits until the page has let two animation frames pass with no bridge call waiting for
+// its reply or for the page to handle it (as counted inside the page, COUNT_BRIDGE_CALLS,
+// and by `tracker`), so that every reply handed over has been handled and drawn, and
+// what its flow sent next has been answered too. Requests that a test holds back count
+// as in flight: release them first.
 export async function settle(page, tracker) {
   const deadline = Date.now() + arrive_limit_ms;
   for (;;) {
-    await page.evaluate(
-      () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)))),
+    const pending = await page.evaluate(
+      () =>
+        new Promise((resolve) =>
+          requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => resolve(window.__bridge_calls_pending ?? 0), 0))),
+        ),
     );
-    if (tracker.in_flight() === 0) return;
-    assert.ok(Date.now() < deadline, `the page still waits for ${tracker.in_flight()} bridge request(s)`);
+    if (pending === 0 && tracker.in_flight() === 0) return;
+    assert.ok(
+      Date.now() < deadline,
+      `the page still waits for ${Math.max(pending, tracker.in_flight())} bridge request(s)`,
+    );
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }

@@ -8,7 +8,8 @@
 // table of outcome boxes (src/shared/outcome_boxes.js) names for the action is the one
 // shown, wholly inside the window and above a form's save bar (inside the part of a
 // dialog shown, for a dialog's own error), and the pressed button stays in view with it
-// where both fit; the focus is on something the person can see.
+// where both fit; the focus is on something the person can see. A read that succeeds,
+// pressed from the keyboard, shows no box and leaves the window where it was.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
@@ -112,6 +113,10 @@ const READ_FAILURES = Object.freeze({
   },
   list_users: {
     code: "USER_SAVE_FAILED",
+    message: "保存できませんでした。入力内容は残っています。もう一度保存してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。",
+  },
+  list_staff_members: {
+    code: "STAFF_SAVE_FAILED",
     message: "保存できませんでした。入力内容は残っています。もう一度保存してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。",
   },
   list_audit_logs: {
@@ -323,6 +328,22 @@ const CASES = [
     act: (page) => press(page, "refresh-users"),
   },
   {
+    name: "a reload of the staff list that fails again",
+    action: "refresh-staff-members",
+    box: "staff-list-error",
+    text: /^職員一覧を表示できませんでした保存できませんでした。/,
+    start: async (page) => {
+      // The list is read by the bulk load of a reloaded page, which fails.
+      await fail_reads_of(page, "list_staff_members");
+      await page.reload();
+      await wait_for_text(page, ".operator-status strong", "職員A");
+      await settle(page, tracker);
+      await open_from_settings(page, "職員管理");
+      await page.locator('[data-outcome="staff-list-error"]').waitFor();
+    },
+    act: (page) => press(page, "refresh-staff-members"),
+  },
+  {
     name: "an audit search that fails after one that succeeded",
     action: "search-audit",
     box: "audit-error",
@@ -471,6 +492,49 @@ describe("every action's own outcome in view", () => {
           await end_failures();
         }
         if (one.end) await one.end(page);
+      });
+    }
+  }
+
+  // Reads that succeed, pressed from the keyboard with the window scrolled so that the
+  // button stands low in it: no box is shown, and the window stays where it was, the
+  // focus on the button.
+  const QUIET_READS = [
+    { name: "a record search", action: "search-records", open: (page) => nav_button(page, "記録一覧").click(), title: "支援記録一覧" },
+    { name: "an audit search", action: "search-audit", open: (page) => open_from_settings(page, "操作履歴"), title: "操作履歴" },
+    {
+      name: "a status check of the sample data",
+      action: "refresh-sample-status",
+      open: (page) => open_from_settings(page, "試作用メニュー"),
+      title: "試作用メニュー",
+    },
+  ];
+
+  for (const size of SIZES) {
+    for (const read of QUIET_READS) {
+      test(`${read.name} that succeeds, at ${size.width}x${size.height}: the window stays where it was`, async () => {
+        const { page } = app;
+        await page.setViewportSize(size);
+        await read.open(page);
+        await wait_for_title(page, read.title);
+        await settle(page, tracker);
+        // The button near the window's bottom edge, focused without scrolling.
+        const before = await page.evaluate((action) => {
+          const button = document.querySelector(`main [data-action="${action}"]`);
+          const rect = button.getBoundingClientRect();
+          window.scrollBy(0, rect.bottom - window.innerHeight + 10);
+          button.focus({ preventScroll: true });
+          return Math.round(window.scrollY);
+        }, read.action);
+        await page.keyboard.press("Enter");
+        await settle(page, tracker);
+        await next_frames(page);
+        const after = await page.evaluate((selectors) => ({
+          scrolled: Math.round(window.scrollY),
+          focus: document.activeElement?.getAttribute("data-action") ?? null,
+          boxes: selectors.filter((css) => document.querySelector(`main ${css}`)),
+        }), outcome_boxes(read.action));
+        assert.deepEqual(after, { scrolled: before, focus: read.action, boxes: [] });
       });
     }
   }
