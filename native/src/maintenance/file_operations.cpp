@@ -286,31 +286,16 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<void, std::error_code> overwrite_with(OpenFile& target, const OpenFile& source) override {
-    std::string buffer(1 << 20, '\0');
-    off_t offset = 0;
-    for (;;) {
-      const ssize_t got = ::pread(source.descriptor(), buffer.data(), buffer.size(), offset);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(last_error());
-      }
-      if (got == 0) break;
-      std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
-      off_t at = offset;
-      while (!piece.empty()) {
-        const ssize_t put = ::pwrite(target.descriptor(), piece.data(), piece.size(), at);
-        if (put < 0) {
-          if (errno == EINTR) continue;
-          return std::unexpected(last_error());
-        }
-        piece.remove_prefix(static_cast<std::size_t>(put));
-        at += put;
-      }
-      offset += got;
+    // Both from their beginning, whatever their offsets, through the one copy loop.
+    if (::lseek(source.descriptor(), 0, SEEK_SET) < 0 || ::lseek(target.descriptor(), 0, SEEK_SET) < 0) {
+      return std::unexpected(last_error());
     }
+    if (auto copied = copy_bytes(source.descriptor(), target.descriptor()); !copied) return copied;
+    const off_t length = ::lseek(target.descriptor(), 0, SEEK_CUR);
+    if (length < 0) return std::unexpected(last_error());
     int rc = 0;
     do {
-      rc = ::ftruncate(target.descriptor(), offset);
+      rc = ::ftruncate(target.descriptor(), length);
     } while (rc != 0 && errno == EINTR);
     return call_outcome(rc);
   }

@@ -15,6 +15,7 @@
 
 #include "base/data_folder_source.h"
 #include "base/file_name.h"
+#include "base/same_file.h"
 #include "maintenance/own_temporaries.h"
 #include "store/try.h"
 
@@ -139,13 +140,12 @@ std::expected<std::filesystem::path, std::error_code> on_a_fresh_temp_name(const
   return std::unexpected(last);
 }
 
-
 // The identity of the open file `file` and of the name `name` in `folder` agree.
 bool names_file(int folder, const std::filesystem::path& name, const OpenFile& file) {
   struct stat held {};
   struct stat named {};
   return ::fstat(file.descriptor(), &held) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+         same_inode(held, named);
 }
 
 }  // namespace
@@ -289,7 +289,7 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
   }
   // What goes into place is the file made here and written through, never another one
   // put at the temporary's name meanwhile.
-  if (auto held = names_held_file(); !held) return give_up(held.error());
+  if (!names_file(folder_.descriptor(), temp_, file_)) return give_up(std::make_error_code(std::errc::operation_canceled));
   auto placed = existing == ExistingTarget::Replace ? files_->rename_replacing(folder_.at(temp_), folder_.at(target_))
                                                     : files_->rename_keeping(folder_.at(temp_), folder_.at(target_));
   if (!placed) return give_up(placed.error());
@@ -310,6 +310,14 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
 }
 
 std::expected<bool, std::error_code> PendingFile::name_whole_copy(OpenFile& copy) {
+  // The temporary's name given up for a fresh name of a whole copy beside the target.
+  auto rename_to_whole_copy = [&]() -> std::expected<void, std::error_code> {
+    const std::filesystem::path from = temp_;
+    TV_ASSIGN_OR_RETURN(temp_, on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+                          return files_->rename_keeping(folder_.at(from), folder_.at(name));
+                        }));
+    return {};
+  };
   auto refused = [](const std::error_code& error) -> std::expected<bool, std::error_code> {
     if (is_refused_in_folder(error)) return false;
     return std::unexpected(error);
@@ -329,14 +337,8 @@ std::expected<bool, std::error_code> PendingFile::name_whole_copy(OpenFile& copy
     auto filled = files_->overwrite_with(copy, file_);
     if (filled) filled = files_->flush_open_file(copy);
     if (filled) {
-      const std::filesystem::path from = temp_;
-      auto renamed = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
-        return files_->rename_keeping(folder_.at(from), folder_.at(name));
-      });
-      if (renamed) {
-        temp_ = std::move(*renamed);
-        return true;
-      }
+      auto renamed = rename_to_whole_copy();
+      if (renamed) return true;
       filled = std::unexpected(renamed.error());
     }
     remove_if_still(temp_, copy);
@@ -355,12 +357,8 @@ std::expected<bool, std::error_code> PendingFile::name_whole_copy(OpenFile& copy
       return fill_a_copy();
     }
     case Kind::Named: {
-      const std::filesystem::path from = temp_;
-      auto renamed = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
-        return files_->rename_keeping(folder_.at(from), folder_.at(name));
-      });
+      auto renamed = rename_to_whole_copy();
       if (!renamed) return refused(renamed.error());
-      temp_ = std::move(*renamed);
       return true;
     }
     case Kind::Private: return fill_a_copy();
@@ -426,19 +424,6 @@ bool PendingFile::remove_if_still(const std::filesystem::path& name, const OpenF
 }
 
 void PendingFile::forget_whole_copies() { remove_abandoned_whole_copies(folder_.itself(), target_.native()); }
-
-std::expected<void, std::error_code> PendingFile::names_held_file() const {
-  struct stat held {};
-  struct stat named {};
-  if (::fstat(file_.descriptor(), &held) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-  if (::fstatat(folder_.descriptor(), temp_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-    return std::unexpected(std::error_code(errno, std::generic_category()));
-  }
-  if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
-    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
-  }
-  return {};
-}
 
 void PendingFile::discard() {
   if (settled_) return;

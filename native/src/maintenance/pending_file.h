@@ -159,10 +159,6 @@ class PendingFile {
   // false when the name no longer names it.
   bool remove_if_still(const std::filesystem::path& name, const OpenFile& held);
 
-  // Whether the named temporary's name still names the file made for it (`file_`), and,
-  // for a database, that the file is not empty.
-  std::expected<void, std::error_code> names_held_file() const;
-
   // The mode and owner the temporary takes before it is placed.
   std::expected<FileMetadata, std::error_code> placed_mode(ExistingTarget existing);
 
