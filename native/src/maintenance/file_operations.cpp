@@ -270,9 +270,7 @@ class SystemFileOperations final : public FileOperations {
   }
 
   std::expected<OpenFile, std::error_code> create_private_file() override {
-    const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || folder[0] != '/') folder = "/tmp";
-    return open_file(FileAt(folder), O_RDWR | O_TMPFILE, 0600);
+    return open_file(FileAt(private_temporary_folder()), O_RDWR | O_TMPFILE, 0600);
   }
 
   std::expected<void, std::error_code> reserve_space(OpenFile& file, std::uintmax_t size) override {
@@ -327,6 +325,12 @@ class SystemFileOperations final : public FileOperations {
 };
 
 }  // namespace
+
+std::filesystem::path private_temporary_folder() {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || folder[0] != '/') folder = "/tmp";
+  return folder;
+}
 
 std::expected<void, std::error_code> copy_bytes(int from, int to) {
   std::string buffer(1 << 20, '\0');

@@ -66,6 +66,10 @@ inline std::error_code not_a_regular_file() { return std::make_error_code(std::e
 // where it stands, looping over short reads and writes and EINTR.
 std::expected<void, std::error_code> copy_bytes(int from, int to);
 
+// The system's folder for temporary files: $TMPDIR where it is an absolute path, else
+// /tmp. Where create_private_file makes its files.
+std::filesystem::path private_temporary_folder();
+
 // Whether a link owned by `link_owner` in the folder `folder` (its stat) is followed by
 // the kernel for a process of file-system user `follower` under `protections`.
 bool kernel_follows_link(const struct stat& folder, uid_t link_owner, uid_t follower, StickyProtections protections);

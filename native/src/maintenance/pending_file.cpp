@@ -204,6 +204,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
       folder_(std::move(other.folder_)),
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
+      private_copy_(std::move(other.private_copy_)),
       file_(std::move(other.file_)),
       content_(other.content_),
       files_(other.files_),
@@ -388,6 +389,8 @@ std::expected<void, std::error_code> PendingFile::copy_into_target(
   auto named = name_whole_copy(copy);
   if (!named) return give_up(named.error());
   OpenFile& whole = kind_ == Kind::Private ? copy : file_;
+  // Nowhere beside it: the whole content is named where it was made instead.
+  if (!*named && kind_ == Kind::Private) name_private_copy();
   if (*named) {
     auto synced = files_->flush_folder(folder_.itself());
     if (!synced && !is_sync_refused(synced.error())) {
@@ -413,8 +416,26 @@ std::expected<void, std::error_code> PendingFile::copy_into_target(
   // moved it away meanwhile, is emptied, so that nothing of it stays under their name.
   if (*named && !remove_if_still(temp_, whole)) (void)files_->empty_file(whole);
   temp_.clear();
+  remove_private_copy();
   forget_whole_copies();
   return {};
+}
+
+void PendingFile::name_private_copy() {
+  const std::filesystem::path folder = private_temporary_folder();
+  hold_own_temporary(file_);
+  auto named = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+    return files_->name_unnamed_file(file_, FileAt(folder / name));
+  });
+  if (!named) return;
+  private_copy_ = folder / *named;
+  (void)files_->flush_folder(FileAt(folder));
+}
+
+void PendingFile::remove_private_copy() {
+  if (private_copy_.empty()) return;
+  if (names_file(AT_FDCWD, private_copy_, file_)) (void)files_->remove_file(FileAt(private_copy_));
+  private_copy_.clear();
 }
 
 bool PendingFile::remove_if_still(const std::filesystem::path& name, const OpenFile& held) {
@@ -423,11 +444,14 @@ bool PendingFile::remove_if_still(const std::filesystem::path& name, const OpenF
   return true;
 }
 
+// Only beside the target: a whole copy left in the private place may be of another
+// target of the same name, in another folder, that still needs it.
 void PendingFile::forget_whole_copies() { remove_abandoned_whole_copies(folder_.itself(), target_.native()); }
 
 void PendingFile::discard() {
   if (settled_) return;
   settled_ = true;
+  remove_private_copy();
   if (!temp_.empty() && file_.descriptor() >= 0) {
     if (names_file(folder_.descriptor(), temp_, file_)) {
       (void)files_->remove_file(folder_.at(temp_));

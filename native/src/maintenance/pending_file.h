@@ -26,9 +26,10 @@
 // that says what it is (kWholeCopyPrefix), then copied over the target, which is flushed;
 // only then is that name removed. A copy cut short thus leaves the target partly
 // overwritten only while the whole new content stands beside it (where the folder takes
-// no new name, there is none: the one window left). In a sticky shared folder a file is
-// written in place only where the kernel would let a plain write's open have it
-// (fs.protected_regular). Only regular files are replaced: a pipe, a socket or a device
+// no new name, it stands under such a name in the system's folder for temporary files,
+// where it was made, and stays there for the user should the copy be cut short). In a
+// sticky shared folder a file is written in place only where the kernel would let a
+// plain write's open have it (fs.protected_regular). Only regular files are replaced: a pipe, a socket or a device
 // at the target is refused and stays as it is.
 //
 // Every step goes through the folder held open (see HeldFolder): the file lands in the
@@ -155,6 +156,15 @@ class PendingFile {
   // False where the folder takes no new name.
   std::expected<bool, std::error_code> name_whole_copy(OpenFile& copy);
 
+  // Names the whole content made in the private place (a folder that takes no new name
+  // beside the target) there, under a name of kWholeCopyPrefix, and flushes that folder,
+  // so that a copy into the target cut short still leaves the whole new file for the
+  // user; where it cannot be named, nothing.
+  void name_private_copy();
+
+  // Removes the whole copy named in the private place while it is still `file_`.
+  void remove_private_copy();
+
   // Removes the file named `name` in the folder while it is still the file `held`;
   // false when the name no longer names it.
   bool remove_if_still(const std::filesystem::path& name, const OpenFile& held);
@@ -169,6 +179,7 @@ class PendingFile {
   HeldFolder folder_;
   std::filesystem::path target_;
   std::filesystem::path temp_;
+  std::filesystem::path private_copy_;  // the whole copy's path in the private place, or empty
   OpenFile file_;
   PendingContent content_ = PendingContent::Plain;
   FileOperations* files_ = nullptr;

@@ -388,6 +388,16 @@ void make_temporary_in(test::FailingFileOperations& files, TempPlace place) {
 }
 
 TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatWasThere) {
+  // The system's folder for temporary files, a folder of the test's own.
+  test::TempFolder private_place;
+  const char* earlier_tmpdir = std::getenv("TMPDIR");
+  const std::string kept_tmpdir = earlier_tmpdir != nullptr ? earlier_tmpdir : "";
+  ::setenv("TMPDIR", private_place.path().c_str(), 1);
+  struct PutBack {
+    bool had;
+    std::string value;
+    ~PutBack() { had ? (void)::setenv("TMPDIR", value.c_str(), 1) : (void)::unsetenv("TMPDIR"); }
+  } put_back{earlier_tmpdir != nullptr, kept_tmpdir};
   for (const TempPlace place : {TempPlace::Unnamed, TempPlace::Unnameable, TempPlace::Named, TempPlace::Private}) {
     const std::string kind = place == TempPlace::Unnamed      ? "unnamed"
                              : place == TempPlace::Unnameable ? "unnamed, not to be named"
@@ -398,6 +408,7 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
     ASSERT_TRUE(write(recorder).has_value()) << kind;
     EXPECT_EQ(test::file_bytes(folder_ / "b.csv"), new_) << kind;
     expect_next_write_cleans_up(kind + ", a whole write");
+    EXPECT_TRUE(test::names_in(private_place.path()).empty()) << kind << ", a whole write";
     const int steps = recorder.steps();
     const auto& names = recorder.names();
     // The copy into the target: the last overwrite (an earlier one fills a whole copy).
@@ -418,6 +429,11 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
       if (!written && step < first_copy_step) {
         EXPECT_EQ(test::file_bytes(target()), old_) << trace;
       }
+      // A failure before the copy into the target leaves nothing in the private place.
+      if (step < first_copy_step) {
+        EXPECT_TRUE(test::names_in(private_place.path()).empty()) << trace;
+      }
+      for (const std::string& name : test::names_in(private_place.path())) fs::remove(private_place / name);
       expect_next_write_cleans_up(trace);
     }
 
@@ -454,9 +470,22 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << trace;
-        // A kill halfway through the copy leaves the target cut off: only beside a whole copy.
+        // A kill halfway through the copy leaves the target cut off: only beside a whole
+        // copy, or, where the folder takes no new name, with one in the private place.
         if (halfway && place != TempPlace::Private) {
           EXPECT_EQ(whole_copies().size(), 1u) << trace;
+        }
+        // What a kill leaves in the private place is a whole copy, and one stands there
+        // whenever the target was cut off.
+        const std::vector<std::string> kept = test::names_in(private_place.path());
+        EXPECT_LE(kept.size(), 1u) << trace;
+        if (halfway && place == TempPlace::Private) {
+          EXPECT_EQ(kept.size(), 1u) << trace;
+        }
+        for (const std::string& name : kept) {
+          EXPECT_TRUE(name.starts_with(kWholeCopyPrefix)) << trace;
+          EXPECT_TRUE(test::file_bytes(private_place / name) == new_) << trace;
+          fs::remove(private_place / name);  // the user took it
         }
         if (!halfway || place != TempPlace::Private) expect_earlier_or_new_whole(trace);
         expect_next_write_cleans_up(trace);
