@@ -21,6 +21,7 @@ import { fail_replies, next_frames, settle, track_requests } from "./held_replie
 import {
   answer_dialogs,
   fill_record_form,
+  fresh_home,
   must_invoke,
   nav_button,
   open_from_settings,
@@ -135,6 +136,15 @@ let stop_failing = [];
 // Answers every `command` of the page with its read failure until the case ends.
 async function fail_reads_of(page, command) {
   stop_failing.push(await fail_replies(page, command, READ_FAILURES[command]));
+}
+
+// Reloads the page with every `command` failing, so that the bulk load's read of it
+// fails, and lets it settle.
+async function reload_failing(page, command) {
+  await fail_reads_of(page, command);
+  await page.reload();
+  await wait_for_text(page, ".operator-status strong", "職員A");
+  await settle(page, tracker);
 }
 
 // Ends the failures the case made.
@@ -317,10 +327,7 @@ const CASES = [
     text: /^利用者一覧を表示できませんでした保存できませんでした。/,
     start: async (page) => {
       // The list is read by the bulk load of a reloaded page, which fails.
-      await fail_reads_of(page, "list_users");
-      await page.reload();
-      await wait_for_text(page, ".operator-status strong", "職員A");
-      await settle(page, tracker);
+      await reload_failing(page, "list_users");
       await nav_button(page, "利用者一覧").click();
       await wait_for_title(page, "利用者一覧");
       await page.locator('[data-outcome="users-error"]').waitFor();
@@ -334,10 +341,7 @@ const CASES = [
     text: /^職員一覧を表示できませんでした保存できませんでした。/,
     start: async (page) => {
       // The list is read by the bulk load of a reloaded page, which fails.
-      await fail_reads_of(page, "list_staff_members");
-      await page.reload();
-      await wait_for_text(page, ".operator-status strong", "職員A");
-      await settle(page, tracker);
+      await reload_failing(page, "list_staff_members");
       await open_from_settings(page, "職員管理");
       await page.locator('[data-outcome="staff-list-error"]').waitFor();
     },
@@ -420,10 +424,7 @@ const CASES = [
     },
     end: async (page) => {
       await cancel_dialog(page);
-      await must_invoke(app, "set_current_operator", { staffId: ids.staff });
-      await page.reload();
-      await wait_for_text(page, ".operator-status strong", "職員A");
-      await settle(page, tracker);
+      await fresh_home(app, tracker, ids.staff, "職員A");
     },
   },
 ];
