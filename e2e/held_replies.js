@@ -234,25 +234,26 @@ export function fake_record_rows(count, keys, today) {
   return rows;
 }
 
-// Answers the page's `list_support_records` in the browser with what `rows()` returns at
-// the time of each call, in the host's reply envelope. Resolves with a function that
-// stops answering (the host answers again).
-export async function answer_record_list(page, rows) {
-  const matcher = (url) => is_invoke_of(url, "list_support_records");
+// Answers every `command` the page sends from now on in the browser with the host's
+// reply envelope that `envelope()` returns at the time of each call; the host is not
+// asked. Resolves with a function that stops answering (the host answers again).
+async function answer_in_browser(page, command, envelope) {
+  const matcher = (url) => is_invoke_of(url, command);
   const handler = (route) =>
-    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value: rows() }) });
+    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(envelope()) });
   await page.route(matcher, handler);
   return () => page.unroute(matcher, handler);
 }
 
+// Answers the page's `list_support_records` in the browser with what `rows()` returns at
+// the time of each call. Resolves with a function that stops answering.
+export function answer_record_list(page, rows) {
+  return answer_in_browser(page, "list_support_records", () => ({ ok: true, value: rows() }));
+}
+
 // Answers every `command` the page sends from now on with the failure `error` (the
-// `{code, message}` object or a bare text), in the host's reply envelope, as the back
-// end answers a failed command; the host is not asked. Resolves with a function that
-// stops failing it (the host answers again).
-export async function fail_replies(page, command, error) {
-  const matcher = (url) => is_invoke_of(url, command);
-  const handler = (route) =>
-    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error }) });
-  await page.route(matcher, handler);
-  return () => page.unroute(matcher, handler);
+// `{code, message}` object or a bare text), as the back end answers a failed command.
+// Resolves with a function that stops failing it.
+export function fail_replies(page, command, error) {
+  return answer_in_browser(page, command, () => ({ ok: false, error }));
 }

@@ -21,6 +21,7 @@ import { fail_replies, next_frames, settle, track_requests } from "./held_replie
 import {
   answer_dialogs,
   fill_record_form,
+  fresh_home,
   must_invoke,
   nav_button,
   open_from_settings,
@@ -137,6 +138,15 @@ async function fail_reads_of(page, command) {
   stop_failing.push(await fail_replies(page, command, READ_FAILURES[command]));
 }
 
+// Reloads the page with every `command` failing, so that the bulk load's read of it
+// fails, and lets it settle.
+async function reload_failing(page, command) {
+  await fail_reads_of(page, command);
+  await page.reload();
+  await wait_for_text(page, ".operator-status strong", "職員A");
+  await settle(page, tracker);
+}
+
 // Ends the failures the case made.
 async function end_failures() {
   for (const stop of stop_failing) await stop();
@@ -164,6 +174,24 @@ async function open_operator_dialog(page) {
 async function press_in_dialog(page, action) {
   await page.locator(`.modal [data-action="${action}"]`).click();
   await settle(page, tracker);
+}
+
+// The case of a read pressed in its view (`open` shows it) that fails, `command`
+// answering with its failure, after the same press succeeded.
+function read_failing_after_success({ action, command, open, ...rest }) {
+  return {
+    ...rest,
+    action,
+    start: async (page) => {
+      await open(page);
+      await settle(page, tracker);
+      await press(page, action);
+    },
+    act: async (page) => {
+      await fail_reads_of(page, command);
+      await press(page, action);
+    },
+  };
 }
 
 // Closes the open dialog by its cancel button.
@@ -279,23 +307,19 @@ const CASES = [
     },
     act: (page) => press(page, "save-password-change"),
   },
-  {
+  read_failing_after_success({
     name: "a record search that fails after one that succeeded",
     action: "search-records",
+    command: "list_support_records",
     box: "records-error",
     text: /^支援記録一覧を表示できませんでした保存できませんでした。/,
-    start: async (page) => {
+    open: async (page) => {
       await nav_button(page, "記録一覧").click();
       await wait_for_title(page, "支援記録一覧");
-      await press(page, "search-records");
-    },
-    act: async (page) => {
-      await fail_reads_of(page, "list_support_records");
-      await press(page, "search-records");
     },
     // The rows read before stay under the error box.
     then: async (page) => assert.ok((await page.locator("main tbody tr").count()) > 0, "the earlier rows are gone"),
-  },
+  }),
   {
     name: "a reload of the record list that fails again",
     action: "refresh-records",
@@ -317,10 +341,7 @@ const CASES = [
     text: /^利用者一覧を表示できませんでした保存できませんでした。/,
     start: async (page) => {
       // The list is read by the bulk load of a reloaded page, which fails.
-      await fail_reads_of(page, "list_users");
-      await page.reload();
-      await wait_for_text(page, ".operator-status strong", "職員A");
-      await settle(page, tracker);
+      await reload_failing(page, "list_users");
       await nav_button(page, "利用者一覧").click();
       await wait_for_title(page, "利用者一覧");
       await page.locator('[data-outcome="users-error"]').waitFor();
@@ -334,45 +355,28 @@ const CASES = [
     text: /^職員一覧を表示できませんでした保存できませんでした。/,
     start: async (page) => {
       // The list is read by the bulk load of a reloaded page, which fails.
-      await fail_reads_of(page, "list_staff_members");
-      await page.reload();
-      await wait_for_text(page, ".operator-status strong", "職員A");
-      await settle(page, tracker);
+      await reload_failing(page, "list_staff_members");
       await open_from_settings(page, "職員管理");
       await page.locator('[data-outcome="staff-list-error"]').waitFor();
     },
     act: (page) => press(page, "refresh-staff-members"),
   },
-  {
+  read_failing_after_success({
     name: "an audit search that fails after one that succeeded",
     action: "search-audit",
+    command: "list_audit_logs",
     box: "audit-error",
     text: /^操作履歴を表示できませんでした操作履歴を表示できませんでした。/,
-    start: async (page) => {
-      await open_from_settings(page, "操作履歴");
-      await settle(page, tracker);
-      await press(page, "search-audit");
-    },
-    act: async (page) => {
-      await fail_reads_of(page, "list_audit_logs");
-      await press(page, "search-audit");
-    },
-  },
-  {
+    open: (page) => open_from_settings(page, "操作履歴"),
+  }),
+  read_failing_after_success({
     name: "a status check of the sample data that fails after one that succeeded",
     action: "refresh-sample-status",
+    command: "get_sample_data_status",
     box: "sample-error",
     text: /^サンプルデータを確認できませんでしたサンプルデータを追加できませんでした。/,
-    start: async (page) => {
-      await open_from_settings(page, "試作用メニュー");
-      await settle(page, tracker);
-      await press(page, "refresh-sample-status");
-    },
-    act: async (page) => {
-      await fail_reads_of(page, "get_sample_data_status");
-      await press(page, "refresh-sample-status");
-    },
-  },
+    open: (page) => open_from_settings(page, "試作用メニュー"),
+  }),
   {
     name: "a choice of nobody in the operator dialog",
     action: "confirm-operator",
@@ -420,10 +424,7 @@ const CASES = [
     },
     end: async (page) => {
       await cancel_dialog(page);
-      await must_invoke(app, "set_current_operator", { staffId: ids.staff });
-      await page.reload();
-      await wait_for_text(page, ".operator-status strong", "職員A");
-      await settle(page, tracker);
+      await fresh_home(app, tracker, ids.staff, "職員A");
     },
   },
 ];

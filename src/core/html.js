@@ -51,13 +51,15 @@ export function message_id(outcome, index) {
   return `${outcome}-${index + 1}`;
 }
 
-// An error box with a heading and one text; `outcome` names it as an outcome box
-// (shared/outcome_boxes.js), and its text gets that box's first message id.
+// An error box with a heading and one text, or the text alone with `heading` null (a
+// dialog's notice); `outcome` names it as an outcome box (shared/outcome_boxes.js), and
+// its text gets that box's first message id.
 export function render_error_block(heading, text, { extra_class = "", outcome = null } = {}) {
   const classes = extra_class ? `error-summary ${extra_class}` : "error-summary";
   const mark = outcome ? outcome_mark(outcome) : "";
+  const title = heading === null ? "" : `<h3>${escape_html(heading)}</h3>`;
   const id = outcome ? ` id="${message_id(outcome, 0)}"` : "";
-  return `<div class="${classes}" role="alert"${mark}><h3>${escape_html(heading)}</h3><p${id}>${escape_html(text)}</p></div>`;
+  return `<div class="${classes}" role="alert"${mark}>${title}<p${id}>${escape_html(text)}</p></div>`;
 }
 
 // An error box with a heading and one list item per message, in list order; nothing

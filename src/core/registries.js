@@ -34,6 +34,17 @@ function known_flow(name) {
   return name;
 }
 
+// Adds every entry of `named` to `registry`, all of them or, when one of the names
+// (each passed through `check` first) is there already, none: a name provided twice is
+// a fault of the page and throws, naming it as a `what`, when the second module loads.
+function provide_each(registry, what, named, check = (name) => name) {
+  const entries = Object.entries(named);
+  for (const [name] of entries) {
+    if (registry.has(check(name))) throw new Error(`${what} provided twice: ${name}`);
+  }
+  for (const [name, value] of entries) registry.set(name, value);
+}
+
 const view_renderers = new Map();
 const dialogs = new Map();
 const flows = new Map();
@@ -83,11 +94,7 @@ export function provided_dialog_kinds() {
 // Registers every function of `named_flows` under its key, one of FLOWS. A flow
 // provided twice is a fault of the page and throws when the second module loads.
 export function provide_flows(named_flows) {
-  const entries = Object.entries(named_flows);
-  for (const [name] of entries) {
-    if (flows.has(known_flow(name))) throw new Error(`flow provided twice: ${name}`);
-  }
-  for (const [name, flow] of entries) flows.set(name, flow);
+  provide_each(flows, "flow", named_flows, known_flow);
 }
 
 // The names of every flow provided so far.
@@ -110,11 +117,7 @@ export function run_flow(name, ...args) {
 // A name provided twice is a fault of the page and throws when the second module
 // loads, so every name has exactly one provider.
 export function provide_actions(named_actions) {
-  const entries = Object.entries(named_actions);
-  for (const [name] of entries) {
-    if (actions.has(name)) throw new Error(`action provided twice: ${name}`);
-  }
-  for (const [name, action] of entries) actions.set(name, action);
+  provide_each(actions, "action", named_actions);
 }
 
 // The names of every action provided so far.
@@ -135,10 +138,7 @@ export function run_action(name) {
 // it handled the click (an archive button without an id, say, handles none). The module
 // that draws the marked buttons provides it; a mark provided twice throws.
 export function provide_click_marks(named_marks) {
-  for (const attribute of Object.keys(named_marks)) {
-    if (click_marks.has(attribute)) throw new Error(`click mark provided twice: ${attribute}`);
-  }
-  for (const [attribute, handle] of Object.entries(named_marks)) click_marks.set(attribute, handle);
+  provide_each(click_marks, "click mark", named_marks);
 }
 
 // The click marks provided so far.

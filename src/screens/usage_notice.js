@@ -6,10 +6,10 @@ import { close_dialog_of_kind, dialog_of_kind } from "../core/dialogs.js";
 import { NOTICE_ACK_FAILURE_TEXT, fixed_failure_text } from "../shared/error_text.js";
 import { open_operator_dialog_if_due } from "./operator.js";
 import { page } from "../core/page.js";
-import { outcome_boxes, outcome_mark } from "../shared/outcome_boxes.js";
+import { outcome_boxes } from "../shared/outcome_boxes.js";
 import { render_app } from "../core/render.js";
 import { show_setup_guide_if_due } from "./setup_guide.js";
-import { escape_html, message_id, render_button, render_button_row } from "../core/html.js";
+import { render_button, render_button_row, render_error_block } from "../core/html.js";
 import { provide_dialog } from "../core/registries.js";
 
 // "内容を確認しました": stores the acknowledgement, then offers the operator choice or
@@ -40,9 +40,7 @@ function render_trial_notice_body(state) {
   const failure = state.dialog.errorMessage;
   return [
     "<p>このアプリはPC内に記録を保存します。<br>個人情報は事業所の管理ルールに従って取り扱ってください。<br>詳しい注意事項は管理・設定から確認できます。</p>",
-    failure
-      ? `<div class="error-summary" role="alert"${outcome_mark("trial-notice-error")}><p id="${message_id("trial-notice-error", 0)}">${escape_html(failure)}</p></div>`
-      : "",
+    failure ? render_error_block(null, failure, { outcome: "trial-notice-error" }) : "",
     render_button_row([render_button("primary-button", "内容を確認しました", 'data-action="acknowledge-trial-notice"')]),
   ].join("");
 }

@@ -24,13 +24,13 @@ import { enter_view } from "../../state/wanted_replies.js";
 import {
   escape_html,
   invalid_marks,
-  message_id,
   render_button,
   render_button_row,
+  render_error_block,
   render_field,
   render_textarea,
 } from "../../core/html.js";
-import { outcome_boxes, outcome_mark } from "../../shared/outcome_boxes.js";
+import { outcome_boxes } from "../../shared/outcome_boxes.js";
 
 // Told when the reason is missing; the dialog stays open with what was typed.
 export const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
@@ -173,7 +173,7 @@ function render_archive_dialog_body(state) {
   // The notice of a refused press (an empty reason) stands beside the reason, in the
   // words of the toast that the dialog covers.
   const notice = dialog.reasonNotice
-    ? `<div class="error-summary" role="alert"${outcome_mark("archive-notice")}><p id="${message_id("archive-notice", 0)}">${escape_html(dialog.reasonNotice)}</p></div>`
+    ? render_error_block(null, dialog.reasonNotice, { outcome: "archive-notice" })
     : "";
   return [
     `<p class="modal-target">対象: ${escape_html(dialog.label)}</p>`,
