@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -338,6 +339,37 @@ TEST(RestoreTest, TablesSpeltOtherwiseOrGrownByTheMigrationsAreRestored) {
     EXPECT_TRUE(scene.is_restored(scene.live()));
     EXPECT_EQ(test::query_text(scene.live(), "SELECT name FROM pragma_table_info('users') ORDER BY cid DESC LIMIT 1"),
               "is_sample");
+  }
+}
+
+// Files SQLite itself wrote otherwise than the program does, each a sound store of the
+// program's: selected by the inspection and restored.
+TEST(RestoreTest, FilesOfAnotherSoundMakingAreSelectedAndRestored) {
+  struct Case {
+    std::string name;
+    std::string sql;  // run on the backup with the guards lifted
+    std::string tail = {};  // bytes appended to the file
+  };
+  const std::vector<Case> cases{
+      {"a WAL header", "PRAGMA journal_mode = WAL"},
+      {"pages of 512 bytes", "PRAGMA page_size = 512; VACUUM"},
+      {"pages of 65536 bytes", "PRAGMA page_size = 65536; VACUUM"},
+      {"full auto-vacuum", "PRAGMA auto_vacuum = FULL; VACUUM"},
+      {"incremental auto-vacuum", "PRAGMA auto_vacuum = INCREMENTAL; VACUUM"},
+      {"another application id and user version", "PRAGMA application_id = 7; PRAGMA user_version = 9"},
+      {"bytes after the last page", "", std::string(300, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreScene scene;
+    if (!c.sql.empty()) test::run_sql_unguarded(scene.backup, c.sql);
+    if (!c.tail.empty()) std::ofstream(scene.backup, std::ios::binary | std::ios::app) << c.tail;
+    auto inspected = inspect_backup_file(scene.data_folder, scene.backup);
+    ASSERT_TRUE(inspected.has_value()) << inspected.error().message << inspected.error().database.detail;
+    EXPECT_EQ(inspected->staff_count, 2);
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+    ASSERT_TRUE(restored.has_value()) << restored.error().message << restored.error().database.detail;
+    EXPECT_TRUE(scene.is_restored(scene.live()));
   }
 }
 
