@@ -98,7 +98,7 @@ std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
     ReferenceTable table{object.name, std::move(*definition), {}, false};
     for (const auto& column : table.definition.columns) {
       const auto& tokens = column.second;
-      table.autoincrement = table.autoincrement || std::find(tokens.begin(), tokens.end(), "iautoincrement") != tokens.end();
+      table.autoincrement = table.autoincrement || std::find(tokens.begin(), tokens.end(), "kautoincrement") != tokens.end();
     }
     TV_ASSIGN_OR_RETURN(table.columns, stored_columns(db, object.name));
     reference.tables.push_back(std::move(table));
