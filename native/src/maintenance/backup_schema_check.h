@@ -26,8 +26,9 @@ std::expected<void, BackupError> require_known_schema_objects(Connection& file);
 enum class DefinitionRule {
   // Before the migrations: every table of the program's that the file has (and
   // sqlite_sequence) holds only the program's columns, each with the program's
-  // definition, and only its table constraints; columns and tables a migration would
-  // add may still be missing.
+  // definition, and only its table constraints and foreign keys, with no table options;
+  // columns (and their constraints) and tables a migration would add may still be
+  // missing.
   BeforeMigration,
   // After them: the known objects of require_known_schema_objects, and every table and
   // index of the current schema present, each table with exactly the program's columns
@@ -36,7 +37,11 @@ enum class DefinitionRule {
 };
 
 // Refuses with not-a-backup (Invalid) a file whose table definitions break `rule`,
-// compared in their normalised form (table_definition.h). A failure to read is Database.
+// compared both in their normalised form (table_definition.h), which alone sees CHECK
+// constraints, and as SQLite reads them (table_shape.h): a text that SQLite reads
+// otherwise than the program's own is refused even where its tokens pass. SQLite is
+// asked about each table only by the program's name of it. A failure to read is
+// Database.
 std::expected<void, BackupError> require_program_definitions(Connection& file, DefinitionRule rule);
 
 }  // namespace tv

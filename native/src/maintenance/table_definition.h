@@ -6,7 +6,8 @@
 // name) and its table constraints. Literals keep their exact text, so a default of 1 and
 // one of '1' stay apart. The order of the columns does not count: a column that a
 // migration added later stands last in its table, and the program names every column it
-// reads or writes.
+// reads or writes. The text alone is what sees CHECK constraints; the rest of a table is
+// also compared as SQLite reads it (table_shape.h).
 #pragma once
 
 #include <optional>
