@@ -35,7 +35,9 @@ bool is_allowed(const SchemaObject& object, const ReferenceSchema& reference) {
     return object.type == "table" || known.index_shape == object.index_shape;
   }
   if (object.type == "table" && object.name == object.table) {
-    return object.name == "backup_metadata" || object.name.starts_with("sqlite_stat");
+    // Not SQLite's statistics either: the program never runs ANALYZE, and a planted
+    // sqlite_stat table steers the plan of every later query.
+    return object.name == "backup_metadata";
   }
   return object.type == "index" && object.name == "sqlite_autoindex_backup_metadata_1" &&
          object.table == "backup_metadata" && !object.sql;
@@ -118,7 +120,7 @@ std::expected<void, BackupError> require_program_definitions(Connection& file, D
   for (const SchemaObject& object : objects) {
     if (object.type != "table") continue;
     const auto wanted = program_table(*reference, object.name);
-    if (!wanted) continue;  // the metadata table, SQLite's statistics
+    if (!wanted) continue;  // the metadata table
     TV_ASSIGN_OR_RETURN(const DefinitionMatch match, match_table(file, object, *wanted));
     if (match == DefinitionMatch::Other) return not_a_backup();
     if (match == DefinitionMatch::Partial && rule == DefinitionRule::Current) return not_a_backup();

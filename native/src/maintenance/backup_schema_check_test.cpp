@@ -105,6 +105,11 @@ TEST_F(BackupSchemaCheckTest, DefinitionsThatSqliteReadsOtherwiseAreRefused) {
       // Only the text shows a CHECK.
       {"a CHECK of its own", respell("users", "display_name TEXT NOT NULL", "display_name TEXT NOT NULL CHECK (0)"),
        "users", true, false},
+      {"SQLite's statistics", "ANALYZE", "", false, false},
+      {"a statistics table of another number",
+       "CREATE TABLE stat_table (tbl, idx, stat); UPDATE sqlite_master SET name = 'sqlite_stat9', "
+       "tbl_name = 'sqlite_stat9', sql = 'CREATE TABLE sqlite_stat9 (tbl, idx, stat)' WHERE name = 'stat_table'",
+       "", false, false},
   };
   int number = 0;
   for (const Case& c : cases) {
