@@ -40,16 +40,13 @@ std::expected<std::vector<ColumnShape>, DatabaseError> read_columns(Connection& 
   TV_ASSIGN_OR_RETURN(
       auto rows, prepare_bound(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1, 'main')",
                                table));
-  std::vector<ColumnShape> columns;
-  for (;;) {
-    TV_ASSIGN_OR_RETURN(const bool has_row, rows.step());
-    if (!has_row) return columns;
-    auto name = rows.column_text(0);
-    auto type = rows.column_text(1);
-    auto not_null = rows.column_int64(2);
-    auto default_text = rows.column_optional_text(3);
-    auto primary_key = rows.column_int64(4);
-    auto hidden = rows.column_int64(5);
+  return collect_rows(rows, [&](const Statement& row) -> std::expected<ColumnShape, DatabaseError> {
+    auto name = row.column_text(0);
+    auto type = row.column_text(1);
+    auto not_null = row.column_int64(2);
+    auto default_text = row.column_optional_text(3);
+    auto primary_key = row.column_int64(4);
+    auto hidden = row.column_int64(5);
     if (!name || !type || !not_null || !default_text || !primary_key || !hidden) return unreadable();
     ColumnShape column;
     column.name = ascii_lower(*name);
@@ -59,35 +56,48 @@ std::expected<std::vector<ColumnShape>, DatabaseError> read_columns(Connection& 
     column.primary_key = *primary_key;
     column.hidden = *hidden;
     TV_RETURN_IF_ERROR(read_column_metadata(db, table, column, *name));
-    columns.push_back(std::move(column));
-  }
+    return column;
+  });
 }
 
+// One row of pragma_foreign_key_list: a column pair of the key `id`.
+struct ForeignKeyRow {
+  std::int64_t id = 0;
+  ForeignKeyShape key;  // the pair alone in its columns
+};
+
 std::expected<std::vector<ForeignKeyShape>, DatabaseError> read_foreign_keys(Connection& db, const std::string& table) {
-  TV_ASSIGN_OR_RETURN(auto rows, prepare_bound(db,
-                                               "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete, \"match\" "
-                                               "FROM pragma_foreign_key_list(?1, 'main') ORDER BY id, seq",
-                                               table));
-  std::vector<ForeignKeyShape> keys;
-  std::optional<std::int64_t> current;
-  for (;;) {
-    TV_ASSIGN_OR_RETURN(const bool has_row, rows.step());
-    if (!has_row) return keys;
-    auto id = rows.column_int64(0);
-    auto parent = rows.column_text(1);
-    auto from = rows.column_text(2);
-    auto to = rows.column_optional_text(3);
-    auto on_update = rows.column_text(4);
-    auto on_delete = rows.column_text(5);
-    auto match = rows.column_text(6);
+  TV_ASSIGN_OR_RETURN(auto statement, prepare_bound(db,
+                                                    "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete, \"match\" "
+                                                    "FROM pragma_foreign_key_list(?1, 'main') ORDER BY id, seq",
+                                                    table));
+  TV_ASSIGN_OR_RETURN(auto rows, collect_rows(statement, [](const Statement& row) -> std::expected<ForeignKeyRow, DatabaseError> {
+    auto id = row.column_int64(0);
+    auto parent = row.column_text(1);
+    auto from = row.column_text(2);
+    auto to = row.column_optional_text(3);
+    auto on_update = row.column_text(4);
+    auto on_delete = row.column_text(5);
+    auto match = row.column_text(6);
     if (!id || !parent || !from || !to || !on_update || !on_delete || !match) return unreadable();
-    if (current != *id) {
-      current = *id;
-      keys.push_back({ascii_lower(std::move(*parent)), {}, std::move(*on_update), std::move(*on_delete), std::move(*match)});
-    }
     if (*to) **to = ascii_lower(std::move(**to));
-    keys.back().columns.emplace_back(ascii_lower(std::move(*from)), std::move(*to));
+    return ForeignKeyRow{*id,
+                         {ascii_lower(std::move(*parent)),
+                          {{ascii_lower(std::move(*from)), std::move(*to)}},
+                          std::move(*on_update),
+                          std::move(*on_delete),
+                          std::move(*match)}};
+  }));
+  // The rows of one key stand together, in the order of its columns.
+  std::vector<ForeignKeyShape> keys;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0 && rows[i].id == rows[i - 1].id) {
+      keys.back().columns.push_back(std::move(rows[i].key.columns.front()));
+    } else {
+      keys.push_back(std::move(rows[i].key));
+    }
   }
+  return keys;
 }
 
 // True when every key of `found` is one of `wanted`, each of `wanted` used once; `all`
@@ -123,6 +133,9 @@ std::expected<std::optional<TableShape>, DatabaseError> read_table_shape(Connect
   shape.column_count = *column_count;
   shape.without_rowid = *without_rowid != 0;
   shape.strict = *strict != 0;
+  // A view or a virtual table is no program table whatever its columns, and SQLite gives
+  // no column metadata of it.
+  if (shape.type != "table") return shape;
   TV_ASSIGN_OR_RETURN(shape.columns, read_columns(db, table));
   TV_ASSIGN_OR_RETURN(shape.foreign_keys, read_foreign_keys(db, table));
   return shape;

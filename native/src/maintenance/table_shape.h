@@ -56,8 +56,8 @@ struct TableShape {
   std::vector<ForeignKeyShape> foreign_keys;  // in SQLite's order, compared as a set
 };
 
-// The shape of the table `table` in `db`'s main schema; none when there is no such
-// table. `table` goes into SQL only as a bound parameter, so the caller may pass a name
+// The shape of the table `table` in `db`'s main schema (of a view or virtual table by
+// that name only its type and column count); none when there is no such table. `table` goes into SQL only as a bound parameter, so the caller may pass a name
 // that a file holds, though the checks of files pass the program's own names.
 std::expected<std::optional<TableShape>, DatabaseError> read_table_shape(Connection& db, const std::string& table);
 
