@@ -175,7 +175,6 @@ TEST_F(SchemaPagesTest, ReadsExactlyTheRowsSqliteReadsAtEveryPageLayout) {
     ASSERT_TRUE(from_pages.has_value()) << from_pages.error().message;
     const auto from_sqlite = rows_from_sqlite(file);
     ASSERT_GT(from_sqlite.size(), 1000u);
-    EXPECT_TRUE(*from_pages == from_sqlite);
     EXPECT_EQ(from_pages->size(), from_sqlite.size());
     for (std::size_t i = 0; i < std::min(from_pages->size(), from_sqlite.size()); ++i) {
       if (!((*from_pages)[i] == from_sqlite[i])) {
@@ -235,7 +234,7 @@ TEST_F(SchemaPagesTest, AcceptsRecordsThatHoldTheTextSinceOnlyTheSchemaTableIsRe
   EXPECT_TRUE(check_file(file).has_value());
 }
 
-// Four bytes at `offset`, big-endian, as the file format writes page numbers.
+// A page number as the file format writes it: four bytes, big-endian.
 std::string page_number(std::uint32_t number) {
   return std::string{static_cast<char>(number >> 24), static_cast<char>(number >> 16), static_cast<char>(number >> 8),
                      static_cast<char>(number)};
