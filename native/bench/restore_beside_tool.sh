@@ -7,9 +7,10 @@
 # BUILD (and OTHER_BUILD, say a build of an earlier commit, to compare two versions) is a
 # build folder with bin/torvanelis-test-host. The database is the benchmark's 50,000-record
 # one ($TMPDIR/torvanelis-bench/records-50000-v2/, made by the first torvanelis_bench run).
-# The floor: the sqlite3 tool runs the integrity checks the restore runs (two read-only
-# ones of the chosen file, a read-only and a read-write one of the copy), the copy with
-# cp, the safety copy with VACUUM INTO and the swap with mv. Times are wall clock, in ms.
+# The floor: the sqlite3 tool runs the integrity checks the restore runs (a read-only and
+# a read-write one of the copy; the chosen file itself is judged at the inspection), the
+# copy with cp, the safety copy with VACUUM INTO and the swap with mv. Times are wall
+# clock, in ms.
 set -euo pipefail
 BUILDS=("$1"); [[ $# -ge 2 && -n $2 ]] && BUILDS+=("$2")
 ROUNDS=${3:-5}
@@ -42,7 +43,6 @@ floor() {
   local started live=$W/floor.sqlite3
   [[ -f $live ]] || cp "$SRC" "$live"
   started=$(date +%s%N)
-  sqlite3 -readonly "$B" "PRAGMA integrity_check" >/dev/null; sqlite3 -readonly "$B" "PRAGMA integrity_check" >/dev/null
   cp "$B" "$W/candidate"; sqlite3 -readonly "$W/candidate" "PRAGMA integrity_check" >/dev/null
   sqlite3 "$W/candidate" "PRAGMA integrity_check" >/dev/null
   rm -f "$W/safety.tvb"; sqlite3 "$live" "VACUUM INTO '$W/safety.tvb'"; mv "$W/candidate" "$live"; sync -f "$live"

@@ -176,7 +176,7 @@ TEST_F(BackupCommandsTest, AnAuditEntryThatCannotBeWrittenFailsTheCommandButKeep
   EXPECT_EQ(error("create_backup")["code"], "BACKUP_DATABASE_FAILED");
   EXPECT_NE(developer_log().find("error_code=BACKUP_DATABASE_FAILED\toperation=create_backup\n"), std::string::npos);
   ASSERT_TRUE(fs::exists(outside_ / "kept.tvb"));
-  EXPECT_TRUE(inspect_backup_file(outside_ / "kept.tvb").has_value());
+  EXPECT_TRUE(test::inspect_file(outside_ / "kept.tvb").has_value());
   EXPECT_EQ(value("get_backup_status")["lastBackupAt"],
             test::query_text(outside_ / "kept.tvb", "SELECT value FROM backup_metadata WHERE key = 'created_at'"));
 }
@@ -398,7 +398,7 @@ TEST_F(BackupCommandsTest, ABackupIsJudgedWhereItLands) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.string());
     EXPECT_EQ(create_at(c.chosen)["fileName"], c.lands.filename().string());
-    EXPECT_TRUE(inspect_backup_file(c.lands).has_value());
+    EXPECT_TRUE(test::inspect_file(c.lands).has_value());
   }
   EXPECT_TRUE(fs::is_directory(outside_ / "bk" / "new1"));
   EXPECT_TRUE(fs::is_symlink(outside_ / "data-link"));
@@ -481,7 +481,7 @@ void BackupCommandsTest::expect_flipped_links_never_reach_the_data_folder() {
     if (is_export) {
       EXPECT_TRUE(test::file_bytes(landed).starts_with("\xEF\xBB\xBF")) << landed;
     } else {
-      EXPECT_TRUE(inspect_backup_file(landed).has_value()) << landed;
+      EXPECT_TRUE(test::inspect_file(landed).has_value()) << landed;
     }
   }
   stop = true;
@@ -602,7 +602,7 @@ TEST_F(BackupCommandsTest, APipeAsTheBackupToReadIsAnsweredAtOnce) {
     });
     EXPECT_TRUE(without_waiting(swapped, [&] {
       if (std::string_view(step) == "open_to_read") {
-        auto inspected = inspect_backup_file(swapped, files);
+        auto inspected = test::inspect_file(swapped, files);
         ASSERT_FALSE(inspected.has_value());
         EXPECT_EQ(inspected.error().kind, BackupError::Kind::Invalid);
       } else {
@@ -780,11 +780,11 @@ TEST_F(BackupCommandsTest, SharedFoldersAreWrittenAsAPlainWriteWouldBe) {
   }));
   for (const fs::path& folder : {dropbox, own_drop}) {
     EXPECT_TRUE(test::file_bytes(folder / "x.csv").starts_with("\xEF\xBB\xBF")) << folder;
-    EXPECT_TRUE(inspect_backup_file(folder / "x.tvb").has_value()) << folder;
+    EXPECT_TRUE(test::inspect_file(folder / "x.tvb").has_value()) << folder;
   }
   EXPECT_TRUE(test::file_bytes(group / "other.csv").starts_with("\xEF\xBB\xBF"));
   EXPECT_EQ(owner(group / "other.csv"), kOther);
-  EXPECT_TRUE(inspect_backup_file(group / "other.tvb").has_value());
+  EXPECT_TRUE(test::inspect_file(group / "other.tvb").has_value());
   EXPECT_EQ(owner(group / "other.tvb"), kOther);
   EXPECT_EQ(test::names_in(group), (std::vector<std::string>{"live.tvb", "other.csv", "other.tvb"}));
   RecordProperty("protected_symlinks", test::file_bytes("/proc/sys/fs/protected_symlinks"));
@@ -836,7 +836,7 @@ TEST_F(BackupCommandsTest, TheSafetyFolderIsTheDataFoldersWhereverItIsMountedOrL
   fs::create_directory_symlink(elsewhere, safety);
   const json restored = value("restore_backup", {{"token", token_of(backup)}});
   const fs::path written = elsewhere / restored["autoBackupFileName"].get<std::string>();
-  EXPECT_TRUE(inspect_backup_file(written).has_value()) << written;
+  EXPECT_TRUE(test::inspect_file(written).has_value()) << written;
   EXPECT_TRUE(fs::is_symlink(safety));
   dialogs_.answers.push_back(DialogAnswer::path((elsewhere / "x.tvb").string()));
   EXPECT_EQ(error("create_backup")["code"], "BACKUP_INVALID");
@@ -849,7 +849,7 @@ TEST_F(BackupCommandsTest, TheSafetyFolderIsTheDataFoldersWhereverItIsMountedOrL
 TEST_F(BackupCommandsTest, ASafetyCopyInACrowdedDataFolderIsNeverATarget) {
   const fs::path copy = crowd_a_safety_copy();
   const std::string copy_bytes = test::file_bytes(copy);
-  ASSERT_TRUE(inspect_backup_file(copy).has_value());
+  ASSERT_TRUE(test::inspect_file(copy).has_value());
   fs::create_hard_link(copy, outside_ / "kept.csv");
   fs::create_hard_link(copy, outside_ / "kept.tvb");
   const CommandOutcome exported = export_to(outside_ / "kept.csv");

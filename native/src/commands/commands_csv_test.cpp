@@ -22,6 +22,7 @@
 
 #include "maintenance/failing_file_operations.h"
 #include "maintenance/backup_inspection.h"
+#include "maintenance/backup_test_files.h"
 #include "maintenance/backup_writer.h"
 #include "maintenance/own_temporaries.h"
 #include "maintenance/test_users.h"
@@ -78,6 +79,8 @@ class CsvExportTest : public test::CommandTest {
     exec("INSERT INTO staff_members (staff_code, display_name) VALUES ('STAFF-901', '山田 花子')");
     sakura_ = add_user("U-0001", "さくら", 0);
     tanaka_ = add_user("U-0002", "田中, 太郎", 1);
+    // The code counter past the codes taken, as the register leaves it.
+    exec("UPDATE app_settings SET value = '3' WHERE key = 'next_user_number'");
   }
 
   void exec(const std::string& sql) { ASSERT_TRUE(db_->exec(sql).has_value()) << sql; }
@@ -584,7 +587,7 @@ TEST_F(CsvExportTest, AModeThatCannotBeSetIsNoReasonToFail) {
   auto backup = write_backup_file(*app_, out / "copy.tvb", "1.0.0", false, ExistingTarget::Replace, files);
   EXPECT_TRUE(backup.has_value()) << (backup ? "" : backup.error().message);
   EXPECT_TRUE(file_bytes(out / "report.csv").starts_with("\xEF\xBB\xBF記録日,"));
-  EXPECT_TRUE(inspect_backup_file(out / "copy.tvb").has_value());
+  EXPECT_TRUE(test::inspect_file(out / "copy.tvb").has_value());
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"copy.tvb", "report.csv"}));
 }
 
@@ -644,7 +647,7 @@ TEST_F(CsvExportTest, AsAUserOwnFilesAreReplacedWhereAPlainWriteCouldBe) {
     EXPECT_NE(file_bytes(out / name), "old") << name;
     EXPECT_EQ(mode(out / name), std::string_view(name) == "w.tvb" ? 0200u : 0u) << name;
     EXPECT_EQ(::geteuid() == 0 ? ::chmod((out / name).c_str(), 0600) : 0, 0);
-    EXPECT_TRUE(inspect_backup_file(out / name).has_value()) << name;
+    EXPECT_TRUE(test::inspect_file(out / name).has_value()) << name;
   }
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"n.csv", "n.tvb", "r.csv", "w.csv", "w.tvb"}));
 }

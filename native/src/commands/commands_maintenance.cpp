@@ -85,7 +85,7 @@ CommandOutcome inspect_backup(CommandCall& call, Unlocked) {
   }
   const auto path = dialog_answer_path(answer);
   if (!path) return fail(make_backup_dialog_path_error(call.app(), "inspect_backup_path"));
-  auto info = inspect_backup_file(*path);
+  auto info = inspect_backup_file(call.app(), *path);
   if (!info) return fail(map_backup_error(call.app(), info.error(), call.name(), BackupUse::Inspect));
   std::string token = make_backup_token(clock_now());
   // A broken slot stores nothing; the reply is the same, and the restore will say so.

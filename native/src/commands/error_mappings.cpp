@@ -4,6 +4,8 @@
 // also covers a value outside the enum.
 #include "commands/error_mappings.h"
 
+#include <cerrno>
+
 #include "commands/error_messages.h"
 
 namespace tv {
@@ -22,11 +24,18 @@ CommandError carried(std::string_view code, const Error& error) {
   return {std::string(code), error.message};
 }
 
-// The one message of a backup use's database and file failures.
-std::string_view backup_failure_message(BackupUse use) {
+// The one message of a backup use's database and file failures. The inspection copies
+// the chosen file into the data folder before it judges it, so a lack of space there is
+// no fault of the file: told as the restore that cannot go on, never as a file that is no
+// backup, which the person might then throw away.
+std::string_view backup_failure_message(BackupUse use, const BackupError& error) {
   switch (use) {
     case BackupUse::Restore: return kBackupRestoreFailed;
-    case BackupUse::Inspect: return kBackupNotValid;
+    case BackupUse::Inspect: {
+      const bool no_space = error.kind == BackupErrorKind::Io && (error.io == std::errc::no_space_on_device ||
+                                                                 error.io.value() == EDQUOT);
+      return no_space ? kBackupRestoreFailed : kBackupNotValid;
+    }
     case BackupUse::Create: break;
   }
   return kBackupCreateFailed;
@@ -112,7 +121,7 @@ CommandError map_security_error(const Application& app, const SecurityError& err
 
 CommandError map_backup_error(const Application& app, const BackupError& error, std::string_view operation,
                               BackupUse use) {
-  const std::string_view message = backup_failure_message(use);
+  const std::string_view message = backup_failure_message(use, error);
   switch (error.kind) {
     case BackupErrorKind::Invalid: return carried("BACKUP_INVALID", error);
     case BackupErrorKind::Io: return logged_error(app, "BACKUP_IO_FAILED", message, operation);

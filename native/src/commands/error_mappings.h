@@ -28,7 +28,9 @@ CommandError map_security_error(const Application& app, const SecurityError& err
 // file failure. Reading the backup status counts as creating, whose screen it serves.
 enum class BackupUse { Create, Restore, Inspect };
 
-// A database or file failure answers the message of `use`; an invalid backup its own text.
+// A database or file failure answers the message of `use` (at the inspection, a lack of
+// space answers the restore's: the chosen file is not to blame); an invalid backup its own
+// text.
 CommandError map_backup_error(const Application& app, const BackupError& error, std::string_view operation,
                               BackupUse use);
 

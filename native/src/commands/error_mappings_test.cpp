@@ -217,6 +217,12 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
       {BackupError::of(BackupError::Kind::Io), "inspect_backup", BackupUse::Inspect, "BACKUP_IO_FAILED", kBackupNotValidText},
       {BackupError::of(BackupError::Kind::Io), "get_backup_status", BackupUse::Create, "BACKUP_IO_FAILED", kBackupCreateFailedText},
       {io, "restore_backup", BackupUse::Restore, "BACKUP_IO_FAILED", kBackupRestoreFailedText},
+      // The inspection's own copy finds no space: no fault of the chosen file.
+      {io, "inspect_backup", BackupUse::Inspect, "BACKUP_IO_FAILED", kBackupRestoreFailedText},
+      {BackupError::io_failure(std::error_code(EDQUOT, std::generic_category())), "inspect_backup", BackupUse::Inspect,
+       "BACKUP_IO_FAILED", kBackupRestoreFailedText},
+      {BackupError::io_failure(std::make_error_code(std::errc::io_error)), "inspect_backup", BackupUse::Inspect,
+       "BACKUP_IO_FAILED", kBackupNotValidText},
       {BackupError::db(kDbFailure), "create_backup", BackupUse::Create, "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
       {BackupError::db(kDbFailure), "inspect_backup_x", BackupUse::Create, "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
   };
@@ -224,7 +230,7 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
     EXPECT_EQ(map_backup_error(app(), c.error, c.operation, c.use), (CommandError{c.code, std::string(c.message)}))
         << c.operation;
   }
-  EXPECT_EQ(logged().size(), 7u);
+  EXPECT_EQ(logged().size(), 10u);
   // The operating system's error stays out of the log.
   EXPECT_EQ(developer_log().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos);
   EXPECT_EQ(make_backup_dialog_path_error(app(), "create_backup_path"),

@@ -1,6 +1,7 @@
 // The inspection of backup files (see backup_inspection.h).
 #include "maintenance/backup_inspection.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_schema_check.h"
-#include "maintenance/password_hash.h"
+#include "maintenance/candidate_check.h"
+#include "maintenance/held_folder.h"
+#include "maintenance/schema_pages.h"
 #include "store/sqlite.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -30,27 +33,6 @@ constexpr std::array<std::string_view, 8> kRequiredTables{
     "users",        "support_records",   "staff_members",     "choice_options",
     "app_settings", "sample_data_runs", "schema_migrations", "backup_metadata",
 };
-
-// A stored password hash that names Argon2 costs above the limits would make every
-// unlock after the restore wait for them (and the hash is refused as never matching),
-// so such a file is not a backup this program restores. A file without the table or the
-// row, or with a text the hasher could not read at all, is not refused here.
-std::expected<void, BackupError> require_acceptable_password_hash(Connection& file) {
-  TV_ASSIGN_OR_RETURN(const std::int64_t tables,
-                      query_int64(file, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1",
-                                  "security_settings"));
-  if (tables == 0) return {};
-
-  TV_ASSIGN_OR_RETURN(auto statement,
-                      prepare_bound(file, "SELECT value FROM security_settings WHERE key = ?1", "password_hash"));
-  TV_ASSIGN_OR_RETURN(const bool has_row, statement.step());
-  if (!has_row) return {};
-  auto hash = statement.column_text(0);
-  if (!hash) return {};  // not text: never read as a hash
-  const auto costs = read_argon2_costs(*hash);
-  if (costs && !argon2_costs_within_limits(*costs)) return not_a_backup();
-  return {};
-}
 
 }  // namespace
 
@@ -91,35 +73,83 @@ std::expected<bool, BackupError> contains_sample_set(Connection& file) {
   return count > 0;
 }
 
+// Not-a-backup for an empty file, too-large above the limit.
+std::expected<void, BackupError> require_backup_size(std::uintmax_t size) {
+  if (size == 0) return not_a_backup();
+  if (size > kBackupMaxFileSize) return std::unexpected(backup_invalid(kBackupTooLargeMessage));
+  return {};
+}
+
+std::expected<std::uintmax_t, BackupError> size_of(int descriptor) {
+  struct stat checked {};
+  if (::fstat(descriptor, &checked) != 0) {
+    return std::unexpected(backup_io_error(std::error_code(errno, std::generic_category())));
+  }
+  return static_cast<std::uintmax_t>(checked.st_size);
+}
+
+// The path SQLite is given for a file this process holds open (store/descriptor_path_vfs.h):
+// it reads and writes that very file, and the journals it makes of it have no name.
+std::filesystem::path held_file_path(int descriptor) {
+  return std::string(kDescriptorPathPrefix) + std::to_string(descriptor);
+}
+
+// The checks made on the file's bytes before SQLite opens it: SQLite reads a statistics
+// table on every open, and takes a file of a write version it does not know as
+// read-only. A file that is no SQLite database at all is left to SQLite's open, which
+// refuses it as a failure of the database.
+std::expected<void, BackupError> require_program_bytes(int descriptor) {
+  TV_ASSIGN_OR_RETURN(const bool sqlite_file, begins_as_sqlite_file(descriptor));
+  if (!sqlite_file) return {};
+  TV_RETURN_IF_ERROR(require_program_header(descriptor));
+  return require_no_statistics_tables(descriptor);
+}
+
+// A file without a name for the inspection's copy: in the data folder, beside the live
+// file and as private as it; where that file system has no such files, in the system's
+// folder for temporary files.
+std::expected<OpenFile, BackupError> make_private_copy_file(const DataFolderSource& data, FileOperations& files) {
+  TV_ASSIGN_OR_RETURN(const HeldFolder folder, backup_io(hold_data_folder(data)));
+  auto unnamed = files.create_unnamed_file(folder.itself());
+  if (unnamed) return std::move(*unnamed);
+  if (unnamed.error() != std::errc::operation_not_supported && unnamed.error() != std::errc::is_a_directory) {
+    return std::unexpected(backup_io_error(unnamed.error()));
+  }
+  return backup_io(files.create_private_file());
+}
+
 }  // namespace
 
-std::expected<BackupInfo, BackupError> inspect_backup_file(const FileAt& path, FileOperations& files) {
+std::expected<OpenFile, BackupError> open_backup_file(const FileAt& path, FileOperations& files) {
   TV_ASSIGN_OR_RETURN(const FileMetadata metadata, backup_io(files.link_metadata(path)));
   // Anything but a regular file is refused before it is opened (a device is not even
-  // opened, a pipe would block SQLite's open for good).
-  if (metadata.type != FileMetadata::Type::Regular || metadata.size == 0) return not_a_backup();
-  if (metadata.size > kBackupMaxFileSize) return std::unexpected(backup_invalid(kBackupTooLargeMessage));
+  // opened, a pipe would block the open for good).
+  if (metadata.type != FileMetadata::Type::Regular) return not_a_backup();
+  TV_RETURN_IF_ERROR(require_backup_size(metadata.size));
   // Opened once, without blocking, and checked on that descriptor: a pipe or a link put
-  // at the name since is refused at once, and SQLite reads the very file checked,
-  // through the descriptor (see store/descriptor_path_vfs.h), never by its name.
+  // at the name since is refused at once, and what is read is the very file checked.
   auto opened = files.open_to_read(path);
   if (!opened && (opened.error() == not_a_regular_file() || opened.error() == std::errc::too_many_symbolic_link_levels)) {
     return not_a_backup();
   }
   if (!opened) return std::unexpected(backup_io_error(opened.error()));
-  struct stat checked {};
-  if (::fstat(opened->descriptor(), &checked) != 0) {
-    return std::unexpected(backup_io_error(std::error_code(errno, std::generic_category())));
-  }
-  if (checked.st_size == 0) return not_a_backup();
-  if (static_cast<std::uintmax_t>(checked.st_size) > kBackupMaxFileSize) {
-    return std::unexpected(backup_invalid(kBackupTooLargeMessage));
-  }
-  const std::filesystem::path through = std::string(kDescriptorPathPrefix) + std::to_string(opened->descriptor());
-  TV_ASSIGN_OR_RETURN(auto file, open_file_read_only(through));
+  TV_ASSIGN_OR_RETURN(const std::uintmax_t size, size_of(opened->descriptor()));
+  TV_RETURN_IF_ERROR(require_backup_size(size));
+  return std::move(*opened);
+}
+
+std::expected<BackupInfo, BackupError> read_backup_copy(int copy) {
+  TV_ASSIGN_OR_RETURN(const std::uintmax_t size, size_of(copy));
+  TV_RETURN_IF_ERROR(require_backup_size(size));
+  TV_RETURN_IF_ERROR(require_program_bytes(copy));
+  TV_ASSIGN_OR_RETURN(auto file, open_file_read_only(held_file_path(copy)));
   TV_RETURN_IF_ERROR(require_integrity(file));
   TV_RETURN_IF_ERROR(require_backup_tables(file));
   TV_RETURN_IF_ERROR(require_known_schema_objects(file));
+  // The tables are judged before any read-write connection opens the file: only there
+  // does SQLite compile the CHECK constraints, and a table of another making must be
+  // refused as such, not fail as an error of the database.
+  TV_RETURN_IF_ERROR(require_program_definitions(file, DefinitionRule::BeforeMigration));
 
   TV_ASSIGN_OR_RETURN(const std::string identifier, read_backup_metadata_value(file, kMetaAppIdentifier));
   TV_ASSIGN_OR_RETURN(const std::string format, read_backup_metadata_value(file, kMetaFormatVersion));
@@ -132,10 +162,8 @@ std::expected<BackupInfo, BackupError> inspect_backup_file(const FileAt& path, F
   if (*stored_schema > kSchemaVersion) return std::unexpected(backup_invalid(kBackupTooNewMessage));
   TV_ASSIGN_OR_RETURN(const std::int64_t file_schema, read_schema_version(file));
   if (file_schema > kSchemaVersion) return std::unexpected(backup_invalid(kBackupTooNewMessage));
-  TV_RETURN_IF_ERROR(require_acceptable_password_hash(file));
 
   BackupInfo info;
-  info.file_name = backup_file_name(path.name);
   info.created_at = std::move(created_at);
   info.app_version = std::move(app_version);
   info.schema_version = std::max(*stored_schema, file_schema);
@@ -143,6 +171,31 @@ std::expected<BackupInfo, BackupError> inspect_backup_file(const FileAt& path, F
   TV_ASSIGN_OR_RETURN(info.support_record_count, count_table_rows(file, "support_records"));
   TV_ASSIGN_OR_RETURN(info.staff_count, count_table_rows(file, "staff_members"));
   TV_ASSIGN_OR_RETURN(info.contains_sample_data, contains_sample_set(file));
+  return info;
+}
+
+std::expected<BackupInfo, BackupError> inspect_backup_file(const DataFolderSource& data, const FileAt& path,
+                                                           FileOperations& files) {
+  TV_ASSIGN_OR_RETURN(OpenFile chosen, open_backup_file(path, files));
+  // A file that is plainly no backup is refused before anything is copied; one that is no
+  // SQLite database at all as SQLite's open refuses it.
+  TV_ASSIGN_OR_RETURN(const bool sqlite_file, begins_as_sqlite_file(chosen.descriptor()));
+  if (!sqlite_file) return std::unexpected(DatabaseError::sqlite("file is not a database"));
+  TV_RETURN_IF_ERROR(require_program_bytes(chosen.descriptor()));
+
+  TV_ASSIGN_OR_RETURN(OpenFile copy, make_private_copy_file(data, files));
+  TV_RETURN_IF_ERROR(backup_io(files.overwrite_with(copy, chosen)));
+  chosen.close();
+  TV_ASSIGN_OR_RETURN(BackupInfo info, read_backup_copy(copy.descriptor()));
+  {
+    TV_ASSIGN_OR_RETURN(auto db, open_guarded_file(held_file_path(copy.descriptor()),
+                                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
+    TV_RETURN_IF_ERROR(prepare_candidate_connection(db));
+    TV_ASSIGN_OR_RETURN(auto transaction, Transaction::begin(db, Transaction::Mode::Immediate));
+    TV_RETURN_IF_ERROR(migrate_and_check_candidate(db));
+    // Rolled back: the copy only had to show that it can become the live file.
+  }
+  info.file_name = backup_file_name(path.name);
   return info;
 }
 

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <vector>
 
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_test_files.h"
+#include "maintenance/failing_file_operations.h"
 #include "maintenance/password_hash.h"
 
 namespace tv {
@@ -227,7 +229,7 @@ TEST_F(BackupInspectionTest, HostileAndBrokenFilesAreRefused) {
       {"exactly the size limit", [&] { return sparse_file("limit.tvb", kBackupMaxFileSize); }, Kind::Database, ""},
   };
   for (const Case& c : cases) {
-    auto info = inspect_backup_file(c.make());
+    auto info = test::inspect_file(c.make());
     ASSERT_FALSE(info.has_value()) << c.name;
     EXPECT_EQ(info.error().kind, c.kind) << c.name;
     if (c.kind == Kind::Invalid) {
@@ -250,7 +252,7 @@ TEST_F(BackupInspectionTest, IndexesRecreatedWithOtherSpellingPass) {
                                    " entity_id ASC)");
   ASSERT_NE(test::query_text(respelt, "SELECT sql FROM sqlite_master WHERE name = 'idx_audit_logs_actor'"),
             test::query_text(backup_path(), "SELECT sql FROM sqlite_master WHERE name = 'idx_audit_logs_actor'"));
-  auto info = inspect_backup_file(respelt);
+  auto info = test::inspect_file(respelt);
   ASSERT_TRUE(info.has_value()) << info.error().message << info.error().database.detail;
   EXPECT_EQ(info->staff_count, 2);
 }
@@ -261,18 +263,18 @@ TEST_F(BackupInspectionTest, SignedAndOlderSchemaVersionsPassAndTheLargerVersion
   for (const auto& [stored, reported] : cases) {
     const fs::path path = altered("v" + std::to_string(++n) + ".tvb",
                                   "UPDATE backup_metadata SET value = '" + stored + "' WHERE key = 'schema_version'");
-    auto info = inspect_backup_file(path);
+    auto info = test::inspect_file(path);
     ASSERT_TRUE(info.has_value()) << stored << ": " << info.error().message;
     EXPECT_EQ(info->schema_version, reported) << stored;
   }
   const fs::path older = altered("older.tvb",
                                  "DELETE FROM schema_migrations WHERE version > 3;"
                                  "UPDATE backup_metadata SET value = '3' WHERE key = 'schema_version'");
-  EXPECT_EQ(inspect_backup_file(older).value().schema_version, 3);
+  EXPECT_EQ(test::inspect_file(older).value().schema_version, 3);
 }
 
 TEST_F(BackupInspectionTest, ABackupIsDescribedByItsMetadataAndCounts) {
-  auto info = inspect_backup_file(backup_path());
+  auto info = test::inspect_file(backup_path());
   ASSERT_TRUE(info.has_value()) << info.error().database.detail;
   EXPECT_EQ(info->file_name, "backup.tvb");
   EXPECT_EQ(info->created_at,
@@ -288,35 +290,66 @@ TEST_F(BackupInspectionTest, ABackupIsDescribedByItsMetadataAndCounts) {
   const fs::path sample = altered("サンプル入り.tvb",
                                   "UPDATE users SET is_archived = 1, is_sample = 1;"
                                   "INSERT INTO sample_data_runs (sample_set_code) VALUES ('initial_v1')");
-  auto with_sample = inspect_backup_file(sample);
+  auto with_sample = test::inspect_file(sample);
   ASSERT_TRUE(with_sample.has_value());
   EXPECT_EQ(with_sample->file_name, "サンプル入り.tvb");
   EXPECT_EQ(with_sample->user_count, 1);
   EXPECT_TRUE(with_sample->contains_sample_data);
 
-  // A password hash of this program's own costs, or a text the hasher cannot read at all
-  // (it never verifies, and costs nothing), does not make a file invalid.
+  // A password hash of this program's own, or any other the hasher verifies within the
+  // limits, does not make a file invalid.
   const std::string own_hash = hash_password("Correct-Horse-42").value();
-  for (const std::string& stored : {own_hash, std::string("not a hash"),
-                                    std::string("$argon2id$v=19$m=65536,t=10,p=4$c2FsdA$aGFzaA")}) {
+  for (const std::string& stored : {own_hash, std::string("$argon2i$v=16$m=64,t=1,p=4$c2FsdHNhbHQ$aGFzaA")}) {
     const fs::path with_hash = altered("hash" + std::to_string(stored.size()) + ".tvb",
                                        "INSERT INTO security_settings (key, value) VALUES ('password_hash', '" +
                                            stored + "')");
-    EXPECT_TRUE(inspect_backup_file(with_hash).has_value()) << stored;
+    auto inspected = test::inspect_file(with_hash);
+    EXPECT_TRUE(inspected.has_value()) << stored << (inspected ? "" : inspected.error().message);
   }
 
   // A name that is not UTF-8 is shown by the fallback name; nothing else changes.
   const fs::path odd = outside_ / "\xff\xfe.tvb";
   fs::copy_file(backup_path(), odd);
-  auto odd_info = inspect_backup_file(odd);
+  auto odd_info = test::inspect_file(odd);
   ASSERT_TRUE(odd_info.has_value());
   EXPECT_EQ(odd_info->file_name, "backup.tvb");
   EXPECT_EQ(odd_info->created_at, info->created_at);
 
   // The inspection changes nothing.
   const std::string before = test::file_bytes(backup_path());
-  EXPECT_TRUE(inspect_backup_file(backup_path()).has_value());
+  EXPECT_TRUE(test::inspect_file(backup_path()).has_value());
   EXPECT_EQ(test::file_bytes(backup_path()), before);
+}
+
+// The inspection's copy has no name, in the data folder: a failure at any file step is a
+// failure of the files, never a refusal of the backup, and leaves nothing behind; where
+// the data folder's file system has no files without a name, the copy is made in the
+// system's folder for temporary files.
+TEST_F(BackupInspectionTest, AFaultAtAnyFileStepIsAFailureOfTheFilesAndLeavesNothing) {
+  const std::vector<std::string> data_names = test::names_in(data_);
+  const std::string chosen = test::file_bytes(backup_path());
+  for (int step = 1;; ++step) {
+    test::FailingFileOperations files;
+    files.fail_at(step, step % 2 == 0 ? std::errc::no_space_on_device : std::errc::io_error);
+    auto info = inspect_backup_file(data_folder_, backup_path(), files);
+    if (!files.fired()) {
+      ASSERT_TRUE(info.has_value()) << info.error().message;
+      break;
+    }
+    const std::string failed_step = std::to_string(step) + " " + files.names().back();
+    ASSERT_FALSE(info.has_value()) << failed_step;
+    EXPECT_EQ(info.error().kind, BackupError::Kind::Io) << failed_step;
+    EXPECT_EQ(test::names_in(data_), data_names) << failed_step;
+    EXPECT_EQ(test::file_bytes(backup_path()), chosen) << failed_step;
+  }
+  test::FailingFileOperations without_unnamed_files;
+  without_unnamed_files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
+  auto info = inspect_backup_file(data_folder_, backup_path(), without_unnamed_files);
+  ASSERT_TRUE(info.has_value()) << info.error().message << info.error().database.detail;
+  EXPECT_EQ(info->staff_count, 2);
+  const std::vector<std::string> steps = without_unnamed_files.names();
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "create_private_file"), steps.end());
+  EXPECT_EQ(test::names_in(data_), data_names);
 }
 
 TEST(BackupSchemaVersionTest, OnlyPlainSignedDecimalsParse) {

@@ -103,14 +103,10 @@ std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::files
                                                                 const CurrentOperator& actor) {
   TV_ASSIGN_OR_RETURN(auto db,
                       open_guarded_file(candidate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
-  TV_RETURN_IF_ERROR(db.exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON"));
+  TV_RETURN_IF_ERROR(prepare_candidate_connection(db));
   return audited_transaction(db, &actor, [&](Connection& c) -> std::expected<Audited<PreparedCandidate>, BackupError> {
-    TV_RETURN_IF_ERROR(apply_migrations_and_seed(c));
-    TV_RETURN_IF_ERROR(c.exec("DROP TABLE IF EXISTS backup_metadata"));
-    // The migrated file, as the application will read it from now on.
-    TV_RETURN_IF_ERROR(require_program_definitions(c, DefinitionRule::Current));
-    TV_RETURN_IF_ERROR(require_readable_values(c));
-    TV_RETURN_IF_ERROR(require_sound_contents(c));
+    // The same migration and checks the inspection ran on its own copy.
+    TV_RETURN_IF_ERROR(migrate_and_check_candidate(c));
     TV_ASSIGN_OR_RETURN(std::string restored_at, get_local_time_text(c));
     TV_ASSIGN_OR_RETURN(const OperatorInRestoredData found, find_operator(c, actor));
 
@@ -137,16 +133,9 @@ std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesys
                                                               const std::string& safety_name,
                                                               std::string_view app_version,
                                                               const CurrentOperator& actor, FileOperations& files) {
-  TV_RETURN_IF_ERROR(inspect_backup_file(folder.at(candidate), files));
-  TV_RETURN_IF_ERROR(require_program_header(held.descriptor()));
+  // Read as the inspection read its copy: this copy may differ from what was inspected.
+  TV_RETURN_IF_ERROR(read_backup_copy(held.descriptor()));
   TV_ASSIGN_OR_RETURN(const std::filesystem::path prepared_at, backup_io(folder.path_of(candidate)));
-  // The tables are judged before any read-write connection opens the file: only there
-  // does SQLite compile the CHECK constraints, and a table of another making must be
-  // refused as such, not fail the restore as an error of the database.
-  {
-    TV_ASSIGN_OR_RETURN(auto look, open_file_read_only(prepared_at));
-    TV_RETURN_IF_ERROR(require_program_definitions(look, DefinitionRule::BeforeMigration));
-  }
   TV_ASSIGN_OR_RETURN(PreparedCandidate prepared,
                       prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version, actor));
   TV_RETURN_IF_ERROR(require_program_header(held.descriptor()));
@@ -185,7 +174,8 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   TV_ASSIGN_OR_RETURN(const DataFolderPaths paths, resolve_data_folder(data));
   const std::filesystem::path& folder = paths.files;
   TV_ASSIGN_OR_RETURN(const HeldFolder held_folder, backup_io(hold_data_folder(data)));
-  TV_RETURN_IF_ERROR(inspect_backup_file(source, files));
+  // The cheap look at the chosen file first; everything else is judged on the copy.
+  TV_RETURN_IF_ERROR(open_backup_file(source, files));
 
   const std::string seconds = get_unix_seconds_text();
   TV_RETURN_IF_ERROR(backup_io(files.create_folders(held_folder.at(kSafetyFolderName))));

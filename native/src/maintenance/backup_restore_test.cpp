@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -84,7 +85,7 @@ TEST(RestoreTest, TheBackupBecomesTheLiveDataAfterASafetyCopyOfTheCurrentData) {
   EXPECT_TRUE(safety_name.ends_with(".tvb"));
   const fs::path safety = scene.data / "restore-backups" / safety_name;
   EXPECT_EQ(scene.staff_names(safety), "山田,佐藤,鈴木");
-  EXPECT_TRUE(inspect_backup_file(safety).has_value());
+  EXPECT_TRUE(test::inspect_file(safety).has_value());
 
   const fs::path live = scene.live();
   EXPECT_EQ(test::query_text(live, "SELECT actor_staff_id FROM audit_logs ORDER BY id DESC LIMIT 1"), "1");
@@ -120,7 +121,7 @@ TEST(RestoreTest, ABackupOfAnOlderSchemaIsMigratedToTheCurrentOne) {
                 "DROP TABLE audit_logs; DROP TABLE security_settings;"
                 "DELETE FROM schema_migrations WHERE version > 3;"
                 "UPDATE backup_metadata SET value = '3' WHERE key = 'schema_version'");
-  ASSERT_EQ(inspect_backup_file(scene.backup).value().schema_version, 3);
+  ASSERT_EQ(test::inspect_file(scene.backup).value().schema_version, 3);
   auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
   ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
   EXPECT_TRUE(scene.is_restored(scene.live()));
@@ -173,6 +174,7 @@ constexpr std::string_view kRecordInsert =
 
 // Backups made by hand from a valid one, each accepted by SQLite's read-only look and each
 // a store the application would fail on after the restore, for good: every one is refused
+// by the inspection, before the person is asked to confirm, and again by the restore,
 // before the live file is touched.
 TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysAsItWas) {
   struct Case {
@@ -180,7 +182,16 @@ TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysA
     std::string sql;  // run with the guards lifted (run_sql_unguarded)
     std::size_t patch_at = 0;
     std::string patch = {};  // header bytes written at patch_at
+    std::string then = {};   // run afterwards on a connection of its own, which reads the changed schema
   };
+  // A table of the program's made anew as `definition`, its rows kept.
+  const auto remade = [](std::string_view table, std::string_view definition) {
+    const std::string name(table);
+    return "ALTER TABLE " + name + " RENAME TO old_" + name + "; CREATE TABLE " + name + " " + std::string(definition) +
+           "; INSERT INTO " + name + " SELECT * FROM old_" + name + "; DROP TABLE old_" + name;
+  };
+  const std::string settings_columns =
+      "(key TEXT PRIMARY KEY, value TEXT NOT NULL, updated_at TEXT NOT NULL DEFAULT (datetime('now')))";
   const std::string record = std::string(kRecordInsert);
   const std::vector<Case> cases{
       // Values of another storage class than the program reads.
@@ -238,13 +249,55 @@ TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysA
        "WHERE name = 'users'"},
       {"a table option", "UPDATE sqlite_master SET sql = sql || ' STRICT' WHERE name = 'app_settings'"},
       {"an index of the program dropped", "DROP INDEX idx_audit_logs_user"},
+      // A NOT NULL that SQLite reads as part of the column's type, with the NULL it lets in:
+      // every later lock-state read would fail, and the office could not unlock.
+      {"a quoted NOT NULL and a NULL password hash",
+       "UPDATE sqlite_master SET sql = replace(sql, 'value TEXT NOT NULL', 'value TEXT \"NOT\" \"NULL\"') "
+       "WHERE name = 'security_settings'",
+       0, "", "INSERT INTO security_settings (key, value) VALUES ('password_hash', NULL)"},
+      {"a bracketed NOT NULL and a NULL password time",
+       "UPDATE sqlite_master SET sql = replace(sql, 'value TEXT NOT NULL', 'value TEXT [NOT] [NULL]') "
+       "WHERE name = 'security_settings'",
+       0, "", "INSERT INTO security_settings (key, value) VALUES ('password_updated_at', NULL)"},
+      {"a quoted NOT NULL and a user without a name",
+       "UPDATE sqlite_master SET sql = replace(sql, 'display_name TEXT NOT NULL', 'display_name TEXT \"NOT\" \"NULL\"') "
+       "WHERE name = 'users'",
+       0, "", "UPDATE users SET display_name = NULL"},
+      // Password hashes that match no password: after the next lock nobody could unlock.
+      {"an unreadable password hash", "INSERT INTO security_settings (key, value) VALUES ('password_hash', 'not-a-hash')"},
+      {"an empty password hash", "INSERT INTO security_settings (key, value) VALUES ('password_hash', '')"},
+      // Statistics SQLite would read on every connection from then on.
+      {"statistics with rows of their own",
+       "ANALYZE; INSERT INTO sqlite_stat1 VALUES ('users', 'sqlite_autoindex_users_1', '1 1')"},
+      {"statistics with a computed column", "ANALYZE", 0, "",
+       "UPDATE sqlite_master SET sql = 'CREATE TABLE sqlite_stat1(tbl,idx,st0,stat AS (st0 || '' 1''))' "
+       "WHERE name = 'sqlite_stat1'"},
+      {"a statistics table of another number", "CREATE TABLE sqlite_stat9 (who TEXT); INSERT INTO sqlite_stat9 VALUES ('さくら')"},
+      // Tables of another kind than the program's, made by SQLite itself.
+      {"a STRICT table", remade("security_settings", settings_columns + " STRICT")},
+      {"a WITHOUT ROWID table", remade("security_settings", settings_columns + " WITHOUT ROWID")},
+      // A header SQLite opens read-only: the restore could never write it.
+      {"write version 3", "", 18, std::string("\x03", 1)},
+      // Keys the program never hands out, whose rows its forms cannot choose.
+      {"a staff member numbered 0", "UPDATE staff_members SET id = 0 WHERE id = 2"},
+      {"a user numbered -5", "UPDATE users SET id = -5 WHERE id = 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RestoreScene scene;
     if (!c.sql.empty()) test::run_sql_unguarded(scene.backup, c.sql);
+    if (!c.then.empty()) test::run_sql_unguarded(scene.backup, c.then);
     if (!c.patch.empty()) test::patch_file(scene.backup, c.patch_at, c.patch);
     const std::string before = test::file_bytes(scene.live());
+    const std::string chosen = test::file_bytes(scene.backup);
+    auto inspected = inspect_backup_file(scene.data_folder, scene.backup);
+    if (inspected.has_value()) {
+      ADD_FAILURE() << "selected by the inspection";
+    } else {
+      EXPECT_EQ(inspected.error().kind, BackupError::Kind::Invalid) << inspected.error().database.detail;
+      EXPECT_EQ(inspected.error().message, kNotABackupMessage);
+    }
+    EXPECT_EQ(test::file_bytes(scene.backup), chosen);
     auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
     if (restored.has_value()) {
       ADD_FAILURE() << "restored";
@@ -255,6 +308,12 @@ TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysA
     EXPECT_EQ(test::file_bytes(scene.live()), before);
     EXPECT_TRUE(scene.candidates().empty());
   }
+  // The genuine backup, inspected and restored.
+  RestoreScene scene;
+  ASSERT_TRUE(inspect_backup_file(scene.data_folder, scene.backup).has_value());
+  auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+  ASSERT_TRUE(restored.has_value()) << restored.error().message << restored.error().database.detail;
+  EXPECT_TRUE(scene.is_restored(scene.live()));
 }
 
 // Definitions that differ only in spelling, and an older file whose tables lack the
@@ -280,6 +339,37 @@ TEST(RestoreTest, TablesSpeltOtherwiseOrGrownByTheMigrationsAreRestored) {
     EXPECT_TRUE(scene.is_restored(scene.live()));
     EXPECT_EQ(test::query_text(scene.live(), "SELECT name FROM pragma_table_info('users') ORDER BY cid DESC LIMIT 1"),
               "is_sample");
+  }
+}
+
+// Files SQLite itself wrote otherwise than the program does, each a sound store of the
+// program's: selected by the inspection and restored.
+TEST(RestoreTest, FilesOfAnotherSoundMakingAreSelectedAndRestored) {
+  struct Case {
+    std::string name;
+    std::string sql;  // run on the backup with the guards lifted
+    std::string tail = {};  // bytes appended to the file
+  };
+  const std::vector<Case> cases{
+      {"a WAL header", "PRAGMA journal_mode = WAL"},
+      {"pages of 512 bytes", "PRAGMA page_size = 512; VACUUM"},
+      {"pages of 65536 bytes", "PRAGMA page_size = 65536; VACUUM"},
+      {"full auto-vacuum", "PRAGMA auto_vacuum = FULL; VACUUM"},
+      {"incremental auto-vacuum", "PRAGMA auto_vacuum = INCREMENTAL; VACUUM"},
+      {"another application id and user version", "PRAGMA application_id = 7; PRAGMA user_version = 9"},
+      {"bytes after the last page", "", std::string(300, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreScene scene;
+    if (!c.sql.empty()) test::run_sql_unguarded(scene.backup, c.sql);
+    if (!c.tail.empty()) std::ofstream(scene.backup, std::ios::binary | std::ios::app) << c.tail;
+    auto inspected = inspect_backup_file(scene.data_folder, scene.backup);
+    ASSERT_TRUE(inspected.has_value()) << inspected.error().message << inspected.error().database.detail;
+    EXPECT_EQ(inspected->staff_count, 2);
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+    ASSERT_TRUE(restored.has_value()) << restored.error().message << restored.error().database.detail;
+    EXPECT_TRUE(scene.is_restored(scene.live()));
   }
 }
 
@@ -350,7 +440,7 @@ TEST(RestoreTest, ABackupWithAWalFileBesideItIsInspectedAndRestoredAsItsMainFile
   const auto before = listing();
   ASSERT_EQ(before.size(), 2u);
 
-  auto info = inspect_backup_file(chosen);
+  auto info = test::inspect_file(chosen);
   ASSERT_TRUE(info.has_value()) << info.error().database.detail << info.error().message;
   EXPECT_EQ(info->staff_count, 2);
   EXPECT_EQ(listing(), before);

@@ -2,6 +2,7 @@
 #include "maintenance/backup_schema_check.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,19 +35,52 @@ bool is_allowed(const SchemaObject& object, const ReferenceSchema& reference) {
     return object.type == "table" || known.index_shape == object.index_shape;
   }
   if (object.type == "table" && object.name == object.table) {
-    return object.name == "backup_metadata" || object.name.starts_with("sqlite_stat");
+    // Not SQLite's statistics either: the program never runs ANALYZE, and a planted
+    // sqlite_stat table steers the plan of every later query.
+    return object.name == "backup_metadata";
   }
   return object.type == "index" && object.name == "sqlite_autoindex_backup_metadata_1" &&
          object.table == "backup_metadata" && !object.sql;
 }
 
-// The program's definition of the table `name`, or none for a table it does not make.
-const TableDefinition* program_definition(const ReferenceSchema& reference, const std::string& name) {
-  if (name == "sqlite_sequence") return reference.sequence_table ? &*reference.sequence_table : nullptr;
-  for (const ReferenceTable& table : reference.tables) {
-    if (table.name == name) return &table.definition;
+// A table of the program's, as the comparison needs it: the name the program gives it
+// (the only name that goes to SQLite), its definition and its shape.
+struct ProgramTable {
+  const std::string& name;
+  const TableDefinition& definition;
+  const TableShape& shape;
+};
+
+// The program's table `name`, or none for a table it does not make.
+std::optional<ProgramTable> program_table(const ReferenceSchema& reference, const std::string& name) {
+  static const std::string kSequence = "sqlite_sequence";
+  if (name == kSequence) {
+    if (!reference.sequence_table || !reference.sequence_shape) return std::nullopt;
+    return ProgramTable{kSequence, *reference.sequence_table, *reference.sequence_shape};
   }
-  return nullptr;
+  for (const ReferenceTable& table : reference.tables) {
+    if (table.name == name) return ProgramTable{table.name, table.definition, table.shape};
+  }
+  return std::nullopt;
+}
+
+// The weaker of two matches: Same only where both are, Other where either is.
+DefinitionMatch both(DefinitionMatch a, DefinitionMatch b) {
+  if (a == DefinitionMatch::Other || b == DefinitionMatch::Other) return DefinitionMatch::Other;
+  return a == DefinitionMatch::Same && b == DefinitionMatch::Same ? DefinitionMatch::Same : DefinitionMatch::Partial;
+}
+
+// How the file's table `object` stands to the program's `wanted`, by its normalised text
+// and by SQLite's reading of it. The shape is read by the program's name of the table.
+std::expected<DefinitionMatch, BackupError> match_table(Connection& file, const SchemaObject& object,
+                                                        const ProgramTable& wanted) {
+  const auto found = read_table_definition(object.sql.value_or(""));
+  if (!found) return DefinitionMatch::Other;
+  const DefinitionMatch by_text = match_definition(*found, wanted.definition);
+  if (by_text == DefinitionMatch::Other) return by_text;
+  TV_ASSIGN_OR_RETURN(const auto shape, read_table_shape(file, wanted.name));
+  if (!shape) return DefinitionMatch::Other;
+  return both(by_text, match_shape(*shape, wanted.shape));
 }
 
 bool holds(const std::vector<SchemaObject>& objects, const SchemaObject& wanted) {
@@ -85,11 +119,9 @@ std::expected<void, BackupError> require_program_definitions(Connection& file, D
   }
   for (const SchemaObject& object : objects) {
     if (object.type != "table") continue;
-    const TableDefinition* wanted = program_definition(*reference, object.name);
-    if (wanted == nullptr) continue;  // the metadata table, SQLite's statistics
-    const auto found = read_table_definition(object.sql.value_or(""));
-    if (!found) return not_a_backup();
-    const DefinitionMatch match = match_definition(*found, *wanted);
+    const auto wanted = program_table(*reference, object.name);
+    if (!wanted) continue;  // the metadata table
+    TV_ASSIGN_OR_RETURN(const DefinitionMatch match, match_table(file, object, *wanted));
     if (match == DefinitionMatch::Other) return not_a_backup();
     if (match == DefinitionMatch::Partial && rule == DefinitionRule::Current) return not_a_backup();
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "maintenance/backup_inspection.h"
 #include "maintenance/backup_writer.h"
 #include "store/database.h"
 #include "store/test_folder.h"
@@ -65,6 +66,14 @@ inline std::string query_text(const std::filesystem::path& file, std::string_vie
   if (auto text = statement->column_text(0)) return *text;
   if (auto number = statement->column_int64(0)) return std::to_string(*number);
   return "<other>";
+}
+
+// The whole inspection of `file`, its private copy made in a data folder of its own that
+// goes with the call.
+inline std::expected<BackupInfo, BackupError> inspect_file(const std::filesystem::path& file,
+                                                           FileOperations& files = system_file_operations()) {
+  TempFolder scratch;
+  return inspect_backup_file(data_folder_at(scratch.path()), file, files);
 }
 
 // A data folder whose live database holds the staff members 山田 (id 1) and 佐藤 (id 2)

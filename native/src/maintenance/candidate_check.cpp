@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -15,8 +16,12 @@
 #include "base/decimal.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_inspection.h"
+#include "maintenance/backup_schema_check.h"
+#include "maintenance/password_hash.h"
 #include "maintenance/reference_schema.h"
+#include "maintenance/security_settings.h"
 #include "store/code_counters.h"
+#include "store/schema.h"
 #include "store/users.h"
 #include "store/try.h"
 
@@ -24,9 +29,12 @@ namespace tv {
 namespace {
 
 constexpr std::size_t kHeaderSize = 100;
+constexpr std::size_t kWriteVersionOffset = 18;
+constexpr std::size_t kReadVersionOffset = 19;
 constexpr std::size_t kSchemaFormatOffset = 44;
 constexpr std::size_t kTextEncodingOffset = 56;
 constexpr std::uint32_t kUtf8Encoding = 1;
+constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
 
 std::uint32_t big_endian_at(const std::array<unsigned char, kHeaderSize>& header, std::size_t offset) {
   return (std::uint32_t{header[offset]} << 24) | (std::uint32_t{header[offset + 1]} << 16) |
@@ -60,6 +68,13 @@ std::expected<bool, DatabaseError> ids_used_up(Connection& file, const Reference
   return used_up != 0;
 }
 
+// Whether a row of an AUTOINCREMENT table has an id below 1.
+std::expected<bool, DatabaseError> ids_below_one(Connection& file, const ReferenceTable& table) {
+  TV_ASSIGN_OR_RETURN(const std::int64_t found,
+                      query_int64(file, "SELECT EXISTS (SELECT 1 FROM " + quoted_name(table.name) + " WHERE rowid < 1)"));
+  return found != 0;
+}
+
 // Whether a user already has a code that the user counter would draw again: "U-" and a
 // number at or above `next`, in the form the register writes it (format_user_code). The
 // register tries no other number on a taken code, so from such a counter on every new
@@ -75,17 +90,35 @@ std::expected<bool, DatabaseError> user_codes_ahead_of(Connection& file, std::in
   }
 }
 
+// Reads the first `size` bytes of the file at `descriptor` into `into`; false for a file
+// shorter than that.
+std::expected<bool, BackupError> read_start(int descriptor, unsigned char* into, std::size_t size) {
+  std::size_t read = 0;
+  while (read < size) {
+    const ssize_t got = ::pread(descriptor, into + read, size - read, static_cast<off_t>(read));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(backup_io_error(std::error_code(errno, std::generic_category())));
+    if (got == 0) return false;
+    read += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::expected<bool, BackupError> begins_as_sqlite_file(int descriptor) {
+  std::array<unsigned char, kSqliteMagic.size()> start{};
+  TV_ASSIGN_OR_RETURN(const bool whole, read_start(descriptor, start.data(), start.size()));
+  return whole && std::equal(start.begin(), start.end(), kSqliteMagic.begin(), kSqliteMagic.end(),
+                             [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+}
 
 std::expected<void, BackupError> require_program_header(int descriptor) {
   std::array<unsigned char, kHeaderSize> header{};
-  std::size_t read = 0;
-  while (read < header.size()) {
-    const ssize_t got = ::pread(descriptor, header.data() + read, header.size() - read, static_cast<off_t>(read));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(backup_io_error(std::error_code(errno, std::generic_category())));
-    if (got == 0) return not_a_backup();
-    read += static_cast<std::size_t>(got);
+  TV_ASSIGN_OR_RETURN(const bool whole, read_start(descriptor, header.data(), header.size()));
+  if (!whole) return not_a_backup();
+  for (const std::size_t offset : {kWriteVersionOffset, kReadVersionOffset}) {
+    if (header[offset] != 1 && header[offset] != 2) return not_a_backup();
   }
   const std::uint32_t format = big_endian_at(header, kSchemaFormatOffset);
   if (format < 1 || format > 4 || big_endian_at(header, kTextEncodingOffset) != kUtf8Encoding) return not_a_backup();
@@ -101,6 +134,8 @@ std::expected<void, BackupError> require_readable_values(Connection& file) {
     if (!table.autoincrement) continue;
     TV_ASSIGN_OR_RETURN(const bool used_up, ids_used_up(file, table));
     if (used_up) return not_a_backup();
+    TV_ASSIGN_OR_RETURN(const bool below_one, ids_below_one(file, table));
+    if (below_one) return not_a_backup();
   }
   TV_ASSIGN_OR_RETURN(const std::int64_t bad_sequences,
                       query_int64(file,
@@ -119,12 +154,31 @@ std::expected<void, BackupError> require_readable_values(Connection& file) {
   return {};
 }
 
+std::expected<void, BackupError> require_usable_password_hash(Connection& file) {
+  TV_ASSIGN_OR_RETURN(const auto hash, read_security_setting(file, kPasswordHashKey));
+  if (hash && !password_hash_verifiable(*hash)) return not_a_backup();
+  return {};
+}
+
 std::expected<void, BackupError> require_sound_contents(Connection& file) {
   TV_RETURN_IF_ERROR(require_integrity(file));
   TV_ASSIGN_OR_RETURN(auto dangling, file.prepare("PRAGMA foreign_key_check"));
   TV_ASSIGN_OR_RETURN(const bool any, dangling.step());
   if (any) return not_a_backup();
   return {};
+}
+
+std::expected<void, BackupError> prepare_candidate_connection(Connection& file) {
+  return file.exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON");
+}
+
+std::expected<void, BackupError> migrate_and_check_candidate(Connection& file) {
+  TV_RETURN_IF_ERROR(apply_migrations_and_seed(file));
+  TV_RETURN_IF_ERROR(file.exec("DROP TABLE IF EXISTS backup_metadata"));
+  TV_RETURN_IF_ERROR(require_program_definitions(file, DefinitionRule::Current));
+  TV_RETURN_IF_ERROR(require_readable_values(file));
+  TV_RETURN_IF_ERROR(require_usable_password_hash(file));
+  return require_sound_contents(file);
 }
 
 }  // namespace tv

@@ -14,11 +14,18 @@
 
 namespace tv {
 
-// The header as the program's files have it: the schema format (bytes 44-47, a 32-bit
-// big-endian number) one of 1 to 4, and the text encoding (bytes 56-59) UTF-8 (1).
-// SQLite itself looks at the format's last byte only, so a file with another number
-// there reads well until a schema change rewrites it. Read from `descriptor` at its
-// start; a failed read is Io, a file shorter than its header not-a-backup.
+// Whether the file at `descriptor` begins with SQLite's own 16 bytes ("SQLite format 3"
+// and a NUL); a failed read is Io. A file that does not is no SQLite database at all,
+// which SQLite's open answers as a failure of the database.
+std::expected<bool, BackupError> begins_as_sqlite_file(int descriptor);
+
+// The header as the program's files have it: the file format's write and read versions
+// (bytes 18 and 19) 1 (rollback journal) or 2 (WAL), the schema format (bytes 44-47, a
+// 32-bit big-endian number) one of 1 to 4, and the text encoding (bytes 56-59) UTF-8 (1).
+// SQLite opens a file of a higher write version read-only, so the restore could never
+// write it; and it looks at the schema format's last byte only, so a file with another
+// number there reads well until a schema change rewrites it. Read from `descriptor` at
+// its start; a failed read is Io, a file shorter than its header not-a-backup.
 std::expected<void, BackupError> require_program_header(int descriptor);
 
 // Every value of the program's columns has the storage class the program reads there (an
@@ -26,12 +33,32 @@ std::expected<void, BackupError> require_program_header(int descriptor);
 // text names and integer counts; every AUTOINCREMENT table can still take a row (its
 // count and its largest id below the largest 64-bit value); and both code counters can
 // be drawn from (store/code_counters.h), the user counter past every user code of its
-// own form, since the register tries no other code on a taken one. Meant for a migrated
-// file.
+// own form, since the register tries no other code on a taken one; and no row of a table
+// numbered by AUTOINCREMENT has an id below 1, which the program never hands out and
+// whose rows its forms cannot choose. Meant for a migrated file.
 std::expected<void, BackupError> require_readable_values(Connection& file);
+
+// A stored password hash, where there is one, is one the hasher can check passwords
+// against (password_hash_verifiable): any other would refuse every password after the
+// next lock, for good. A file without one (no password set) passes. Meant for a migrated
+// file, whose values are already known to be text.
+std::expected<void, BackupError> require_usable_password_hash(Connection& file);
 
 // SQLite's full integrity check, on a read-write connection (only there does it check
 // the CHECK constraints), answers "ok", and no foreign key of the file dangles.
 std::expected<void, BackupError> require_sound_contents(Connection& file);
+
+// The settings of a read-write connection to a candidate: rollback journal (a file
+// closed in that mode has no journal left to lose when it is renamed) and foreign keys.
+std::expected<void, BackupError> prepare_candidate_connection(Connection& file);
+
+// Makes a candidate that passed the reading before its migration (backup_inspection.h,
+// read_backup_copy) the store the application will read, inside the transaction the
+// caller holds open on `file`: the migrations and the seed, the metadata table dropped,
+// then every check of the migrated file in turn: its definitions exactly the program's
+// (backup_schema_check.h), readable values and counters, a usable password hash, and
+// SQLite's full integrity and foreign-key checks. The inspection runs it and rolls back;
+// the restore runs it and commits with its audit entry.
+std::expected<void, BackupError> migrate_and_check_candidate(Connection& file);
 
 }  // namespace tv

@@ -100,14 +100,34 @@ std::expected<std::string, SecurityError> hash_password(std::string_view passwor
   return encoded;
 }
 
-bool password_matches_hash(std::string_view password, std::string_view encoded) {
-  if (encoded.find('\0') != std::string_view::npos) return false;
+namespace {
+
+enum class HashReading { Matches, Differs, Unreadable };
+
+// `password` checked against `encoded` as the hasher reads it.
+HashReading read_with_hasher(std::string_view password, std::string_view encoded) {
+  if (encoded.find('\0') != std::string_view::npos) return HashReading::Unreadable;
   const auto variant = variant_of(encoded);
-  if (!variant) return false;
+  if (!variant) return HashReading::Unreadable;
   const auto costs = read_argon2_costs(encoded);
-  if (!costs || !argon2_costs_within_limits(*costs)) return false;
+  if (!costs || !argon2_costs_within_limits(*costs)) return HashReading::Unreadable;
   const std::string terminated(encoded);
-  return argon2_verify(terminated.c_str(), password.data(), password.size(), *variant) == ARGON2_OK;
+  const int rc = argon2_verify(terminated.c_str(), password.data(), password.size(), *variant);
+  if (rc == ARGON2_OK) return HashReading::Matches;
+  // Memory the machine could not give says nothing of the text.
+  if (rc == ARGON2_VERIFY_MISMATCH || rc == ARGON2_MEMORY_ALLOCATION_ERROR) return HashReading::Differs;
+  return HashReading::Unreadable;
+}
+
+}  // namespace
+
+bool password_matches_hash(std::string_view password, std::string_view encoded) {
+  return read_with_hasher(password, encoded) == HashReading::Matches;
+}
+
+bool password_hash_verifiable(std::string_view encoded) {
+  // Any password serves: only whether the hasher got as far as comparing counts.
+  return read_with_hasher("probe", encoded) != HashReading::Unreadable;
 }
 
 }  // namespace tv

@@ -58,4 +58,12 @@ std::expected<std::string, SecurityError> hash_password(std::string_view passwor
 // that one is refused before any hashing.
 bool password_matches_hash(std::string_view password, std::string_view encoded);
 
+// True when the hasher can check passwords against `encoded` at all: the text is one that
+// password_matches_hash reads (no NUL, a known variant, costs within the limits) and
+// argon2_verify, given a password, computes its result instead of refusing the text
+// (an unreadable salt or hash, parameters it does not accept). A stored hash that fails
+// this matches no password, so the office could never unlock again. Costs one hashing
+// with the text's own parameters.
+bool password_hash_verifiable(std::string_view encoded);
+
 }  // namespace tv

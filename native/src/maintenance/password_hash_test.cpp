@@ -86,10 +86,17 @@ TEST(PasswordHash, VerifiesWithTheParametersAndVariantTheStringRecords) {
   }
 }
 
+// Each of these texts matches no password, and is told apart from a hash that only
+// differs from the password tried: a restore must not bring one in.
 TEST(PasswordHash, StoredTextsThatAreNoUsableHashNeverVerify) {
   const std::string password = "Kq7#mZ2x";
   const std::string good = encode_with(password, Argon2_id, 1, 16, 1, ARGON2_VERSION_13);
   ASSERT_TRUE(password_matches_hash(password, good));
+  EXPECT_TRUE(password_hash_verifiable(good));
+  EXPECT_TRUE(password_hash_verifiable(encode_with(password, Argon2_i, 1, 16, 1, ARGON2_VERSION_10)));
+  auto fresh = hash_password(password);
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_TRUE(password_hash_verifiable(*fresh));
 
   std::string with_nul_tail = good;
   with_nul_tail += std::string("\0trailing", 9);
@@ -114,6 +121,7 @@ TEST(PasswordHash, StoredTextsThatAreNoUsableHashNeverVerify) {
   };
   for (const auto& [name, stored] : cases) {
     EXPECT_FALSE(password_matches_hash(password, stored)) << name << ": " << stored;
+    EXPECT_FALSE(password_hash_verifiable(stored)) << name << ": " << stored;
   }
 }
 

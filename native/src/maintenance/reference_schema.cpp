@@ -92,14 +92,16 @@ std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
   for (const SchemaObject& object : reference.objects) {
     if (object.type != "table") continue;
     auto definition = read_table_definition(object.sql.value_or(""));
-    if (!definition) return std::unexpected(DatabaseError::sqlite("unreadable table of the program's schema"));
-    if (object.name == "sqlite_sequence") reference.sequence_table = std::move(*definition);
-    if (is_internal_name(object.name)) continue;
-    ReferenceTable table{object.name, std::move(*definition), {}, false};
-    for (const auto& column : table.definition.columns) {
-      const auto& tokens = column.second;
-      table.autoincrement = table.autoincrement || std::find(tokens.begin(), tokens.end(), "iautoincrement") != tokens.end();
+    TV_ASSIGN_OR_RETURN(auto shape, read_table_shape(db, object.name));
+    if (!definition || !shape) return std::unexpected(DatabaseError::sqlite("unreadable table of the program's schema"));
+    if (object.name == "sqlite_sequence") {
+      reference.sequence_table = std::move(*definition);
+      reference.sequence_shape = std::move(*shape);
     }
+    if (is_internal_name(object.name)) continue;
+    ReferenceTable table{object.name, std::move(*definition), {}, false, std::move(*shape)};
+    table.autoincrement = std::any_of(table.shape.columns.begin(), table.shape.columns.end(),
+                                      [](const ColumnShape& column) { return column.autoincrement; });
     TV_ASSIGN_OR_RETURN(table.columns, stored_columns(db, object.name));
     reference.tables.push_back(std::move(table));
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "maintenance/table_definition.h"
+#include "maintenance/table_shape.h"
 #include "store/database_error.h"
 #include "store/sqlite.h"
 
@@ -38,18 +39,21 @@ struct ReferenceColumn {
 };
 
 // A table of the program: its definition in compared form, its stored columns, and
-// whether its ids are numbered with AUTOINCREMENT (then sqlite_sequence counts them).
+// whether its ids are numbered with AUTOINCREMENT (then sqlite_sequence counts them);
+// and its shape as SQLite reads it.
 struct ReferenceTable {
   std::string name;
   TableDefinition definition;
   std::vector<ReferenceColumn> columns;
   bool autoincrement = false;
+  TableShape shape;
 };
 
 struct ReferenceSchema {
   std::vector<SchemaObject> objects;  // every row of sqlite_master, SQLite's own included
   std::vector<ReferenceTable> tables;  // the program's tables, SQLite's own left out
   std::optional<TableDefinition> sequence_table;  // sqlite_sequence as SQLite makes it
+  std::optional<TableShape> sequence_shape;        // and as SQLite reads it
 };
 
 // The reference, built on the first call; a failure to build it is kept and answered to

@@ -4,6 +4,8 @@
 // program's own, so a doubtful text is refused rather than let through.
 #include "maintenance/table_definition.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 
@@ -61,12 +63,16 @@ constexpr std::array<std::string_view, 10> kLongOperators{"->>", "->", "||", "<=
                                                           "==",  "!=", "<>", "<<", ">>"};
 
 bool is_table_constraint(const std::vector<DefinitionToken>& item) {
-  static constexpr std::array<std::string_view, 5> kOpeners{"iconstraint", "iprimary", "iunique", "icheck",
-                                                            "iforeign"};
+  static constexpr std::array<std::string_view, 5> kOpeners{"kconstraint", "kprimary", "kunique", "kcheck",
+                                                            "kforeign"};
   return std::find(kOpeners.begin(), kOpeners.end(), item.front()) != kOpeners.end();
 }
 
 bool is_punctuation(const DefinitionToken& token, char c) { return token.size() == 2 && token[0] == 'p' && token[1] == c; }
+
+// A token that can name a table or a column: an identifier, or a bare keyword, which
+// SQLite takes as a name where its grammar wants one (a column called key).
+bool is_name(const DefinitionToken& token) { return token[0] == 'i' || token[0] == 'k'; }
 
 }  // namespace
 
@@ -104,7 +110,11 @@ std::optional<std::vector<DefinitionToken>> definition_tokens(std::string_view s
     } else if (is_id_start(c)) {
       std::size_t end = i + 1;
       while (end < sql.size() && is_id_char(sql[end])) ++end;
-      tokens.push_back("i" + ascii_lower(std::string(sql.substr(i, end - i))));
+      // Only a bare word can be a keyword: "NOT" and [NULL] are names to SQLite, and a
+      // column typed TEXT "NOT" "NULL" may hold NULL.
+      const std::string_view word = sql.substr(i, end - i);
+      const bool keyword = sqlite3_keyword_check(word.data(), static_cast<int>(word.size())) != 0;
+      tokens.push_back((keyword ? "k" : "i") + ascii_lower(std::string(word)));
       i = end;
     } else if (is_digit(c) || (c == '.' && i + 1 < sql.size() && is_digit(sql[i + 1]))) {
       const std::size_t end = number_end(sql, i);
@@ -129,7 +139,7 @@ std::optional<TableDefinition> read_table_definition(std::string_view sql) {
   auto tokens = definition_tokens(sql);
   if (!tokens || tokens->size() < 5) return std::nullopt;
   const std::vector<DefinitionToken>& t = *tokens;
-  if (t[0] != "icreate" || t[1] != "itable" || t[2][0] != 'i' || !is_punctuation(t[3], '(')) return std::nullopt;
+  if (t[0] != "kcreate" || t[1] != "ktable" || !is_name(t[2]) || !is_punctuation(t[3], '(')) return std::nullopt;
 
   TableDefinition definition;
   definition.name = t[2].substr(1);
@@ -154,7 +164,7 @@ std::optional<TableDefinition> read_table_definition(std::string_view sql) {
       definition.constraints.push_back(std::move(item));
       continue;
     }
-    if (item.front()[0] != 'i') return std::nullopt;
+    if (!is_name(item.front())) return std::nullopt;
     std::string name = item.front().substr(1);
     item.erase(item.begin());
     definition.columns.emplace_back(std::move(name), std::move(item));

@@ -1,11 +1,13 @@
 // A table's definition as SQLite keeps it in sqlite_master ("CREATE TABLE name (...)"),
-// read into a form in which two definitions compare equal exactly when SQLite would make
+// read into a form in which two definitions compare equal only when SQLite would make
 // the same table of them: the text cut into SQLite's tokens, comments and spacing
-// dropped, keywords and identifiers in ASCII lower case and without their quotes, then
-// split into its columns (by name) and its table constraints. Literals keep their exact
-// text, so a default of 1 and one of '1' stay apart. The order of the columns does not
-// count: a column that a migration added later stands last in its table, and the program
-// names every column it reads or writes.
+// dropped, keywords and identifiers in ASCII lower case and told apart (a quoted word is
+// never a keyword), identifiers without their quotes, then split into its columns (by
+// name) and its table constraints. Literals keep their exact text, so a default of 1 and
+// one of '1' stay apart. The order of the columns does not count: a column that a
+// migration added later stands last in its table, and the program names every column it
+// reads or writes. The text alone is what sees CHECK constraints; the rest of a table is
+// also compared as SQLite reads it (table_shape.h).
 #pragma once
 
 #include <optional>
@@ -16,8 +18,10 @@
 
 namespace tv {
 
-// One token in its compared form: a kind letter (i identifier or keyword, s string, b
-// blob, n number, p punctuation or operator) and its text.
+// One token in its compared form: a kind letter (k keyword: a bare word that SQLite
+// takes as one; i identifier: a quoted name or any other bare word; s string, b blob,
+// n number, p punctuation or operator) and its text. A column or table named by a bare
+// keyword is still read as that name.
 using DefinitionToken = std::string;
 
 struct TableDefinition {

@@ -78,10 +78,52 @@ TEST(TableDefinitionTest, ATableLackingOnlySomeOfTheProgramsColumnsIsPartial) {
             DefinitionMatch::Partial);
 }
 
+// A quoted word is a name to SQLite, never a keyword: a column typed TEXT "NOT" "NULL"
+// has no NOT NULL, and v IS NOT "NULL" compares v with a string.
+TEST(TableDefinitionTest, AQuotedKeywordIsANameAndNeverTheKeyword) {
+  struct Case {
+    std::string_view wanted, found;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"CREATE TABLE t (v TEXT NOT NULL)", "CREATE TABLE t (v TEXT \"NOT\" \"NULL\")"},
+           {"CREATE TABLE t (v TEXT NOT NULL)", "CREATE TABLE t (v TEXT [NOT] [NULL])"},
+           {"CREATE TABLE t (v TEXT NOT NULL)", "CREATE TABLE t (v TEXT `NOT` `NULL`)"},
+           {"CREATE TABLE t (v TEXT CHECK (v IS NOT NULL))", "CREATE TABLE t (v TEXT CHECK (v IS NOT \"NULL\"))"},
+           {"CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT)",
+            "CREATE TABLE t (id INTEGER PRIMARY KEY \"AUTOINCREMENT\")"},
+           {"CREATE TABLE t (a TEXT, UNIQUE (a))", "CREATE TABLE t (a TEXT, \"UNIQUE\" (a))"},
+           {"CREATE TABLE t (a TEXT) WITHOUT ROWID", "CREATE TABLE t (a TEXT) \"WITHOUT\" \"ROWID\""},
+       }) {
+    const auto wanted = read_table_definition(c.wanted);
+    const auto found = read_table_definition(c.found);
+    ASSERT_TRUE(wanted.has_value()) << c.wanted;
+    EXPECT_TRUE(!found || match_definition(*found, *wanted) == DefinitionMatch::Other) << c.found;
+  }
+}
+
+// A column named by a keyword is a column however it is quoted; a quoted CHECK is no
+// table constraint but a column of that name.
+TEST(TableDefinitionTest, ANameThatIsAKeywordIsStillReadAsAName) {
+  const auto wanted = read_table_definition("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  ASSERT_TRUE(wanted.has_value());
+  for (std::string_view same : {"CREATE TABLE settings (\"key\" TEXT PRIMARY KEY, [value] TEXT NOT NULL)",
+                                "create table [settings] (`KEY` text primary key, value text not null)"}) {
+    const auto found = read_table_definition(same);
+    ASSERT_TRUE(found.has_value()) << same;
+    EXPECT_EQ(match_definition(*found, *wanted), DefinitionMatch::Same) << same;
+  }
+  const auto quoted = read_table_definition("CREATE TABLE t (\"check\" TEXT, CHECK (1))");
+  ASSERT_TRUE(quoted.has_value());
+  ASSERT_EQ(quoted->columns.size(), 1u);
+  EXPECT_EQ(quoted->columns[0].first, "check");
+  EXPECT_EQ(quoted->constraints.size(), 1u);
+}
+
 TEST(TableDefinitionTest, TokensKeepTheirKindAndLiteralsTheirText) {
-  const auto tokens = definition_tokens("a \"B\" 'It''s' X'0A' 1.5e+3 <= ->> ,");
+  const auto tokens = definition_tokens("a \"B\" 'It''s' X'0A' 1.5e+3 <= ->> , NOT \"Not\" [null] `Key` key");
   ASSERT_TRUE(tokens.has_value());
-  EXPECT_EQ(*tokens, (std::vector<DefinitionToken>{"ia", "ib", "s'It''s'", "b'0a'", "n1.5e+3", "p<=", "p->>", "p,"}));
+  EXPECT_EQ(*tokens, (std::vector<DefinitionToken>{"ia", "ib", "s'It''s'", "b'0a'", "n1.5e+3", "p<=", "p->>", "p,", "knot",
+                                                   "inot", "inull", "ikey", "kkey"}));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 # typed text asks first, one without closes (close_question_window_check.sh); the keys
 # that scroll a page move nothing behind an open dialog (dialog_keys_window_check.sh); at
 # 800x600 the operator dialog's error and its focused button stand whole in the dialog
-# (operator_dialog_window_check.sh).
+# (operator_dialog_window_check.sh); a backup the inspection refuses, chosen in the real
+# open dialog, shows its refusal in view and no confirmation at 960x720 and 800x600
+# (backup_refusal_window_check.sh).
 # Every check that drives the page opens and ends its WebDriver session through
 # session.sh; the checks that make their data folder first do it through the test host
 # with test_host.sh.
@@ -390,6 +392,10 @@ source "$here/dialog_keys_window_check.sh"
 # --- The operator dialog's error at 800x600, through WebDriver ------------------------
 
 source "$here/operator_dialog_window_check.sh"
+
+# --- A refused backup ---------------------------------------------------------------------
+
+source "$here/backup_refusal_window_check.sh"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
