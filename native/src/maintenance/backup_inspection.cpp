@@ -94,13 +94,10 @@ std::filesystem::path held_file_path(int descriptor) {
   return std::string(kDescriptorPathPrefix) + std::to_string(descriptor);
 }
 
-// The checks made on the file's bytes before SQLite opens it: SQLite reads a statistics
-// table on every open, and takes a file of a write version it does not know as
-// read-only. A file that is no SQLite database at all is left to SQLite's open, which
-// refuses it as a failure of the database.
+// The checks made on the bytes of a file that begins as an SQLite file, before SQLite
+// opens it: SQLite reads a statistics table on every open, and takes a file of a write
+// version it does not know as read-only.
 std::expected<void, BackupError> require_program_bytes(int descriptor) {
-  TV_ASSIGN_OR_RETURN(const bool sqlite_file, begins_as_sqlite_file(descriptor));
-  if (!sqlite_file) return {};
   TV_RETURN_IF_ERROR(require_program_header(descriptor));
   return require_no_statistics_tables(descriptor);
 }
@@ -141,7 +138,12 @@ std::expected<OpenFile, BackupError> open_backup_file(const FileAt& path, FileOp
 std::expected<BackupInfo, BackupError> read_backup_copy(int copy) {
   TV_ASSIGN_OR_RETURN(const std::uintmax_t size, size_of(copy));
   TV_RETURN_IF_ERROR(require_backup_size(size));
-  TV_RETURN_IF_ERROR(require_program_bytes(copy));
+  // A file that is no SQLite database at all is left to SQLite's open, which refuses it
+  // as a failure of the database.
+  TV_ASSIGN_OR_RETURN(const bool sqlite_file, begins_as_sqlite_file(copy));
+  if (sqlite_file) {
+    TV_RETURN_IF_ERROR(require_program_bytes(copy));
+  }
   TV_ASSIGN_OR_RETURN(auto file, open_file_read_only(held_file_path(copy)));
   TV_RETURN_IF_ERROR(require_integrity(file));
   TV_RETURN_IF_ERROR(require_backup_tables(file));

@@ -32,7 +32,7 @@ std::expected<OpenFile, BackupError> open_backup_file(const FileAt& path, FileOp
 // open to read it, in this order, the first failing step deciding the answer: its size
 // (empty: not-a-backup; over 1 GiB: too-large); the header as the program's files have it
 // and no statistics table in its schema, both read from the file's bytes before SQLite
-// opens it (candidate_check.h, schema_pages.h); the read-only open (Database); SQLite's
+// opens it (schema_pages.h); the read-only open (Database); SQLite's
 // integrity check; the required tables; the schema's objects; the table definitions
 // before the migrations (backup_schema_check.h); the five metadata values (all read,
 // then checked together); the stored and the file's schema version (too-new above the

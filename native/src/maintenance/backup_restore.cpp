@@ -23,6 +23,7 @@
 #include "maintenance/candidate_check.h"
 #include "maintenance/held_folder.h"
 #include "maintenance/leftover_files.h"
+#include "maintenance/schema_pages.h"
 #include "store/audit_log.h"
 #include "store/audited_write.h"
 #include "store/database.h"

@@ -3,15 +3,9 @@
 // name read out of the file.
 #include "maintenance/candidate_check.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <system_error>
 
 #include "base/decimal.h"
 #include "maintenance/backup_format.h"
@@ -27,19 +21,6 @@
 
 namespace tv {
 namespace {
-
-constexpr std::size_t kHeaderSize = 100;
-constexpr std::size_t kWriteVersionOffset = 18;
-constexpr std::size_t kReadVersionOffset = 19;
-constexpr std::size_t kSchemaFormatOffset = 44;
-constexpr std::size_t kTextEncodingOffset = 56;
-constexpr std::uint32_t kUtf8Encoding = 1;
-constexpr std::string_view kSqliteMagic{"SQLite format 3\0", 16};
-
-std::uint32_t big_endian_at(const std::array<unsigned char, kHeaderSize>& header, std::size_t offset) {
-  return (std::uint32_t{header[offset]} << 24) | (std::uint32_t{header[offset + 1]} << 16) |
-         (std::uint32_t{header[offset + 2]} << 8) | std::uint32_t{header[offset + 3]};
-}
 
 std::string quoted_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -90,40 +71,7 @@ std::expected<bool, DatabaseError> user_codes_ahead_of(Connection& file, std::in
   }
 }
 
-// Reads the first `size` bytes of the file at `descriptor` into `into`; false for a file
-// shorter than that.
-std::expected<bool, BackupError> read_start(int descriptor, unsigned char* into, std::size_t size) {
-  std::size_t read = 0;
-  while (read < size) {
-    const ssize_t got = ::pread(descriptor, into + read, size - read, static_cast<off_t>(read));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(backup_io_error(std::error_code(errno, std::generic_category())));
-    if (got == 0) return false;
-    read += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 }  // namespace
-
-std::expected<bool, BackupError> begins_as_sqlite_file(int descriptor) {
-  std::array<unsigned char, kSqliteMagic.size()> start{};
-  TV_ASSIGN_OR_RETURN(const bool whole, read_start(descriptor, start.data(), start.size()));
-  return whole && std::equal(start.begin(), start.end(), kSqliteMagic.begin(), kSqliteMagic.end(),
-                             [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
-}
-
-std::expected<void, BackupError> require_program_header(int descriptor) {
-  std::array<unsigned char, kHeaderSize> header{};
-  TV_ASSIGN_OR_RETURN(const bool whole, read_start(descriptor, header.data(), header.size()));
-  if (!whole) return not_a_backup();
-  for (const std::size_t offset : {kWriteVersionOffset, kReadVersionOffset}) {
-    if (header[offset] != 1 && header[offset] != 2) return not_a_backup();
-  }
-  const std::uint32_t format = big_endian_at(header, kSchemaFormatOffset);
-  if (format < 1 || format > 4 || big_endian_at(header, kTextEncodingOffset) != kUtf8Encoding) return not_a_backup();
-  return {};
-}
 
 std::expected<void, BackupError> require_readable_values(Connection& file) {
   const auto& reference = reference_schema();

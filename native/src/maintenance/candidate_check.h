@@ -3,8 +3,8 @@
 // a crafted backup that SQLite's read-only inspection accepts cannot become a store the
 // application fails on for good (a value of another storage class where the program
 // reads text or an integer, a counter that cannot advance, a row that breaks the file's
-// own CHECK or foreign keys, a header field SQLite reads only in part). Every refusal is
-// not-a-backup (Invalid); a failure to read is Database.
+// own CHECK or foreign keys; the file's header is judged from its bytes, see
+// schema_pages.h). Every refusal is not-a-backup (Invalid); a failure to read is Database.
 #pragma once
 
 #include <expected>
@@ -13,20 +13,6 @@
 #include "store/sqlite.h"
 
 namespace tv {
-
-// Whether the file at `descriptor` begins with SQLite's own 16 bytes ("SQLite format 3"
-// and a NUL); a failed read is Io. A file that does not is no SQLite database at all,
-// which SQLite's open answers as a failure of the database.
-std::expected<bool, BackupError> begins_as_sqlite_file(int descriptor);
-
-// The header as the program's files have it: the file format's write and read versions
-// (bytes 18 and 19) 1 (rollback journal) or 2 (WAL), the schema format (bytes 44-47, a
-// 32-bit big-endian number) one of 1 to 4, and the text encoding (bytes 56-59) UTF-8 (1).
-// SQLite opens a file of a higher write version read-only, so the restore could never
-// write it; and it looks at the schema format's last byte only, so a file with another
-// number there reads well until a schema change rewrites it. Read from `descriptor` at
-// its start; a failed read is Io, a file shorter than its header not-a-backup.
-std::expected<void, BackupError> require_program_header(int descriptor);
 
 // Every value of the program's columns has the storage class the program reads there (an
 // integer in an INTEGER column, text in a TEXT column) or is NULL; sqlite_sequence holds

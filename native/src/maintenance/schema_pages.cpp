@@ -24,7 +24,11 @@ constexpr unsigned char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o
 constexpr std::size_t kPageSizeOffset = 16;
 constexpr std::size_t kReservedOffset = 20;
 constexpr std::size_t kPayloadFractionsOffset = 21;
+constexpr std::size_t kWriteVersionOffset = 18;
+constexpr std::size_t kReadVersionOffset = 19;
+constexpr std::size_t kSchemaFormatOffset = 44;
 constexpr std::size_t kTextEncodingOffset = 56;
+constexpr std::uint32_t kUtf8Encoding = 1;
 constexpr std::uint32_t kSmallestUsableSize = 480;
 // Deeper than any schema table a sound file of at most 2^32 pages can have.
 constexpr int kDeepestTree = 20;
@@ -40,6 +44,22 @@ std::uint32_t big_endian16(const unsigned char* at) { return (std::uint32_t{at[0
 
 std::uint32_t big_endian32(const unsigned char* at) {
   return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+}
+
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+// Reads `size` bytes from `offset` of the file open on `descriptor` into `into`; false
+// when the file ends first. A failed read is Io.
+std::expected<bool, BackupError> read_at(int descriptor, std::uint64_t offset, unsigned char* into, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(descriptor, into + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(backup_io_error(last_error()));
+    if (got == 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 struct Varint {
@@ -130,14 +150,12 @@ class SchemaTreeReader {
     if (::fstat(descriptor_, &info) != 0) return std::unexpected(backup_io_error(last_error()));
     if (info.st_size < static_cast<off_t>(kFileHeaderSize)) return not_a_backup();
     unsigned char header[kFileHeaderSize];
-    TV_RETURN_IF_ERROR(read_at(0, header, sizeof header));
+    TV_RETURN_IF_ERROR(read_whole(0, header, sizeof header));
     TV_RETURN_IF_ERROR(take_layout(header, static_cast<std::uint64_t>(info.st_size)));
     return walk(1, 1, visit);
   }
 
  private:
-  static std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
   // The page size, the usable size and the number of whole pages, from the file header.
   // The payload fractions must be SQLite's fixed ones, which the local size formulas
   // assume; text must be what SQLite reads as UTF-8 (encoding 0 or 1 in its two bits).
@@ -155,15 +173,11 @@ class SchemaTreeReader {
     return {};
   }
 
-  std::expected<void, BackupError> read_at(std::uint64_t offset, unsigned char* into, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t got = ::pread(descriptor_, into + done, size - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return std::unexpected(backup_io_error(last_error()));
-      if (got == 0) return not_a_backup();  // shorter than fstat said: cut while read
-      done += static_cast<std::size_t>(got);
-    }
+  // `size` bytes from `offset`; a file that ends first (cut while read, shorter than fstat
+  // said) is not-a-backup.
+  std::expected<void, BackupError> read_whole(std::uint64_t offset, unsigned char* into, std::size_t size) {
+    TV_ASSIGN_OR_RETURN(const bool whole, read_at(descriptor_, offset, into, size));
+    if (!whole) return not_a_backup();
     return {};
   }
 
@@ -172,7 +186,7 @@ class SchemaTreeReader {
   std::expected<std::vector<unsigned char>, BackupError> load_page(std::uint64_t number) {
     if (number == 0 || number > page_count_ || !visited_.insert(number).second) return not_a_backup();
     std::vector<unsigned char> page(page_size_);
-    TV_RETURN_IF_ERROR(read_at((number - 1) * page_size_, page.data(), page.size()));
+    TV_RETURN_IF_ERROR(read_whole((number - 1) * page_size_, page.data(), page.size()));
     return page;
   }
 
@@ -261,6 +275,24 @@ bool names_statistics_table(const std::optional<std::string>& text) {
 }
 
 }  // namespace
+
+std::expected<bool, BackupError> begins_as_sqlite_file(int descriptor) {
+  unsigned char start[sizeof kMagic];
+  TV_ASSIGN_OR_RETURN(const bool whole, read_at(descriptor, 0, start, sizeof start));
+  return whole && std::memcmp(start, kMagic, sizeof kMagic) == 0;
+}
+
+std::expected<void, BackupError> require_program_header(int descriptor) {
+  unsigned char header[kFileHeaderSize];
+  TV_ASSIGN_OR_RETURN(const bool whole, read_at(descriptor, 0, header, sizeof header));
+  if (!whole) return not_a_backup();
+  for (const std::size_t offset : {kWriteVersionOffset, kReadVersionOffset}) {
+    if (header[offset] != 1 && header[offset] != 2) return not_a_backup();
+  }
+  const std::uint32_t format = big_endian32(header + kSchemaFormatOffset);
+  if (format < 1 || format > 4 || big_endian32(header + kTextEncodingOffset) != kUtf8Encoding) return not_a_backup();
+  return {};
+}
 
 std::expected<void, BackupError> visit_schema_rows(int descriptor, const SchemaRowVisitor& visit) {
   return SchemaTreeReader(descriptor).read(visit);

@@ -1,11 +1,12 @@
-// The schema table of a database file, read straight from its bytes before SQLite ever
-// opens it. A backup comes from outside, and SQLite, when it loads a file's schema,
-// also loads any statistics table it finds there (`sqlite_stat1`, `sqlite_stat4`) and
-// runs a query over it, on every connection, with no switch and no authorizer that
-// stops it; a crafted statistics table (millions of rows, a generated column that is
-// slow to compute) would make every open of the file cost that much. This program never
-// runs ANALYZE, so a backup that holds such a table is refused here, from the pages of
-// the schema table alone, before any connection is opened on the file.
+// What the program judges of a database file from its bytes alone, before SQLite ever
+// opens it: whether it is an SQLite file, its header, and its schema table. A backup
+// comes from outside, and SQLite, when it loads a file's schema, also loads any
+// statistics table it finds there (`sqlite_stat1`, `sqlite_stat4`) and runs a query over
+// it, on every connection, with no switch and no authorizer that stops it; a crafted
+// statistics table (millions of rows, a generated column that is slow to compute) would
+// make every open of the file cost that much. This program never runs ANALYZE, so a
+// backup that holds such a table is refused here, from the pages of the schema table
+// alone, before any connection is opened on the file.
 //
 // The reader follows the SQLite file format: the 100-byte header, the table b-tree of
 // `sqlite_master` rooted at page 1 (interior and leaf table pages), overflow chains and
@@ -23,6 +24,20 @@
 #include "maintenance/backup_errors.h"
 
 namespace tv {
+
+// Whether the file at `descriptor` begins with SQLite's own 16 bytes ("SQLite format 3"
+// and a NUL); a failed read is Io. A file that does not is no SQLite database at all,
+// which SQLite's open answers as a failure of the database.
+std::expected<bool, BackupError> begins_as_sqlite_file(int descriptor);
+
+// The header as the program's files have it: the file format's write and read versions
+// (bytes 18 and 19) 1 (rollback journal) or 2 (WAL), the schema format (bytes 44-47, a
+// 32-bit big-endian number) one of 1 to 4, and the text encoding (bytes 56-59) UTF-8 (1).
+// SQLite opens a file of a higher write version read-only, so the restore could never
+// write it; and it looks at the schema format's last byte only, so a file with another
+// number there reads well until a schema change rewrites it. Read from `descriptor` at
+// its start; a failed read is Io, a file shorter than its header not-a-backup.
+std::expected<void, BackupError> require_program_header(int descriptor);
 
 // One row of the schema table as SQLite reads it: `type`, `name`, `tbl_name` and `sql`
 // as texts (none for NULL; the bytes as stored, which need not be valid UTF-8), and
