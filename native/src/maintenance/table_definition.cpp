@@ -174,31 +174,10 @@ std::optional<TableDefinition> read_table_definition(std::string_view sql) {
 
 DefinitionMatch match_definition(const TableDefinition& found, const TableDefinition& wanted) {
   if (found.name != wanted.name || found.options != wanted.options) return DefinitionMatch::Other;
-
-  // Every column found must be one of the program's, with its definition, and none twice.
-  std::vector<bool> seen(wanted.columns.size(), false);
-  for (const auto& [name, tokens] : found.columns) {
-    const auto known = std::find_if(wanted.columns.begin(), wanted.columns.end(),
-                                    [&](const auto& column) { return column.first == name; });
-    if (known == wanted.columns.end() || known->second != tokens) return DefinitionMatch::Other;
-    const auto index = static_cast<std::size_t>(known - wanted.columns.begin());
-    if (seen[index]) return DefinitionMatch::Other;
-    seen[index] = true;
-  }
-
-  // The constraints as a set: each found one is the program's, and none twice.
-  std::vector<bool> used(wanted.constraints.size(), false);
-  for (const auto& constraint : found.constraints) {
-    bool matched = false;
-    for (std::size_t k = 0; k < wanted.constraints.size() && !matched; ++k) {
-      if (!used[k] && wanted.constraints[k] == constraint) used[k] = matched = true;
-    }
-    if (!matched) return DefinitionMatch::Other;
-  }
-
-  const bool all_columns = std::all_of(seen.begin(), seen.end(), [](bool s) { return s; });
-  const bool all_constraints = std::all_of(used.begin(), used.end(), [](bool u) { return u; });
-  return all_columns && all_constraints ? DefinitionMatch::Same : DefinitionMatch::Partial;
+  const auto columns = parts_within(found.columns, wanted.columns);
+  const auto constraints = parts_within(found.constraints, wanted.constraints);
+  if (!columns || !constraints) return DefinitionMatch::Other;
+  return *columns && *constraints ? DefinitionMatch::Same : DefinitionMatch::Partial;
 }
 
 }  // namespace tv

@@ -10,6 +10,7 @@
 // also compared as SQLite reads it (table_shape.h).
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,24 @@ enum class DefinitionMatch {
   Other,    // anything else: another name, column, definition, constraint or option
 };
 
-// Compares `found` with the program's `wanted`; columns by name, constraints as a set.
+// How the parts of a table found in a file (its columns, constraints or foreign keys)
+// stand to the program's: none when one of `found` equals none of `wanted` not yet taken
+// (each of `wanted` is taken once, so a part twice is refused), else whether every one of
+// `wanted` was taken. Since the program's columns have names of their own, a column
+// found is its column of that name with the same definition, or nothing.
+template <class Part>
+std::optional<bool> parts_within(const std::vector<Part>& found, const std::vector<Part>& wanted) {
+  std::vector<bool> taken(wanted.size(), false);
+  for (const Part& part : found) {
+    std::size_t k = 0;
+    while (k < wanted.size() && (taken[k] || !(wanted[k] == part))) ++k;
+    if (k == wanted.size()) return std::nullopt;
+    taken[k] = true;
+  }
+  return std::find(taken.begin(), taken.end(), false) == taken.end();
+}
+
+// Compares `found` with the program's `wanted`; columns and constraints as sets.
 DefinitionMatch match_definition(const TableDefinition& found, const TableDefinition& wanted);
 
 }  // namespace tv

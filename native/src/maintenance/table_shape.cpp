@@ -3,7 +3,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "base/text.h"
@@ -100,21 +99,6 @@ std::expected<std::vector<ForeignKeyShape>, DatabaseError> read_foreign_keys(Con
   return keys;
 }
 
-// True when every key of `found` is one of `wanted`, each of `wanted` used once; `all`
-// is set when every one of `wanted` was used.
-bool keys_within(const std::vector<ForeignKeyShape>& found, const std::vector<ForeignKeyShape>& wanted, bool& all) {
-  std::vector<bool> used(wanted.size(), false);
-  for (const ForeignKeyShape& key : found) {
-    bool matched = false;
-    for (std::size_t k = 0; k < wanted.size() && !matched; ++k) {
-      if (!used[k] && wanted[k] == key) used[k] = matched = true;
-    }
-    if (!matched) return false;
-  }
-  all = std::all_of(used.begin(), used.end(), [](bool u) { return u; });
-  return true;
-}
-
 }  // namespace
 
 std::expected<std::optional<TableShape>, DatabaseError> read_table_shape(Connection& db, const std::string& table) {
@@ -146,19 +130,10 @@ DefinitionMatch match_shape(const TableShape& found, const TableShape& wanted) {
       found.column_count != static_cast<std::int64_t>(found.columns.size()) || found.column_count > wanted.column_count) {
     return DefinitionMatch::Other;
   }
-  std::vector<bool> seen(wanted.columns.size(), false);
-  for (const ColumnShape& column : found.columns) {
-    const auto known = std::find_if(wanted.columns.begin(), wanted.columns.end(),
-                                    [&](const ColumnShape& w) { return w.name == column.name; });
-    if (known == wanted.columns.end() || !(*known == column)) return DefinitionMatch::Other;
-    const auto index = static_cast<std::size_t>(known - wanted.columns.begin());
-    if (seen[index]) return DefinitionMatch::Other;
-    seen[index] = true;
-  }
-  bool all_keys = false;
-  if (!keys_within(found.foreign_keys, wanted.foreign_keys, all_keys)) return DefinitionMatch::Other;
-  const bool all_columns = std::all_of(seen.begin(), seen.end(), [](bool s) { return s; });
-  return all_columns && all_keys ? DefinitionMatch::Same : DefinitionMatch::Partial;
+  const auto columns = parts_within(found.columns, wanted.columns);
+  const auto keys = parts_within(found.foreign_keys, wanted.foreign_keys);
+  if (!columns || !keys) return DefinitionMatch::Other;
+  return *columns && *keys ? DefinitionMatch::Same : DefinitionMatch::Partial;
 }
 
 }  // namespace tv
