@@ -63,24 +63,18 @@ std::expected<std::string, DatabaseError> read_index_shape(Connection& db, const
   }
 }
 
-// The stored columns of `table` (generated ones left out) with the class each is read as.
-std::expected<std::vector<ReferenceColumn>, DatabaseError> stored_columns(Connection& db, const std::string& table) {
-  TV_ASSIGN_OR_RETURN(auto statement, prepare_bound(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1, 'main')", table));
+// The stored columns of a table of `shape` (generated ones left out) with the class each
+// is read as.
+std::expected<std::vector<ReferenceColumn>, DatabaseError> stored_columns(const TableShape& shape) {
   std::vector<ReferenceColumn> columns;
-  for (;;) {
-    TV_ASSIGN_OR_RETURN(const bool has_row, statement.step());
-    if (!has_row) return columns;
-    auto name = statement.column_text(0);
-    auto type = statement.column_text(1);
-    auto hidden = statement.column_int64(2);
-    if (!name || !type || !hidden) return std::unexpected(DatabaseError::sqlite("unreadable column row"));
-    if (*hidden != 0) continue;
-    const std::string declared = ascii_lower(*type);
-    if (declared != "integer" && declared != "text") {
+  for (const ColumnShape& column : shape.columns) {
+    if (column.hidden != 0) continue;
+    if (column.declared_type != "integer" && column.declared_type != "text") {
       return std::unexpected(DatabaseError::sqlite("a column of the program's schema has no type it reads"));
     }
-    columns.push_back({std::move(*name), declared == "integer" ? ReadAs::Integer : ReadAs::Text});
+    columns.push_back({column.name, column.declared_type == "integer" ? ReadAs::Integer : ReadAs::Text});
   }
+  return columns;
 }
 
 std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
@@ -102,7 +96,7 @@ std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
     ReferenceTable table{object.name, std::move(*definition), {}, false, std::move(*shape)};
     table.autoincrement = std::any_of(table.shape.columns.begin(), table.shape.columns.end(),
                                       [](const ColumnShape& column) { return column.autoincrement; });
-    TV_ASSIGN_OR_RETURN(table.columns, stored_columns(db, object.name));
+    TV_ASSIGN_OR_RETURN(table.columns, stored_columns(table.shape));
     reference.tables.push_back(std::move(table));
   }
   return reference;
