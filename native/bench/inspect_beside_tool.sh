@@ -14,26 +14,8 @@
 # check, the foreign-key check, the storage class of every column of every table, the user
 # codes, the ids below 1). What the tool does not do: the hash's one verification, the
 # schema's own checks. Times are wall clock, in ms; the medians and their ratios last.
-set -euo pipefail
-BUILDS=("$1"); [[ $# -ge 2 && -n $2 ]] && BUILDS+=("$2")
-ROUNDS=${3:-7}
-SRC=${TMPDIR:-/tmp}/torvanelis-bench/records-50000-v2/torva_nelis_quamo.sqlite3
-[[ -f $SRC ]] || { echo "no $SRC: run torvanelis_bench once first" >&2; exit 1; }
-W=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$W"' EXIT
-declare -a URLS
-invoke() { curl -s -X POST "$1/invoke/$2" --data-binary "$3"; }
-answer() { curl -s -X POST "$1/dialog/answers" --data-binary "[{\"path\":\"$2\"}]" >/dev/null; }
-for i in "${!BUILDS[@]}"; do
-  mkdir -p "$W/data$i"; cp "$SRC" "$W/data$i/torva_nelis_quamo.sqlite3"
-  "${BUILDS[$i]}/bin/torvanelis-test-host" --data-dir "$W/data$i" > "$W/host$i.out" 2>&1 &
-  for _ in $(seq 100); do grep -q listening "$W/host$i.out" 2>/dev/null && break; sleep 0.1; done
-  URLS[$i]=$(head -1 "$W/host$i.out" | awk '{print $2}')
-  invoke "${URLS[$i]}" setup_password '{"input":{"password":"correct horse 1","passwordConfirmation":"correct horse 1"}}' >/dev/null
-  invoke "${URLS[$i]}" set_current_operator '{"staffId":1}' >/dev/null
-done
-B=$W/backup.tvb
-answer "${URLS[0]}" "$B"; invoke "${URLS[0]}" create_backup '{}' >/dev/null
-[[ -s $B ]] || { echo "no backup written" >&2; exit 1; }
+DEFAULT_ROUNDS=7
+source "$(dirname "$0")/backup_hosts.sh"
 
 # The storage-class checks, one statement a table, built from the file's own columns.
 VALUES_SQL=$(sqlite3 -readonly "$B" "
@@ -55,7 +37,6 @@ CHECK_SQL="PRAGMA foreign_keys = ON; BEGIN IMMEDIATE; DROP TABLE IF EXISTS backu
   PRAGMA integrity_check; PRAGMA foreign_key_check; $VALUES_SQL
   SELECT user_code FROM users WHERE substr(user_code, 1, 2) = 'U-'; ROLLBACK;"
 
-ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 declare -A TIMES
 inspect() {
   local url=${URLS[$1]} started reply
