@@ -50,7 +50,7 @@ void DataFolderSource::pin_to(std::optional<FolderIdentity> locked, int held) {
   // Every program that takes a path to the folder's files gets one through the
   // descriptor: SQLite opens it relative to the descriptor, with /proc or without it
   // (store/descriptor_path_vfs.h), and the file steps use the descriptor itself.
-  through_held_ = std::string(kDescriptorPathPrefix) + std::to_string(held_);
+  through_held_ = descriptor_path(held_);
 }
 
 }  // namespace tv

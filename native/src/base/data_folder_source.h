@@ -44,6 +44,11 @@ struct FolderIdentity {
 // "/" and the path inside the folder it holds open.
 inline constexpr std::string_view kDescriptorPathPrefix = "/proc/self/fd/";
 
+// The path through the descriptor `descriptor` itself: the file or folder it holds open.
+inline std::filesystem::path descriptor_path(int descriptor) {
+  return std::string(kDescriptorPathPrefix) + std::to_string(descriptor);
+}
+
 // The data folder by its two paths: as the platform names it (shown to the user, compared
 // with the paths the user names) and as its files are reached (see above). The two are
 // the same path when no descriptor is held.

@@ -88,12 +88,6 @@ std::expected<std::uintmax_t, BackupError> size_of(int descriptor) {
   return static_cast<std::uintmax_t>(checked.st_size);
 }
 
-// The path SQLite is given for a file this process holds open (store/descriptor_path_vfs.h):
-// it reads and writes that very file, and the journals it makes of it have no name.
-std::filesystem::path held_file_path(int descriptor) {
-  return std::string(kDescriptorPathPrefix) + std::to_string(descriptor);
-}
-
 // The checks made on the bytes of a file that begins as an SQLite file, before SQLite
 // opens it: SQLite reads a statistics table on every open, and takes a file of a write
 // version it does not know as read-only.
@@ -144,7 +138,7 @@ std::expected<BackupInfo, BackupError> read_backup_copy(int copy) {
   if (sqlite_file) {
     TV_RETURN_IF_ERROR(require_program_bytes(copy));
   }
-  TV_ASSIGN_OR_RETURN(auto file, open_file_read_only(held_file_path(copy)));
+  TV_ASSIGN_OR_RETURN(auto file, open_file_read_only(descriptor_path(copy)));
   TV_RETURN_IF_ERROR(require_integrity(file));
   TV_RETURN_IF_ERROR(require_backup_tables(file));
   TV_RETURN_IF_ERROR(require_known_schema_objects(file));
@@ -190,7 +184,9 @@ std::expected<BackupInfo, BackupError> inspect_backup_file(const DataFolderSourc
   chosen.close();
   TV_ASSIGN_OR_RETURN(BackupInfo info, read_backup_copy(copy.descriptor()));
   {
-    TV_ASSIGN_OR_RETURN(auto db, open_guarded_file(held_file_path(copy.descriptor()),
+    // Through the descriptor, SQLite writes this very file, and the journal it makes of it
+    // has no name (store/descriptor_path_vfs.h).
+    TV_ASSIGN_OR_RETURN(auto db, open_guarded_file(descriptor_path(copy.descriptor()),
                                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
     TV_RETURN_IF_ERROR(prepare_candidate_connection(db));
     TV_ASSIGN_OR_RETURN(auto transaction, Transaction::begin(db, Transaction::Mode::Immediate));

@@ -232,7 +232,7 @@ class SystemFileOperations final : public FileOperations {
   std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const FileAt& path) override {
     // Through /proc the call needs no privilege; AT_EMPTY_PATH serves where /proc is not
     // mounted (it may need CAP_DAC_READ_SEARCH on older kernels).
-    const std::string self = std::string(kDescriptorPathPrefix) + std::to_string(file.descriptor());
+    const std::string self = descriptor_path(file.descriptor());
     if (::linkat(AT_FDCWD, self.c_str(), path.folder, path.name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
     if (errno != ENOENT) return std::unexpected(last_error());
     return call_outcome(::linkat(file.descriptor(), "", path.folder, path.name.c_str(), AT_EMPTY_PATH));

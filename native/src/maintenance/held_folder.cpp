@@ -36,7 +36,7 @@ HeldFolder::HeldFolder(OpenFile descriptor, std::filesystem::path named, std::op
   }
   // SQLite opens this path relative to the descriptor, /proc mounted or not (see
   // store/descriptor_path_vfs.h).
-  if (this->descriptor() >= 0) through_ = std::string(kDescriptorPathPrefix) + std::to_string(this->descriptor());
+  if (this->descriptor() >= 0) through_ = descriptor_path(this->descriptor());
 }
 
 std::optional<FolderIdentity> HeldFolder::identity() const { return identity_of(descriptor()); }

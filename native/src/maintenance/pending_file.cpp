@@ -217,7 +217,7 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
 PendingFile::~PendingFile() { discard(); }
 
 std::filesystem::path PendingFile::sqlite_path() const {
-  return std::string(kDescriptorPathPrefix) + std::to_string(file_.descriptor());
+  return descriptor_path(file_.descriptor());
 }
 
 std::expected<void, std::error_code> PendingFile::write(std::string_view bytes) {
