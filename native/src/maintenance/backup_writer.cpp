@@ -3,7 +3,9 @@
 
 
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -15,6 +17,7 @@
 #include "maintenance/own_temporaries.h"
 #include "maintenance/pending_file.h"
 #include "store/database.h"
+#include "store/sqlite_queries.h"
 #include "store/try.h"
 
 namespace tv {
@@ -35,6 +38,19 @@ std::expected<void, DatabaseError> record_last_backup_at(Connection& db, std::st
                    "value = excluded.value,\n"
                    "updated_at = excluded.updated_at",
                    "last_backup_at", created_at);
+}
+
+// Drops from the new copy every statistics table it was given. The program never runs
+// ANALYZE, and a restore refuses a file that holds one (SQLite would read it on every
+// open); a live file that has one all the same (an outside tool, a restore by an earlier
+// build) must still give backups that can be restored.
+std::expected<void, DatabaseError> drop_statistics_tables(Connection& copy) {
+  TV_ASSIGN_OR_RETURN(auto listed, copy.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                "name LIKE 'sqlite\\_stat%' ESCAPE '\\'"));
+  TV_ASSIGN_OR_RETURN(const std::vector<std::string> names,
+                      collect_rows(listed, [](const Statement& row) { return row.column_text(0); }));
+  for (const std::string& name : names) TV_RETURN_IF_ERROR(copy.exec("DROP TABLE " + quoted_identifier(name)));
+  return {};
 }
 
 }  // namespace
@@ -59,6 +75,7 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   // No journal: the copy is nobody's until it is placed, and a failure gives it up
   // whole, so nothing is opened or made beside it.
   TV_RETURN_IF_ERROR(copy.exec("PRAGMA journal_mode = OFF"));
+  TV_RETURN_IF_ERROR(drop_statistics_tables(copy));
   TV_RETURN_IF_ERROR(write_backup_metadata(copy, app_version, created_at, schema_version));
   if (auto held = require_backup_tables(copy); !held) {
     if (held.error().kind != BackupError::Kind::Invalid) return std::unexpected(held.error());

@@ -69,7 +69,9 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
                                                             FileOperations& files = system_file_operations());
 
 // One step of the writers above: VACUUM INTO `temp_path` (which must be missing or empty)
-// on the live connection, then the metadata rows written into the new file through a
+// on the live connection, then any statistics table dropped from the new file (a restore
+// refuses a file that holds one; the program itself never makes one) and the metadata
+// rows written into it through a
 // second connection that opens the file without the create flag, so a file that vanished
 // meanwhile is a failure, not a new empty database, and without a journal; last, that
 // connection checks that the file holds every table a backup must hold. Database on any

@@ -78,6 +78,18 @@ TEST_F(BackupWriterTest, TheLastBackupTimeIsStoredOnlyAfterTheFileAndNotInIt) {
             first->created_at);
 }
 
+// A live file that holds statistics all the same (an outside tool ran ANALYZE on it) gives
+// a backup without them, which the inspection selects: a restore refuses any.
+TEST_F(BackupWriterTest, StatisticsOfTheLiveFileStayOutOfTheBackup) {
+  test::run_sql_unguarded(live(), "ANALYZE; CREATE TABLE \"SQLITE_STAT9\" (who TEXT); INSERT INTO sqlite_stat9 VALUES ('x')");
+  ASSERT_EQ(test::query_text(live(), "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'sqlite_stat%'"), "2");
+  write_backup();
+  EXPECT_EQ(test::query_text(backup_path(), "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'sqlite_stat%'"), "0");
+  auto inspected = test::inspect_file(backup_path());
+  EXPECT_TRUE(inspected.has_value()) << (inspected ? "" : inspected.error().message);
+  EXPECT_EQ(test::query_text(live(), "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'sqlite_stat%'"), "2");
+}
+
 TEST_F(BackupWriterTest, AnEmptyMigrationTableGivesSchemaVersionZero) {
   test::run_sql(live(), "DELETE FROM schema_migrations");
   write_backup();

@@ -16,22 +16,21 @@
 #include "maintenance/security_settings.h"
 #include "store/code_counters.h"
 #include "store/schema.h"
+#include "store/sqlite_queries.h"
 #include "store/users.h"
 #include "store/try.h"
 
 namespace tv {
 namespace {
 
-std::string quoted_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
 // Whether any row of `table` holds, in one of its columns, a value of another class than
 // the program reads there.
 std::expected<bool, DatabaseError> holds_foreign_values(Connection& file, const ReferenceTable& table) {
-  std::string sql = "SELECT EXISTS (SELECT 1 FROM " + quoted_name(table.name) + " WHERE ";
+  std::string sql = "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table.name) + " WHERE ";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     const ReferenceColumn& column = table.columns[i];
     if (i > 0) sql += " OR ";
-    sql += "typeof(" + quoted_name(column.name) + ") NOT IN ('" +
+    sql += "typeof(" + quoted_identifier(column.name) + ") NOT IN ('" +
            (column.read_as == ReadAs::Integer ? "integer" : "text") + "', 'null')";
   }
   sql += ")";
@@ -44,7 +43,7 @@ std::expected<bool, DatabaseError> holds_foreign_values(Connection& file, const 
 // largest 64-bit value.
 std::expected<bool, DatabaseError> ids_used_up(Connection& file, const ReferenceTable& table) {
   TV_ASSIGN_OR_RETURN(const std::int64_t used_up,
-                      query_int64(file, "SELECT EXISTS (SELECT 1 FROM " + quoted_name(table.name) + " WHERE rowid = ?1)",
+                      query_int64(file, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table.name) + " WHERE rowid = ?1)",
                                   std::numeric_limits<std::int64_t>::max()));
   return used_up != 0;
 }
@@ -52,7 +51,7 @@ std::expected<bool, DatabaseError> ids_used_up(Connection& file, const Reference
 // Whether a row of an AUTOINCREMENT table has an id below 1.
 std::expected<bool, DatabaseError> ids_below_one(Connection& file, const ReferenceTable& table) {
   TV_ASSIGN_OR_RETURN(const std::int64_t found,
-                      query_int64(file, "SELECT EXISTS (SELECT 1 FROM " + quoted_name(table.name) + " WHERE rowid < 1)"));
+                      query_int64(file, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table.name) + " WHERE rowid < 1)"));
   return found != 0;
 }
 

@@ -22,6 +22,19 @@
 
 namespace tv {
 
+// `name` as an SQL identifier: in double quotes, any double quote in it doubled. For the
+// few statements that cannot bind a name (a table in FROM, a DROP TABLE); a name is
+// never pasted into SQL otherwise.
+inline std::string quoted_identifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    quoted += c;
+    if (c == '"') quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
 // Binds `values` to ?1, ?2, ... in order. Each is an integer, a text (std::string,
 // std::string_view, const char*), std::nullopt for NULL, or an optional of an integer or
 // a text (NULL when empty). The first failure is returned.
