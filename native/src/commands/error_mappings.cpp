@@ -24,18 +24,25 @@ CommandError carried(std::string_view code, const Error& error) {
   return {std::string(code), error.message};
 }
 
+// True when the failure is a lack of space: a full disk or quota met by the backup code
+// itself or by SQLite.
+bool lack_of_space(const BackupError& error) {
+  switch (error.kind) {
+    case BackupErrorKind::Io: return error.io == std::errc::no_space_on_device || error.io.value() == EDQUOT;
+    case BackupErrorKind::Database: return error.database.no_space;
+    case BackupErrorKind::Invalid: break;
+  }
+  return false;
+}
+
 // The one message of a backup use's database and file failures. The inspection copies
-// the chosen file into the data folder before it judges it, so a lack of space there is
-// no fault of the file: told as the restore that cannot go on, never as a file that is no
-// backup, which the person might then throw away.
+// the chosen file into the data folder and migrates that copy before it judges it, so a
+// lack of space there is no fault of the file: told as the restore that cannot go on,
+// never as a file that is no backup, which the person might then throw away.
 std::string_view backup_failure_message(BackupUse use, const BackupError& error) {
   switch (use) {
     case BackupUse::Restore: return kBackupRestoreFailed;
-    case BackupUse::Inspect: {
-      const bool no_space = error.kind == BackupErrorKind::Io && (error.io == std::errc::no_space_on_device ||
-                                                                 error.io.value() == EDQUOT);
-      return no_space ? kBackupRestoreFailed : kBackupNotValid;
-    }
+    case BackupUse::Inspect: return lack_of_space(error) ? kBackupRestoreFailed : kBackupNotValid;
     case BackupUse::Create: break;
   }
   return kBackupCreateFailed;

@@ -211,6 +211,8 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
     std::string_view message;
   };
   const BackupError io = BackupError::io_failure(std::make_error_code(std::errc::no_space_on_device));
+  DatabaseError full_disk = DatabaseError::sqlite("database or disk is full (code 13)");
+  full_disk.no_space = true;
   const Case cases[] = {
       {BackupError::db(kDbFailure), "restore_backup", BackupUse::Restore, "BACKUP_DATABASE_FAILED", kBackupRestoreFailedText},
       {BackupError::db(kDbFailure), "inspect_backup", BackupUse::Inspect, "BACKUP_DATABASE_FAILED", kBackupNotValidText},
@@ -223,6 +225,9 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
        "BACKUP_IO_FAILED", kBackupRestoreFailedText},
       {BackupError::io_failure(std::make_error_code(std::errc::io_error)), "inspect_backup", BackupUse::Inspect,
        "BACKUP_IO_FAILED", kBackupNotValidText},
+      // So does SQLite, where it migrates that copy.
+      {BackupError::db(full_disk), "inspect_backup", BackupUse::Inspect, "BACKUP_DATABASE_FAILED",
+       kBackupRestoreFailedText},
       {BackupError::db(kDbFailure), "create_backup", BackupUse::Create, "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
       {BackupError::db(kDbFailure), "inspect_backup_x", BackupUse::Create, "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
   };
@@ -230,7 +235,7 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
     EXPECT_EQ(map_backup_error(app(), c.error, c.operation, c.use), (CommandError{c.code, std::string(c.message)}))
         << c.operation;
   }
-  EXPECT_EQ(logged().size(), 10u);
+  EXPECT_EQ(logged().size(), 11u);
   // The operating system's error stays out of the log.
   EXPECT_EQ(developer_log().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos);
   EXPECT_EQ(make_backup_dialog_path_error(app(), "create_backup_path"),

@@ -15,6 +15,9 @@ struct DatabaseError {
   };
   Kind kind = Kind::Sqlite;
   std::string detail;
+  // SQLite failed for want of space: the disk or the quota is full. No fault of the file
+  // it was writing, which callers that judge a file must not blame.
+  bool no_space = false;
 
   static DatabaseError sqlite(std::string d) { return {Kind::Sqlite, std::move(d)}; }
   static DatabaseError io(std::string d) { return {Kind::Io, std::move(d)}; }

@@ -531,6 +531,25 @@ TEST(SqliteConnection, PrepareTakesOneStatementAndExecTakesABatch) {
   EXPECT_EQ(int_of(db, "SELECT COUNT(*) FROM a"), 3) << "stops at the first failure";
 }
 
+// A full file is told apart from every other failure: whoever judges a file by its
+// failures must not blame the file for a full disk.
+TEST(SqliteConnection, AFailureForWantOfSpaceIsToldAsSuch) {
+  test::TempFolder temp;
+  Connection db = connect(temp / "x.sqlite3");
+  exec(db, "CREATE TABLE a (x UNIQUE NOT NULL); INSERT INTO a VALUES (1)");
+  const auto page_count = int_of(db, "PRAGMA page_count");
+  exec(db, "PRAGMA max_page_count = " + std::to_string(page_count));
+  auto full = db.exec("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                      "INSERT INTO a SELECT i FROM n");
+  ASSERT_FALSE(full.has_value());
+  EXPECT_TRUE(full.error().no_space) << full.error().detail;
+  for (const char* other : {"INSERT INTO a VALUES (1)", "INSERT INTO a VALUES (NULL)", "INSERT INTO missing VALUES (1)"}) {
+    auto failed = db.exec(other);
+    ASSERT_FALSE(failed.has_value()) << other;
+    EXPECT_FALSE(failed.error().no_space) << other;
+  }
+}
+
 TEST(SqliteConnection, OpenFailsWithSqlitesMessage) {
   test::TempFolder temp;
   auto db = open_connection(temp.path());  // a folder, not a file

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,14 +17,21 @@ namespace tv {
 
 namespace {
 
-// SQLite's message for the last failure on `db`, with the extended result code.
+// SQLite's message for the last failure on `db`, with the extended result code. A
+// lack of space is SQLITE_FULL, or a write error whose system call found the disk or
+// the quota full (SQLite tells only ENOSPC as SQLITE_FULL).
 DatabaseError sqlite_error(sqlite3* db) {
   if (db == nullptr) return DatabaseError::sqlite("no database connection");
+  const int code = sqlite3_extended_errcode(db);
   std::string detail = sqlite3_errmsg(db);
   detail += " (code ";
-  detail += std::to_string(sqlite3_extended_errcode(db));
+  detail += std::to_string(code);
   detail += ")";
-  return DatabaseError::sqlite(std::move(detail));
+  DatabaseError error = DatabaseError::sqlite(std::move(detail));
+  const int system = sqlite3_system_errno(db);
+  error.no_space = (code & 0xff) == SQLITE_FULL ||
+                   ((code & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT));
+  return error;
 }
 
 // True when only separators remain: whitespace and semicolons.
