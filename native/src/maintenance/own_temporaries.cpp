@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,24 @@ constexpr std::size_t kTempNameTargetBytes = 64;
 
 // Numbers the temporary names of this process, so that no two calls share one.
 std::atomic<std::uint64_t> next_temp_number{0};
+
+// The random digits after that number: another account that sees one of our names in a
+// shared folder could otherwise put files at the next ones first, and with every name a
+// write tries taken, make each backup or export there fail.
+constexpr int kTempNameRandomDigits = 10;
+
+// The number of a temporary name: this process's next number, then random digits of a
+// fixed count (so that two numbers of the process never give one text). Where the system
+// gives no random bytes the digits are zeros: the name is still this call's own.
+std::string temp_number_text() {
+  std::string text = std::to_string(next_temp_number.fetch_add(1));
+  std::uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) random = 0;
+  for (int digit = 0; digit < kTempNameRandomDigits; ++digit, random /= 10) {
+    text += static_cast<char>('0' + random % 10);
+  }
+  return text;
+}
 
 // The longest file name the file systems we write to take, in bytes.
 constexpr std::size_t kFileNameLimit = 255;
@@ -168,7 +187,7 @@ std::string own_temporary_name(std::string_view prefix, std::string_view target_
   name += '_';
   name += std::to_string(own_start_time());
   name += '_';
-  name += std::to_string(next_temp_number.fetch_add(1));
+  name += temp_number_text();
   name += '_';
   // A whole copy is for the user to find and tell by its target: it keeps the target's
   // whole name where the file system's limit allows.

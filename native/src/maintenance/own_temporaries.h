@@ -36,7 +36,8 @@ inline constexpr std::string_view kWholeCopyPrefix = "トルバネル_新しい�
 // A temporary name for `target_name` that no other call of any running process gets:
 // `prefix` + Unix seconds + "_" + the process id + "_" + the process's start time (clock
 // ticks after boot, as /proc gives it; 0 where it cannot be read) + "_" + a number no
-// earlier call of this process got + "_" + the first 64 bytes of `target_name` (cut back
+// earlier call of this process got, ten random digits at its end so that nobody can
+// foretell the name + "_" + the first 64 bytes of `target_name` (cut back
 // to a whole UTF-8 character; a longer name keeps its extension at the end), so the name
 // is never too long where the target's is not; a whole copy (kWholeCopyPrefix) keeps the
 // target's whole name where the name stays within 255 bytes.

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "store/test_folder.h"
 
@@ -45,6 +47,22 @@ TEST(OwnTemporariesTest, TheNameCarriesTheProcessAndItsStartTime) {
   std::string long_name;
   while (long_name.size() < 200) long_name += "記";
   EXPECT_LT(own_temporary_name(kBackupTempPrefix, long_name).size(), 128u);
+}
+
+// Another account that sees one name in a shared folder cannot put files at the next
+// ones first by counting on from its number: a write tries 16 names.
+TEST(OwnTemporariesTest, TheNextNamesCannotBeForetoldFromOne) {
+  const std::string_view tail = "_b.tvb";
+  const std::string seen = own_temporary_name(kWholeCopyPrefix, "b.tvb");
+  const std::size_t number_at = seen.rfind('_', seen.size() - tail.size() - 1) + 1;
+  const std::uint64_t number = std::stoull(seen.substr(number_at, seen.size() - tail.size() - number_at));
+  std::set<std::string> foretold;
+  for (std::uint64_t ahead = 1; ahead <= 64; ++ahead) {
+    foretold.insert(seen.substr(0, number_at) + std::to_string(number + ahead) + std::string(tail));
+  }
+  for (int call = 0; call < 16; ++call) {
+    EXPECT_FALSE(foretold.contains(own_temporary_name(kWholeCopyPrefix, "b.tvb"))) << seen;
+  }
 }
 
 TEST(OwnTemporariesTest, OnlyPlainFilesOfAProcessThatIsGoneAreRemoved) {
