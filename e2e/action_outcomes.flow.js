@@ -93,9 +93,12 @@ function form_input(changes) {
   return record_input(ids.userA, ids.staffA, today, changes);
 }
 
-// Saves the new-record form shown and reads back the record it created.
+// Saves the new-record form shown and reads back the record it created. The panel of
+// the save before stays drawn until the next frame, so the save's requests are waited
+// for before the panel is looked at.
 async function save_and_read_back(page) {
   await page.getByRole("button", { name: "保存する" }).click();
+  await settle(page, tracker);
   await wait_for_text(page, ".mock-status strong", "保存しました");
   const filters = { month: null, recordDate: null, userId: null, attendanceCode: null };
   const listed = await must_invoke(app, "list_support_records", { filters });
