@@ -64,12 +64,6 @@ std::optional<ProgramTable> program_table(const ReferenceSchema& reference, cons
   return std::nullopt;
 }
 
-// The weaker of two matches: Same only where both are, Other where either is.
-DefinitionMatch both(DefinitionMatch a, DefinitionMatch b) {
-  if (a == DefinitionMatch::Other || b == DefinitionMatch::Other) return DefinitionMatch::Other;
-  return a == DefinitionMatch::Same && b == DefinitionMatch::Same ? DefinitionMatch::Same : DefinitionMatch::Partial;
-}
-
 // How the file's table `object` stands to the program's `wanted`, by its normalised text
 // and by SQLite's reading of it. The shape is read by the program's name of the table.
 std::expected<DefinitionMatch, BackupError> match_table(Connection& file, const SchemaObject& object,
@@ -80,7 +74,7 @@ std::expected<DefinitionMatch, BackupError> match_table(Connection& file, const 
   if (by_text == DefinitionMatch::Other) return by_text;
   TV_ASSIGN_OR_RETURN(const auto shape, read_table_shape(file, wanted.name));
   if (!shape) return DefinitionMatch::Other;
-  return both(by_text, match_shape(*shape, wanted.shape));
+  return weaker_match(by_text, match_shape(*shape, wanted.shape));
 }
 
 bool holds(const std::vector<SchemaObject>& objects, const SchemaObject& wanted) {

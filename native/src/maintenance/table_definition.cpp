@@ -172,12 +172,22 @@ std::optional<TableDefinition> read_table_definition(std::string_view sql) {
   return definition;
 }
 
+DefinitionMatch weaker_match(DefinitionMatch a, DefinitionMatch b) {
+  if (a == DefinitionMatch::Other || b == DefinitionMatch::Other) return DefinitionMatch::Other;
+  return a == DefinitionMatch::Same && b == DefinitionMatch::Same ? DefinitionMatch::Same : DefinitionMatch::Partial;
+}
+
+DefinitionMatch match_of_parts(std::optional<bool> a, std::optional<bool> b) {
+  const auto as_match = [](std::optional<bool> parts) {
+    if (!parts) return DefinitionMatch::Other;
+    return *parts ? DefinitionMatch::Same : DefinitionMatch::Partial;
+  };
+  return weaker_match(as_match(a), as_match(b));
+}
+
 DefinitionMatch match_definition(const TableDefinition& found, const TableDefinition& wanted) {
   if (found.name != wanted.name || found.options != wanted.options) return DefinitionMatch::Other;
-  const auto columns = parts_within(found.columns, wanted.columns);
-  const auto constraints = parts_within(found.constraints, wanted.constraints);
-  if (!columns || !constraints) return DefinitionMatch::Other;
-  return *columns && *constraints ? DefinitionMatch::Same : DefinitionMatch::Partial;
+  return match_of_parts(parts_within(found.columns, wanted.columns), parts_within(found.constraints, wanted.constraints));
 }
 
 }  // namespace tv

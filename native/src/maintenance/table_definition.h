@@ -71,6 +71,14 @@ std::optional<bool> parts_within(const std::vector<Part>& found, const std::vect
   return std::find(taken.begin(), taken.end(), false) == taken.end();
 }
 
+// The weaker of two matches: Same only where both are, Other where either is.
+DefinitionMatch weaker_match(DefinitionMatch a, DefinitionMatch b);
+
+// The match of a table whose two kinds of parts stand as `a` and `b` (parts_within):
+// Other where either holds a part of another making, Same where both hold every part of
+// the program's, else Partial.
+DefinitionMatch match_of_parts(std::optional<bool> a, std::optional<bool> b);
+
 // Compares `found` with the program's `wanted`; columns and constraints as sets.
 DefinitionMatch match_definition(const TableDefinition& found, const TableDefinition& wanted);
 

@@ -130,10 +130,7 @@ DefinitionMatch match_shape(const TableShape& found, const TableShape& wanted) {
       found.column_count != static_cast<std::int64_t>(found.columns.size()) || found.column_count > wanted.column_count) {
     return DefinitionMatch::Other;
   }
-  const auto columns = parts_within(found.columns, wanted.columns);
-  const auto keys = parts_within(found.foreign_keys, wanted.foreign_keys);
-  if (!columns || !keys) return DefinitionMatch::Other;
-  return *columns && *keys ? DefinitionMatch::Same : DefinitionMatch::Partial;
+  return match_of_parts(parts_within(found.columns, wanted.columns), parts_within(found.foreign_keys, wanted.foreign_keys));
 }
 
 }  // namespace tv
