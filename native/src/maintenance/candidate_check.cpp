@@ -38,20 +38,17 @@ std::expected<bool, DatabaseError> holds_foreign_values(Connection& file, const 
   return found != 0;
 }
 
-// Whether an AUTOINCREMENT table has used up its ids: SQLite numbers a new row one past
-// the larger of its count in sqlite_sequence and its largest id, and fails beyond the
-// largest 64-bit value.
-std::expected<bool, DatabaseError> ids_used_up(Connection& file, const ReferenceTable& table) {
-  TV_ASSIGN_OR_RETURN(const std::int64_t used_up,
-                      query_int64(file, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table.name) + " WHERE rowid = ?1)",
-                                  std::numeric_limits<std::int64_t>::max()));
-  return used_up != 0;
-}
-
-// Whether a row of an AUTOINCREMENT table has an id below 1.
-std::expected<bool, DatabaseError> ids_below_one(Connection& file, const ReferenceTable& table) {
+// Whether a row of an AUTOINCREMENT table has an id the program cannot live with: the
+// largest 64-bit value (SQLite numbers a new row one past the larger of its count in
+// sqlite_sequence and its largest id, and fails beyond it, so the table has used up its
+// ids), or one below 1 (which the program never hands out and whose rows its forms
+// cannot choose). One look at each end of the table's rowid order.
+std::expected<bool, DatabaseError> ids_out_of_range(Connection& file, const ReferenceTable& table) {
   TV_ASSIGN_OR_RETURN(const std::int64_t found,
-                      query_int64(file, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table.name) + " WHERE rowid < 1)"));
+                      query_int64(file,
+                                  "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table.name) +
+                                      " WHERE rowid = ?1 OR rowid < 1)",
+                                  std::numeric_limits<std::int64_t>::max()));
   return found != 0;
 }
 
@@ -79,10 +76,8 @@ std::expected<void, BackupError> require_readable_values(Connection& file) {
     TV_ASSIGN_OR_RETURN(const bool foreign, holds_foreign_values(file, table));
     if (foreign) return not_a_backup();
     if (!table.autoincrement) continue;
-    TV_ASSIGN_OR_RETURN(const bool used_up, ids_used_up(file, table));
-    if (used_up) return not_a_backup();
-    TV_ASSIGN_OR_RETURN(const bool below_one, ids_below_one(file, table));
-    if (below_one) return not_a_backup();
+    TV_ASSIGN_OR_RETURN(const bool out_of_range, ids_out_of_range(file, table));
+    if (out_of_range) return not_a_backup();
   }
   TV_ASSIGN_OR_RETURN(const std::int64_t bad_sequences,
                       query_int64(file,
