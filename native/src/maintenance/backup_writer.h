@@ -71,11 +71,10 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
 // One step of the writers above: VACUUM INTO `temp_path` (which must be missing or empty)
 // on the live connection, then any statistics table dropped from the new file (a restore
 // refuses a file that holds one; the program itself never makes one) and the metadata
-// rows written into it through a
-// second connection that opens the file without the create flag, so a file that vanished
-// meanwhile is a failure, not a new empty database, and without a journal; last, that
-// connection checks that the file holds every table a backup must hold. Database on any
-// failure.
+// rows written into it through a second connection that opens the file without the
+// create flag, so a file that vanished meanwhile is a failure, not a new empty database,
+// and without a journal; last, that connection checks that the file holds every table a
+// backup must hold. Database on any failure.
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
                                                     std::int64_t schema_version);

@@ -29,8 +29,8 @@
 // no new name, it stands under such a name in the system's folder for temporary files,
 // where it was made, and stays there for the user should the copy be cut short). In a
 // sticky shared folder a file is written in place only where the kernel would let a
-// plain write's open have it (fs.protected_regular). Only regular files are replaced: a pipe, a socket or a device
-// at the target is refused and stays as it is.
+// plain write's open have it (fs.protected_regular). Only regular files are replaced: a
+// pipe, a socket or a device at the target is refused and stays as it is.
 //
 // Every step goes through the folder held open (see HeldFolder): the file lands in the
 // folder that was checked, whatever its path or a link on the way leads to meanwhile.

@@ -57,8 +57,9 @@ struct TableShape {
 };
 
 // The shape of the table `table` in `db`'s main schema (of a view or virtual table by
-// that name only its type and column count); none when there is no such table. `table` goes into SQL only as a bound parameter, so the caller may pass a name
-// that a file holds, though the checks of files pass the program's own names.
+// that name only its type and column count); none when there is no such table. `table`
+// goes into SQL only as a bound parameter, so the caller may pass a name that a file
+// holds, though the checks of files pass the program's own names.
 std::expected<std::optional<TableShape>, DatabaseError> read_table_shape(Connection& db, const std::string& table);
 
 // How `found` stands to the program's `wanted` (DefinitionMatch of table_definition.h):
