@@ -31,14 +31,6 @@ class BackupInspectionTest : public test::BackupFolderTest {
     write_backup();
   }
 
-  // A copy of the good backup with `sql` run on it.
-  fs::path altered(const std::string& name, std::string_view sql) {
-    const fs::path path = outside_ / name;
-    fs::copy_file(backup_path(), path);
-    test::run_sql(path, sql);
-    return path;
-  }
-
   fs::path text_file(const std::string& name, std::string_view content) {
     const fs::path path = outside_ / name;
     std::ofstream(path, std::ios::binary) << content;

@@ -28,15 +28,6 @@ class BackupSchemaCheckTest : public test::BackupFolderTest {
     write_backup();
   }
 
-  // A copy of the good backup with `sql` run on it, unguarded, so that it may rewrite
-  // the texts of sqlite_master as a hand-made file holds them.
-  fs::path altered(const std::string& name, std::string_view sql) {
-    const fs::path path = outside_ / name;
-    fs::copy_file(backup_path(), path);
-    test::run_sql_unguarded(path, sql);
-    return path;
-  }
-
   static Connection open(const fs::path& file) {
     auto db = open_file_read_only(file);
     EXPECT_TRUE(db.has_value()) << (db ? "" : db.error().detail);

@@ -101,6 +101,16 @@ class BackupFolderTest : public ::testing::Test {
     return written.value_or(WrittenBackup{});
   }
 
+  // A copy of the backup at backup_path(), named `name` beside it, with `sql` run on it
+  // with the guards lifted (run_sql_unguarded), so that it may also rewrite the texts of
+  // sqlite_master as a hand-made file holds them.
+  std::filesystem::path altered(const std::string& name, std::string_view sql) {
+    const std::filesystem::path path = outside_.path() / name;
+    std::filesystem::copy_file(backup_path(), path);
+    run_sql_unguarded(path, sql);
+    return path;
+  }
+
   TempFolder root_;
   std::filesystem::path data_ = root_.path() / "data";
   TempFolder outside_;
