@@ -194,6 +194,22 @@ function read_failing_after_success({ action, command, open, ...rest }) {
   };
 }
 
+// The case of a list whose read by the bulk load of a reloaded page failed (every read
+// of `command` failing), opened with `open`, and whose reload `action` fails again.
+function list_reload_failing_again({ action, command, box, open, ...rest }) {
+  return {
+    ...rest,
+    action,
+    box,
+    start: async (page) => {
+      await reload_failing(page, command);
+      await open(page);
+      await page.locator(`[data-outcome="${box}"]`).waitFor();
+    },
+    act: (page) => press(page, action),
+  };
+}
+
 // Closes the open dialog by its cancel button.
 async function cancel_dialog(page) {
   await page.locator('.modal [data-action="close-dialog"]').click();
@@ -334,33 +350,25 @@ const CASES = [
     },
     act: (page) => press(page, "refresh-records"),
   },
-  {
+  list_reload_failing_again({
     name: "a reload of the user list that fails again",
     action: "refresh-users",
+    command: "list_users",
     box: "users-error",
     text: /^利用者一覧を表示できませんでした保存できませんでした。/,
-    start: async (page) => {
-      // The list is read by the bulk load of a reloaded page, which fails.
-      await reload_failing(page, "list_users");
+    open: async (page) => {
       await nav_button(page, "利用者一覧").click();
       await wait_for_title(page, "利用者一覧");
-      await page.locator('[data-outcome="users-error"]').waitFor();
     },
-    act: (page) => press(page, "refresh-users"),
-  },
-  {
+  }),
+  list_reload_failing_again({
     name: "a reload of the staff list that fails again",
     action: "refresh-staff-members",
+    command: "list_staff_members",
     box: "staff-list-error",
     text: /^職員一覧を表示できませんでした保存できませんでした。/,
-    start: async (page) => {
-      // The list is read by the bulk load of a reloaded page, which fails.
-      await reload_failing(page, "list_staff_members");
-      await open_from_settings(page, "職員管理");
-      await page.locator('[data-outcome="staff-list-error"]').waitFor();
-    },
-    act: (page) => press(page, "refresh-staff-members"),
-  },
+    open: (page) => open_from_settings(page, "職員管理"),
+  }),
   read_failing_after_success({
     name: "an audit search that fails after one that succeeded",
     action: "search-audit",

@@ -76,11 +76,9 @@ backup_refusal_in_window() {
     fail "the refused backup is made" "$(ls -la "$(dirname "$chosen")" 2>&1)"
     return
   fi
-  run_script 'const nav = [...document.querySelectorAll("nav button")].find((b) => b.textContent.includes("管理・設定"));
-    nav.click(); return true' >/dev/null
-  sleep 0.5
-  run_script 'const card = [...document.querySelectorAll(".action-card")].find((c) => c.textContent.includes("バックアップと復元"));
-    card.click(); return true' >/dev/null
+  click_on '.main-nav [data-nav="settings"]'
+  step "the settings hub opens for the refused backup" view_is "管理・設定" || return
+  click_on '[data-nav="backup"]'
   step "the backup view opens" view_is "バックアップと復元" || return
   local before
   before="$(sha256sum <"$db")"

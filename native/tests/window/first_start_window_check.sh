@@ -45,6 +45,12 @@ shown() {
   [[ "$(run_script "return document.querySelector($(jq -nc --arg s "$1" '$s')) !== null")" == true ]]
 }
 
+# True when an element matching $1 stands and its text contains $2.
+text_shown() {
+  [[ "$(run_script "const e = document.querySelector($(jq -nc --arg s "$1" '$s'));
+    return e !== null && e.textContent.includes($(jq -nc --arg t "$2" '$t'))")" == true ]]
+}
+
 # True when no dialog is open.
 no_dialog_shown() {
   ! shown ".modal-backdrop"

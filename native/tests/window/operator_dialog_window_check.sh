@@ -7,7 +7,7 @@
 # and the back end agree on no operator (an audited change is refused). Sourced by
 # run_window_checks.sh; it uses that script's helpers, those of session.sh, and those of
 # first_start_window_check.sh and close_question_window_check.sh (make_close_data,
-# unlock_to_home, click_on, shown, step).
+# unlock_to_home, click_on, shown, text_shown, step).
 
 # Where the dialog's error, the focused control and キャンセル stand, as JSON: each whole
 # inside the dialog's shown part and the window, what holds the focus, and whether the
@@ -68,12 +68,6 @@ operator_dialog_in_window() {
   click_on '.modal [data-action="close-dialog"]'
   step "at 800x600 キャンセル closes the operator dialog" no_dialog_shown || return
   xdotool windowsize --sync "$window_id" 960 720
-}
-
-# True when an element matching $1 stands and its text contains $2.
-text_shown() {
-  [[ "$(run_script "const e = document.querySelector($(jq -nc --arg s "$1" '$s'));
-    return e !== null && e.textContent.includes($(jq -nc --arg t "$2" '$t'))")" == true ]]
 }
 
 run_check_on_own_data operator-dialog "the operator dialog" operator_dialog_in_window
