@@ -1,7 +1,7 @@
 // The current operator: the staff member recorded as the author of every change. The
 // back end forgets the operator on every unlock, so the page offers the choice again
 // when it is due, and the header's button opens it at any time.
-import { apply_auth_state_view } from "../core/lock_state.js";
+import { apply_auth_state_view, read_auth_state } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { close_dialog, close_dialog_of_kind, dialog_is_open, open_dialog } from "../core/dialogs.js";
@@ -72,12 +72,15 @@ export const confirm_operator_choice = guarded("operator", async () => {
   render_app({ reveal: outcome_boxes("confirm-operator") });
 });
 
-// "選択を解除": clears the operator. The back end clears it whatever its reply, so after
-// a failure the page forgets it all the same: it never shows an operator the user meant
-// to clear, and agrees with the back end. A failure is told where the operator choice
-// tells its errors (the dialog, while it is open, and the line under the header), and
-// the toast drops an older word of the operator, which no longer holds; after a lock it
-// is the toast.
+// "選択を解除": clears the operator. The back end clears it before it answers, so after a
+// failure it answered the page forgets it all the same: it never shows an operator the
+// user meant to clear, and agrees with the back end. A failure that came before the
+// back end cleared (a reply lost on its way) may have left the member chosen there, so
+// after a failure the page reads the lock state again and shows what the back end holds,
+// 選択を解除 included for another try; where that read fails too, the operator stays
+// forgotten. A failure is told where the operator choice tells its errors (the dialog,
+// while it is open, and the line under the header), and the toast drops an older word
+// of the operator, which no longer holds; after a lock it is the toast.
 export const clear_operator_choice = guarded("operator", async () => {
   const state = page.state;
   const { auth } = state;
@@ -92,6 +95,7 @@ export const clear_operator_choice = guarded("operator", async () => {
   } catch (failure) {
     auth.currentOperator = null;
     auth.operatorSelectId = 0;
+    if (!locked_since(mark)) await read_auth_state();
     // After a lock, which closed the dialog and which the unlock's fresh choice follows,
     // the failure is the toast, which the lock keeps.
     if (locked_since(mark)) {

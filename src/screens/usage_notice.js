@@ -20,7 +20,9 @@ export const acknowledge_usage_notice = guarded("usage-notice", async () => {
   const state = page.state;
   try {
     const info = await commands.acknowledge_trial_notice();
+    // The fresh information replaces a failure told before, of this or of a read.
     state.appInfo.value = info;
+    state.appInfo.errorMessage = "";
     close_dialog_of_kind(state, "trial-notice");
     state.message = "利用上の注意事項を確認しました。";
     open_operator_dialog_if_due();
