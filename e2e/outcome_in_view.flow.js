@@ -3,8 +3,9 @@
 // the same view left an older box standing (a CSV export cancelled after an export, a
 // record with errors after a record saved, a backup made after a restore, an empty
 // password change after the automatic lock's save), or failing as the world makes it
-// fail (a list or status read answered with the back end's failure, the operator's
-// clear against a back end whose lock-state view cannot be read). The box the page's
+// fail (a list or status read answered with the back end's failure, also the status
+// read after a backup made or restored, the operator's clear against a back end whose
+// lock-state view cannot be read or whose reply is lost). The box the page's
 // table of outcome boxes (src/shared/outcome_boxes.js) names for the action is the one
 // shown, wholly inside the window and above a form's save bar (inside the part of a
 // dialog shown, for a dialog's own error), and the pressed button stays in view with it
@@ -124,6 +125,10 @@ const READ_FAILURES = Object.freeze({
     code: "AUDIT_READ_FAILED",
     message: "操作履歴を表示できませんでした。アプリを再起動してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。",
   },
+  get_backup_status: {
+    code: "BACKUP_DATABASE_FAILED",
+    message: "バックアップを作成できませんでした。保存先と空き容量を確認してください。",
+  },
   get_sample_data_status: {
     code: "SAMPLE_DATA_FAILED",
     message: "サンプルデータを追加できませんでした。アプリの管理担当者へご相談ください。",
@@ -210,6 +215,12 @@ function list_reload_failing_again({ action, command, box, open, ...rest }) {
   };
 }
 
+// The failed status read after a backup made or restored is told too, in the view's
+// error box, though the action's own outcome is what stands in view.
+async function status_read_failure_told(page) {
+  assert.match((await texts_of(page, '[data-outcome="backup-error"]')).join(""), /保存先と空き容量を確認してください。$/);
+}
+
 // Closes the open dialog by its cancel button.
 async function cancel_dialog(page) {
   await page.locator('.modal [data-action="close-dialog"]').click();
@@ -277,6 +288,44 @@ const CASES = [
       await answer_dialogs(app, [{ path: path.join(folder, `made-${Date.now()}.tvb`) }]);
       await press(page, "create-backup");
     },
+  },
+  {
+    name: "a backup made whose status read after it fails",
+    action: "create-backup",
+    box: "backup-message",
+    text: /^バックアップを作成しました。ファイル名: status-failing-/,
+    start: async (page) => {
+      await open_from_settings(page, "バックアップと復元");
+      await settle(page, tracker);
+    },
+    act: async (page) => {
+      await fail_reads_of(page, "get_backup_status");
+      await answer_dialogs(app, [{ path: path.join(folder, `status-failing-${Date.now()}.tvb`) }]);
+      await press(page, "create-backup");
+    },
+    then: status_read_failure_told,
+  },
+  {
+    name: "a restore whose status read after it fails",
+    action: "confirm-restore-backup",
+    box: "notice",
+    text: /^バックアップからデータを復元しました。内容を反映するため、アプリを再起動してください。$/,
+    start: async (page) => {
+      backup_file = path.join(folder, `to-restore-${Date.now()}.tvb`);
+      await answer_dialogs(app, [{ path: backup_file }]);
+      await must_invoke(app, "create_backup");
+      await open_from_settings(page, "バックアップと復元");
+      await settle(page, tracker);
+    },
+    act: async (page) => {
+      await answer_dialogs(app, [{ path: backup_file }]);
+      await press(page, "inspect-backup");
+      await wait_for_dialog(page, "restore-backup");
+      await fail_reads_of(page, "get_backup_status");
+      await page.locator('.modal [data-action="confirm-restore-backup"]').click();
+      await settle(page, tracker);
+    },
+    then: status_read_failure_told,
   },
   {
     name: "a restore after a backup made",
@@ -434,6 +483,30 @@ const CASES = [
       await cancel_dialog(page);
       await fresh_home(app, tracker, ids.staff, "職員A");
     },
+  },
+  {
+    name: "a clear of the operator whose reply is lost before the back end cleared",
+    action: "clear-operator",
+    box: "operator-choice-error",
+    text: /パスワード設定を確認できませんでした。$/,
+    start: async (page) => {
+      await nav_button(page, "ホーム").click();
+      await wait_for_view(page, "ホーム");
+      await open_operator_dialog(page);
+    },
+    act: async (page) => {
+      stop_failing.push(
+        await fail_replies(page, "clear_current_operator", { code: "AUTH_STATE_FAILED", message: "パスワード設定を確認できませんでした。" }),
+      );
+      await press_in_dialog(page, "clear-operator");
+    },
+    // The page shows the member the back end still holds, and 選択を解除 to try again.
+    then: async (page) => {
+      assert.deepEqual(await texts_of(page, ".operator-status strong"), ["職員A"]);
+      assert.equal((await must_invoke(app, "get_auth_state")).currentOperator?.staffId, ids.staff);
+      assert.equal(await page.locator('.modal [data-action="clear-operator"]').count(), 1);
+    },
+    end: (page) => cancel_dialog(page),
   },
 ];
 

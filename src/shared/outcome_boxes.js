@@ -97,11 +97,15 @@ export const OUTCOME_BOXES = Object.freeze({
   "clear-csv-filters": CSV_COUNT,
   "export-csv": { boxes: [...CSV_COUNT.boxes, "notice"] },
   // Backup and restore.
-  "create-backup": { boxes: ["backup-error", "backup-message", "notice"] },
+  // A creation's and a restore's own outcome comes before the error box, which the
+  // status read after a success fills when it fails: that read's failure is told there
+  // too, but the action's own words are what is brought into view. A failure clears
+  // the status line and the toast at its start, so it shows only in the error box.
+  "create-backup": { boxes: ["backup-message", "backup-error", "notice"] },
   "inspect-backup": { boxes: ["backup-error", "backup-message"] },
   // A restore's own words are the toast's (restored; restart the application); the
   // status line under it names the safety copy.
-  "confirm-restore-backup": { boxes: ["backup-error", "notice", "backup-message"] },
+  "confirm-restore-backup": { boxes: ["notice", "backup-error", "backup-message"] },
   "refresh-backup-status": { boxes: ["backup-error", "backup-status"] },
   // Password and automatic lock.
   "save-auto-lock": { boxes: ["auth-error", "auth-message", "notice"] },

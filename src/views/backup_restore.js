@@ -108,6 +108,8 @@ const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
   backup.restoring = true;
   backup.errorMessage = "";
   backup.message = "";
+  // The toast is where a restore tells itself: an older word there is not its outcome.
+  state.message = "";
   render_app();
   const origin = sent_from(state);
   const mark = lock_mark();
