@@ -332,6 +332,54 @@ TEST_F(BackupCommandsTest, RestoreReplacesTheDataAndKeepsOnlyAnOperatorTheRestor
   EXPECT_EQ(value("get_auth_state")["currentOperator"]["staffNameSnapshot"], "山田");
 }
 
+// A restore never leaves the office without the password it had: restored data without
+// a password hash, whatever its schema version, takes the office's own (hash, algorithm
+// and time); a backup that holds a password brings its own. Either way the next unlock
+// asks for a password that somebody in the office knows.
+TEST_F(BackupCommandsTest, ARestoreNeverLeavesTheOfficeWithoutItsPassword) {
+  create_at(outside_ / "own.tvb");  // holds the password set up first
+  constexpr const char* kOffice = "New-Secret-77";
+  ASSERT_TRUE(call("change_password", {{"input",
+                                         {{"currentPassword", test::kTestPassword},
+                                          {"newPassword", kOffice},
+                                          {"newPasswordConfirmation", kOffice}}}})
+                  .ok);
+  const json office_state = value("get_auth_state");
+  const struct {
+    const char* name;
+    const char* sql;
+    const char* unlocks;
+    const char* refused;
+  } cases[] = {
+      {"its hash deleted", "DELETE FROM security_settings WHERE key = 'password_hash'", kOffice, test::kTestPassword},
+      {"every password row deleted", "DELETE FROM security_settings WHERE key LIKE 'password%'", kOffice,
+       test::kTestPassword},
+      {"an earlier schema without the settings",
+       "DROP TABLE audit_logs; DROP TABLE security_settings; DELETE FROM schema_migrations WHERE version > 3;"
+       "UPDATE backup_metadata SET value = '3' WHERE key = 'schema_version'",
+       kOffice, test::kTestPassword},
+      // Last: it gives the office the backup's password.
+      {"a password of its own", "", test::kTestPassword, kOffice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path backup = outside_ / (std::string(c.name) + ".tvb");
+    fs::copy_file(outside_ / "own.tvb", backup);
+    test::run_sql(backup, c.sql);
+    ASSERT_TRUE(call("set_current_operator", {{"staffId", 1}}).ok);
+    ASSERT_TRUE(call("restore_backup", {{"token", token_of(backup)}}).ok);
+    const json restored = value("get_auth_state");
+    EXPECT_TRUE(restored["passwordConfigured"]);
+    EXPECT_TRUE(restored["authenticated"]) << "the session stays";
+    if (std::string_view(c.unlocks) == kOffice) EXPECT_EQ(restored["passwordUpdatedAt"], office_state["passwordUpdatedAt"]);
+    ASSERT_TRUE(call("lock_app").ok);
+    EXPECT_EQ(error("setup_password", {{"input", {{"password", "Someone-Else-1"}, {"passwordConfirmation", "Someone-Else-1"}}}})["code"],
+              "PASSWORD_ALREADY_CONFIGURED");
+    EXPECT_EQ(error("unlock_app", {{"password", c.refused}})["code"], "PASSWORD_INVALID");
+    EXPECT_TRUE(call("unlock_app", {{"password", c.unlocks}}).ok);
+  }
+}
+
 TEST_F(BackupCommandsTest, ARestoreThatFailsSaysTheDataIsUnchanged) {
   create_at(outside_ / "gone.tvb");
   const std::string token = token_of(outside_ / "gone.tvb");

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/clock.h"
+#include "base/private_files.h"
 
 namespace tv {
 
@@ -28,11 +29,7 @@ void write_developer_log(const DataFolderSource& data, std::string_view code, st
   if (!folder) return;
   // Only a folder that is not pinned may be made here; a pinned one exists, and one gone
   // meanwhile is not made again.
-  if (!data.pinned()) {
-    std::error_code ec;
-    std::filesystem::create_directories(*folder, ec);
-    if (ec) return;
-  }
+  if (!data.pinned() && !create_private_folders(AT_FDCWD, *folder)) return;
   const std::string line = developer_log_line(get_unix_seconds_text(), code, operation);
   const int held = data.held_descriptor();
   const std::string name(kDeveloperLogFileName);
@@ -42,7 +39,9 @@ void write_developer_log(const DataFolderSource& data, std::string_view code, st
     // Through the descriptor of the locked folder where there is one, so the line lands
     // in that folder wherever it is and never in a folder put at its path.
     constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    fd = held >= 0 ? ::openat(held, name.c_str(), kFlags, 0644) : ::open(file.c_str(), kFlags, 0644);
+    // The account's alone, as everything in the data folder.
+    fd = held >= 0 ? ::openat(held, name.c_str(), kFlags, kPrivateFileMode)
+                   : ::open(file.c_str(), kFlags, kPrivateFileMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return;
   // One write keeps the line whole; a short write is not retried, since a retry could

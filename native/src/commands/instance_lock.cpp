@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/private_files.h"
+
 namespace tv {
 
 namespace {
@@ -37,9 +39,8 @@ bool previous_version_running(int folder_fd) {
 }  // namespace
 
 InstanceLock InstanceLock::take(const std::filesystem::path& data_folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(data_folder, ec);
-  if (ec) return unavailable();
+  // The folder, and every folder made on the way to it, is the account's alone.
+  if (!create_private_folders(AT_FDCWD, data_folder)) return unavailable();
 
   int fd;
   do {

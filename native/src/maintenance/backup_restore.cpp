@@ -24,6 +24,7 @@
 #include "maintenance/held_folder.h"
 #include "maintenance/leftover_files.h"
 #include "maintenance/schema_pages.h"
+#include "maintenance/security_settings.h"
 #include "store/audit_log.h"
 #include "store/audited_write.h"
 #include "store/database.h"
@@ -90,6 +91,18 @@ struct PreparedCandidate {
   bool operator_kept = false;
 };
 
+// A restore never leaves the office without the password it had: restored data that holds
+// no password hash (made by hand, or of an earlier schema without the settings table)
+// takes the office's current one, hash, algorithm and time, read from the live store
+// before the restore began. Otherwise anybody at the PC could set a password of their own
+// after the next lock. Restored data with a hash of its own keeps it.
+std::expected<void, DatabaseError> keep_office_password(Connection& candidate, const StoredPassword& office) {
+  if (office.empty()) return {};
+  TV_ASSIGN_OR_RETURN(const auto restored, read_security_setting(candidate, kPasswordHashKey));
+  if (restored) return {};
+  return write_stored_password(candidate, office);
+}
+
 // Makes the candidate the complete new live file: in rollback-journal mode, migrated,
 // holding exactly the tables and indexes of the current schema with values the program
 // can read (candidate_check.h), without `backup_metadata`, and with the restore's audit
@@ -101,13 +114,15 @@ std::expected<PreparedCandidate, BackupError> prepare_candidate(const std::files
                                                                 const std::string& source_name,
                                                                 const std::string& safety_name,
                                                                 std::string_view app_version,
-                                                                const CurrentOperator& actor) {
+                                                                const CurrentOperator& actor,
+                                                                const StoredPassword& office_password) {
   TV_ASSIGN_OR_RETURN(auto db,
                       open_guarded_file(candidate, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
   TV_RETURN_IF_ERROR(prepare_candidate_connection(db));
   return audited_transaction(db, &actor, [&](Connection& c) -> std::expected<Audited<PreparedCandidate>, BackupError> {
     // The same migration and checks the inspection ran on its own copy.
     TV_RETURN_IF_ERROR(migrate_and_check_candidate(c));
+    TV_RETURN_IF_ERROR(keep_office_password(c, office_password));
     TV_ASSIGN_OR_RETURN(std::string restored_at, get_local_time_text(c));
     TV_ASSIGN_OR_RETURN(const OperatorInRestoredData found, find_operator(c, actor));
 
@@ -133,12 +148,15 @@ std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesys
                                                               const OpenFile& held,
                                                               const std::string& safety_name,
                                                               std::string_view app_version,
-                                                              const CurrentOperator& actor, FileOperations& files) {
+                                                              const CurrentOperator& actor,
+                                                              const StoredPassword& office_password,
+                                                              FileOperations& files) {
   // Read as the inspection read its copy: this copy may differ from what was inspected.
   TV_RETURN_IF_ERROR(read_backup_copy(held.descriptor()));
   TV_ASSIGN_OR_RETURN(const std::filesystem::path prepared_at, backup_io(folder.path_of(candidate)));
   TV_ASSIGN_OR_RETURN(PreparedCandidate prepared,
-                      prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version, actor));
+                      prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version,
+                                                        actor, office_password));
   TV_RETURN_IF_ERROR(require_program_header(held.descriptor()));
   // Closed in rollback-journal mode, the candidate has no journal left; one that stayed
   // would not follow the file to its new name, and the data in it would be lost.
@@ -177,6 +195,10 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   TV_ASSIGN_OR_RETURN(const HeldFolder held_folder, backup_io(hold_data_folder(data)));
   // The cheap look at the chosen file first; everything else is judged on the copy.
   TV_RETURN_IF_ERROR(open_backup_file(source, files));
+  // Commands run one at a time, so the password read here is the one the office still
+  // has when the candidate takes its place.
+  TV_ASSIGN_OR_RETURN(const StoredPassword office_password,
+                      with_database(data, [](Connection& db) { return read_stored_password(db); }));
 
   const std::string seconds = get_unix_seconds_text();
   TV_RETURN_IF_ERROR(backup_io(files.create_folders(held_folder.at(kSafetyFolderName))));
@@ -205,7 +227,8 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   // live file, never another one put at the candidate's name meanwhile.
   auto held = backup_io(files.open_to_hold(held_folder.at(candidate)));
   if (!held) return give_up(held.error());
-  auto prepared = build_candidate(source, held_folder, candidate, *held, safety_name, app_version, actor, files);
+  auto prepared =
+      build_candidate(source, held_folder, candidate, *held, safety_name, app_version, actor, office_password, files);
   if (!prepared) return give_up(prepared.error());
 
   // From here until the rename no connection to the live file is open but this thread's
@@ -213,7 +236,8 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   // nobody keeps using the replaced file afterwards.
   auto exchange = begin_live_file_exchange(folder, kExchangeWait);
   if (!exchange) return give_up(exchange.error());
-  auto safety = write_backup_into(held_folder, safety_folder, safety_name, app_version, ExistingTarget::Keep, files);
+  auto safety = write_backup_into(held_folder, safety_folder, safety_name, app_version, ExistingTarget::Keep,
+                                  NewFileMode::Private, files);
   if (!safety) return give_up(safety.error());
   // Journal files of the replaced file must not be applied to the new one. The safety
   // copy's connection has already recovered and removed any that mattered.

@@ -14,6 +14,12 @@
 // candidate's name fails the restore instead of becoming the live file. All of it
 // happens through the data folder's descriptor (see HeldFolder): nothing of it is ever
 // made at the folder's old path once the folder has moved.
+//
+// The candidate (and so the live file after the rename) and the safety copy are 0600 and
+// this process's own, whatever the mode and owner of the chosen file: a backup kept on a
+// share that shows it to everybody never hands the live file to another account. And a
+// restore never leaves the office without its password: restored data that holds no
+// password hash takes the office's current one (see keep_office_password).
 #pragma once
 
 #include <expected>

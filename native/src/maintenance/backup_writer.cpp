@@ -87,7 +87,7 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, ExistingTarget existing,
-                                                            FileOperations& files) {
+                                                            NewFileMode new_file, FileOperations& files) {
   // A folder that no longer stands at its name is not opened there: SQLite would make a
   // new empty live file in whatever took its place.
   TV_ASSIGN_OR_RETURN(const std::filesystem::path live_folder, backup_io(folder.path()));
@@ -106,10 +106,13 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
   // A copy into the target in place (a file whose owner it could not be given) must not
   // go into one of the data folder's own files under another name: the live file itself.
   bool data_folder_file = false;
-  auto placed = pending->place(existing, [&](const struct stat& opened) {
-    data_folder_file = is_data_folder_file(folder, opened);
-    return !data_folder_file;
-  });
+  auto placed = pending->place(
+      existing,
+      [&](const struct stat& opened) {
+        data_folder_file = is_data_folder_file(folder, opened);
+        return !data_folder_file;
+      },
+      new_file);
   if (data_folder_file) return std::unexpected(backup_invalid(kBackupTargetMessage));
   TV_RETURN_IF_ERROR(backup_io(std::move(placed)));
   return WrittenBackup{backup_file_name(name), std::move(created_at)};
@@ -132,7 +135,8 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSour
   }
   if (!chosen) return std::unexpected(backup_io_error(chosen.error().error));
   TV_ASSIGN_OR_RETURN(WrittenBackup written,
-                      write_backup_into(folder, chosen->folder, chosen->name, app_version, existing, files));
+                      write_backup_into(folder, chosen->folder, chosen->name, app_version, existing,
+                                        NewFileMode::AsAPlainWrite, files));
   written.file_name = backup_file_name(target);
   if (record_last_backup) {
     // Once the file is in place, and only while the data folder still stands where it

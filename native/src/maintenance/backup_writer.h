@@ -41,10 +41,12 @@ struct WrittenBackup {
 // name (see is_data_folder_file: the live file itself, as a hard link). A failure
 // at any step up to the final rename leaves neither the temporary file nor a journal of
 // it beside the target, and a file already at the target as it was.
+// A file new at the target is made as `new_file` says: as a plain write makes it in a
+// folder of the person's, 0600 for a safety copy in the data folder.
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, ExistingTarget existing,
-                                                            FileOperations& files);
+                                                            NewFileMode new_file, FileOperations& files);
 
 // Writes a backup of the live database of `data` to the path `target` (with its
 // extension made "tvb"), as write_backup_into does, the path resolved as a chosen path is

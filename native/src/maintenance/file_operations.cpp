@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "base/data_folder_source.h"
+#include "base/private_files.h"
 #include "base/same_file.h"
 
 namespace tv {
@@ -145,40 +146,15 @@ std::optional<int> read_sysctl(const char* path) {
 class SystemFileOperations final : public FileOperations {
  public:
   std::expected<void, std::error_code> create_folders(const FileAt& folder) override {
-    // Down from the folder held (or the root, or the working folder), one component at a
-    // time, each made in the one above it and then opened through it.
-    const std::filesystem::path& path = folder.name;
-    OpenFile here;
-    int current = folder.folder;
-    if (path.is_absolute()) {
-      auto root = open_file(FileAt("/"), O_PATH | O_DIRECTORY);
-      if (!root) return std::unexpected(root.error());
-      here = std::move(*root);
-      current = here.descriptor();
-    }
-    for (const std::filesystem::path& part : path.relative_path()) {
-      if (part.empty() || part == ".") continue;
-      if (part != ".." && ::mkdirat(current, part.c_str(), 0777) != 0 && errno != EEXIST) {
-        return std::unexpected(last_error());
-      }
-      auto next = open_file(FileAt(current, part), O_PATH | O_DIRECTORY);
-      if (!next) return std::unexpected(next.error());
-      here = std::move(*next);
-      current = here.descriptor();
-    }
-    return {};
+    return create_private_folders(folder.folder, folder.name);
   }
 
   std::expected<void, std::error_code> copy_file(const FileAt& from, const FileAt& to) override {
     auto source = open_regular(from, O_RDONLY);
     if (!source) return std::unexpected(source.error());
-    struct stat info {};
-    if (::fstat(source->descriptor(), &info) != 0) return std::unexpected(last_error());
-    auto copy = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    auto copy = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kPrivateFileMode);
     if (!copy) return std::unexpected(copy.error());
-    if (auto copied = copy_bytes(source->descriptor(), copy->descriptor()); !copied) return copied;
-    (void)::fchmod(copy->descriptor(), info.st_mode & 07777);
-    return {};
+    return copy_bytes(source->descriptor(), copy->descriptor());
   }
 
   std::expected<OpenFile, std::error_code> create_new_file(const FileAt& path) override {

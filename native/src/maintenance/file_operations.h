@@ -106,16 +106,17 @@ class FileOperations {
   virtual ~FileOperations() = default;
 
   // Creates `folder` with every missing parent (each one made in the one above it, held
-  // open: a folder held is never made anew at its path); a folder that exists already is
-  // success.
+  // open: a folder held is never made anew at its path), each folder made the account's
+  // alone (see private_files.h: only folders of the data folder are made this way); a
+  // folder that exists already is success.
   virtual std::expected<void, std::error_code> create_folders(const FileAt& folder) = 0;
 
   // Copies the bytes of `from` into a new file `to`; fails when anything is at `to`. The
   // source is opened without blocking and must be a regular file on that descriptor
   // (else not_a_regular_file()), so a pipe or device put at its name never holds the
-  // thread. The copy is made 0600, so no other user can open it while it is written, and
-  // takes the permission bits of `from` once whole (a mode that cannot be set leaves it
-  // 0600).
+  // thread. The copy is made 0600 and this process's own, and stays so whatever `from`'s
+  // mode and owner: it is a private copy in the data folder (a restore's candidate, which
+  // becomes the live file), never handed to anybody `from` was open to.
   virtual std::expected<void, std::error_code> copy_file(const FileAt& from,
                                                          const FileAt& to) = 0;
 

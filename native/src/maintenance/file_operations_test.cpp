@@ -3,6 +3,7 @@
 #include "maintenance/file_operations.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -52,14 +53,36 @@ TEST_F(FileOperationsTest, MetadataFollowsLinksAndLinkMetadataDoesNot) {
   EXPECT_TRUE(is_not_found(missing.error()));
 }
 
-// A copy (a restore's working file, a safety copy) keeps the mode of the file it copies,
-// as a plain copy does; it is private only while it is written.
-TEST_F(FileOperationsTest, CopyTakesTheSourcesModeOnceWhole) {
-  const fs::path source = write("source", "data");
-  fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(files_.copy_file(source, folder_ / "copy").has_value());
-  EXPECT_EQ(fs::status(folder_ / "copy").permissions() & fs::perms::mask,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// A copy is a restore's private candidate, which becomes the live file: it is 0600
+// whatever the mode of the file it copies (a backup on a share that shows it to everybody
+// must not hand the live file to another account).
+TEST_F(FileOperationsTest, ACopyIsPrivateWhateverTheSourcesMode) {
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::group_read, fs::perms::all,
+                               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read}) {
+    const fs::path source = write("source", "data");
+    fs::permissions(source, mode);
+    const fs::path copy = folder_ / "copy";
+    ASSERT_TRUE(files_.copy_file(source, copy).has_value());
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::file_bytes(copy), "data");
+    fs::remove(copy);
+    fs::permissions(source, fs::perms::owner_all);
+    fs::remove(source);
+  }
+}
+
+// The folders it makes are those of the data folder: 0700 whatever the umask, and one
+// that exists keeps its mode.
+TEST_F(FileOperationsTest, FoldersAreMadePrivate) {
+  const mode_t old_mask = ::umask(002);
+  const auto made = files_.create_folders(folder_ / "a" / "b");
+  ::umask(old_mask);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(fs::status(folder_ / "a").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder_ / "a" / "b").permissions(), fs::perms::owner_all);
+  fs::permissions(folder_ / "a", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  ASSERT_TRUE(files_.create_folders(folder_ / "a" / "c").has_value());
+  EXPECT_EQ(fs::status(folder_ / "a").permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 TEST_F(FileOperationsTest, CopyRefusesAnExistingTargetAndRemoveRefusesNothing) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/private_files.h"
 #include "base/same_file.h"
 #include "maintenance/folder_entries.h"
 
@@ -91,9 +92,7 @@ std::expected<HeldFolder, std::error_code> hold_data_folder(const DataFolderSour
     return HeldFolder(OpenFile(copy), std::move(paths->named), std::move(through));
   }
   if (!data.pinned()) {
-    std::error_code ec;
-    std::filesystem::create_directories(paths->named, ec);
-    if (ec) return std::unexpected(ec);
+    if (auto made = create_private_folders(AT_FDCWD, paths->named); !made) return std::unexpected(made.error());
   }
   const int fd = open_folder_at(AT_FDCWD, paths->named.c_str(), O_PATH);
   if (fd < 0) return std::unexpected(last_error());

@@ -15,6 +15,7 @@
 
 #include "base/data_folder_source.h"
 #include "base/file_name.h"
+#include "base/private_files.h"
 #include "base/same_file.h"
 #include "maintenance/own_temporaries.h"
 #include "store/try.h"
@@ -231,7 +232,7 @@ std::expected<void, std::error_code> PendingFile::name_unnamed(std::string_view 
   return {};
 }
 
-std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTarget existing) {
+std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTarget existing, NewFileMode new_file) {
   if (existing == ExistingTarget::Replace) {
     // A mode that cannot be read is not guessed: a private file must not come back open.
     auto old = files_->link_metadata(folder_.at(target_));
@@ -246,12 +247,13 @@ std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTa
     fresh.owner = own.st_uid;
     fresh.group = own.st_gid;
   }
-  fresh.mode = kNewFileMode & ~process_umask();
+  fresh.mode = new_file == NewFileMode::Private ? kPrivateFileMode : kNewFileMode & ~process_umask();
   return fresh;
 }
 
 std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
-                                                        const std::function<bool(const struct stat&)>& may_copy_into) {
+                                                        const std::function<bool(const struct stat&)>& may_copy_into,
+                                                        NewFileMode new_file) {
   auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
     discard();
     return std::unexpected(error);
@@ -277,7 +279,7 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
   }
   // Whole now: the temporary takes the mode it is to have. One that cannot be set (a file
   // system without modes) leaves the temporary's own, which is no reason to fail.
-  auto mode = placed_mode(existing);
+  auto mode = placed_mode(existing, new_file);
   if (!mode) return give_up(mode.error());
   (void)files_->take_mode_and_owner(file_, *mode);
   // Through the descriptor it was made with (SQLite wrote a database through a copy of

@@ -57,6 +57,14 @@ enum class ExistingTarget {
   Keep,     // the placing fails with `file_exists` and the file stays
 };
 
+// The mode a file gets that is new at the target (a replaced file's own is kept).
+enum class NewFileMode {
+  AsAPlainWrite,  // what a plain write makes under the process's umask: a file the person
+                  // places in a folder of their own
+  Private,        // 0600 whatever the umask: a file of the data folder (a safety copy),
+                  // the account's alone
+};
+
 // What is written. A database is filled by SQLite through sqlite_path() and is never an
 // empty file; it is never written where its folder takes no new file. Plain bytes come
 // through write().
@@ -117,8 +125,10 @@ class PendingFile {
   // `permission_denied`, the target untouched. A failure before the first byte of the
   // target is written gives the whole copy beside it up too; one after leaves it there.
   // Once placed, whole copies that earlier writes of this target left are removed.
+  // A file new at the target gets `new_file`'s mode.
   std::expected<void, std::error_code> place(ExistingTarget existing,
-                                             const std::function<bool(const struct stat&)>& may_copy_into = {});
+                                             const std::function<bool(const struct stat&)>& may_copy_into = {},
+                                             NewFileMode new_file = NewFileMode::AsAPlainWrite);
 
   // Closes and removes the temporary, while its name still names the file made for it
   // (one that another user swapped in is left, and the file made here emptied, so no
@@ -170,7 +180,7 @@ class PendingFile {
   bool remove_if_still(const std::filesystem::path& name, const OpenFile& held);
 
   // The mode and owner the temporary takes before it is placed.
-  std::expected<FileMetadata, std::error_code> placed_mode(ExistingTarget existing);
+  std::expected<FileMetadata, std::error_code> placed_mode(ExistingTarget existing, NewFileMode new_file);
 
   // Once placed: earlier whole copies of this target are of no more use.
   void forget_whole_copies();

@@ -56,6 +56,29 @@ std::expected<void, DatabaseError> upsert_security_setting(Connection& db, std::
   return run_bound(db, kUpsertSetting, key, value);
 }
 
+std::expected<StoredPassword, DatabaseError> read_stored_password(Connection& db) {
+  TV_ASSIGN_OR_RETURN(auto statement,
+                      prepare_bound(db,
+                                    "SELECT key, value, updated_at FROM security_settings WHERE key IN (?1, ?2, ?3) "
+                                    "AND EXISTS (SELECT 1 FROM security_settings WHERE key = ?1) ORDER BY key",
+                                    kPasswordHashKey, kPasswordAlgorithmKey, kPasswordUpdatedAtKey));
+  return collect_rows(statement, [](const Statement& row) -> std::expected<StoredPasswordRow, DatabaseError> {
+    StoredPasswordRow read;
+    TV_RETURN_IF_ERROR(read_text_columns(row, 0, {&read.key, &read.value, &read.updated_at}));
+    return read;
+  });
+}
+
+std::expected<void, DatabaseError> write_stored_password(Connection& db, const StoredPassword& password) {
+  for (const StoredPasswordRow& row : password) {
+    TV_RETURN_IF_ERROR(run_bound(db,
+                                 "INSERT INTO security_settings (key, value, updated_at) VALUES (?1, ?2, ?3) "
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
+                                 row.key, row.value, row.updated_at));
+  }
+  return {};
+}
+
 std::expected<SecurityState, SecurityError> read_security_state(Connection& db) {
   TV_ASSIGN_OR_RETURN(auto select, db.prepare(kSelectSetting));
   TV_ASSIGN_OR_RETURN(const auto hash, read_with(select, kPasswordHashKey));

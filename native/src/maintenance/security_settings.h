@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/data_folder_source.h"
 #include "base/reply_records.h"
@@ -46,6 +47,19 @@ std::expected<std::optional<std::string>, DatabaseError> read_security_setting(C
 // milliseconds.
 std::expected<void, DatabaseError> upsert_security_setting(Connection& db, std::string_view key,
                                                            std::string_view value);
+
+// The office's password as stored: the rows of its hash, its algorithm and the time it
+// was set, each with the time its row was written; empty where no hash is stored.
+struct StoredPasswordRow {
+  std::string key, value, updated_at;
+};
+using StoredPassword = std::vector<StoredPasswordRow>;
+
+// Reads the stored password on `db`, one statement.
+std::expected<StoredPassword, DatabaseError> read_stored_password(Connection& db);
+
+// Writes the rows of `password` as they were read, each replacing the row of its key.
+std::expected<void, DatabaseError> write_stored_password(Connection& db, const StoredPassword& password);
 
 // Reads the state on `db` (inside its transaction when one is open). A missing or
 // unparsable `auto_lock_minutes` reads as 15; any parsable signed 64-bit decimal is taken

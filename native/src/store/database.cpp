@@ -2,12 +2,14 @@
 // creates, migrates and seeds it before every operation.
 #include "store/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <system_error>
 #include <utility>
 
 #include "base/data_folder_source.h"
+#include "base/private_files.h"
 #include "store/live_file_gate.h"
 #include "store/schema.h"
 #include "base/utf8.h"
@@ -72,8 +74,9 @@ std::expected<Connection, DatabaseError> open_initialised(const std::filesystem:
   // away since it was checked is not made again.
   std::error_code ec;
   if (!db && may_create && !std::filesystem::is_directory(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(DatabaseError::io(ec.message()));
+    if (auto made = create_private_folders(AT_FDCWD, folder); !made) {
+      return std::unexpected(DatabaseError::io(made.error().message()));
+    }
     db = open_connection(database_file(folder));
   }
   if (!db) return db;

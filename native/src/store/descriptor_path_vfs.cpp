@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/data_folder_source.h"
+#include "base/private_files.h"
 
 namespace tv {
 
@@ -141,6 +142,11 @@ struct PlatformCalls {
 PlatformCalls platform;
 
 int open_call(const char* path, int flags, int mode) {
+  // Every file SQLite makes for this program is the account's alone (see
+  // base/private_files.h): the live database and its journals, a restore's candidate's
+  // journals, its own temporary files. It makes none in a folder of the person's: a
+  // backup there is filled into a file this program made first, whose mode stays.
+  if ((flags & O_CREAT) != 0) mode &= static_cast<int>(kPrivateFileMode);
   if (is_beside_held(path)) return open_beside_held(flags);
   auto at = through_descriptor(path);
   if (!at) return platform.open(path, flags, mode);
