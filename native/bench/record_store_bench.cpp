@@ -37,6 +37,7 @@
 #include "commands/test_application.h"
 #include "commands/dispatch.h"
 #include "commands/process_start.h"
+#include "maintenance/leftover_files.h"
 #include "ratio_report.h"
 #include "record_texts.h"
 #include "base/scripted_dialogs.h"
@@ -572,6 +573,49 @@ void register_backup(std::vector<ReportCase>& cases, std::int64_t size) {
   cases.push_back({label, std::to_string(size), command, tool, "sqlite3 tool, VACUUM INTO", Goal::TwiceFloor, ""});
 }
 
+// A start of the window or the test host: claim_data_folder (the instance lock, the pin,
+// the narrowing of an install left open to other accounts, the sweep of leftovers),
+// beside the same start without the narrowing (the lock, the pin and the sweep alone).
+// The install is one of its own in the scratch folder, as every start after the first
+// meets it: a live file, a developer log and 30 safety copies, all private already. The
+// narrowing reads no database, so the records' number does not matter.
+void register_start(std::vector<ReportCase>& cases, std::int64_t size) {
+  static const auto install = [](Fixture& f) {
+    const std::filesystem::path folder = f.db.scratch_folder / "start-install";
+    if (!std::filesystem::exists(folder / kDatabaseFileName)) {
+      (void)initialize_database_at(folder);
+      std::ofstream(folder / "developer.log") << "occurred_at=1\terror_code=X\toperation=y\n";
+      std::filesystem::create_directories(folder / "restore-backups");
+      for (int i = 0; i < 30; ++i) {
+        std::ofstream(folder / "restore-backups" / ("トルバネル_before_restore_" + std::to_string(i) + ".tvb")) << "x";
+      }
+      // A first start narrows it once; the ones measured meet it narrowed.
+      auto app = tv::test::make_application(folder);
+      (void)claim_data_folder(*app);
+    }
+    return folder;
+  };
+  const auto held = [](benchmark::State& state, const InstanceLock& lock) {
+    if (lock.state() == InstanceLock::State::Held) return true;
+    state.SkipWithError("the start install could not be locked");
+    return false;
+  };
+  add_case(cases, size, "claim_data_folder (start)", Goal::AddedCost,
+           {[held](benchmark::State& state, Fixture& f) {
+              auto app = tv::test::make_application(install(f));
+              InstanceLock lock = claim_data_folder(*app);
+              return held(state, lock);
+            },
+            "lock, pin, leftovers",
+            [held](benchmark::State& state, Fixture& f) {
+              auto app = tv::test::make_application(install(f));
+              InstanceLock lock = InstanceLock::take(install(f));
+              app->pin_to(lock.folder(), lock.descriptor());
+              if (lock.state() == InstanceLock::State::Held) remove_leftover_files_at(lock.descriptor());
+              return held(state, lock);
+            }});
+}
+
 // The benchmarks of one size, reads first so that the records the writes add come last.
 void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
   const std::string kBare = "same SQL, bare";
@@ -632,6 +676,7 @@ void register_size(std::vector<ReportCase>& cases, std::int64_t size) {
   for (const char* which : {"month", "user", "all"}) register_csv_export(cases, size, which);
   register_owner_kept_csv_export(cases, size);
   register_backup(cases, size);
+  if (size == kSizes.front()) register_start(cases, size);
 
   add_case(cases, size, "create_support_record", Goal::TwiceFloor,
            {command("create_support_record", [](Fixture& f) { return f.create_args; }), kBare,
