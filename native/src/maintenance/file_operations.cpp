@@ -21,6 +21,7 @@
 #include "base/data_folder_source.h"
 #include "base/private_files.h"
 #include "base/same_file.h"
+#include "base/stop_request.h"
 
 namespace tv {
 namespace {
@@ -119,12 +120,16 @@ std::chrono::milliseconds lease_wait_bound() {
 // open_regular, waiting for a lease on the file to break as a plain open would: an open
 // without blocking of a leased file starts the break and fails with EWOULDBLOCK, so it
 // is tried again, in growing pauses, until the holder let go or the bound is reached.
+// A stop asked for (stop_request.h) ends the wait at the next pause, within 200 ms, with
+// `operation_canceled`: the process is to end, and a holder that never lets go would
+// keep it for the whole bound.
 std::expected<OpenFile, std::error_code> open_regular_waiting_for_lease(const FileAt& at, int flags) {
   auto file = open_regular(at, flags);
   if (file || file.error() != std::errc::operation_would_block) return file;
   const auto until = std::chrono::steady_clock::now() + lease_wait_bound();
   auto pause = std::chrono::milliseconds(5);
   while (std::chrono::steady_clock::now() < until) {
+    if (stop_requested()) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(200));
     file = open_regular(at, flags);

@@ -186,7 +186,9 @@ class FileOperations {
   // not_a_regular_file() once opened without blocking. A file under a lease (as a file
   // server holds one) is waited for as a plain write waits for the lease to break, but
   // never longer than the kernel's lease-break time and a second: the caller's thread
-  // may block that long (the writers run on a task's worker). (Opened without O_CREAT,
+  // may block that long (the writers run on a task's worker). A stop asked for
+  // (base/stop_request.h) ends the wait within 200 ms with `operation_canceled`, nothing
+  // opened; a file that opens at once is opened whatever was asked. (Opened without O_CREAT,
   // it escapes the kernel's check of sticky folders: see kernel_allows_create_open.)
   virtual std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) = 0;
 

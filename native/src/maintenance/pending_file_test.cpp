@@ -11,11 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/stop_request.h"
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
 #include "maintenance/own_temporaries.h"
@@ -378,6 +382,13 @@ class OwnerKeptWriteTest : public ::testing::Test {
 // or in the private place (a folder that takes no new file).
 enum class TempPlace { Unnamed, Unnameable, Named, Private };
 
+std::string place_name(TempPlace place) {
+  return place == TempPlace::Unnamed      ? "unnamed"
+         : place == TempPlace::Unnameable ? "unnamed, not to be named"
+         : place == TempPlace::Named      ? "named"
+                                          : "private";
+}
+
 void make_temporary_in(test::FailingFileOperations& files, TempPlace place) {
   if (place == TempPlace::Unnameable) files.fail_every("name_unnamed_file", std::errc::operation_not_permitted);
   if (place == TempPlace::Named) files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
@@ -387,22 +398,30 @@ void make_temporary_in(test::FailingFileOperations& files, TempPlace place) {
   }
 }
 
+// The system's folder for temporary files, while one lives: a folder of the test's own
+// ($TMPDIR), so that what a write leaves in the private place can be seen.
+class PrivatePlace {
+ public:
+  PrivatePlace() : had_(std::getenv("TMPDIR") != nullptr), earlier_(had_ ? std::getenv("TMPDIR") : "") {
+    ::setenv("TMPDIR", folder_.path().c_str(), 1);
+  }
+  ~PrivatePlace() { had_ ? (void)::setenv("TMPDIR", earlier_.c_str(), 1) : (void)::unsetenv("TMPDIR"); }
+  PrivatePlace(const PrivatePlace&) = delete;
+  PrivatePlace& operator=(const PrivatePlace&) = delete;
+
+  const fs::path& path() const { return folder_.path(); }
+  fs::path operator/(const fs::path& child) const { return folder_ / child; }
+
+ private:
+  test::TempFolder folder_;
+  bool had_;
+  std::string earlier_;
+};
+
 TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatWasThere) {
-  // The system's folder for temporary files, a folder of the test's own.
-  test::TempFolder private_place;
-  const char* earlier_tmpdir = std::getenv("TMPDIR");
-  const std::string kept_tmpdir = earlier_tmpdir != nullptr ? earlier_tmpdir : "";
-  ::setenv("TMPDIR", private_place.path().c_str(), 1);
-  struct PutBack {
-    bool had;
-    std::string value;
-    ~PutBack() { had ? (void)::setenv("TMPDIR", value.c_str(), 1) : (void)::unsetenv("TMPDIR"); }
-  } put_back{earlier_tmpdir != nullptr, kept_tmpdir};
+  const PrivatePlace private_place;
   for (const TempPlace place : {TempPlace::Unnamed, TempPlace::Unnameable, TempPlace::Named, TempPlace::Private}) {
-    const std::string kind = place == TempPlace::Unnamed      ? "unnamed"
-                             : place == TempPlace::Unnameable ? "unnamed, not to be named"
-                             : place == TempPlace::Named      ? "named"
-                                                              : "private";
+    const std::string kind = place_name(place);
     test::FailingFileOperations recorder;
     make_temporary_in(recorder, place);
     ASSERT_TRUE(write(recorder).has_value()) << kind;
@@ -492,6 +511,140 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
       }
     }
   }
+}
+
+// A process of this user's that holds a lease on `path` and never lets go: told of a
+// write, it keeps holding, so only the kernel ends the lease, once its lease-break time
+// is over. Killed when this goes away.
+class NeverYieldingLeaseHolder {
+ public:
+  explicit NeverYieldingLeaseHolder(const fs::path& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      sigset_t io;
+      sigemptyset(&io);
+      sigaddset(&io, SIGIO);
+      ::sigprocmask(SIG_BLOCK, &io, nullptr);  // the kernel's notice of a write is never taken
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      const char answer = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &answer, 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    held_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+  }
+  ~NeverYieldingLeaseHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  NeverYieldingLeaseHolder(const NeverYieldingLeaseHolder&) = delete;
+  NeverYieldingLeaseHolder& operator=(const NeverYieldingLeaseHolder&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+// Asks for the stop from another thread a moment after it is made, as the hosts' stop
+// does while a write waits; takes the request back when it goes away.
+class StopSoon {
+ public:
+  StopSoon() : thread_([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    request_stop();
+  }) {}
+  ~StopSoon() {
+    thread_.join();
+    withdraw_stop_request();
+  }
+  StopSoon(const StopSoon&) = delete;
+  StopSoon& operator=(const StopSoon&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+// The kernel's lease-break time, after which it ends a lease itself: how long a write
+// waits for a holder that never lets go.
+int lease_break_seconds() {
+  std::ifstream setting("/proc/sys/fs/lease-break-time");
+  int seconds = 45;
+  setting >> seconds;
+  return seconds;
+}
+
+// A stop asked for while the write waits for a lease that is never let go ends the
+// wait, whether it comes at the target's first open or at the copy into it, wherever
+// the temporary was made: the write is given up, the target and its other name hold
+// the earlier bytes, and nothing of the write is left beside it or in the private
+// place. A write that needs no wait goes on whatever was asked.
+TEST_F(OwnerKeptWriteTest, AStopEndsAWaitForALeaseThatIsNeverLetGo) {
+  if (lease_break_seconds() < 20) GTEST_SKIP() << "a lease-break time too short to tell a cut wait";
+  if (!NeverYieldingLeaseHolder(target()).held()) GTEST_SKIP() << "no leases on this file system";
+  const PrivatePlace private_place;
+  struct Case {
+    const char* name;
+    PendingContent content;
+    bool leased_at_start;  // else only once the new content is whole, before it is placed
+  };
+  const Case cases[] = {
+      {"a plain write, leased at its start", PendingContent::Plain, true},
+      {"a plain write, leased before the copy in", PendingContent::Plain, false},
+      {"a database, leased before the copy in", PendingContent::SqliteDatabase, false},
+  };
+  for (const TempPlace place : {TempPlace::Unnamed, TempPlace::Unnameable, TempPlace::Named, TempPlace::Private}) {
+    for (const Case& c : cases) {
+      // A database is never made in the private place; a lease at the start is met
+      // before any temporary is made.
+      if (c.content == PendingContent::SqliteDatabase && place == TempPlace::Private) continue;
+      if (c.leased_at_start && place != TempPlace::Unnamed) continue;
+      const std::string trace = std::string(c.name) + ", " + place_name(place) + " temporary";
+      test::FailingFileOperations files;
+      make_temporary_in(files, place);
+      std::optional<NeverYieldingLeaseHolder> holder;
+      std::optional<StopSoon> stop;
+      std::chrono::steady_clock::time_point leased;
+      auto lease = [&] {
+        holder.emplace(target());
+        leased = std::chrono::steady_clock::now();
+        stop.emplace();
+        return holder->held();
+      };
+      auto written = [&]() -> std::expected<void, std::error_code> {
+        if (c.leased_at_start && !lease()) return std::unexpected(std::make_error_code(std::errc::no_lock_available));
+        auto pending = create_beside(target(), kCsvTempPrefix, c.content, files);
+        if (!pending) return std::unexpected(pending.error());
+        if (auto bytes = pending->write(new_); !bytes) return bytes;
+        if (!c.leased_at_start && !lease()) return std::unexpected(std::make_error_code(std::errc::no_lock_available));
+        return pending->place(ExistingTarget::Replace);
+      }();
+      const auto waited = std::chrono::steady_clock::now() - leased;
+      stop.reset();
+      holder.reset();
+      // Not a speed goal: the uncut wait is the lease-break time (45 s unless set), the
+      // cut one ends within a second; the bound only tells the two apart on a slow machine.
+      ASSERT_FALSE(written.has_value()) << trace << ": written after the lease-break time";
+      EXPECT_EQ(written.error(), std::errc::operation_canceled) << trace << ": " << written.error().message();
+      EXPECT_LT(waited, std::chrono::seconds(10)) << trace;
+      EXPECT_EQ(test::file_bytes(target()), old_) << trace;
+      EXPECT_EQ(test::file_bytes(folder_ / "b.csv"), old_) << trace;
+      EXPECT_EQ(test::names_in(folder_.path()), (std::vector<std::string>{"a.csv", "b.csv"})) << trace;
+      EXPECT_TRUE(test::names_in(private_place.path()).empty()) << trace;
+    }
+  }
+  request_stop();
+  const bool written = write(system_file_operations()).has_value();
+  withdraw_stop_request();
+  EXPECT_TRUE(written) << "a write without a lease was given up on a stop";
+  EXPECT_EQ(test::file_bytes(target()), new_);
 }
 
 }  // namespace

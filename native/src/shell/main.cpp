@@ -1,15 +1,20 @@
 // The program's entry and start-up: claims the data folder (one running instance per
 // folder), wires the command core into the GTK + WebKitGTK shell, opens the window "main"
 // with the embedded page, runs the start-up hook once and then the event loop until the
-// window closes (a close request asks the page first, see close_guard.h). The program
-// reads no command-line arguments.
+// window closes (a close request asks the page first, see close_guard.h) or SIGTERM
+// comes; either way any wait for a file's lease is given up (see base/stop_request.h)
+// before the calls in progress are waited for. The program reads no command-line
+// arguments.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "base/stop_request.h"
 #include "config/application_context.h"
 #include "commands/application.h"
 #include "commands/command_runner.h"
@@ -39,6 +44,15 @@ constexpr bool kControlledByAutomation = false;
 [[noreturn]] void fail_to_run(const char* reason) {
   std::fprintf(stderr, "error while running the application: %s\n", reason);
   std::exit(101);
+}
+
+// SIGTERM ends the event loop as a closed window does, so that the program ends the same
+// clean way: its default action would kill the process in the middle of a write, leaving
+// the write's own files beside the user's. Taken once; a second one kills as usual.
+gboolean stop_on_sigterm(gpointer) {
+  request_stop();
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -80,9 +94,12 @@ void run() {
 
   setup_application(app);
 
+  g_unix_signal_add(SIGTERM, stop_on_sigterm, nullptr);
   gtk_main();
 
-  // The window is gone: answer any dialog still open, then let queued calls finish.
+  // The window is gone or SIGTERM came: a write waiting for a lease gives up, any dialog
+  // still open is answered, then the queued calls and tasks finish.
+  request_stop();
   dialogs.shut_down();
   runner.reset();
 }

@@ -15,7 +15,9 @@
 # 800x600 the operator dialog's error and its focused button stand whole in the dialog
 # (operator_dialog_window_check.sh); a backup the inspection refuses, chosen in the real
 # open dialog, shows its refusal in view and no confirmation at 960x720 and 800x600
-# (backup_refusal_window_check.sh).
+# (backup_refusal_window_check.sh); a backup waiting for a lease that is never let go,
+# chosen in the real save dialog, ends with the program on SIGTERM and on the window's
+# close, its target untouched (lease_stop_window_check.sh).
 # Every check that drives the page opens and ends its WebDriver session through
 # session.sh; the checks that make their data folder first do it through the test host
 # with test_host.sh.
@@ -396,6 +398,10 @@ source "$here/operator_dialog_window_check.sh"
 # --- A refused backup ---------------------------------------------------------------------
 
 source "$here/backup_refusal_window_check.sh"
+
+# --- A backup waiting for a lease, ended by SIGTERM and by the close --------------------
+
+source "$here/lease_stop_window_check.sh"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -1,7 +1,8 @@
 // The test host: one running application (its own lock state, its own pending backup
 // selection) served over HTTP on 127.0.0.1 in place of the window, for the page tests.
 // Prints "listening http://127.0.0.1:PORT" as its first line on standard output, and runs
-// until SIGINT or SIGTERM, after which it finishes the calls in progress and exits 0.
+// until SIGINT or SIGTERM, after which it gives up any wait for a file's lease (see
+// base/stop_request.h), finishes the calls in progress and exits 0.
 // Like the window it holds the data folder's instance lock while it runs: on a folder in
 // use it prints one line on standard error and exits 1 before listening.
 #include <pthread.h>
@@ -23,6 +24,7 @@
 #include "commands/command_runner.h"
 #include "commands/process_start.h"
 #include "base/scripted_dialogs.h"
+#include "base/stop_request.h"
 
 namespace {
 
@@ -93,12 +95,15 @@ int main(int argc, char** argv) {
   }
   std::cout << "listening http://127.0.0.1:" << port << std::endl;
 
-  std::atomic<bool> stop_requested{false};
+  std::atomic<bool> signalled{false};
   std::atomic<bool> finished{false};
   std::thread stopper([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
-    stop_requested = true;
+    signalled = true;
+    // Before the server waits for the calls in progress: a write waiting for a lease
+    // that is never let go would hold it for the kernel's whole lease-break time.
+    request_stop();
     // A stop before the server loop has started would be lost: wait until it runs.
     while (!finished && !server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!finished) server.stop();
@@ -106,10 +111,10 @@ int main(int argc, char** argv) {
 
   const bool listened = server.listen_after_bind();
   finished = true;
-  if (!stop_requested) pthread_kill(stopper.native_handle(), SIGTERM);
+  if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
 
-  if (!stop_requested && !listened) {
+  if (!signalled && !listened) {
     std::cerr << "torvanelis-test-host: the server stopped unexpectedly\n";
     return 1;
   }
