@@ -31,12 +31,7 @@ if (($(cat /proc/sys/fs/lease-break-time 2>/dev/null || echo 45) < 20)); then
   exit 77
 fi
 
-failures=0
-check() {  # check NAME CONDITION-COMMAND...
-  local name="$1"
-  shift
-  if "$@"; then echo "PASS: $name"; else echo "FAIL: $name"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/host_checks.sh"
 # Waits up to 10 s for a line matching PATTERN in FILE.
 await_line() {
   for _ in $(seq 1 200); do
@@ -49,21 +44,8 @@ await_line() {
 mkdir -p "$work/tmp" "$work/out"
 TMPDIR="$work/tmp" "$host" --data-dir "$work/data" >"$work/host.out" 2>"$work/host.err" &
 host_pid=$!
-await_line "$work/host.out" '^listening '
-url="$(sed -n 's/^listening //p' "$work/host.out")"
-if [[ -z "$url" ]]; then
-  echo "FAIL: the host starts ($(cat "$work/host.err"))"
-  exit 1
-fi
-invoke() {  # invoke COMMAND JSON: the reply's text
-  curl -sS --max-time 10 -X POST "$url/invoke/$1" -d "$2"
-}
-answer_dialog() {  # answer_dialog PATH: the next dialog answers PATH
-  curl -sS --max-time 10 -X POST "$url/dialog/answers" -d "[{\"path\":\"$1\"}]" >/dev/null
-}
-invoke setup_password '{"input":{"password":"Correct-Horse-42","passwordConfirmation":"Correct-Horse-42"}}' >/dev/null
-invoke create_initial_staff_member \
-  '{"input":{"staffCode":"","displayName":"山田","sortOrder":1,"memo":"","isArchived":false}}' >/dev/null
+await_listening "$work/host.out" "$work/host.err" "the host"
+set_up_office
 # Without a lease the backup is written: what fails below fails for the lease alone.
 answer_dialog "$work/out/first.tvb"
 check "a backup without a lease is created" grep -q '"status":"created"' <<<"$(invoke create_backup '{}')"

@@ -21,12 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check NAME CONDITION-COMMAND...
-  local name="$1"
-  shift
-  if "$@"; then echo "PASS: $name"; else echo "FAIL: $name"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/host_checks.sh"
 
 data="$work/data"
 # Every file of the folder with its size, modification time and content hash.
@@ -39,24 +34,11 @@ mkdir -p "$data"
 echo 1234 >"$data/torvanelis.lock"
 "$host" --data-dir "$data" >"$work/first.out" 2>"$work/first.err" &
 first_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening ' "$work/first.out" 2>/dev/null && break
-  sleep 0.1
-done
-url="$(sed -n 's/^listening //p' "$work/first.out")"
-if [[ -z "$url" ]]; then
-  echo "FAIL: the first host starts ($(cat "$work/first.err"))"
-  exit 1
-fi
-invoke() {  # invoke COMMAND JSON: the reply's text
-  curl -sS --max-time 10 -X POST "$url/invoke/$1" -d "$2"
-}
+await_listening "$work/first.out" "$work/first.err" "the first host"
 check "the lock file of the earlier version is removed at start" test ! -e "$data/torvanelis.lock"
 # Let the first host make its database, so that there is data to leave alone, and unlock
 # it with an operator chosen.
-invoke setup_password '{"input":{"password":"Correct-Horse-42","passwordConfirmation":"Correct-Horse-42"}}' >/dev/null
-invoke create_initial_staff_member \
-  '{"input":{"staffCode":"","displayName":"山田","sortOrder":1,"memo":"","isArchived":false}}' >/dev/null
+set_up_office
 # Whatever someone deletes in the folder, there is no lock file among it.
 find "$data" -mindepth 1 -maxdepth 1 ! -name 'torva_nelis_quamo.sqlite3*' -exec rm -rf {} +
 before="$(snapshot)"
