@@ -257,3 +257,18 @@ export function answer_record_list(page, rows) {
 export function fail_replies(page, command, error) {
   return answer_in_browser(page, command, () => ({ ok: false, error }));
 }
+
+// Loses every reply to `command` the page sends from now on, as a connection that breaks
+// mid-call does: what reaches the page is no reply at all, and the call fails with the
+// bridge's own failure of the transport, which cannot say whether the back end did the
+// work. With `reached` each request reaches the host first, which does it; without, the
+// host never sees it. Resolves with a function that stops losing them.
+export async function lose_replies(page, command, { reached = false } = {}) {
+  const matcher = (url) => is_invoke_of(url, command);
+  const handler = async (route) => {
+    if (reached) await route.fetch();
+    await route.fulfill({ status: 200, contentType: "text/plain", body: "" });
+  };
+  await page.route(matcher, handler);
+  return () => page.unroute(matcher, handler);
+}
