@@ -235,6 +235,22 @@ async function held_by_back_end(command, args = {}) {
   return body.value;
 }
 
+// The last backup time the backup view shows is the one the back end holds, which is the
+// creation's own time: never "none" beside a backup just made.
+async function last_backup_shown_is_the_back_ends(page) {
+  const held = (await held_by_back_end("get_backup_status")).lastBackupAt;
+  assert.notEqual(held, "");
+  assert.equal(await last_backup_shown(page), held);
+}
+
+// The last backup time the backup view shows.
+function last_backup_shown(page) {
+  return page.evaluate(() => {
+    const term = [...document.querySelectorAll("main dt")].find((element) => element.textContent.trim() === "最終バックアップ日時");
+    return term?.nextElementSibling?.textContent.trim() ?? null;
+  });
+}
+
 // Closes the open dialog by its cancel button.
 async function cancel_dialog(page) {
   await page.locator('.modal [data-action="close-dialog"]').click();
@@ -382,16 +398,41 @@ const CASES = [
     action: "create-backup",
     box: "backup-message",
     text: /^バックアップを作成しました。ファイル名: status-failing-/,
+    // The view shows an older backup's time, read before.
     start: async (page) => {
+      database_sql("UPDATE app_settings SET value = '2025-01-05 09:00:00' WHERE key = 'last_backup_at'");
       await open_from_settings(page, "バックアップと復元");
-      await settle(page, tracker);
+      await press(page, "refresh-backup-status");
+      await wait_for_text(page, "main dd", "2025-01-05 09:00:00");
     },
     act: async (page) => {
       await fail_reads_of(page, "get_backup_status");
       await answer_dialogs(app, [{ path: path.join(folder, `status-failing-${Date.now()}.tvb`) }]);
       await press(page, "create-backup");
     },
-    then: status_read_failure_told,
+    then: async (page) => {
+      await status_read_failure_told(page);
+      await last_backup_shown_is_the_back_ends(page);
+    },
+  },
+  {
+    name: "a backup made with no status read ever answered, its status read after it failing",
+    action: "create-backup",
+    box: "backup-message",
+    text: /^バックアップを作成しました。ファイル名: never-read-/,
+    start: async (page) => {
+      await reload_failing(page, "get_backup_status");
+      await open_from_settings(page, "バックアップと復元");
+      await settle(page, tracker);
+    },
+    act: async (page) => {
+      await answer_dialogs(app, [{ path: path.join(folder, `never-read-${Date.now()}.tvb`) }]);
+      await press(page, "create-backup");
+    },
+    then: async (page) => {
+      await status_read_failure_told(page);
+      await last_backup_shown_is_the_back_ends(page);
+    },
   },
   {
     name: "a restore whose status read after it fails",
@@ -413,7 +454,11 @@ const CASES = [
       await page.locator('.modal [data-action="confirm-restore-backup"]').click();
       await settle(page, tracker);
     },
-    then: status_read_failure_told,
+    // The time read before was the replaced data's: none is shown until a read succeeds.
+    then: async (page) => {
+      await status_read_failure_told(page);
+      assert.equal(await last_backup_shown(page), "");
+    },
   },
   {
     name: "a restore after a backup made",
