@@ -6,7 +6,8 @@
 // fail (a list or status read answered with the back end's failure, also the status
 // read after a backup made or restored, the operator's clear against a back end whose
 // lock-state view cannot be read or whose reply is lost, and lost with the read of the
-// lock state after it failing too, before a record is saved). The box the page's
+// lock state after it failing too, before a record is saved; the operator's choice whose
+// reply is lost after the back end made it). The box the page's
 // table of outcome boxes (src/shared/outcome_boxes.js) names for the action is the one
 // shown, wholly inside the window and above a form's save bar (inside the part of a
 // dialog shown, for a dialog's own error), and the pressed button stays in view with it
@@ -46,7 +47,7 @@ const SIZES = [viewport, { width: 800, height: 600 }];
 
 let folder;
 let tracker;
-const ids = { staff: 0, user: 0 };
+const ids = { staff: 0, other_staff: 0, user: 0 };
 let today = "";
 let backup_file = "";
 
@@ -641,6 +642,31 @@ const CASES = [
     },
     end: (page) => cancel_dialog(page),
   },
+  {
+    name: "a choice of the operator whose reply is lost after the back end made it",
+    action: "confirm-operator",
+    box: "operator-choice-error",
+    text: /^操作職員を選択してくださいアプリ本体と通信できませんでした。アプリを再起動してください。$/,
+    start: async (page) => {
+      await nav_button(page, "ホーム").click();
+      await wait_for_view(page, "ホーム");
+      await open_operator_dialog(page);
+      await page.selectOption('[data-operator-select="true"]', String(ids.other_staff));
+    },
+    act: async (page) => {
+      stop_failing.push(await lose_replies(page, "set_current_operator", { reached: true }));
+      await press_in_dialog(page, "confirm-operator");
+    },
+    // The header shows the member the back end now records changes under.
+    then: async (page) => {
+      assert.equal((await held_by_back_end("get_auth_state")).currentOperator?.staffId, ids.other_staff);
+      assert.deepEqual(await texts_of(page, ".operator-status strong"), ["職員B"]);
+    },
+    end: async (page) => {
+      await cancel_dialog(page);
+      await fresh_home(app, tracker, ids.staff, "職員A");
+    },
+  },
   clear_lost_with_read_failing({
     name: "a clear of the operator lost on its way, its lock-state read failing too, then a record saved",
     reached: false,
@@ -654,8 +680,9 @@ const CASES = [
 describe("every action's own outcome in view", () => {
   before(async () => {
     folder = await mkdtemp(path.join(tmpdir(), "torvanelis-outcome-"));
-    const staff = await set_up_home(app, ["職員A"]);
+    const staff = await set_up_home(app, ["職員A", "職員B"]);
     ids.staff = staff[0].id;
+    ids.other_staff = staff[1].id;
     ids.user = (await must_invoke(app, "create_user", { input: user_input({ displayName: "利用者A" }) })).id;
     today = await page_today(app.page);
     await must_invoke(app, "create_support_record", { input: record_input(ids.user, ids.staff, today) });

@@ -4,13 +4,14 @@
 // shows the operator the back end holds (none where it cleared before failing, the
 // member where the failure came before the clear); where it cannot tell, it forgets the
 // member after the back end's own failure, which it answers once it has cleared, and
-// keeps the member shown after a reply lost on its way; an acknowledgement that
+// keeps the member shown after a reply lost on its way; a choice whose reply was lost
+// shows the member the back end holds and keeps the choice; an acknowledgement that
 // succeeds after a failed one leaves no failure told anywhere.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { page } from "../core/page.js";
 import { scripted_page } from "../testing/scripted_page.js";
 import "../views/index.js";
-import { clear_operator_choice } from "./operator.js";
+import { clear_operator_choice, confirm_operator_choice } from "./operator.js";
 import { acknowledge_usage_notice } from "./usage_notice.js";
 
 const MEMBER = { staffId: 1, staffNameSnapshot: "職員A" };
@@ -63,6 +64,36 @@ describe("a failed clear of the operator", () => {
     expect(state.auth.operatorError).toBe(clear_failure.message);
     expect(state.message).toBe("");
     expect(state.dialog.type).toBe("operator");
+  });
+});
+
+describe("a failed choice of the operator", () => {
+  const OTHER = { staffId: 2, staffNameSnapshot: "職員B" };
+
+  it.each([
+    ["the back end answered its failure", CLEAR_FAILURE, () => view_with(OTHER), MEMBER, false],
+    ["its reply was lost after the back end set the member", LOST_REPLY, () => view_with(OTHER), OTHER, true],
+    ["its reply was lost before the back end set the member", LOST_REPLY, () => view_with(MEMBER), MEMBER, true],
+    ["its reply was lost and the lock state cannot be read either", LOST_REPLY, unreadable, MEMBER, true],
+  ])("shows what the back end holds when %s, the choice kept for another try", async (_, failure, auth_state, shown, reread) => {
+    const state = page.state;
+    state.auth.currentOperator = MEMBER;
+    state.auth.operatorSelectId = 2;
+    state.dialog = { type: "operator" };
+    answers.set_current_operator = () => {
+      throw failure;
+    };
+    let reads = 0;
+    answers.get_auth_state = () => {
+      reads += 1;
+      return auth_state();
+    };
+    await confirm_operator_choice();
+    expect(state.auth.currentOperator).toEqual(shown);
+    expect(state.auth.operatorSelectId).toBe(2);
+    expect(state.auth.operatorError).toBe(failure.message);
+    expect(state.dialog.type).toBe("operator");
+    expect(reads).toBe(reread ? 1 : 0);
   });
 });
 

@@ -45,7 +45,10 @@ export function open_operator_dialog_from_header() {
 // The reply is the back end's lock state and is applied unless the page was locked
 // meanwhile; the dialog closes only if it is still the one open. The outcome is the
 // notice (none after a lock, which undid the choice), or the failure shown in the
-// dialog and the shell.
+// dialog and the shell. The back end sets the operator only together with a reply it
+// answers; a reply lost on its way may have come after it did, so the page then reads
+// the lock state again and shows the operator the back end holds (the one shown stays
+// where that read fails too), keeping the person's choice in the dialog for another try.
 export const confirm_operator_choice = guarded("operator", async () => {
   const state = page.state;
   const { auth } = state;
@@ -67,6 +70,11 @@ export const confirm_operator_choice = guarded("operator", async () => {
       show_setup_guide_if_due();
     }
   } catch (failure) {
+    if (reply_lost(failure) && !locked_since(mark)) {
+      const chosen = auth.operatorSelectId;
+      await read_auth_state();
+      if (!locked_since(mark)) auth.operatorSelectId = chosen;
+    }
     auth.operatorError = error_message_of(failure);
   }
   render_app({ reveal: outcome_boxes("confirm-operator") });
