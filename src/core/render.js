@@ -237,7 +237,8 @@ function draw_now() {
 // the state. With `reveal`, the selectors of the boxes an action's outcome is drawn in
 // (shared/outcome_boxes.js), the drawing brings the first of them that stands into view,
 // also when it was there already with the same text: a press that ends in a box always
-// shows it. Resolves once the page is drawn.
+// shows it, but while a dialog is open only a box inside the dialog, the page behind
+// staying where it is. Resolves once the page is drawn.
 export function render_app({ reveal = null } = {}) {
   if (Array.isArray(reveal) && reveal.length > 0) reveal_pending = reveal;
   if (pending === null) {
