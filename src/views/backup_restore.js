@@ -106,9 +106,9 @@ const RESTORED_TEXT = "バックアップからデータを復元しました。
 // the safety copy, and reads every list, every status and the lock state again, side by
 // side; the last backup time read before was the replaced data's, so none is shown until
 // the status read succeeds. On failure the dialog closes with its token and nothing is
-// read. The outcome
-// is never dropped: the restart notice is the toast; the safety copy's name and a
-// failure go to the view while it is still shown (a lock keeps it), else to the toast.
+// read. The outcome is never dropped: the restart notice is the toast; the safety copy's
+// name and a failure go to the view while it is still shown (a lock keeps it), else to
+// the toast.
 const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
   const state = page.state;
   const { backup } = state;
