@@ -36,6 +36,13 @@ const app = use_app();
 const EMPTY_REASON_TEXT = "無効化理由を入力してください。";
 const SIZES = [viewport, { width: 800, height: 600 }];
 
+// The back end's failure of a record list it could not read (its database busy past the
+// wait, say).
+const LIST_READ_FAILURE = {
+  code: "RECORD_SAVE_FAILED",
+  message: "保存できませんでした。入力内容は残っています。もう一度保存してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。",
+};
+
 // Every key that scrolls a page, the space with and without Shift.
 const SCROLL_KEYS = ["PageDown", "PageDown", "End", "Space", "ArrowDown", "ArrowRight", "PageUp", "Shift+Space", "ArrowUp", "ArrowLeft", "Home", "PageDown"];
 
@@ -294,6 +301,50 @@ describe("dialogs that hold the page", () => {
       await held.stop();
     }
     await settle(page, tracker);
+  });
+
+  test("a read that fails under the operator dialog leaves the page behind where it was, and キャンセル gives the focus back in view", async () => {
+    const { page } = app;
+    for (const size of SIZES) {
+      const where = `at ${size.width}x${size.height}`;
+      await page.setViewportSize(size);
+      await nav_button(page, "記録一覧").click();
+      await wait_for_title(page, "支援記録一覧");
+      await settle(page, tracker);
+      const held = await hold_replies(page, "list_support_records", { failure: LIST_READ_FAILURE });
+      try {
+        await page.locator('main [data-action="search-records"]').click();
+        await held.arrived(1);
+        await page.locator('.operator-status [data-action="open-operator-dialog"]').click();
+        await wait_for_dialog(page, "operator");
+        const before = await resting_scroll(page);
+        await held.release(0);
+        await settle(page, tracker);
+        // The failure is drawn in its own box behind the dialog, which stays open.
+        await wait_for_text(page, '[data-outcome="records-error"] h3', "支援記録一覧を表示できませんでした");
+        assert.equal(await resting_scroll(page), before, `${where}: the failure scrolled the page behind the dialog`);
+        assert.equal(await page.evaluate(() => Boolean(document.activeElement?.closest(".modal"))), true, `${where}: the focus left the dialog`);
+        // Escape closes nothing and moves nothing.
+        await page.keyboard.press("Escape");
+        await next_frames(page);
+        await wait_for_dialog(page, "operator");
+        assert.equal(await resting_scroll(page), before, `${where}: Escape scrolled the page behind the dialog`);
+        await page.locator('.modal [data-action="close-dialog"]').click();
+        await wait_for_no_dialog(page);
+        await next_frames(page);
+        assert.equal(await resting_scroll(page), before, `${where}: the page moved when the dialog closed`);
+        const focus = await page.evaluate(() => {
+          const active = document.activeElement;
+          const rect = active.getBoundingClientRect();
+          return { on: active.getAttribute("data-action"), whole: rect.top >= 0 && rect.bottom <= window.innerHeight };
+        });
+        assert.deepEqual(focus, { on: "open-operator-dialog", whole: true }, `${where}: the focus is not on its opener, whole in the window`);
+      } finally {
+        await held.stop();
+      }
+      await settle(page, tracker);
+    }
+    await page.setViewportSize(viewport);
   });
 
   test("left no page errors", () => {

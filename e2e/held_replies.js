@@ -16,7 +16,9 @@ function is_invoke_of(url, command) {
 
 // Holds back the replies to `command`: each request goes to the host at once (so the
 // back end does its work when the page asked), but its reply reaches the page only when
-// the test releases it. Returns the holder:
+// the test releases it; with `failure` (the `{code, message}` object or a bare text) the
+// host is not asked, and the reply released is that failure, as the back end answers a
+// command that failed. Returns the holder:
 //   count()           how many requests of the command arrived so far
 //   arrived(n = 1)    resolves once n requests arrived
 //   args(i)           the parsed argument object of request i
@@ -24,14 +26,15 @@ function is_invoke_of(url, command) {
 //   release_all()     lets every reply held so far reach the page
 //   stop()            lets everything go and holds nothing from then on (a test stops
 //                     the holder before it calls the held command itself)
-export async function hold_replies(page, command) {
+export async function hold_replies(page, command, { failure } = {}) {
   const held = [];
   let waiting = [];
   let holding = true;
+  const failed = { status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error: failure }) };
   const handler = async (route) => {
-    const response = await route.fetch();
+    const answer = failure === undefined ? { response: await route.fetch() } : failed;
     if (!holding) {
-      await route.fulfill({ response });
+      await route.fulfill(answer);
       return;
     }
     let let_go;
@@ -39,7 +42,7 @@ export async function hold_replies(page, command) {
       let_go = resolve;
     });
     const entry = { body: route.request().postData() ?? "{}", let_go, done: null };
-    entry.done = gate.then(() => route.fulfill({ response }));
+    entry.done = gate.then(() => route.fulfill(answer));
     held.push(entry);
     for (const waiter of waiting) waiter();
     waiting = [];
@@ -256,4 +259,19 @@ export function answer_record_list(page, rows) {
 // Resolves with a function that stops failing it.
 export function fail_replies(page, command, error) {
   return answer_in_browser(page, command, () => ({ ok: false, error }));
+}
+
+// Loses every reply to `command` the page sends from now on, as a connection that breaks
+// mid-call does: what reaches the page is no reply at all, and the call fails with the
+// bridge's own failure of the transport, which cannot say whether the back end did the
+// work. With `reached` each request reaches the host first, which does it; without, the
+// host never sees it. Resolves with a function that stops losing them.
+export async function lose_replies(page, command, { reached = false } = {}) {
+  const matcher = (url) => is_invoke_of(url, command);
+  const handler = async (route) => {
+    if (reached) await route.fetch();
+    await route.fulfill({ status: 200, contentType: "text/plain", body: "" });
+  };
+  await page.route(matcher, handler);
+  return () => page.unroute(matcher, handler);
 }

@@ -5,7 +5,9 @@
 // password change after the automatic lock's save), or failing as the world makes it
 // fail (a list or status read answered with the back end's failure, also the status
 // read after a backup made or restored, the operator's clear against a back end whose
-// lock-state view cannot be read or whose reply is lost). The box the page's
+// lock-state view cannot be read or whose reply is lost, and lost with the read of the
+// lock state after it failing too, before a record is saved; the operator's choice whose
+// reply is lost after the back end made it). The box the page's
 // table of outcome boxes (src/shared/outcome_boxes.js) names for the action is the one
 // shown, wholly inside the window and above a form's save bar (inside the part of a
 // dialog shown, for a dialog's own error), and the pressed button stays in view with it
@@ -18,7 +20,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { use_app, viewport } from "./harness.js";
-import { fail_replies, next_frames, settle, track_requests } from "./held_replies.js";
+import { fail_replies, lose_replies, next_frames, settle, track_requests } from "./held_replies.js";
 import {
   answer_dialogs,
   fill_record_form,
@@ -45,7 +47,7 @@ const SIZES = [viewport, { width: 800, height: 600 }];
 
 let folder;
 let tracker;
-const ids = { staff: 0, user: 0 };
+const ids = { staff: 0, other_staff: 0, user: 0 };
 let today = "";
 let backup_file = "";
 
@@ -132,6 +134,10 @@ const READ_FAILURES = Object.freeze({
   get_sample_data_status: {
     code: "SAMPLE_DATA_FAILED",
     message: "サンプルデータを追加できませんでした。アプリの管理担当者へご相談ください。",
+  },
+  get_auth_state: {
+    code: "SECURITY_SETTING_FAILED",
+    message: "パスワード設定を確認できませんでした。アプリを再起動してください。繰り返し失敗する場合は、アプリの管理担当者へご相談ください。",
   },
 });
 
@@ -221,10 +227,109 @@ async function status_read_failure_told(page) {
   assert.match((await texts_of(page, '[data-outcome="backup-error"]')).join(""), /保存先と空き容量を確認してください。$/);
 }
 
+// What the back end answers `command` with, asked straight at the host: the page's own
+// calls of it may be failing by the case's making.
+async function held_by_back_end(command, args = {}) {
+  const { status, body } = await app.post(`/invoke/${command}`, args);
+  assert.equal(status, 200);
+  assert.equal(body.ok, true, `${command} failed: ${JSON.stringify(body.error)}`);
+  return body.value;
+}
+
+// The last backup time the backup view shows is the one the back end holds, which is the
+// creation's own time: never "none" beside a backup just made.
+async function last_backup_shown_is_the_back_ends(page) {
+  const held = (await held_by_back_end("get_backup_status")).lastBackupAt;
+  assert.notEqual(held, "");
+  assert.equal(await last_backup_shown(page), held);
+}
+
+// The last backup time the backup view shows.
+function last_backup_shown(page) {
+  return page.evaluate(() => {
+    const term = [...document.querySelectorAll("main dt")].find((element) => element.textContent.trim() === "最終バックアップ日時");
+    return term?.nextElementSibling?.textContent.trim() ?? null;
+  });
+}
+
 // Closes the open dialog by its cancel button.
 async function cancel_dialog(page) {
   await page.locator('.modal [data-action="close-dialog"]').click();
   await wait_for_no_dialog(page);
+}
+
+// A record date of the past that no earlier save used, so that no double-entry question
+// stands between a save and its outcome.
+let past_days = 0;
+function unused_past_date() {
+  past_days += 1;
+  return `2025-03-${String(past_days).padStart(2, "0")}`;
+}
+
+// Saves a new record through the record form, as a person does after the operator was
+// shown; resolves with its record date.
+async function save_record_through_form(page) {
+  const date = unused_past_date();
+  await nav_button(page, "新規記録").click();
+  await wait_for_title(page, "支援記録登録");
+  await fill_record_form(page, record_input(ids.user, ids.staff, date, { workContent: `解除後の記録 ${date}` }));
+  await press(page, "save-record-new");
+  return date;
+}
+
+// The support records of `date`, as the back end holds them.
+function records_of(date) {
+  return held_by_back_end("list_support_records", { filters: { month: null, recordDate: date, userId: null, attendanceCode: null } });
+}
+
+// The newest audit entry of a support record.
+async function newest_record_entry() {
+  const entries = await held_by_back_end("list_audit_logs", {
+    filters: { startDate: null, endDate: null, actorStaffId: null, entityType: "support_record", action: null, userId: null, keyword: null },
+  });
+  return entries[0];
+}
+
+// The case of a clear of the operator whose reply is lost (the request reaching the back
+// end first, which clears, when `reached`) and whose read of the lock state after it
+// fails too: what the clear did is unknown, so the header keeps the member it showed,
+// with the failure told; the record saved next is audited under the member shown, or,
+// where the back end holds nobody, refused and told.
+function clear_lost_with_read_failing({ reached, ...rest }) {
+  return {
+    ...rest,
+    action: "clear-operator",
+    box: "operator-choice-error",
+    text: /^操作職員を選択してくださいアプリ本体と通信できませんでした。アプリを再起動してください。$/,
+    start: async (page) => {
+      await nav_button(page, "ホーム").click();
+      await wait_for_view(page, "ホーム");
+      await open_operator_dialog(page);
+    },
+    act: async (page) => {
+      stop_failing.push(await lose_replies(page, "clear_current_operator", { reached }));
+      await fail_reads_of(page, "get_auth_state");
+      await press_in_dialog(page, "clear-operator");
+    },
+    then: async (page) => {
+      assert.deepEqual(await texts_of(page, ".operator-status strong"), ["職員A"]);
+      assert.equal(await page.locator('.modal [data-action="clear-operator"]').count(), 1, "選択を解除 is gone");
+      const held = (await held_by_back_end("get_auth_state")).currentOperator;
+      assert.equal(held?.staffId ?? null, reached ? null : ids.staff);
+      await cancel_dialog(page);
+      const date = await save_record_through_form(page);
+      assert.deepEqual(await texts_of(page, ".operator-status strong"), ["職員A"]);
+      if (reached) {
+        await wait_for_text(page, '[data-outcome="record-errors"] li', "重要な操作の前に、現在の操作職員を選択してください。");
+        assert.deepEqual(await records_of(date), []);
+      } else {
+        await wait_for_text(page, ".toast", "支援記録を保存しました。");
+        assert.equal((await records_of(date)).length, 1);
+        assert.equal((await newest_record_entry()).actorStaffNameSnapshot, "職員A");
+      }
+    },
+    end: () => fresh_home(app, tracker, ids.staff, "職員A"),
+  };
 }
 
 // The actions, each after an earlier success in its view, or failing: `start` opens the
@@ -294,16 +399,41 @@ const CASES = [
     action: "create-backup",
     box: "backup-message",
     text: /^バックアップを作成しました。ファイル名: status-failing-/,
+    // The view shows an older backup's time, read before.
     start: async (page) => {
+      database_sql("UPDATE app_settings SET value = '2025-01-05 09:00:00' WHERE key = 'last_backup_at'");
       await open_from_settings(page, "バックアップと復元");
-      await settle(page, tracker);
+      await press(page, "refresh-backup-status");
+      await wait_for_text(page, "main dd", "2025-01-05 09:00:00");
     },
     act: async (page) => {
       await fail_reads_of(page, "get_backup_status");
       await answer_dialogs(app, [{ path: path.join(folder, `status-failing-${Date.now()}.tvb`) }]);
       await press(page, "create-backup");
     },
-    then: status_read_failure_told,
+    then: async (page) => {
+      await status_read_failure_told(page);
+      await last_backup_shown_is_the_back_ends(page);
+    },
+  },
+  {
+    name: "a backup made with no status read ever answered, its status read after it failing",
+    action: "create-backup",
+    box: "backup-message",
+    text: /^バックアップを作成しました。ファイル名: never-read-/,
+    start: async (page) => {
+      await reload_failing(page, "get_backup_status");
+      await open_from_settings(page, "バックアップと復元");
+      await settle(page, tracker);
+    },
+    act: async (page) => {
+      await answer_dialogs(app, [{ path: path.join(folder, `never-read-${Date.now()}.tvb`) }]);
+      await press(page, "create-backup");
+    },
+    then: async (page) => {
+      await status_read_failure_told(page);
+      await last_backup_shown_is_the_back_ends(page);
+    },
   },
   {
     name: "a restore whose status read after it fails",
@@ -325,7 +455,11 @@ const CASES = [
       await page.locator('.modal [data-action="confirm-restore-backup"]').click();
       await settle(page, tracker);
     },
-    then: status_read_failure_told,
+    // The time read before was the replaced data's: none is shown until a read succeeds.
+    then: async (page) => {
+      await status_read_failure_told(page);
+      assert.equal(await last_backup_shown(page), "");
+    },
   },
   {
     name: "a restore after a backup made",
@@ -508,13 +642,47 @@ const CASES = [
     },
     end: (page) => cancel_dialog(page),
   },
+  {
+    name: "a choice of the operator whose reply is lost after the back end made it",
+    action: "confirm-operator",
+    box: "operator-choice-error",
+    text: /^操作職員を選択してくださいアプリ本体と通信できませんでした。アプリを再起動してください。$/,
+    start: async (page) => {
+      await nav_button(page, "ホーム").click();
+      await wait_for_view(page, "ホーム");
+      await open_operator_dialog(page);
+      await page.selectOption('[data-operator-select="true"]', String(ids.other_staff));
+    },
+    act: async (page) => {
+      stop_failing.push(await lose_replies(page, "set_current_operator", { reached: true }));
+      await press_in_dialog(page, "confirm-operator");
+    },
+    // The header shows the member the back end now records changes under.
+    then: async (page) => {
+      assert.equal((await held_by_back_end("get_auth_state")).currentOperator?.staffId, ids.other_staff);
+      assert.deepEqual(await texts_of(page, ".operator-status strong"), ["職員B"]);
+    },
+    end: async (page) => {
+      await cancel_dialog(page);
+      await fresh_home(app, tracker, ids.staff, "職員A");
+    },
+  },
+  clear_lost_with_read_failing({
+    name: "a clear of the operator lost on its way, its lock-state read failing too, then a record saved",
+    reached: false,
+  }),
+  clear_lost_with_read_failing({
+    name: "a clear of the operator lost after the back end cleared, its lock-state read failing too, then a record saved",
+    reached: true,
+  }),
 ];
 
 describe("every action's own outcome in view", () => {
   before(async () => {
     folder = await mkdtemp(path.join(tmpdir(), "torvanelis-outcome-"));
-    const staff = await set_up_home(app, ["職員A"]);
+    const staff = await set_up_home(app, ["職員A", "職員B"]);
     ids.staff = staff[0].id;
+    ids.other_staff = staff[1].id;
     ids.user = (await must_invoke(app, "create_user", { input: user_input({ displayName: "利用者A" }) })).id;
     today = await page_today(app.page);
     await must_invoke(app, "create_support_record", { input: record_input(ids.user, ids.staff, today) });

@@ -1,13 +1,14 @@
 // Dialogs hold the keyboard. When one opens, focus moves to its first control (or to
 // the dialog itself when that control lies below the part of the dialog in view); Tab
 // and Shift+Tab go round inside it (the shell behind is inert while it is open, see
-// frames.js); the keys that scroll move nothing behind it; when it closes, focus goes
-// back to the control that opened it, or where that control is gone, to the view's
-// title (focus_return.js). A dialog that opens after a reply (the double-entry question
-// after its check) finds the focus on nothing, since its button was disabled while the
-// check ran: its opener is then the control that had the focus last. A dialog opened
-// over another (the close question) gives the focus back to the control of the one
-// below when it ends. Escape and the backdrop still close nothing.
+// frames.js); the keys that scroll move nothing behind it, nor does an outcome that lands
+// meanwhile (render.js); when it closes, focus goes back to the control that opened it,
+// where the page behind kept it, or where that control is gone, to the view's title
+// (focus_return.js). A dialog that opens after a reply (the double-entry question after
+// its check) finds the focus on nothing, since its button was disabled while the check
+// ran: its opener is then the control that had the focus last. A dialog opened over
+// another (the close question) gives the focus back to the control of the one below
+// when it ends. Escape and the backdrop still close nothing.
 import { return_focus_to, settle_lost_focus } from "./focus_return.js";
 
 // What a control inside a dialog can take focus on.

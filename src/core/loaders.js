@@ -93,7 +93,8 @@ export function load_sample_data_status(drawing = DRAW_REPLY) {
   );
 }
 
-// Reads the backup status; a failure keeps the previous one.
+// Reads the backup status; a failure keeps the previous one. A status read decides the
+// last backup time again, over what a creation or a restore left.
 export function load_backup_status(drawing = DRAW_REPLY) {
   const { backup } = page.state;
   return load(
@@ -102,6 +103,7 @@ export function load_backup_status(drawing = DRAW_REPLY) {
     () => commands.get_backup_status(),
     (reply) => {
       backup.status = reply;
+      backup.lastBackupAtSinceRead = null;
     },
     (failure) => {
       backup.errorMessage = error_message_of(failure);

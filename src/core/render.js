@@ -4,7 +4,7 @@
 // Drawings are coalesced: any number of requests in one task give one drawing in the
 // next animation frame, and a flow that must see the page drawn awaits the promise.
 import { keep_focus_clear_of_save_bar } from "./clear_of_save_bar.js";
-import { settle_dialog_focus } from "./dialog_focus.js";
+import { open_modal, settle_dialog_focus } from "./dialog_focus.js";
 import { draw_in_place } from "./draw_in_place.js";
 import { render_auth_frame, render_shell } from "./frames.js";
 import { needs_initial_staff, render_initial_staff_screen } from "../screens/initial_staff_screen.js";
@@ -206,9 +206,15 @@ function draw_now() {
   const moved = screen !== drawn_screen;
   drawn_screen = screen;
   const box = outcome_box(root, reveal);
+  // An open dialog holds the page behind it where it stands: an outcome that lands there
+  // meanwhile (a read pressed before the dialog opened) is drawn in its own box but not
+  // brought into view, and no notice or error box sends the window to the top, so that
+  // the dialog's opener is still where the person left it when the focus goes back to
+  // it. Only the dialog's own boxes are brought into view, inside it.
+  const held = typeof root.firstElementChild === "object" && open_modal(root) !== null;
   // A new screen shows from its top; so does a notice or an error box that appeared
   // without an action's outcome to bring into view (the toast stands at the top).
-  if (scroll && (moved || (alert && !box)) && typeof globalThis.window?.scrollTo === "function") {
+  if (scroll && (moved || (alert && !box && !held)) && typeof globalThis.window?.scrollTo === "function") {
     globalThis.window.scrollTo(0, 0);
   }
   sync_row_windows(root);
@@ -219,8 +225,10 @@ function draw_now() {
   }
   if (box) {
     const shown = renew(box, kept);
-    bring_into_view(shown, pressed_control(root));
-    keep_focus_in_sight(shown);
+    if (!held || shown.closest(".modal")) {
+      bring_into_view(shown, pressed_control(root));
+      keep_focus_in_sight(shown);
+    }
   }
   for (const listener of after_drawing) listener();
 }
@@ -229,7 +237,8 @@ function draw_now() {
 // the state. With `reveal`, the selectors of the boxes an action's outcome is drawn in
 // (shared/outcome_boxes.js), the drawing brings the first of them that stands into view,
 // also when it was there already with the same text: a press that ends in a box always
-// shows it. Resolves once the page is drawn.
+// shows it, but while a dialog is open only a box inside the dialog, the page behind
+// staying where it is. Resolves once the page is drawn.
 export function render_app({ reveal = null } = {}) {
   if (Array.isArray(reveal) && reveal.length > 0) reveal_pending = reveal;
   if (pending === null) {

@@ -5,7 +5,7 @@ import { apply_auth_state_view, read_auth_state } from "../core/lock_state.js";
 import { commands } from "../core/bridge.js";
 import { guarded } from "../core/busy.js";
 import { close_dialog, close_dialog_of_kind, dialog_is_open, open_dialog } from "../core/dialogs.js";
-import { error_message_of } from "../shared/error_text.js";
+import { error_message_of, reply_lost } from "../shared/error_text.js";
 import { needs_initial_staff } from "./initial_staff_screen.js";
 import { load_option_lists, load_staff_members } from "../core/loaders.js";
 import { page } from "../core/page.js";
@@ -45,7 +45,10 @@ export function open_operator_dialog_from_header() {
 // The reply is the back end's lock state and is applied unless the page was locked
 // meanwhile; the dialog closes only if it is still the one open. The outcome is the
 // notice (none after a lock, which undid the choice), or the failure shown in the
-// dialog and the shell.
+// dialog and the shell. The back end sets the operator only together with a reply it
+// answers; a reply lost on its way may have come after it did, so the page then reads
+// the lock state again and shows the operator the back end holds (the one shown stays
+// where that read fails too), keeping the person's choice in the dialog for another try.
 export const confirm_operator_choice = guarded("operator", async () => {
   const state = page.state;
   const { auth } = state;
@@ -67,6 +70,11 @@ export const confirm_operator_choice = guarded("operator", async () => {
       show_setup_guide_if_due();
     }
   } catch (failure) {
+    if (reply_lost(failure) && !locked_since(mark)) {
+      const chosen = auth.operatorSelectId;
+      await read_auth_state();
+      if (!locked_since(mark)) auth.operatorSelectId = chosen;
+    }
     auth.operatorError = error_message_of(failure);
   }
   render_app({ reveal: outcome_boxes("confirm-operator") });
@@ -74,13 +82,16 @@ export const confirm_operator_choice = guarded("operator", async () => {
 
 // "選択を解除": clears the operator. The back end clears it before it answers, so after a
 // failure it answered the page forgets it all the same: it never shows an operator the
-// user meant to clear, and agrees with the back end. A failure that came before the
-// back end cleared (a reply lost on its way) may have left the member chosen there, so
-// after a failure the page reads the lock state again and shows what the back end holds,
-// 選択を解除 included for another try; where that read fails too, the operator stays
-// forgotten. A failure is told where the operator choice tells its errors (the dialog,
-// while it is open, and the line under the header), and the toast drops an older word
-// of the operator, which no longer holds; after a lock it is the toast.
+// user meant to clear, and agrees with the back end. A failure may also have come before
+// the back end cleared, so after any failure the page reads the lock state again and
+// shows what the back end holds, 選択を解除 included for another try. Where that read
+// fails too and the clear's reply was lost on its way (the bridge's own failure), what
+// the back end holds is unknown: the page keeps the member it showed, who is then the
+// one any change is recorded under, or, where the back end cleared after all, the
+// change is refused and says so; the next lock-state reply decides. A failure is told
+// where the operator choice tells its errors (the dialog, while it is open, and the
+// line under the header), and the toast drops an older word of the operator, which no
+// longer holds; after a lock it is the toast.
 export const clear_operator_choice = guarded("operator", async () => {
   const state = page.state;
   const { auth } = state;
@@ -93,8 +104,10 @@ export const clear_operator_choice = guarded("operator", async () => {
       close_operator_dialog(state);
     }
   } catch (failure) {
-    auth.currentOperator = null;
-    auth.operatorSelectId = 0;
+    if (!reply_lost(failure)) {
+      auth.currentOperator = null;
+      auth.operatorSelectId = 0;
+    }
     if (!locked_since(mark)) await read_auth_state();
     // After a lock, which closed the dialog and which the unlock's fresh choice follows,
     // the failure is the toast, which the lock keeps.

@@ -22,10 +22,19 @@ export function error_message_of(failure) {
   return GENERIC_FAILURE_TEXT;
 }
 
+// True when `failure` is no answer of the back end: the bridge's own failure of the
+// transport (a reply lost on its way, a bridge missing) or an exception of the page's
+// environment, an Error either way. The back end answers a command it failed with its
+// error value, never an Error; after a failure of this kind whether the command was
+// carried out is unknown.
+export function reply_lost(failure) {
+  return failure instanceof Error;
+}
+
 // The narrower rule of the three fixed-text callers: an exception of the page's own
 // environment shows its message; a command's error object and a bare text alike show
 // `fixed_text`, whatever they said.
 export function fixed_failure_text(failure, fixed_text) {
-  if (failure instanceof Error && typeof failure.message === "string") return failure.message;
+  if (reply_lost(failure) && typeof failure.message === "string") return failure.message;
   return fixed_text;
 }

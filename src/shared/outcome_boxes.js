@@ -5,7 +5,9 @@
 // `render_app({ reveal: outcome_boxes(name) })`: the drawing then brings the first of
 // these boxes that stands in the page into view, clear of a form's save bar, with the
 // pressed control where both fit (core/render.js), whatever older box stands above
-// it; and it draws that box anew, so a repeated outcome is announced again.
+// it; and it draws that box anew, so a repeated outcome is announced again. While a
+// dialog is open (a read pressed before it opened lands under it), a box behind the
+// dialog is drawn but not brought into view: the page behind stays where it is.
 //
 // A box is named by its mark `data-outcome="NAME"` (`outcome_mark`), which the module
 // drawing it writes. Each flow clears its own earlier outcome when it starts, so of an

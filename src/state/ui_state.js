@@ -132,6 +132,10 @@ export function make_ui_state(now = new Date()) {
       errorMessage: "",
       message: "",
       status: null,
+      // The last backup time a creation or a restore of this view left, shown in place
+      // of the status's until a status read succeeds: the creation's own time, or ""
+      // where no time is known; null while the status read decides.
+      lastBackupAtSinceRead: null,
     },
     audit: {
       loading: false,

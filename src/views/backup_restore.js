@@ -34,7 +34,9 @@ function backup_error(text) {
 
 // "バックアップを作成": the save dialog and the file are the back end's; the page tells
 // the outcome (in the view while it is shown, else as the toast; never dropped) and,
-// after a creation, reads the backup status and the audit list again.
+// after a creation, reads the backup status and the audit list again. Until that read
+// succeeds, the status shows the creation's own time, which the back end stored as the
+// last backup time: a failed read leaves no older time, and no "none", under the success.
 const request_backup_creation = guarded(BACKUP_GUARD, async () => {
   const state = page.state;
   const { backup } = state;
@@ -46,7 +48,10 @@ const request_backup_creation = guarded(BACKUP_GUARD, async () => {
   try {
     const result = await commands.create_backup();
     tell_outcome(state, origin, backup_created_text(result), backup_status);
-    if (result?.status !== "cancelled") await Promise.all([load_backup_status(), load_audit_logs()]);
+    if (result?.status !== "cancelled") {
+      backup.lastBackupAtSinceRead = typeof result?.createdAt === "string" ? result.createdAt : "";
+      await Promise.all([load_backup_status(), load_audit_logs()]);
+    }
   } catch (failure) {
     tell_outcome(state, origin, error_message_of(failure), backup_error, { unlock_empties: true });
   }
@@ -99,9 +104,11 @@ const RESTORED_TEXT = "バックアップからデータを復元しました。
 
 // "復元する": restores the inspected file. On success the page asks for a restart, names
 // the safety copy, and reads every list, every status and the lock state again, side by
-// side; on failure the dialog closes with its token and nothing is read. The outcome
-// is never dropped: the restart notice is the toast; the safety copy's name and a
-// failure go to the view while it is still shown (a lock keeps it), else to the toast.
+// side; the last backup time read before was the replaced data's, so none is shown until
+// the status read succeeds. On failure the dialog closes with its token and nothing is
+// read. The outcome is never dropped: the restart notice is the toast; the safety copy's
+// name and a failure go to the view while it is still shown (a lock keeps it), else to
+// the toast.
 const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
   const state = page.state;
   const { backup } = state;
@@ -123,6 +130,7 @@ const restore_chosen_backup = guarded(BACKUP_GUARD, async (token) => {
     } else {
       state.message = `${RESTORED_TEXT} ${safety_copy}`;
     }
+    backup.lastBackupAtSinceRead = "";
     const reads = [load_every_list(), refresh_app_info()];
     // After a lock the unlock reads the lock state; a read now would copy a stale one.
     // A failed read of it leaves the restore reported as the success it was.
@@ -141,10 +149,18 @@ function warning(title, text) {
   return `<div class="warning-box" role="note"><strong>${title}</strong><span>${text}</span></div>`;
 }
 
+// The last backup time shown: the status read's (its fallback where it has none), or,
+// after a creation or a restore until a status read succeeds, what that left.
+function shown_last_backup(backup) {
+  if (backup.lastBackupAtSinceRead !== null) return backup.lastBackupAtSinceRead;
+  const status = backup.status;
+  return status && status.lastBackupAt ? status.lastBackupAt : "まだバックアップは作成されていません";
+}
+
 // The panel of the current status.
 function render_status_panel(backup) {
   const status = backup.status;
-  const last = status && status.lastBackupAt ? status.lastBackupAt : "まだバックアップは作成されていません";
+  const last = shown_last_backup(backup);
   return [
     `<section class="panel"${outcome_mark("backup-status")}>`,
     `<div class="panel-header"><h3>現在の状態</h3><span class="sample-label">${backup.loading ? "確認中" : "手動バックアップ"}</span></div>`,

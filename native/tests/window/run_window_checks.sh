@@ -15,7 +15,10 @@
 # 800x600 the operator dialog's error and its focused button stand whole in the dialog
 # (operator_dialog_window_check.sh); a backup the inspection refuses, chosen in the real
 # open dialog, shows its refusal in view and no confirmation at 960x720 and 800x600
-# (backup_refusal_window_check.sh); a backup waiting for a lease that is never let go,
+# (backup_refusal_window_check.sh); a record search that fails under the operator dialog,
+# its database held locked by another program, leaves the page behind where it was, and
+# キャンセル gives the focus back to the header's button in view
+# (read_under_dialog_window_check.sh); a backup waiting for a lease that is never let go,
 # chosen in the real save dialog, ends with the program on SIGTERM and on the window's
 # close, its target untouched (lease_stop_window_check.sh).
 # Every check that drives the page opens and ends its WebDriver session through
@@ -398,6 +401,10 @@ source "$here/operator_dialog_window_check.sh"
 # --- A refused backup ---------------------------------------------------------------------
 
 source "$here/backup_refusal_window_check.sh"
+
+# --- A read that fails under a dialog -----------------------------------------------------
+
+source "$here/read_under_dialog_window_check.sh"
 
 # --- A backup waiting for a lease, ended by SIGTERM and by the close --------------------
 
