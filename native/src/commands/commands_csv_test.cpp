@@ -615,6 +615,15 @@ TEST_F(CsvExportTest, AsAUserOwnFilesAreReplacedWhereAPlainWriteCouldBe) {
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
   };
+  // The bytes of a file the test made unreadable to its owner, read with the owner's read
+  // bit lent for the moment: as the user, who owns the files, as well as as root.
+  const auto bytes_of = [&](const fs::path& path) {
+    const mode_t kept = mode(path);
+    EXPECT_EQ(::chmod(path.c_str(), kept | 0400), 0) << path;
+    std::string bytes = file_bytes(path);
+    EXPECT_EQ(::chmod(path.c_str(), kept), 0) << path;
+    return bytes;
+  };
   ::chmod((out / "w.csv").c_str(), 0200);
   ::chmod((out / "n.csv").c_str(), 0000);
   ::chmod((out / "r.csv").c_str(), 0444);
@@ -638,15 +647,15 @@ TEST_F(CsvExportTest, AsAUserOwnFilesAreReplacedWhereAPlainWriteCouldBe) {
         << developer_log();
     return true;
   }));
-  EXPECT_TRUE(file_bytes(out / "w.csv").starts_with("\xEF\xBB\xBF記録日,"));
+  EXPECT_TRUE(bytes_of(out / "w.csv").starts_with("\xEF\xBB\xBF記録日,"));
   EXPECT_EQ(mode(out / "w.csv"), 0200u);
-  EXPECT_EQ(file_bytes(out / "n.csv"), "old");
+  EXPECT_EQ(bytes_of(out / "n.csv"), "old");
   EXPECT_EQ(file_bytes(out / "r.csv"), "old");
   EXPECT_EQ(mode(out / "r.csv"), 0444u);
   for (const char* name : {"w.tvb", "n.tvb"}) {
-    EXPECT_NE(file_bytes(out / name), "old") << name;
+    EXPECT_NE(bytes_of(out / name), "old") << name;
     EXPECT_EQ(mode(out / name), std::string_view(name) == "w.tvb" ? 0200u : 0u) << name;
-    EXPECT_EQ(::geteuid() == 0 ? ::chmod((out / name).c_str(), 0600) : 0, 0);
+    EXPECT_EQ(::chmod((out / name).c_str(), 0600), 0);
     EXPECT_TRUE(test::inspect_file(out / name).has_value()) << name;
   }
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"n.csv", "n.tvb", "r.csv", "w.csv", "w.tvb"}));
