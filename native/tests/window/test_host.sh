@@ -8,6 +8,11 @@
 # .err.
 start_test_host() {
   mkdir -p "$2"
+  # Emptied here, before the host starts: an earlier host of the same name (every check
+  # that makes its data with make_close_data is "close") left its "listening" line in the
+  # file, and the wait below would find that line, and read no address, before the new
+  # host's start has emptied it.
+  : >"$work/$1-host.out"
   "$build_dir/bin/torvanelis-test-host" --data-dir "$2" --port 0 >"$work/$1-host.out" 2>"$work/$1-host.err" &
   host_pid=$!
   if ! wait_for 15 grep -q '^listening ' "$work/$1-host.out"; then
@@ -15,6 +20,7 @@ start_test_host() {
     return 1
   fi
   host_base="$(sed -n 's/^listening //p' "$work/$1-host.out" | head -n 1)"
+  [[ -n "$host_base" ]]
 }
 
 # Calls command $1 with the arguments text $2 on the running host; prints the envelope.
