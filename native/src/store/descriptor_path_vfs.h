@@ -17,6 +17,8 @@
 // put at a name there never holds a thread. A file held open is given to SQLite as
 // "/proc/self/fd/N": its side files ("/proc/self/fd/N-journal" and the like) are in no
 // folder: never found, and one SQLite makes is a file without a name in memory. Every other path is the platform's, unchanged.
+// Whatever the path, a file SQLite makes is made with at most the mode 0600 (see
+// base/private_files.h): the live file and its journals are the account's alone.
 #pragma once
 
 namespace tv {
