@@ -1,13 +1,10 @@
 // Start-up steps shared by the window and the test host (see process_start.h).
 #include "commands/process_start.h"
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "commands/private_data_folder.h"
-#include "maintenance/folder_entries.h"
+#include "maintenance/held_folder.h"
 #include "maintenance/leftover_files.h"
 
 namespace tv {
@@ -35,19 +32,12 @@ InstanceLock claim_data_folder(Application& app) {
   }
   InstanceLock lock = InstanceLock::take(*folder);
   app.pin_to(lock.folder(), lock.descriptor());
-  if (lock.state() == InstanceLock::State::Held) {
-    narrow_data_folder(lock.descriptor(), *folder);
-    remove_leftover_files_at(lock.descriptor());
-  } else if (lock.state() == InstanceLock::State::Unavailable && lock.folder()) {
-    // Opened but not locked (a file system without the lock): narrowed all the same,
-    // through a descriptor of the very folder that was opened.
-    const int opened = open_folder_at(AT_FDCWD, folder->c_str());
-    struct stat seen {};
-    if (opened >= 0 && ::fstat(opened, &seen) == 0 && FolderIdentity{seen.st_dev, seen.st_ino} == *lock.folder()) {
-      narrow_data_folder(opened, *folder);
-    }
-    if (opened >= 0) ::close(opened);
+  // Held, or opened without the lock (a file system that has none): the folder the pin
+  // names, through the lock's descriptor or checked at its name, is narrowed.
+  if (lock.state() != InstanceLock::State::HeldByAnother) {
+    if (auto held = hold_data_folder(app)) narrow_data_folder(held->descriptor(), *folder);
   }
+  if (lock.state() == InstanceLock::State::Held) remove_leftover_files_at(lock.descriptor());
   return lock;
 }
 
