@@ -43,8 +43,7 @@ function stand_in_bridge(reply = null) {
 describe("the command wrappers", () => {
   afterEach(() => vi.unstubAllGlobals());
 
-  it("cover the forty commands the page uses, and only those", () => {
-    expect(Object.keys(commands)).toHaveLength(40);
+  it("cover the commands the page uses, and only those", () => {
     expect(Object.keys(commands)).toEqual(Object.keys(COMMAND_ARGUMENT_KEYS));
     expect(commands).not.toHaveProperty("get_current_operator");
   });

@@ -1,4 +1,4 @@
-// The 41 commands, by concept: each commands_*.cpp holds the bodies of its commands, with
+// The commands, by concept: each commands_*.cpp holds the bodies of its commands, with
 // internal linkage, and beside them their rows of the command table (command_table.h).
 // The dispatcher reads a command's arguments in its row's order (the first unreadable one
 // ends the call before anything else runs) and applies its gate; the body then runs its
