@@ -31,6 +31,7 @@
 #include "maintenance/backup_inspection.h"
 #include "maintenance/backup_restore.h"
 #include "maintenance/backup_selection.h"
+#include "maintenance/chosen_target.h"
 #include "maintenance/failing_file_operations.h"
 #include "maintenance/backup_test_files.h"
 #include "maintenance/backup_writer.h"
@@ -80,15 +81,16 @@ class BackupCommandsTest : public test::CommandTest {
 
   void expect_flipped_links_never_reach_the_data_folder();
 
-  // A data folder with thousands of folders a user made, before and after the safety
-  // folder (so that it is listed late whatever order the file system lists in), and a
-  // safety copy made by a restore in it: that copy's path.
+  // A data folder with more folders a user made than the refusal's walk reaches, both
+  // before and after the safety folder (so that it lies past the walk's bound whether the
+  // file system lists in the order of making or its reverse), and a safety copy made by a
+  // restore in it: that copy's path.
   fs::path crowd_a_safety_copy() {
     add_a_record();
     const fs::path backup = outside_ / "b.tvb";
     create_at(backup);
     const auto make_folders = [&](const std::string& prefix) {
-      for (int i = 0; i < 1500; ++i) fs::create_directory(data_ / (prefix + std::to_string(i)));
+      for (std::size_t i = 0; i <= kDataFolderFolders; ++i) fs::create_directory(data_ / (prefix + std::to_string(i)));
     };
     make_folders("before-");
     fs::create_directory(data_ / "restore-backups");

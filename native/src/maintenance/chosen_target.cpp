@@ -33,15 +33,10 @@ bool is_plain_file_name(const std::filesystem::path& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
-// How deep the folders a user made in the data folder are walked, and how many at most.
-// The program's own folders are found by name instead (see own_folders), so these bounds
-// never hide one of them, however many folders stand beside it.
-constexpr int kDataFolderDepth = 4;
-constexpr std::size_t kDataFolderFolders = 256;
-
 // Calls `visit` with the folders of the data folder open at `data_fd` (O_PATH serves),
 // each held open while it is visited: the data folder itself and every folder in it,
-// never through a link, within the bounds above.
+// never through a link, within the bounds of the header (the program's own folders
+// are found by name instead, see own_folders).
 void for_each_data_folder(int data_fd, const std::function<void(int folder_fd)>& visit) {
   std::size_t seen = 0;
   std::function<void(int, int)> walk = [&](int folder_fd, int depth) {

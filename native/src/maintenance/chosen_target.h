@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,12 @@ struct ChosenTargetRules {
   bool make_missing_folders = false;
 };
 
+// How deep the folders a user made in the data folder are walked, and how many at most.
+// The program's own folders are found by name instead, so these bounds never hide one of
+// them, however many folders stand beside it.
+inline constexpr int kDataFolderDepth = 4;
+inline constexpr std::size_t kDataFolderFolders = 256;
+
 // Why a chosen path cannot be written: it lands in the data folder (`refused`), or it
 // cannot be resolved (`error`: a path that is not absolute or names no file is
 // `invalid_argument`, else the system's error).
@@ -49,7 +56,7 @@ struct ChosenTargetError {
 // and compared with the held folder and each one above it; a folder not made yet is
 // judged by the folder it would be made in. The data folder and its safety folder are
 // found by name, however many folders stand beside them; the folders a user made, by a
-// walk of at most 4 levels and 256 folders. Refused too where the name is one of the
+// walk within the bounds above. Refused too where the name is one of the
 // data folder's files under another name (see is_data_folder_file), and when the data
 // folder was pinned but could not be opened, or its safety folder stands there but
 // cannot be opened, so nothing can be told. Components are read as the system reads

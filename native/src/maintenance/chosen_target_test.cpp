@@ -139,20 +139,22 @@ TEST_F(ChosenTargetTest, TheDataFolderFilesAreToldByInodeUnderAnotherName) {
 }
 
 // Makes `count` folders in `folder`, named after `prefix`.
-void make_folders(const fs::path& folder, const std::string& prefix, int count) {
-  for (int i = 0; i < count; ++i) fs::create_directory(folder / (prefix + std::to_string(i)));
+void make_folders(const fs::path& folder, const std::string& prefix, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) fs::create_directory(folder / (prefix + std::to_string(i)));
 }
 
 // The safety folder and its copies are the data folder's own however many folders a user
-// made beside it: with thousands made before and after it (so that it is listed late
-// whatever order the file system lists in), in the data folder or as the folder its link
-// leads to, a safety copy's hard link is told and the folder itself is refused.
+// made beside it: with more than the walk reaches made both before and after it (so that
+// it lies past the walk's bound whether the file system lists in the order of making or
+// its reverse; the walk never follows the link, so that case shows it in any order), in
+// the data folder or as the folder its link leads to, a safety copy's hard link is told
+// and the folder itself is refused.
 TEST_F(ChosenTargetTest, TheSafetyCopiesAreKnownHoweverManyFoldersStandBesideThem) {
   const fs::path elsewhere = out_ / "elsewhere";
   fs::create_directories(elsewhere);
   { std::ofstream(elsewhere / "linked-safety.tvb") << "safety"; }
   fs::remove_all(data_ / "restore-backups");
-  make_folders(data_, "before-", 1500);
+  make_folders(data_, "before-", kDataFolderFolders + 1);
   for (const bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "a link to a folder outside" : "a folder in the data folder");
     const fs::path safety = linked ? elsewhere : data_ / "restore-backups";
@@ -162,7 +164,7 @@ TEST_F(ChosenTargetTest, TheSafetyCopiesAreKnownHoweverManyFoldersStandBesideThe
     } else {
       fs::create_directory(safety);
       { std::ofstream(safety / "safety.tvb") << "safety"; }
-      make_folders(data_, "after-", 1500);
+      make_folders(data_, "after-", kDataFolderFolders + 1);
     }
     const fs::path copy = safety / (linked ? "linked-safety.tvb" : "safety.tvb");
     const fs::path kept = out_ / (linked ? "kept-linked.csv" : "kept.csv");
