@@ -40,16 +40,44 @@ std::expected<void, DatabaseError> record_last_backup_at(Connection& db, std::st
                    "last_backup_at", created_at);
 }
 
+// The condition on a row of sqlite_master that names one of SQLite's statistics tables.
+constexpr std::string_view kStatisticsTable = "type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\'";
+
 // Drops from the new copy every statistics table it was given. The program never runs
 // ANALYZE, and a restore refuses a file that holds one (SQLite would read it on every
 // open); a live file that has one all the same (an outside tool, a restore by an earlier
 // build) must still give backups that can be restored.
 std::expected<void, DatabaseError> drop_statistics_tables(Connection& copy) {
-  TV_ASSIGN_OR_RETURN(auto listed, copy.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                                "name LIKE 'sqlite\\_stat%' ESCAPE '\\'"));
+  TV_ASSIGN_OR_RETURN(auto listed,
+                      copy.prepare("SELECT name FROM sqlite_master WHERE " + std::string(kStatisticsTable)));
   TV_ASSIGN_OR_RETURN(const std::vector<std::string> names,
                       collect_rows(listed, [](const Statement& row) { return row.column_text(0); }));
   for (const std::string& name : names) TV_RETURN_IF_ERROR(copy.exec("DROP TABLE " + quoted_identifier(name)));
+  return {};
+}
+
+// The type and name of every object of `db`'s main schema but the statistics tables, in
+// one order: one read of sqlite_master.
+std::expected<std::vector<std::pair<std::string, std::string>>, DatabaseError> schema_names(Connection& db) {
+  TV_ASSIGN_OR_RETURN(auto listed, db.prepare("SELECT type, name FROM sqlite_master WHERE NOT (" +
+                                              std::string(kStatisticsTable) + ") ORDER BY type, name"));
+  return collect_rows(listed, [](const Statement& row) -> std::expected<std::pair<std::string, std::string>, DatabaseError> {
+    auto type = row.column_text(0);
+    auto name = row.column_text(1);
+    if (!type || !name) return std::unexpected(DatabaseError::sqlite("unreadable schema row"));
+    return std::pair{std::move(*type), std::move(*name)};
+  });
+}
+
+// The copy holds every table, index, view and trigger of the live file, the statistics
+// tables that drop_statistics_tables removed aside. VACUUM leaves out without a word
+// every table and index whose stored text does not begin with "CRE" (a live file
+// restored by an earlier build may hold one written in lower case), and a copy without
+// one of them must never be told as made.
+std::expected<void, DatabaseError> require_whole_copy(Connection& live, Connection& copy) {
+  TV_ASSIGN_OR_RETURN(const auto source, schema_names(live));
+  TV_ASSIGN_OR_RETURN(const auto copied, schema_names(copy));
+  if (copied != source) return std::unexpected(DatabaseError::sqlite("the copy lacks objects of the live file"));
   return {};
 }
 
@@ -76,6 +104,7 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   // whole, so nothing is opened or made beside it.
   TV_RETURN_IF_ERROR(copy.exec("PRAGMA journal_mode = OFF"));
   TV_RETURN_IF_ERROR(drop_statistics_tables(copy));
+  TV_RETURN_IF_ERROR(require_whole_copy(live, copy));
   TV_RETURN_IF_ERROR(write_backup_metadata(copy, app_version, created_at, schema_version));
   if (auto held = require_backup_tables(copy); !held) {
     if (held.error().kind != BackupError::Kind::Invalid) return std::unexpected(held.error());

@@ -36,7 +36,7 @@ struct WrittenBackup {
 // it creates itself, under a name no other call can have, and removes only that file:
 // two writes to one target never touch each other's copy, and whichever renames last
 // leaves a whole backup. Failures: file steps Io, SQLite Database (a copy that does not
-// hold the tables of a backup included), a name that is no file name Invalid, and so is
+// hold every object of the live file, or the tables of a backup, included), a name that is no file name Invalid, and so is
 // a target to be written in place that is one of the data folder's files under another
 // name (see is_data_folder_file: the live file itself, as a hard link). A failure
 // at any step up to the final rename leaves neither the temporary file nor a journal of
@@ -72,11 +72,13 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
 
 // One step of the writers above: VACUUM INTO `temp_path` (which must be missing or empty)
 // on the live connection, then any statistics table dropped from the new file (a restore
-// refuses a file that holds one; the program itself never makes one) and the metadata
-// rows written into it through a second connection that opens the file without the
-// create flag, so a file that vanished meanwhile is a failure, not a new empty database,
-// and without a journal; last, that connection checks that the file holds every table a
-// backup must hold. Database on any failure.
+// refuses a file that holds one; the program itself never makes one), the new file's
+// objects held against the live file's (type and name; VACUUM leaves out any table or
+// index whose text does not begin as SQLite writes it, and such a copy fails) and the
+// metadata rows written into it through a second connection that opens the file without
+// the create flag, so a file that vanished meanwhile is a failure, not a new empty
+// database, and without a journal; last, that connection checks that the file holds
+// every table a backup must hold. Database on any failure.
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
                                                     std::int64_t schema_version);
