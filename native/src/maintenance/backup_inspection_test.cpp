@@ -314,9 +314,10 @@ TEST_F(BackupInspectionTest, ABackupIsDescribedByItsMetadataAndCounts) {
 }
 
 // The inspection's copy has no name, in the data folder: a failure at any file step is a
-// failure of the files, never a refusal of the backup, and leaves nothing behind; where
-// the data folder's file system has no files without a name, the copy is made in the
-// system's folder for temporary files.
+// failure of the files, never a refusal of the backup, and leaves nothing behind; one met
+// on that copy, rather than on the chosen file, is marked as the copy's own (it is then
+// no fault of the file); where the data folder's file system has no files without a
+// name, the copy is made in the system's folder for temporary files.
 TEST_F(BackupInspectionTest, AFaultAtAnyFileStepIsAFailureOfTheFilesAndLeavesNothing) {
   const std::vector<std::string> data_names = test::names_in(data_);
   const std::string chosen = test::file_bytes(backup_path());
@@ -331,6 +332,9 @@ TEST_F(BackupInspectionTest, AFaultAtAnyFileStepIsAFailureOfTheFilesAndLeavesNot
     const std::string failed_step = std::to_string(step) + " " + files.names().back();
     ASSERT_FALSE(info.has_value()) << failed_step;
     EXPECT_EQ(info.error().kind, BackupError::Kind::Io) << failed_step;
+    const std::string& name = files.names().back();
+    const bool on_the_chosen_file = name == "link_metadata" || name == "open_to_read" || name == "overwrite_with";
+    EXPECT_EQ(info.error().own_copy, !on_the_chosen_file) << failed_step;
     EXPECT_EQ(test::names_in(data_), data_names) << failed_step;
     EXPECT_EQ(test::file_bytes(backup_path()), chosen) << failed_step;
   }
