@@ -34,10 +34,6 @@ constexpr std::array<std::string_view, 8> kRequiredTables{
     "app_settings", "sample_data_runs", "schema_migrations", "backup_metadata",
 };
 
-}  // namespace
-
-namespace {
-
 // True when a row of SQLite's integrity check reports a page that could not be read for
 // a reason outside the file's content ("unable to get the page. error code=N", N an I/O
 // error or a lack of memory): the check found no fault, it could not look.
@@ -143,6 +139,20 @@ std::expected<OpenFile, BackupError> make_private_copy_file(const DataFolderSour
   return backup_io(files.create_private_file());
 }
 
+// The copy `copy` read, then migrated and checked as the restore's candidate is, in a
+// transaction rolled back: the copy only has to show that it can become the live file.
+std::expected<BackupInfo, BackupError> read_and_try_copy(int copy) {
+  TV_ASSIGN_OR_RETURN(BackupInfo info, read_backup_copy(copy));
+  // Through the descriptor, SQLite writes this very file, and the journal it makes of it
+  // has no name (store/descriptor_path_vfs.h).
+  TV_ASSIGN_OR_RETURN(auto db, open_guarded_file(descriptor_path(copy),
+                                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
+  TV_RETURN_IF_ERROR(prepare_candidate_connection(db));
+  TV_ASSIGN_OR_RETURN(auto transaction, Transaction::begin(db, Transaction::Mode::Immediate));
+  TV_RETURN_IF_ERROR(migrate_and_check_candidate(db));
+  return info;
+}
+
 }  // namespace
 
 std::expected<OpenFile, BackupError> open_backup_file(const FileAt& path, FileOperations& files) {
@@ -203,24 +213,6 @@ std::expected<BackupInfo, BackupError> read_backup_copy(int copy) {
   TV_ASSIGN_OR_RETURN(info.contains_sample_data, contains_sample_set(file));
   return info;
 }
-
-namespace {
-
-// The copy `copy` read, then migrated and checked as the restore's candidate is, in a
-// transaction rolled back: the copy only has to show that it can become the live file.
-std::expected<BackupInfo, BackupError> read_and_try_copy(int copy) {
-  TV_ASSIGN_OR_RETURN(BackupInfo info, read_backup_copy(copy));
-  // Through the descriptor, SQLite writes this very file, and the journal it makes of it
-  // has no name (store/descriptor_path_vfs.h).
-  TV_ASSIGN_OR_RETURN(auto db, open_guarded_file(descriptor_path(copy),
-                                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
-  TV_RETURN_IF_ERROR(prepare_candidate_connection(db));
-  TV_ASSIGN_OR_RETURN(auto transaction, Transaction::begin(db, Transaction::Mode::Immediate));
-  TV_RETURN_IF_ERROR(migrate_and_check_candidate(db));
-  return info;
-}
-
-}  // namespace
 
 std::expected<BackupInfo, BackupError> inspect_backup_file(const DataFolderSource& data, const FileAt& path,
                                                            FileOperations& files) {
