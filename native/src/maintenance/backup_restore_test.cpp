@@ -405,9 +405,8 @@ TEST(RestoreTest, FilesOfAnotherSoundMakingAreSelectedAndRestored) {
 
 // A live file with a text SQLite's VACUUM leaves out (one an earlier build restored):
 // no backup of it is told as made, the earlier file at the target stays as it was, and a
-// restore either keeps a safety copy with every object or fails before the live file is
-// touched.
-TEST(RestoreTest, ALiveFileThatVacuumWouldCopyInPartGivesNoPartialCopy) {
+// sound backup still restores over it, its safety copy holding every object.
+TEST(RestoreTest, ALiveFileThatVacuumWouldCopyInPartGivesNoPartialBackupAndAWholeSafetyCopy) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"users", "UPDATE sqlite_master SET sql = 'create table ' || substr(sql, 14) WHERE name = 'users'"},
       {"security_settings",
@@ -431,16 +430,18 @@ TEST(RestoreTest, ALiveFileThatVacuumWouldCopyInPartGivesNoPartialCopy) {
     EXPECT_TRUE(test::file_bytes(earlier) == earlier_bytes) << "the earlier backup changed";
     EXPECT_EQ(test::names_in(earlier.parent_path()), std::vector<std::string>{"earlier.tvb"});
 
-    const std::string live_bytes = test::file_bytes(scene.live());
+    // A sound backup restores over it, the safety copy holding every object of the live
+    // file, that text included (and the metadata table of a backup beside them); the
+    // restored store backs up again.
+    const std::string objects = "SELECT group_concat(type || ' ' || name || ' ' || sql, '|') FROM "
+                                "(SELECT * FROM sqlite_master WHERE name != 'backup_metadata' ORDER BY name)";
+    const std::string live_objects = test::query_text(scene.live(), objects);
     auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
-    if (restored.has_value()) {
-      const fs::path safety = scene.data / kSafetyFolderName / restored->result.auto_backup_file_name;
-      EXPECT_EQ(test::query_text(safety, "SELECT COUNT(*) FROM sqlite_master WHERE name = '" + object + "'"), "1");
-    } else {
-      EXPECT_EQ(restored.error().kind, BackupError::Kind::Database);
-      EXPECT_TRUE(test::file_bytes(scene.live()) == live_bytes) << "the live file changed";
-      EXPECT_TRUE(scene.candidates().empty());
-    }
+    ASSERT_TRUE(restored.has_value()) << restored.error().database.detail;
+    const fs::path safety = scene.data / kSafetyFolderName / restored->result.auto_backup_file_name;
+    EXPECT_EQ(test::query_text(safety, objects), live_objects);
+    EXPECT_TRUE(scene.is_restored(scene.live()));
+    EXPECT_TRUE(write_backup_file(scene.data, earlier, "1.0.0", false).has_value());
   }
 }
 

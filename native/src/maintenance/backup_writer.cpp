@@ -81,6 +81,25 @@ std::expected<void, DatabaseError> require_whole_copy(Connection& live, Connecti
   return {};
 }
 
+// Makes `copy` the live file page for page (SQLite's online backup), every object of it
+// included whatever its stored text, where VACUUM would leave one out.
+std::expected<void, DatabaseError> copy_every_page(Connection& live, Connection& copy) {
+  sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", live.handle(), "main");
+  if (backup == nullptr) {
+    return std::unexpected(DatabaseError::sqlite(std::string("page copy: ") + sqlite3_errmsg(copy.handle())));
+  }
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+    const int code = stepped != SQLITE_DONE ? stepped : finished;
+    DatabaseError error = DatabaseError::sqlite("page copy failed (code " + std::to_string(code) + ")");
+    error.no_space = (code & 0xff) == SQLITE_FULL;
+    error.outside_the_content = true;  // the live file was read whole by VACUUM just before
+    return std::unexpected(std::move(error));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::filesystem::path force_backup_extension(const std::filesystem::path& path) {
@@ -94,7 +113,7 @@ std::filesystem::path force_backup_extension(const std::filesystem::path& path) 
 
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
-                                                    std::int64_t schema_version) {
+                                                    std::int64_t schema_version, ObjectsVacuumDrops dropped) {
   // The path's own bytes, so the copy lands exactly where the rename will look for it.
   TV_RETURN_IF_ERROR(run_bound(live, "VACUUM main INTO ?1", temp_path.native()));
   // Without the create flag: should the copy have vanished, this fails instead of making
@@ -104,7 +123,12 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   // whole, so nothing is opened or made beside it.
   TV_RETURN_IF_ERROR(copy.exec("PRAGMA journal_mode = OFF"));
   TV_RETURN_IF_ERROR(drop_statistics_tables(copy));
-  TV_RETURN_IF_ERROR(require_whole_copy(live, copy));
+  if (auto whole = require_whole_copy(live, copy); !whole) {
+    if (dropped != ObjectsVacuumDrops::CopyEveryPage) return std::unexpected(whole.error());
+    TV_RETURN_IF_ERROR(copy_every_page(live, copy));
+    TV_RETURN_IF_ERROR(drop_statistics_tables(copy));
+    TV_RETURN_IF_ERROR(require_whole_copy(live, copy));
+  }
   TV_RETURN_IF_ERROR(write_backup_metadata(copy, app_version, created_at, schema_version));
   if (auto held = require_backup_tables(copy); !held) {
     if (held.error().kind != BackupError::Kind::Invalid) return std::unexpected(held.error());
@@ -116,7 +140,8 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, ExistingTarget existing,
-                                                            NewFileMode new_file, FileOperations& files) {
+                                                            NewFileMode new_file, ObjectsVacuumDrops dropped,
+                                                            FileOperations& files) {
   // A folder that no longer stands at its name is not opened there: SQLite would make a
   // new empty live file in whatever took its place.
   TV_ASSIGN_OR_RETURN(const std::filesystem::path live_folder, backup_io(folder.path()));
@@ -131,7 +156,8 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
     return std::unexpected(backup_invalid(kBackupTargetMessage));
   }
   if (!pending) return std::unexpected(backup_io_error(pending.error()));
-  TV_RETURN_IF_ERROR(vacuum_into_backup(live, pending->sqlite_path(), app_version, created_at, schema_version));
+  TV_RETURN_IF_ERROR(
+      vacuum_into_backup(live, pending->sqlite_path(), app_version, created_at, schema_version, dropped));
   // A copy into the target in place (a file whose owner it could not be given) must not
   // go into one of the data folder's own files under another name: the live file itself.
   bool data_folder_file = false;
@@ -165,7 +191,7 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSour
   if (!chosen) return std::unexpected(backup_io_error(chosen.error().error));
   TV_ASSIGN_OR_RETURN(WrittenBackup written,
                       write_backup_into(folder, chosen->folder, chosen->name, app_version, existing,
-                                        NewFileMode::AsAPlainWrite, files));
+                                        NewFileMode::AsAPlainWrite, ObjectsVacuumDrops::FailTheCopy, files));
   written.file_name = backup_file_name(target);
   if (record_last_backup) {
     // Once the file is in place, and only while the data folder still stands where it
