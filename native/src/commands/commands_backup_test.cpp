@@ -393,6 +393,19 @@ TEST_F(BackupCommandsTest, ARestoreThatFailsSaysTheDataIsUnchanged) {
   EXPECT_FALSE(fs::exists(data_ / "restore-backups") && !fs::is_empty(data_ / "restore-backups"));
 }
 
+// The inspection's own copy cannot be made (the data folder replaced by a file while the
+// program runs): no fault of the chosen file, which is never told as no backup.
+TEST_F(BackupCommandsTest, AnInspectionWhoseOwnCopyFailsNeverCallsAGoodBackupInvalid) {
+  create_at(outside_ / "good.tvb");
+  fs::remove_all(data_);
+  std::ofstream(data_) << "not a folder";
+  const CommandOutcome failed = inspect(outside_ / "good.tvb");
+  ASSERT_FALSE(failed.ok) << failed.json;
+  const json reply = json::parse(failed.json);
+  EXPECT_TRUE(reply["code"] == "BACKUP_IO_FAILED" || reply["code"] == "BACKUP_DATABASE_FAILED") << reply;
+  EXPECT_EQ(reply["message"], "データを復元できませんでした。現在のデータは変更されていません。");
+}
+
 // Nothing is saved inside the data folder: a safety copy's name, a restore candidate's,
 // a new folder under it; directly, through a linked folder, by another spelling and
 // through a link at a backup's name. Refused before any copy, nothing made there.

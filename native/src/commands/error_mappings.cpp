@@ -37,12 +37,13 @@ bool lack_of_space(const BackupError& error) {
 
 // The one message of a backup use's database and file failures. The inspection copies
 // the chosen file into the data folder and migrates that copy before it judges it, so a
-// lack of space there is no fault of the file: told as the restore that cannot go on,
-// never as a file that is no backup, which the person might then throw away.
+// lack of space, or any failure met on that copy of its own, is no fault of the file:
+// told as the restore that cannot go on, never as a file that is no backup, which the
+// person might then throw away. A failure reading the chosen file itself is the file's.
 std::string_view backup_failure_message(BackupUse use, const BackupError& error) {
   switch (use) {
     case BackupUse::Restore: return kBackupRestoreFailed;
-    case BackupUse::Inspect: return lack_of_space(error) ? kBackupRestoreFailed : kBackupNotValid;
+    case BackupUse::Inspect: return lack_of_space(error) || error.own_copy ? kBackupRestoreFailed : kBackupNotValid;
     case BackupUse::Create: break;
   }
   return kBackupCreateFailed;

@@ -29,8 +29,8 @@ CommandError map_security_error(const Application& app, const SecurityError& err
 enum class BackupUse { Create, Restore, Inspect };
 
 // A database or file failure answers the message of `use` (at the inspection, a lack of
-// space answers the restore's: the chosen file is not to blame); an invalid backup its own
-// text.
+// space, or a failure of the inspection's own copy, answers the restore's: the chosen file
+// is not to blame); an invalid backup its own text.
 CommandError map_backup_error(const Application& app, const BackupError& error, std::string_view operation,
                               BackupUse use);
 

@@ -213,6 +213,10 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
   const BackupError io = BackupError::io_failure(std::make_error_code(std::errc::no_space_on_device));
   DatabaseError full_disk = DatabaseError::sqlite("database or disk is full (code 13)");
   full_disk.no_space = true;
+  BackupError own_copy_io = BackupError::io_failure(std::make_error_code(std::errc::io_error));
+  own_copy_io.own_copy = true;
+  BackupError own_copy_database = BackupError::db(kDbFailure);
+  own_copy_database.own_copy = true;
   const Case cases[] = {
       {BackupError::db(kDbFailure), "restore_backup", BackupUse::Restore, "BACKUP_DATABASE_FAILED", kBackupRestoreFailedText},
       {BackupError::db(kDbFailure), "inspect_backup", BackupUse::Inspect, "BACKUP_DATABASE_FAILED", kBackupNotValidText},
@@ -228,6 +232,9 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
       // So does SQLite, where it migrates that copy.
       {BackupError::db(full_disk), "inspect_backup", BackupUse::Inspect, "BACKUP_DATABASE_FAILED",
        kBackupRestoreFailedText},
+      // Any other failure of that copy is no fault of the chosen file either.
+      {own_copy_io, "inspect_backup", BackupUse::Inspect, "BACKUP_IO_FAILED", kBackupRestoreFailedText},
+      {own_copy_database, "inspect_backup", BackupUse::Inspect, "BACKUP_DATABASE_FAILED", kBackupRestoreFailedText},
       {BackupError::db(kDbFailure), "create_backup", BackupUse::Create, "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
       {BackupError::db(kDbFailure), "inspect_backup_x", BackupUse::Create, "BACKUP_DATABASE_FAILED", kBackupCreateFailedText},
   };
@@ -235,7 +242,7 @@ TEST_F(ErrorMappingsTest, BackupMessagesAreChosenByTheUseTheCommandNames) {
     EXPECT_EQ(map_backup_error(app(), c.error, c.operation, c.use), (CommandError{c.code, std::string(c.message)}))
         << c.operation;
   }
-  EXPECT_EQ(logged().size(), 11u);
+  EXPECT_EQ(logged().size(), 13u);
   // The operating system's error stays out of the log.
   EXPECT_EQ(developer_log().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos);
   EXPECT_EQ(make_backup_dialog_path_error(app(), "create_backup_path"),

@@ -34,11 +34,30 @@ constexpr std::array<std::string_view, 8> kRequiredTables{
     "app_settings", "sample_data_runs", "schema_migrations", "backup_metadata",
 };
 
+// True when a row of SQLite's integrity check reports a page that could not be read for
+// a reason outside the file's content ("unable to get the page. error code=N", N an I/O
+// error or a lack of memory): the check found no fault, it could not look.
+bool reports_unread_page(std::string_view row) {
+  constexpr std::string_view kUnread = "unable to get the page. error code=";
+  const std::size_t at = row.find(kUnread);
+  if (at == std::string_view::npos) return false;
+  int code = 0;
+  for (std::size_t i = at + kUnread.size(); i < row.size() && row[i] >= '0' && row[i] <= '9' && code < 1 << 20; ++i) {
+    code = code * 10 + (row[i] - '0');
+  }
+  return (code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_NOMEM;
+}
+
 }  // namespace
 
 std::expected<void, BackupError> require_integrity(Connection& file) {
   TV_ASSIGN_OR_RETURN(const std::string first, query_text(file, "PRAGMA integrity_check"));
-  if (first != "ok") return not_a_backup();
+  if (std::string_view(first) != "ok") {
+    if (!reports_unread_page(first)) return not_a_backup();
+    DatabaseError unread = DatabaseError::sqlite("the integrity check could not read a page");
+    unread.outside_the_content = true;
+    return std::unexpected(std::move(unread));
+  }
   return {};
 }
 
@@ -96,6 +115,17 @@ std::expected<void, BackupError> require_program_bytes(int descriptor) {
   return require_no_statistics_tables(descriptor);
 }
 
+// `error` as a failure met on the inspection's own copy: a file step, or SQLite failing
+// for a reason outside the content, is no fault of the chosen file (see own_copy); a
+// content SQLite cannot read is the file's, copied with it.
+BackupError of_own_copy(BackupError error) {
+  if (error.kind == BackupError::Kind::Io ||
+      (error.kind == BackupError::Kind::Database && error.database.outside_the_content)) {
+    error.own_copy = true;
+  }
+  return error;
+}
+
 // A file without a name for the inspection's copy: in the data folder, beside the live
 // file and as private as it; where that file system has no such files, in the system's
 // folder for temporary files.
@@ -107,6 +137,20 @@ std::expected<OpenFile, BackupError> make_private_copy_file(const DataFolderSour
     return std::unexpected(backup_io_error(unnamed.error()));
   }
   return backup_io(files.create_private_file());
+}
+
+// The copy `copy` read, then migrated and checked as the restore's candidate is, in a
+// transaction rolled back: the copy only has to show that it can become the live file.
+std::expected<BackupInfo, BackupError> read_and_try_copy(int copy) {
+  TV_ASSIGN_OR_RETURN(BackupInfo info, read_backup_copy(copy));
+  // Through the descriptor, SQLite writes this very file, and the journal it makes of it
+  // has no name (store/descriptor_path_vfs.h).
+  TV_ASSIGN_OR_RETURN(auto db, open_guarded_file(descriptor_path(copy),
+                                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
+  TV_RETURN_IF_ERROR(prepare_candidate_connection(db));
+  TV_ASSIGN_OR_RETURN(auto transaction, Transaction::begin(db, Transaction::Mode::Immediate));
+  TV_RETURN_IF_ERROR(migrate_and_check_candidate(db));
+  return info;
 }
 
 }  // namespace
@@ -179,21 +223,15 @@ std::expected<BackupInfo, BackupError> inspect_backup_file(const DataFolderSourc
   if (!sqlite_file) return std::unexpected(DatabaseError::sqlite("file is not a database"));
   TV_RETURN_IF_ERROR(require_program_bytes(chosen.descriptor()));
 
-  TV_ASSIGN_OR_RETURN(OpenFile copy, make_private_copy_file(data, files));
-  TV_RETURN_IF_ERROR(backup_io(files.overwrite_with(copy, chosen)));
+  auto copy = make_private_copy_file(data, files);
+  if (!copy) return std::unexpected(of_own_copy(copy.error()));
+  // Reads the chosen file and writes the copy: a failure here may be either's, and is
+  // told as the chosen file's (a lack of space aside, which is never the file's).
+  TV_RETURN_IF_ERROR(backup_io(files.overwrite_with(*copy, chosen)));
   chosen.close();
-  TV_ASSIGN_OR_RETURN(BackupInfo info, read_backup_copy(copy.descriptor()));
-  {
-    // Through the descriptor, SQLite writes this very file, and the journal it makes of it
-    // has no name (store/descriptor_path_vfs.h).
-    TV_ASSIGN_OR_RETURN(auto db, open_guarded_file(descriptor_path(copy.descriptor()),
-                                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE));
-    TV_RETURN_IF_ERROR(prepare_candidate_connection(db));
-    TV_ASSIGN_OR_RETURN(auto transaction, Transaction::begin(db, Transaction::Mode::Immediate));
-    TV_RETURN_IF_ERROR(migrate_and_check_candidate(db));
-    // Rolled back: the copy only had to show that it can become the live file.
-  }
-  info.file_name = backup_file_name(path.name);
+  auto info = read_and_try_copy(copy->descriptor());
+  if (!info) return std::unexpected(of_own_copy(info.error()));
+  info->file_name = backup_file_name(path.name);
   return info;
 }
 

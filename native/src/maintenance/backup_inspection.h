@@ -46,13 +46,17 @@ std::expected<BackupInfo, BackupError> read_backup_copy(int copy);
 // read_backup_copy of it; then the copy migrated and checked as the restore's candidate
 // is (migrate_and_check_candidate in candidate_check.h) in a transaction that is rolled
 // back. Every refusal is Invalid with its message; the description carries the file's
-// name (backup_file_name).
+// name (backup_file_name). A failure met on the copy itself (making or reading it, or
+// SQLite failing at the disk, the open, memory or space, never at the content) is marked
+// own_copy: it is no fault of the chosen file.
 std::expected<BackupInfo, BackupError> inspect_backup_file(const DataFolderSource& data, const FileAt& path,
                                                            FileOperations& files = system_file_operations());
 
 // SQLite's integrity check answers "ok" in its first row (further rows are not read);
-// anything else is not-a-backup, a failure to run it Database. On a read-only
-// connection SQLite leaves the CHECK constraints out of it, on a read-write one not.
+// anything else is not-a-backup, but a failure to run it, or a first row that reports a
+// page SQLite could not read (an I/O error, no memory: nothing was judged), is Database,
+// outside the content. On a read-only connection SQLite leaves the CHECK constraints out
+// of it, on a read-write one not.
 std::expected<void, BackupError> require_integrity(Connection& file);
 
 // Each of the tables users, support_records, staff_members, choice_options,

@@ -314,9 +314,10 @@ TEST_F(BackupInspectionTest, ABackupIsDescribedByItsMetadataAndCounts) {
 }
 
 // The inspection's copy has no name, in the data folder: a failure at any file step is a
-// failure of the files, never a refusal of the backup, and leaves nothing behind; where
-// the data folder's file system has no files without a name, the copy is made in the
-// system's folder for temporary files.
+// failure of the files, never a refusal of the backup, and leaves nothing behind; one met
+// on that copy, rather than on the chosen file, is marked as the copy's own (it is then
+// no fault of the file); where the data folder's file system has no files without a
+// name, the copy is made in the system's folder for temporary files.
 TEST_F(BackupInspectionTest, AFaultAtAnyFileStepIsAFailureOfTheFilesAndLeavesNothing) {
   const std::vector<std::string> data_names = test::names_in(data_);
   const std::string chosen = test::file_bytes(backup_path());
@@ -331,6 +332,9 @@ TEST_F(BackupInspectionTest, AFaultAtAnyFileStepIsAFailureOfTheFilesAndLeavesNot
     const std::string failed_step = std::to_string(step) + " " + files.names().back();
     ASSERT_FALSE(info.has_value()) << failed_step;
     EXPECT_EQ(info.error().kind, BackupError::Kind::Io) << failed_step;
+    const std::string& name = files.names().back();
+    const bool on_the_chosen_file = name == "link_metadata" || name == "open_to_read" || name == "overwrite_with";
+    EXPECT_EQ(info.error().own_copy, !on_the_chosen_file) << failed_step;
     EXPECT_EQ(test::names_in(data_), data_names) << failed_step;
     EXPECT_EQ(test::file_bytes(backup_path()), chosen) << failed_step;
   }
@@ -342,6 +346,83 @@ TEST_F(BackupInspectionTest, AFaultAtAnyFileStepIsAFailureOfTheFilesAndLeavesNot
   const std::vector<std::string> steps = without_unnamed_files.names();
   EXPECT_NE(std::find(steps.begin(), steps.end(), "create_private_file"), steps.end());
   EXPECT_EQ(test::names_in(data_), data_names);
+}
+
+// A VFS over SQLite's own "unix" that fails every read past the first page once armed,
+// as a disk that gives out under the file would.
+class FailingReads {
+ public:
+  static constexpr const char* kName = "tv-test-failing-reads";
+  static void arm(bool on) { armed_ = on; }
+
+  static void register_once() {
+    static const bool registered = [] {
+      real_ = sqlite3_vfs_find("unix");
+      vfs_ = *real_;
+      vfs_.zName = kName;
+      vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+      vfs_.xOpen = open;
+      vfs_.pNext = nullptr;
+      return sqlite3_vfs_register(&vfs_, 0) == SQLITE_OK;
+    }();
+    ASSERT_TRUE(registered);
+  }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* real_of(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+
+  static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+    File* wrapped = reinterpret_cast<File*>(file);
+    wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
+    const int rc = real_->xOpen(real_, name, wrapped->real, flags, out_flags);
+    wrapped->base.pMethods = wrapped->real->pMethods != nullptr ? &methods_ : nullptr;
+    return rc;
+  }
+  static int read(sqlite3_file* file, void* into, int amount, sqlite3_int64 offset) {
+    if (armed_ && offset >= 4096) return SQLITE_IOERR_READ;
+    return real_of(file)->pMethods->xRead(real_of(file), into, amount, offset);
+  }
+
+  static inline bool armed_ = false;
+  static inline sqlite3_vfs* real_ = nullptr;
+  static inline sqlite3_vfs vfs_{};
+  static inline const sqlite3_io_methods methods_{
+      1,
+      [](sqlite3_file* f) { return real_of(f)->pMethods->xClose(real_of(f)); },
+      read,
+      [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return real_of(f)->pMethods->xWrite(real_of(f), b, n, o); },
+      [](sqlite3_file* f, sqlite3_int64 n) { return real_of(f)->pMethods->xTruncate(real_of(f), n); },
+      [](sqlite3_file* f, int flags) { return real_of(f)->pMethods->xSync(real_of(f), flags); },
+      [](sqlite3_file* f, sqlite3_int64* n) { return real_of(f)->pMethods->xFileSize(real_of(f), n); },
+      [](sqlite3_file* f, int l) { return real_of(f)->pMethods->xLock(real_of(f), l); },
+      [](sqlite3_file* f, int l) { return real_of(f)->pMethods->xUnlock(real_of(f), l); },
+      [](sqlite3_file* f, int* r) { return real_of(f)->pMethods->xCheckReservedLock(real_of(f), r); },
+      [](sqlite3_file* f, int op, void* arg) { return real_of(f)->pMethods->xFileControl(real_of(f), op, arg); },
+      [](sqlite3_file* f) { return real_of(f)->pMethods->xSectorSize(real_of(f)); },
+      [](sqlite3_file* f) { return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f)); },
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // version 1: no shared memory, no mapping
+  };
+};
+
+// An integrity check that cannot read a page of the copy has judged nothing: a failure
+// outside the file's content, never a refusal of the file.
+TEST_F(BackupInspectionTest, AnIntegrityCheckThatCannotReadAPageIsNoRefusal) {
+  FailingReads::register_once();
+  auto file = Connection::open("file:" + backup_path().string() + "?vfs=" + FailingReads::kName,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  ASSERT_TRUE(file.has_value()) << file.error().detail;
+  // The schema is read while the disk still answers; the tables' pages are not.
+  ASSERT_TRUE(query_int64(*file, "SELECT COUNT(*) FROM sqlite_master").has_value());
+  FailingReads::arm(true);
+  auto checked = require_integrity(*file);
+  FailingReads::arm(false);
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().kind, BackupError::Kind::Database) << checked.error().message;
+  EXPECT_TRUE(checked.error().database.outside_the_content) << checked.error().database.detail;
 }
 
 TEST(BackupSchemaVersionTest, OnlyPlainSignedDecimalsParse) {

@@ -23,6 +23,7 @@
 #include "maintenance/backup_test_files.h"
 #include "maintenance/failing_file_operations.h"
 #include "maintenance/test_users.h"
+#include "store/users.h"
 
 namespace tv {
 
@@ -281,6 +282,25 @@ TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysA
       // Keys the program never hands out, whose rows its forms cannot choose.
       {"a staff member numbered 0", "UPDATE staff_members SET id = 0 WHERE id = 2"},
       {"a user numbered -5", "UPDATE users SET id = -5 WHERE id = 1"},
+      // Ids past what the page names exactly, or without room for more rows.
+      {"a user numbered 2^53+1",
+       "INSERT INTO users (id, user_code, display_name, status) VALUES (9007199254740993, 'U-9', 'x', 'active');"
+       "UPDATE sqlite_sequence SET seq = 2 WHERE name = 'users'"},
+      {"a staff member numbered 2^53-2",
+       "INSERT INTO staff_members (id, staff_code, display_name) VALUES (9007199254740990, 'STAFF-009', 'x');"
+       "UPDATE sqlite_sequence SET seq = 3 WHERE name = 'staff_members'"},
+      {"an audit counter at 2^63-2",
+       "DELETE FROM sqlite_sequence WHERE name = 'audit_logs';"
+       "INSERT INTO sqlite_sequence (name, seq) VALUES ('audit_logs', 9223372036854775806)"},
+      // Texts SQLite reads as its own but its VACUUM leaves out of every later copy.
+      {"users created in lower case",
+       "UPDATE sqlite_master SET sql = 'create table ' || substr(sql, 14) WHERE name = 'users'"},
+      {"security settings created as create TABLE",
+       "UPDATE sqlite_master SET sql = 'create TABLE ' || substr(sql, 14) WHERE name = 'security_settings'"},
+      {"security settings created as Create Table",
+       "UPDATE sqlite_master SET sql = 'Create Table ' || substr(sql, 14) WHERE name = 'security_settings'"},
+      {"an audit index created in lower case",
+       "UPDATE sqlite_master SET sql = 'create index ' || substr(sql, 14) WHERE name = 'idx_audit_logs_actor'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,9 +341,11 @@ TEST(RestoreTest, ABackupTheApplicationCouldNotReadIsRefusedAndTheLiveFileStaysA
 TEST(RestoreTest, TablesSpeltOtherwiseOrGrownByTheMigrationsAreRestored) {
   {
     RestoreScene scene;
+    // The text begins as SQLite writes it; only what follows is spelt otherwise.
     test::run_sql_unguarded(scene.backup,
-                            "UPDATE sqlite_master SET sql = replace(replace(lower(sql), ', ', ',\n    -- a column\n  '), "
-                            "'display_name', '\"Display_Name\"') WHERE name IN ('users', 'staff_members')");
+                            "UPDATE sqlite_master SET sql = 'CREATE TABLE ' || substr(replace(replace(lower(sql), ', ', "
+                            "',\n    -- a column\n  '), 'display_name', '\"Display_Name\"'), 14) "
+                            "WHERE name IN ('users', 'staff_members')");
     auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
     ASSERT_TRUE(restored.has_value()) << restored.error().database.detail << restored.error().message;
     EXPECT_TRUE(scene.is_restored(scene.live()));
@@ -358,6 +380,11 @@ TEST(RestoreTest, FilesOfAnotherSoundMakingAreSelectedAndRestored) {
       {"incremental auto-vacuum", "PRAGMA auto_vacuum = INCREMENTAL; VACUUM"},
       {"another application id and user version", "PRAGMA application_id = 7; PRAGMA user_version = 9"},
       {"bytes after the last page", "", std::string(300, 'x')},
+      {"ids and counters of 2^40",
+       "INSERT INTO users (id, user_code, display_name, status) VALUES (1099511627776, 'U-0002', 'x', 'active');"
+       "UPDATE app_settings SET value = '3' WHERE key = 'next_user_number';"
+       "DELETE FROM sqlite_sequence WHERE name = 'audit_logs';"
+       "INSERT INTO sqlite_sequence (name, seq) VALUES ('audit_logs', 1099511627776)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,6 +397,51 @@ TEST(RestoreTest, FilesOfAnotherSoundMakingAreSelectedAndRestored) {
     auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
     ASSERT_TRUE(restored.has_value()) << restored.error().message << restored.error().database.detail;
     EXPECT_TRUE(scene.is_restored(scene.live()));
+    // And the restored store goes on: the next save takes the next id.
+    auto saved = db_create_user(scene.data_folder, UserInput{"つばさ", "", "", "", "active", "", ""}, kYamada, "1.0.0");
+    EXPECT_TRUE(saved.has_value()) << (saved ? "" : saved.error().database.detail);
+  }
+}
+
+// A live file with a text SQLite's VACUUM leaves out (one an earlier build restored):
+// no backup of it is told as made, the earlier file at the target stays as it was, and a
+// sound backup still restores over it, its safety copy holding every object.
+TEST(RestoreTest, ALiveFileThatVacuumWouldCopyInPartGivesNoPartialBackupAndAWholeSafetyCopy) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"users", "UPDATE sqlite_master SET sql = 'create table ' || substr(sql, 14) WHERE name = 'users'"},
+      {"security_settings",
+       "UPDATE sqlite_master SET sql = 'Create Table ' || substr(sql, 14) WHERE name = 'security_settings'"},
+      {"idx_audit_logs_entity",
+       "UPDATE sqlite_master SET sql = 'create index ' || substr(sql, 14) WHERE name = 'idx_audit_logs_entity'"},
+  };
+  for (const auto& [object, sql] : cases) {
+    SCOPED_TRACE(object);
+    RestoreScene scene;
+    const fs::path earlier = scene.root.path() / "saved" / "earlier.tvb";
+    ASSERT_TRUE(write_backup_file(scene.data, earlier, "1.0.0", false).has_value());
+    test::run_sql_unguarded(scene.live(), sql);
+    const std::string earlier_bytes = test::file_bytes(earlier);
+
+    auto written = write_backup_file(scene.data, earlier, "1.0.0", false);
+    EXPECT_FALSE(written.has_value()) << "told as made";
+    if (!written) {
+      EXPECT_EQ(written.error().kind, BackupError::Kind::Database);
+    }
+    EXPECT_TRUE(test::file_bytes(earlier) == earlier_bytes) << "the earlier backup changed";
+    EXPECT_EQ(test::names_in(earlier.parent_path()), std::vector<std::string>{"earlier.tvb"});
+
+    // A sound backup restores over it, the safety copy holding every object of the live
+    // file, that text included (and the metadata table of a backup beside them); the
+    // restored store backs up again.
+    const std::string objects = "SELECT group_concat(type || ' ' || name || ' ' || sql, '|') FROM "
+                                "(SELECT * FROM sqlite_master WHERE name != 'backup_metadata' ORDER BY name)";
+    const std::string live_objects = test::query_text(scene.live(), objects);
+    auto restored = restore_from_backup(scene.data_folder, scene.backup, "1.0.0", kYamada);
+    ASSERT_TRUE(restored.has_value()) << restored.error().database.detail;
+    const fs::path safety = scene.data / kSafetyFolderName / restored->result.auto_backup_file_name;
+    EXPECT_EQ(test::query_text(safety, objects), live_objects);
+    EXPECT_TRUE(scene.is_restored(scene.live()));
+    EXPECT_TRUE(write_backup_file(scene.data, earlier, "1.0.0", false).has_value());
   }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/text.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/reference_schema.h"
 #include "store/try.h"
@@ -14,20 +13,24 @@
 namespace tv {
 namespace {
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
+// True when the text of `object` begins as SQLite itself writes it: "CREATE TABLE ",
+// "CREATE INDEX " or "CREATE UNIQUE INDEX ", in capitals with single blanks (an automatic
+// index has no text). SQLite reads any letter case alike, but its VACUUM, with which
+// every backup and every safety copy is made, copies only the rows whose text begins
+// with the bytes "CRE" and leaves out the others without a word: a table or index
+// written otherwise would be missing from every later copy.
+bool written_as_sqlite_writes(const SchemaObject& object) {
+  if (!object.sql) return object.type == "index";
+  const std::string& sql = *object.sql;
+  if (object.type == "table") return sql.starts_with("CREATE TABLE ");
+  return object.type == "index" && (sql.starts_with("CREATE INDEX ") || sql.starts_with("CREATE UNIQUE INDEX "));
 }
 
 // True when `object` may stand in a restorable file.
 bool is_allowed(const SchemaObject& object, const ReferenceSchema& reference) {
-  // An application table must be an ordinary one, not a virtual table by that name.
-  if (object.type == "table" && !(object.sql && starts_with_ignoring_case(*object.sql, "create table "))) {
-    return false;
-  }
+  // This also keeps out a virtual table by a table's name ("CREATE VIRTUAL TABLE"), and
+  // every trigger and view.
+  if (!written_as_sqlite_writes(object)) return false;
   for (const SchemaObject& known : reference.objects) {
     if (known.type != object.type || known.name != object.name || known.table != object.table) continue;
     // Tables are judged by their definitions (require_program_definitions); indexes are

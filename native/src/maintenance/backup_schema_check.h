@@ -19,7 +19,9 @@ namespace tv {
 // the application's own tables and indexes (an index also with the program's own
 // shape, see SchemaObject), `backup_metadata` with its automatic index, and
 // sqlite_sequence: no trigger, no view, no virtual table, no sqlite_stat table, no other
-// table or index. A failure to read the schema is Database.
+// table or index; and any object whose stored text does not begin as SQLite writes it
+// ("CREATE TABLE ", "CREATE INDEX ", "CREATE UNIQUE INDEX "), which SQLite's VACUUM
+// would leave out of every later backup. A failure to read the schema is Database.
 std::expected<void, BackupError> require_known_schema_objects(Connection& file);
 
 // How far a file's tables must already be the program's own.

@@ -129,8 +129,10 @@ TEST_F(BackupSchemaCheckTest, DefinitionsThatSqliteReadsOtherwiseAreRefused) {
 TEST_F(BackupSchemaCheckTest, TheGenuineFileAndOneRespeltInSpacingCaseAndCommentsPass) {
   const fs::path respelt = altered(
       "respelt.tvb",
-      "UPDATE sqlite_master SET sql = replace(replace(lower(sql), ', ', ',\n    -- a column\n  '), "
-      "'display_name', '\"Display_Name\"') WHERE name IN ('users', 'staff_members');"
+      // The text begins as SQLite writes it (VACUUM copies no other); only what follows
+      // is spelt otherwise.
+      "UPDATE sqlite_master SET sql = 'CREATE TABLE ' || substr(replace(replace(lower(sql), ', ', "
+      "',\n    -- a column\n  '), 'display_name', '\"Display_Name\"'), 14) WHERE name IN ('users', 'staff_members');"
       "UPDATE sqlite_master SET sql = replace(replace(sql, '(datetime(''now''))', '( DATETIME ( ''now'' ) /* now */ )'), "
       "'(key TEXT', '([KEY] [Text]') WHERE type = 'table'");
   ASSERT_NE(test::query_text(respelt, "SELECT sql FROM sqlite_master WHERE name = 'app_settings'").find("([KEY] [Text]"),

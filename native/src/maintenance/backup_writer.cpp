@@ -40,16 +40,63 @@ std::expected<void, DatabaseError> record_last_backup_at(Connection& db, std::st
                    "last_backup_at", created_at);
 }
 
+// The condition on a row of sqlite_master that names one of SQLite's statistics tables.
+constexpr std::string_view kStatisticsTable = "type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\'";
+
 // Drops from the new copy every statistics table it was given. The program never runs
 // ANALYZE, and a restore refuses a file that holds one (SQLite would read it on every
 // open); a live file that has one all the same (an outside tool, a restore by an earlier
 // build) must still give backups that can be restored.
 std::expected<void, DatabaseError> drop_statistics_tables(Connection& copy) {
-  TV_ASSIGN_OR_RETURN(auto listed, copy.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                                "name LIKE 'sqlite\\_stat%' ESCAPE '\\'"));
+  TV_ASSIGN_OR_RETURN(auto listed,
+                      copy.prepare("SELECT name FROM sqlite_master WHERE " + std::string(kStatisticsTable)));
   TV_ASSIGN_OR_RETURN(const std::vector<std::string> names,
                       collect_rows(listed, [](const Statement& row) { return row.column_text(0); }));
   for (const std::string& name : names) TV_RETURN_IF_ERROR(copy.exec("DROP TABLE " + quoted_identifier(name)));
+  return {};
+}
+
+// The type and name of every object of `db`'s main schema but the statistics tables, in
+// one order: one read of sqlite_master.
+std::expected<std::vector<std::pair<std::string, std::string>>, DatabaseError> schema_names(Connection& db) {
+  TV_ASSIGN_OR_RETURN(auto listed, db.prepare("SELECT type, name FROM sqlite_master WHERE NOT (" +
+                                              std::string(kStatisticsTable) + ") ORDER BY type, name"));
+  return collect_rows(listed, [](const Statement& row) -> std::expected<std::pair<std::string, std::string>, DatabaseError> {
+    auto type = row.column_text(0);
+    auto name = row.column_text(1);
+    if (!type || !name) return std::unexpected(DatabaseError::sqlite("unreadable schema row"));
+    return std::pair{std::move(*type), std::move(*name)};
+  });
+}
+
+// The copy holds every table, index, view and trigger of the live file, the statistics
+// tables that drop_statistics_tables removed aside. VACUUM leaves out without a word
+// every table and index whose stored text does not begin with "CRE" (a live file
+// restored by an earlier build may hold one written in lower case), and a copy without
+// one of them must never be told as made.
+std::expected<void, DatabaseError> require_whole_copy(Connection& live, Connection& copy) {
+  TV_ASSIGN_OR_RETURN(const auto source, schema_names(live));
+  TV_ASSIGN_OR_RETURN(const auto copied, schema_names(copy));
+  if (copied != source) return std::unexpected(DatabaseError::sqlite("the copy lacks objects of the live file"));
+  return {};
+}
+
+// Makes `copy` the live file page for page (SQLite's online backup), every object of it
+// included whatever its stored text, where VACUUM would leave one out.
+std::expected<void, DatabaseError> copy_every_page(Connection& live, Connection& copy) {
+  sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", live.handle(), "main");
+  if (backup == nullptr) {
+    return std::unexpected(DatabaseError::sqlite(std::string("page copy: ") + sqlite3_errmsg(copy.handle())));
+  }
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+    const int code = stepped != SQLITE_DONE ? stepped : finished;
+    DatabaseError error = DatabaseError::sqlite("page copy failed (code " + std::to_string(code) + ")");
+    error.no_space = (code & 0xff) == SQLITE_FULL;
+    error.outside_the_content = true;  // the live file was read whole by VACUUM just before
+    return std::unexpected(std::move(error));
+  }
   return {};
 }
 
@@ -66,7 +113,7 @@ std::filesystem::path force_backup_extension(const std::filesystem::path& path) 
 
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
-                                                    std::int64_t schema_version) {
+                                                    std::int64_t schema_version, ObjectsVacuumDrops dropped) {
   // The path's own bytes, so the copy lands exactly where the rename will look for it.
   TV_RETURN_IF_ERROR(run_bound(live, "VACUUM main INTO ?1", temp_path.native()));
   // Without the create flag: should the copy have vanished, this fails instead of making
@@ -76,6 +123,12 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   // whole, so nothing is opened or made beside it.
   TV_RETURN_IF_ERROR(copy.exec("PRAGMA journal_mode = OFF"));
   TV_RETURN_IF_ERROR(drop_statistics_tables(copy));
+  if (auto whole = require_whole_copy(live, copy); !whole) {
+    if (dropped != ObjectsVacuumDrops::CopyEveryPage) return std::unexpected(whole.error());
+    TV_RETURN_IF_ERROR(copy_every_page(live, copy));
+    TV_RETURN_IF_ERROR(drop_statistics_tables(copy));
+    TV_RETURN_IF_ERROR(require_whole_copy(live, copy));
+  }
   TV_RETURN_IF_ERROR(write_backup_metadata(copy, app_version, created_at, schema_version));
   if (auto held = require_backup_tables(copy); !held) {
     if (held.error().kind != BackupError::Kind::Invalid) return std::unexpected(held.error());
@@ -87,7 +140,8 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, ExistingTarget existing,
-                                                            NewFileMode new_file, FileOperations& files) {
+                                                            NewFileMode new_file, ObjectsVacuumDrops dropped,
+                                                            FileOperations& files) {
   // A folder that no longer stands at its name is not opened there: SQLite would make a
   // new empty live file in whatever took its place.
   TV_ASSIGN_OR_RETURN(const std::filesystem::path live_folder, backup_io(folder.path()));
@@ -102,7 +156,8 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
     return std::unexpected(backup_invalid(kBackupTargetMessage));
   }
   if (!pending) return std::unexpected(backup_io_error(pending.error()));
-  TV_RETURN_IF_ERROR(vacuum_into_backup(live, pending->sqlite_path(), app_version, created_at, schema_version));
+  TV_RETURN_IF_ERROR(
+      vacuum_into_backup(live, pending->sqlite_path(), app_version, created_at, schema_version, dropped));
   // A copy into the target in place (a file whose owner it could not be given) must not
   // go into one of the data folder's own files under another name: the live file itself.
   bool data_folder_file = false;
@@ -136,7 +191,7 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSour
   if (!chosen) return std::unexpected(backup_io_error(chosen.error().error));
   TV_ASSIGN_OR_RETURN(WrittenBackup written,
                       write_backup_into(folder, chosen->folder, chosen->name, app_version, existing,
-                                        NewFileMode::AsAPlainWrite, files));
+                                        NewFileMode::AsAPlainWrite, ObjectsVacuumDrops::FailTheCopy, files));
   written.file_name = backup_file_name(target);
   if (record_last_backup) {
     // Once the file is in place, and only while the data folder still stands where it

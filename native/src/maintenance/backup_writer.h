@@ -28,6 +28,18 @@ struct WrittenBackup {
   std::string created_at;  // local time YYYY-MM-DD HH:MM:SS, as stored in the file
 };
 
+// What a copy of the live file does where VACUUM would leave an object out: a table or
+// index whose stored text does not begin as SQLite writes it ("CREATE TABLE ", ...),
+// which only a file restored by an earlier build can hold (the inspection refuses a
+// backup with one).
+enum class ObjectsVacuumDrops {
+  FailTheCopy,    // a backup the person keeps: one without every object is never told as
+                  // made, and one with the text would be refused when restored
+  CopyEveryPage,  // a restore's safety copy: the live file page for page (SQLite's online
+                  // backup), so that nothing it holds is lost and the office can still
+                  // restore a sound backup over it
+};
+
 // Writes a backup of the live database of the held data folder `folder` (its live file
 // reached by the folder's files path, checked right before: see HeldFolder::path) as the
 // file `name` in the held folder `target` (see HeldFolder: every step goes through it,
@@ -36,17 +48,19 @@ struct WrittenBackup {
 // it creates itself, under a name no other call can have, and removes only that file:
 // two writes to one target never touch each other's copy, and whichever renames last
 // leaves a whole backup. Failures: file steps Io, SQLite Database (a copy that does not
-// hold the tables of a backup included), a name that is no file name Invalid, and so is
+// hold every object of the live file, or the tables of a backup, included), a name that is no file name Invalid, and so is
 // a target to be written in place that is one of the data folder's files under another
 // name (see is_data_folder_file: the live file itself, as a hard link). A failure
 // at any step up to the final rename leaves neither the temporary file nor a journal of
 // it beside the target, and a file already at the target as it was.
 // A file new at the target is made as `new_file` says: as a plain write makes it in a
-// folder of the person's, 0600 for a safety copy in the data folder.
+// folder of the person's, 0600 for a safety copy in the data folder. A live file that
+// VACUUM would copy in part is handled as `dropped` says.
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, ExistingTarget existing,
-                                                            NewFileMode new_file, FileOperations& files);
+                                                            NewFileMode new_file, ObjectsVacuumDrops dropped,
+                                                            FileOperations& files);
 
 // Writes a backup of the live database of `data` to the path `target` (with its
 // extension made "tvb"), as write_backup_into does, the path resolved as a chosen path is
@@ -72,14 +86,17 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
 
 // One step of the writers above: VACUUM INTO `temp_path` (which must be missing or empty)
 // on the live connection, then any statistics table dropped from the new file (a restore
-// refuses a file that holds one; the program itself never makes one) and the metadata
-// rows written into it through a second connection that opens the file without the
-// create flag, so a file that vanished meanwhile is a failure, not a new empty database,
-// and without a journal; last, that connection checks that the file holds every table a
-// backup must hold. Database on any failure.
+// refuses a file that holds one; the program itself never makes one), the new file's
+// objects held against the live file's (type and name; VACUUM leaves out any table or
+// index whose text does not begin as SQLite writes it, and such a copy fails) and the
+// metadata rows written into it through a second connection that opens the file without
+// the create flag, so a file that vanished meanwhile is a failure, not a new empty
+// database, and without a journal; last, that connection checks that the file holds
+// every table a backup must hold. Where the objects differ, `dropped` says whether that
+// fails the copy or the copy is made anew page for page. Database on any failure.
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
-                                                    std::int64_t schema_version);
+                                                    std::int64_t schema_version, ObjectsVacuumDrops dropped);
 
 // `path` with the extension "tvb": kept when it is already "tvb" in any letter case,
 // otherwise replaced, or appended when there is none. A path without a file name comes

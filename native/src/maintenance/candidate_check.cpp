@@ -4,7 +4,6 @@
 #include "maintenance/candidate_check.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "base/decimal.h"
@@ -38,17 +37,22 @@ std::expected<bool, DatabaseError> holds_foreign_values(Connection& file, const 
   return found != 0;
 }
 
-// Whether a row of an AUTOINCREMENT table has an id the program cannot live with: the
-// largest 64-bit value (SQLite numbers a new row one past the larger of its count in
-// sqlite_sequence and its largest id, and fails beyond it, so the table has used up its
-// ids), or one below 1 (which the program never hands out and whose rows its forms
-// cannot choose). One look at each end of the table's rowid order.
+// The largest id or AUTOINCREMENT counter a restorable file may hold. The page holds ids
+// as JavaScript numbers, exact only up to 2^53-1, and every table keeps room for 2^31
+// more rows under that bound, so an id the program hands out is never one the page
+// cannot name, nor one past which saves fail (SQLite numbers a new row one past the
+// larger of its counter and its largest id).
+constexpr std::int64_t kLargestId = (std::int64_t{1} << 53) - 1 - (std::int64_t{1} << 31);
+
+// Whether a row of a table with an id has one above kLargestId, or, where the ids are
+// numbered with AUTOINCREMENT, one below 1 (which the program never hands out and whose
+// rows its forms cannot choose). One seek at each end of the table's rowid order, which
+// its id is.
 std::expected<bool, DatabaseError> ids_out_of_range(Connection& file, const ReferenceTable& table) {
-  TV_ASSIGN_OR_RETURN(const std::int64_t found,
-                      query_int64(file,
-                                  "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table.name) +
-                                      " WHERE rowid = ?1 OR rowid < 1)",
-                                  std::numeric_limits<std::int64_t>::max()));
+  const std::string name = quoted_identifier(table.name);
+  std::string sql = "SELECT EXISTS (SELECT 1 FROM " + name + " WHERE rowid > ?1)";
+  if (table.autoincrement) sql += " OR EXISTS (SELECT 1 FROM " + name + " WHERE rowid < 1)";
+  TV_ASSIGN_OR_RETURN(const std::int64_t found, query_int64(file, sql, kLargestId));
   return found != 0;
 }
 
@@ -75,15 +79,15 @@ std::expected<void, BackupError> require_readable_values(Connection& file) {
   for (const ReferenceTable& table : reference->tables) {
     TV_ASSIGN_OR_RETURN(const bool foreign, holds_foreign_values(file, table));
     if (foreign) return not_a_backup();
-    if (!table.autoincrement) continue;
+    if (!table.integer_id) continue;
     TV_ASSIGN_OR_RETURN(const bool out_of_range, ids_out_of_range(file, table));
     if (out_of_range) return not_a_backup();
   }
   TV_ASSIGN_OR_RETURN(const std::int64_t bad_sequences,
                       query_int64(file,
                                   "SELECT EXISTS (SELECT 1 FROM sqlite_sequence WHERE typeof(name) <> 'text' "
-                                  "OR typeof(seq) <> 'integer' OR seq = ?1)",
-                                  std::numeric_limits<std::int64_t>::max()));
+                                  "OR typeof(seq) <> 'integer' OR seq > ?1)",
+                                  kLargestId));
   if (bad_sequences != 0) return not_a_backup();
   for (std::string_view key : kCodeCounterKeys) {
     TV_ASSIGN_OR_RETURN(const auto value, query_optional_text(file, "SELECT value FROM app_settings WHERE key = ?1", key));

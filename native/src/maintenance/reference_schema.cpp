@@ -77,6 +77,15 @@ std::expected<std::vector<ReferenceColumn>, DatabaseError> stored_columns(const 
   return columns;
 }
 
+// True when the table's primary key is one column declared INTEGER: then that column is
+// the rowid (the program declares none of them DESC).
+bool has_integer_id(const TableShape& shape) {
+  if (shape.without_rowid) return false;
+  const auto key = [](const ColumnShape& column) { return column.primary_key != 0; };
+  return std::count_if(shape.columns.begin(), shape.columns.end(), key) == 1 &&
+         std::find_if(shape.columns.begin(), shape.columns.end(), key)->declared_type == "integer";
+}
+
 std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
   TV_ASSIGN_OR_RETURN(auto db,
                       Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY));
@@ -93,7 +102,8 @@ std::expected<ReferenceSchema, DatabaseError> build_reference_schema() {
       reference.sequence_shape = std::move(*shape);
     }
     if (is_internal_name(object.name)) continue;
-    ReferenceTable table{object.name, std::move(*definition), {}, false, std::move(*shape)};
+    ReferenceTable table{object.name, std::move(*definition), {}, false, false, std::move(*shape)};
+    table.integer_id = has_integer_id(table.shape);
     table.autoincrement = std::any_of(table.shape.columns.begin(), table.shape.columns.end(),
                                       [](const ColumnShape& column) { return column.autoincrement; });
     TV_ASSIGN_OR_RETURN(table.columns, stored_columns(table.shape));

@@ -38,13 +38,15 @@ struct ReferenceColumn {
   ReadAs read_as;
 };
 
-// A table of the program: its definition in compared form, its stored columns, and
-// whether its ids are numbered with AUTOINCREMENT (then sqlite_sequence counts them);
-// and its shape as SQLite reads it.
+// A table of the program: its definition in compared form, its stored columns, whether
+// it has an id (an INTEGER PRIMARY KEY, which is its rowid) and whether its ids are
+// numbered with AUTOINCREMENT (then sqlite_sequence counts them); and its shape as SQLite
+// reads it.
 struct ReferenceTable {
   std::string name;
   TableDefinition definition;
   std::vector<ReferenceColumn> columns;
+  bool integer_id = false;
   bool autoincrement = false;
   TableShape shape;
 };

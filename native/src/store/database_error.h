@@ -18,6 +18,10 @@ struct DatabaseError {
   // SQLite failed for want of space: the disk or the quota is full. No fault of the file
   // it was writing, which callers that judge a file must not blame.
   bool no_space = false;
+  // SQLite failed at the disk, at opening the file or for want of memory or space (an
+  // I/O error, cannot open, out of memory, full): the fault lies outside the content of
+  // the file it was reading, which callers that judge a file must not blame on it.
+  bool outside_the_content = false;
 
   static DatabaseError sqlite(std::string d) { return {Kind::Sqlite, std::move(d)}; }
   static DatabaseError io(std::string d) { return {Kind::Io, std::move(d)}; }

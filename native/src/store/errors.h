@@ -22,6 +22,9 @@ struct FamilyError {
   DatabaseError database{};
   std::string message;
   std::error_code io{};
+  // For the backup family only: the failure (Io or Database) was met on the program's own
+  // private copy of a file being judged (making, writing or reading it), not on that file.
+  bool own_copy = false;
 
   FamilyError() = default;
   // A failure of the store becomes the family's Database case. Implicit on purpose: this

@@ -29,8 +29,10 @@ DatabaseError sqlite_error(sqlite3* db) {
   detail += ")";
   DatabaseError error = DatabaseError::sqlite(std::move(detail));
   const int system = sqlite3_system_errno(db);
-  error.no_space = (code & 0xff) == SQLITE_FULL ||
-                   ((code & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT));
+  const int primary = code & 0xff;
+  error.no_space = primary == SQLITE_FULL || (primary == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT));
+  error.outside_the_content = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_NOMEM ||
+                              primary == SQLITE_FULL;
   return error;
 }
 
