@@ -39,8 +39,10 @@ inline constexpr std::string_view kWholeCopyPrefix = "トルバネル_新しい�
 // earlier call of this process got, ten random digits at its end so that nobody can
 // foretell the name + "_" + the first 64 bytes of `target_name` (cut back
 // to a whole UTF-8 character; a longer name keeps its extension at the end), so the name
-// is never too long where the target's is not; a whole copy (kWholeCopyPrefix) keeps the
-// target's whole name where the name stays within 255 bytes.
+// is never too long where the target's is not. A whole copy (kWholeCopyPrefix) keeps the
+// target's whole name where the name stays within 255 bytes; a longer one keeps that head
+// with "_" and 32 hex digits of the SHA-256 of the whole name before its extension, so
+// that the name tells its one target however long, and still fits.
 std::string own_temporary_name(std::string_view prefix, std::string_view target_name);
 
 // Marks `file`, just made under a name of own_temporary_name, as being written by this
@@ -63,8 +65,11 @@ void remove_abandoned_temporaries(const FileAt& folder);
 // Removes from `folder` the whole copies (kWholeCopyPrefix) that earlier writes of the
 // file `target_name` left beside it and that nobody holds: called once a write has put
 // the whole new content into that target, when they are older content the target no
-// longer needs. A copy whose writer still runs and holds it is left, and so is every
-// copy of another target. Every failure is ignored.
+// longer needs. A copy is this target's when its name holds the target's whole name or
+// its digest (see own_temporary_name); a copy whose writer still runs and holds it is
+// left, and so is every copy of another target, and every copy whose name holds only a
+// head that other names may share (as earlier builds cut long names). Every failure is
+// ignored.
 void remove_abandoned_whole_copies(const FileAt& folder, std::string_view target_name);
 
 }  // namespace tv
