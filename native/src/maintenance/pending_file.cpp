@@ -379,7 +379,8 @@ std::expected<void, std::error_code> PendingFile::copy_into_target(
   settled_ = true;
   if (copied) copied = files_->flush_open_file(*target);
   if (!copied) return copied;
-  // 8. Done: the target holds it all.
+  // 8. Done: the target holds it all. Its whole copy goes, or, should another user have
+  // moved it away meanwhile, is emptied, so that nothing of it stays under their name.
   give_up_name(whole.folder, whole.name, file_of(whole));
   forget_whole_copies();
   return {};
@@ -429,6 +430,12 @@ std::expected<PendingFile::WholeCopy, std::error_code> PendingFile::protect() {
     }
   }
   if (!whole) return whole;
+  // What protects the target is the file made here, never one that whoever may write the
+  // folder put at a temporary's name before it was renamed.
+  if (!names_file(whole->folder, whole->name, file_of(*whole))) {
+    give_up_name(whole->folder, whole->name, file_of(*whole));
+    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  }
   auto synced = files_->flush_folder(FileAt(whole->folder, "."));
   if (!synced && !is_sync_refused(synced.error())) {
     give_up_name(whole->folder, whole->name, file_of(*whole));

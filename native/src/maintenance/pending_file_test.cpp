@@ -664,6 +664,27 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
   }
 }
 
+// Whoever may write the folder can put a file of their own at the temporary's name in
+// the moment before it is named as the whole copy: that file protects nothing, so the
+// write ends there, the target untouched and the file made here emptied.
+TEST_F(OwnerKeptWriteTest, AFileSwappedInAtTheTemporarysNameProtectsNothing) {
+  test::FailingFileOperations files;
+  make_temporary_in(files, TempPlace::Named);
+  files.before_each([&](int, const std::string& step) {
+    if (step != "rename_no_replace") return;
+    for (const std::string& name : test::names_in(folder_.path())) {
+      if (!name.starts_with(kCsvTempPrefix)) continue;
+      std::ofstream(folder_ / "theirs") << "theirs";
+      fs::rename(folder_ / "theirs", folder_ / name);
+    }
+  });
+  auto written = write(files);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), std::errc::operation_canceled);
+  EXPECT_TRUE(test::file_bytes(target()) == old_);
+  EXPECT_TRUE(test::file_bytes(folder_ / names_.second) == old_);
+}
+
 // A process of this user's that holds a lease on `path` and never lets go: told of a
 // write, it keeps holding, so only the kernel ends the lease, once its lease-break time
 // is over. Killed when this goes away.
