@@ -469,6 +469,12 @@ class OwnerKeptWriteTest : public ::testing::Test {
     }
   }
 
+  // The fault table: for each place of the temporary, a full disk at each step, a
+  // failed read of the records, and a kill before each step and halfway through the copy
+  // into the target, each followed by a whole write; the files go by `set`, with the
+  // neighbour whose whole copy every write must leave.
+  void run_fault_table(const Names& set);
+
   // A later write of the target succeeds and leaves nothing of the earlier tries.
   void expect_next_write_cleans_up(const std::string& trace) {
     SCOPED_TRACE(trace);
@@ -539,20 +545,11 @@ std::vector<std::uintmax_t> sizes_left_in(const fs::path& folder, const std::vec
   return sizes;
 }
 
-TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatWasThere) {
+void OwnerKeptWriteTest::run_fault_table(const Names& set) {
   const PrivatePlace private_place;
-  // Two names of 207 bytes that share far more than their first 64: a whole copy's name
-  // cannot hold either whole, and must still tell them apart.
-  std::string shared_head;
-  while (shared_head.size() < 201) shared_head += "記";
-  const Names name_sets[] = {
-      {"a.csv", "b.csv", "c.csv", "d.csv"},
-      {shared_head + "_A.csv", "b.csv", shared_head + "_B.csv", "d.csv"},
-  };
-  for (const Names& set : name_sets) {
   use_names(set);
   for (const TempPlace place : {TempPlace::Unnamed, TempPlace::Unnameable, TempPlace::Named, TempPlace::Private}) {
-    const std::string kind = place_name(place) + (set.target.size() > 64 ? ", long names" : "");
+    const std::string kind = place_name(place);
     test::FailingFileOperations recorder;
     make_temporary_in(recorder, place);
     ASSERT_TRUE(write(recorder).has_value()) << kind;
@@ -661,7 +658,18 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
       }
     }
   }
-  }
+}
+
+TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatWasThere) {
+  run_fault_table({"a.csv", "b.csv", "c.csv", "d.csv"});
+}
+
+// Two names of 207 bytes that share far more than their first 64: a whole copy's name
+// cannot hold either whole, and must still tell them apart.
+TEST_F(OwnerKeptWriteTest, TwoLongNamesThatShareTheirHeadAreTwoTargetsAtEveryStep) {
+  std::string shared_head;
+  while (shared_head.size() < 201) shared_head += "記";
+  run_fault_table({shared_head + "_A.csv", "b.csv", shared_head + "_B.csv", "d.csv"});
 }
 
 // Whoever may write the folder can put a file of their own at the temporary's name in
