@@ -25,12 +25,14 @@ inline constexpr std::string_view kCsvTempPrefix = ".csv_tmp_";
 
 // The first part of the name under which the whole new content of a file that is copied
 // into its target in place (a file that keeps another user's owner, or its other names)
-// stands beside that target while the copy runs: should the copy be cut short (a kill,
+// stands beside that target while the copy runs (or, where that folder takes no new
+// name, in the system's folder for temporary files): should the copy be cut short (a kill,
 // a failure), the target may be partly overwritten, and this file, visible and named
 // after the target ("新しい内容": the new content), is the whole new file for the user to
 // take. It is no temporary: no write removes it while its target may be damaged; only
-// its own write once the target holds the whole content, and a later write of the same
-// target once that succeeded (see remove_abandoned_whole_copies).
+// its own write, once the target holds the whole content or where it fails before the
+// target changed, and a later write of the same target once that succeeded (see
+// remove_abandoned_whole_copies).
 inline constexpr std::string_view kWholeCopyPrefix = "トルバネル_新しい内容_";
 
 // A temporary name for `target_name` that no other call of any running process gets:
