@@ -32,12 +32,9 @@ std::expected<std::uint64_t, CsvFileError> write_support_records_csv_file(const 
   }
   if (reader->row_count() == 0) return 0;  // the temporary is given up, nothing replaced
   // Written in place, the file keeps its inode: it must not be one of the data folder's.
-  bool data_folder_file = false;
-  auto placed = pending->place(ExistingTarget::Replace, [&](const struct stat& opened) {
-    data_folder_file = is_data_folder_file(data, opened);
-    return !data_folder_file;
-  });
-  if (data_folder_file) return std::unexpected(CsvFileError{std::nullopt, true});
+  auto placed = pending->place(ExistingTarget::Replace,
+                               [&](const struct stat& opened) { return !is_data_folder_file(data, opened); });
+  if (!placed && placed.error() == target_refused()) return std::unexpected(CsvFileError{std::nullopt, true});
   if (!placed) return std::unexpected(CsvFileError{});
   return reader->row_count();
 }

@@ -1,10 +1,11 @@
 // Writing a CSV export into the file the user chose: the rows go, as they are read, into
 // a temporary file of the export's own beside the chosen one (see pending_file.h), which
 // replaces the chosen file only once it is complete and on the disk. Whatever fails up
-// to then, the temporary is removed and a file already at the chosen path stays exactly
-// as it was; where the file must be written in place (more than one name, another
-// user's file in a shared folder, a folder that takes no new file) the whole export is
-// copied into it only then, standing beside it while the copy runs.
+// to then, the temporary is removed (or emptied where its removal fails) and a file
+// already at the chosen path stays exactly as it was; where the file must be written in
+// place (more than one name, another user's file in a shared folder, a folder that takes
+// no new file) the whole export is copied into it only then, standing whole beside it
+// (or in the system's folder for temporary files) while the copy runs.
 #pragma once
 
 #include <cstdint>

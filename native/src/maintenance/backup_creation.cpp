@@ -46,7 +46,7 @@ std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFol
 
   // The entry on its own, after the file is in place and its time stored: there is no
   // change of the store for it to commit with. Should it fail, the file and the time
-  // stay, and the reply says the entry is missing.
+  // stay, and the reply is the plain failure of the creation (Database).
   TV_ASSIGN_OR_RETURN(auto db, open_database(data));
   AuditLogEntry entry;
   entry.event_type = "backup.create";

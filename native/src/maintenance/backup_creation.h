@@ -25,15 +25,16 @@ inline constexpr std::string_view kDefaultBackupFileNameFallback = "トルバネ
 // when the connection cannot be opened.
 std::expected<std::string, DatabaseError> read_default_backup_file_name(const std::filesystem::path& folder);
 
-// Writes the backup to `chosen` (extension made "tvb"), then opens the store and records
-// `last_backup_at` and the audit entry under `actor` in one transaction, so that both or
-// neither are kept.
+// Writes the backup to `chosen` (extension made "tvb") with its time stored as
+// `last_backup_at` once the file is in place (write_backup_file), then opens the store
+// and writes the audit entry `backup.create` under `actor`, each of the two writes on its
+// own: there is no change of the store for them to commit with.
 // A file the user chose is replaced; but where the extension had to be added or changed,
 // the resulting name is one the user never confirmed, so anything already there is kept
 // and the write refused, Invalid "バックアップの保存先を確認してください。", before any
 // copy is made (or Io, should such a file appear while the copy is made). A failure of
-// that last step is Database although the file is in place; `last_backup_at` then keeps
-// its old value.
+// either write after the file is in place is Database, answered as any failed creation,
+// although the file stays (and, where only the entry failed, the new `last_backup_at`).
 std::expected<WrittenBackup, BackupError> create_backup_with_audit(const DataFolderSource& data,
                                                                    const std::filesystem::path& chosen,
                                                                    std::string_view app_version,

@@ -160,15 +160,9 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
       vacuum_into_backup(live, pending->sqlite_path(), app_version, created_at, schema_version, dropped));
   // A copy into the target in place (a file whose owner it could not be given) must not
   // go into one of the data folder's own files under another name: the live file itself.
-  bool data_folder_file = false;
   auto placed = pending->place(
-      existing,
-      [&](const struct stat& opened) {
-        data_folder_file = is_data_folder_file(folder, opened);
-        return !data_folder_file;
-      },
-      new_file);
-  if (data_folder_file) return std::unexpected(backup_invalid(kBackupTargetMessage));
+      existing, [&](const struct stat& opened) { return !is_data_folder_file(folder, opened); }, new_file);
+  if (!placed && placed.error() == target_refused()) return std::unexpected(backup_invalid(kBackupTargetMessage));
   TV_RETURN_IF_ERROR(backup_io(std::move(placed)));
   return WrittenBackup{backup_file_name(name), std::move(created_at)};
 }

@@ -51,8 +51,9 @@ enum class ObjectsVacuumDrops {
 // hold every object of the live file, or the tables of a backup, included), a name that is no file name Invalid, and so is
 // a target to be written in place that is one of the data folder's files under another
 // name (see is_data_folder_file: the live file itself, as a hard link). A failure
-// at any step up to the final rename leaves neither the temporary file nor a journal of
-// it beside the target, and a file already at the target as it was.
+// at any step up to the final rename (or, in place, before the target changed) leaves no
+// copy of the data beside the target (the temporary removed, or emptied where its removal
+// fails) and no journal of it, and a file already at the target as it was.
 // A file new at the target is made as `new_file` says: as a plain write makes it in a
 // folder of the person's, 0600 for a safety copy in the data folder. A live file that
 // VACUUM would copy in part is handled as `dropped` says.

@@ -223,7 +223,9 @@ class FileOperations {
 
   // Writes the whole content of the open file `source` (from its beginning, whatever
   // its offset) over the open file `target` from its beginning, then cuts `target` to
-  // that length. A failure leaves `target` part old, part new.
+  // that length. It writes `target` through its own offset, set to 0 first: a failure
+  // leaves `target` part old, part new, unless that offset still stands at 0, when no
+  // byte of it has changed.
   virtual std::expected<void, std::error_code> overwrite_with(OpenFile& target, const OpenFile& source) = 0;
 
   // Gives an open file the owner and group of `model` where this process may set them

@@ -18,6 +18,7 @@
 
 #include "base/clock.h"
 #include "base/decimal.h"
+#include "base/sha256.h"
 #include "base/same_file.h"
 #include "maintenance/folder_entries.h"
 
@@ -64,18 +65,40 @@ std::string_view utf8_head(std::string_view name, std::size_t bytes) {
   return name.substr(0, end);
 }
 
+// The extension a long name keeps at the end when it is cut: its last dot and what
+// follows, where that is short; else nothing.
+std::string_view kept_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= kTempNameExtensionBytes) {
+    return name.substr(dot);
+  }
+  return {};
+}
+
 // The part of a target's name that goes into a temporary's name: all of a short one;
 // of a long one its head and its extension, so that a whole copy opens as its kind.
 std::string name_head(std::string_view name) {
   if (name.size() <= kTempNameTargetBytes) return std::string(name);
-  const auto dot = name.rfind('.');
-  std::string_view extension;
-  if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= kTempNameExtensionBytes) {
-    extension = name.substr(dot);
-  }
+  const std::string_view extension = kept_extension(name);
   std::string head(utf8_head(name, kTempNameTargetBytes - extension.size()));
   head += extension;
   return head;
+}
+
+// How many bytes of the digest of a long target's name its whole copy's name keeps (as
+// twice as many hex digits): enough that no two names tell alike.
+constexpr std::size_t kWholeNameDigestBytes = 16;
+
+// The part of a long target's name that its whole copy's name holds: the head and the
+// extension, as in a temporary's name, with a digest of the whole name between them, so
+// that two names that share their head and extension still tell two targets.
+std::string cut_whole_name(std::string_view name) {
+  const std::string_view extension = kept_extension(name);
+  std::string cut(utf8_head(name, kTempNameTargetBytes - extension.size()));
+  cut += '_';
+  cut += sha256_hex(name, kWholeNameDigestBytes);
+  cut += extension;
+  return cut;
 }
 
 // The start time of process `pid` (field 22 of /proc/PID/stat, read after the last ')'
@@ -189,12 +212,15 @@ std::string own_temporary_name(std::string_view prefix, std::string_view target_
   name += '_';
   name += temp_number_text();
   name += '_';
-  // A whole copy is for the user to find and tell by its target: it keeps the target's
-  // whole name where the file system's limit allows.
-  if (prefix == kWholeCopyPrefix && name.size() + target_name.size() <= kFileNameLimit) {
+  // A whole copy is for the user to find and tell by its target, and for a later write
+  // of that target alone to remove: it keeps the target's whole name where the file
+  // system's limit allows (as earlier builds named it), else its head and a digest.
+  if (prefix != kWholeCopyPrefix) {
+    name += name_head(target_name);
+  } else if (name.size() + target_name.size() <= kFileNameLimit) {
     name += target_name;
   } else {
-    name += name_head(target_name);
+    name += cut_whole_name(target_name);
   }
   return name;
 }
@@ -216,13 +242,15 @@ void remove_abandoned_temporaries(const FileAt& folder) {
 }
 
 void remove_abandoned_whole_copies(const FileAt& folder, std::string_view target_name) {
-  const std::string head = name_head(target_name);
+  // The two forms own_temporary_name gives; a name cut to the head alone (as earlier
+  // builds cut long ones) may be of any target with that head, and stays.
+  const std::string cut = cut_whole_name(target_name);
   const int dir = open_folder_at(folder.folder, folder.name.c_str());
   if (dir < 0) return;
   for_each_entry_name(dir, [&](const char* name) {
     std::string_view rest;
     const auto owner = owner_of(name, kWholeCopyPrefixes, &rest);
-    if (!owner || (rest != target_name && rest != head)) return;
+    if (!owner || (rest != target_name && rest != cut)) return;
     // One of this process's own is left behind by a write that failed and is held by
     // nobody now (the hold tells one still being copied); another process's only once
     // that process is gone.

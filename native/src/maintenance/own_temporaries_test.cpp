@@ -109,5 +109,40 @@ TEST(OwnTemporariesTest, OnlyPlainFilesOfAProcessThatIsGoneAreRemoved) {
   EXPECT_TRUE(fs::exists(folder / own));
 }
 
+// A whole copy names its target whole where the name fits, as earlier builds named it;
+// a longer name is cut to fit 255 bytes but keeps a digest of the whole, so that a write
+// of one target removes its own abandoned copies only: never those of a target that
+// shares its head, nor one an earlier build cut to the head alone, which could be either.
+TEST(OwnTemporariesTest, AWholeCopyTellsItsTargetByTheWholeNameHoweverLong) {
+  std::string head;
+  while (head.size() < 201) head += "記";
+  const std::string a = head + "_A.csv";
+  const std::string b = head + "_B.csv";
+  std::string longest;
+  while (longest.size() + 3 <= 251) longest += "記";
+  longest += ".csv";
+  for (const std::string& name : {a, longest}) {
+    const std::string copy = own_temporary_name(kWholeCopyPrefix, name);
+    EXPECT_LE(copy.size(), 255u) << name.size();
+    EXPECT_TRUE(copy.ends_with(".csv")) << copy;
+  }
+  EXPECT_TRUE(own_temporary_name(kWholeCopyPrefix, "report.csv").ends_with("_report.csv"));
+
+  test::TempFolder folder;
+  const pid_t gone = ended_process();
+  const std::string cut_by_an_earlier_build = name_for(kWholeCopyPrefix, gone, "12345", head.substr(0, 60) + ".csv");
+  const std::vector<std::string> of_a{own_temporary_name(kWholeCopyPrefix, a),
+                                      name_for(kWholeCopyPrefix, gone, "12345", "a.csv")};
+  const std::vector<std::string> kept{own_temporary_name(kWholeCopyPrefix, b), cut_by_an_earlier_build,
+                                      name_for(kWholeCopyPrefix, gone, "12345", "b.csv")};
+  for (const auto& name : of_a) std::ofstream(folder / name) << "whole";
+  for (const auto& name : kept) std::ofstream(folder / name) << "whole";
+  remove_abandoned_whole_copies(folder.path(), a);
+  remove_abandoned_whole_copies(folder.path(), "a.csv");
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(folder.path()), expected);
+}
+
 }  // namespace
 }  // namespace tv

@@ -23,8 +23,11 @@
 namespace tv {
 namespace {
 
-// How many fresh temporary names a call tries before it gives up: only leftovers of
-// another process that had the same id and start time can be in the way.
+// How many fresh temporary names a call tries before it gives up. A name can be in the
+// way where a process of ours that had the same id and start time left it, or where
+// another account that may write the folder put a file there; the random digits of each
+// name keep that account from foretelling the next ones (see own_temporaries.cpp), so a
+// few tries are enough.
 constexpr int kTempNameAttempts = 16;
 
 bool is_plain_file_name(const std::filesystem::path& name) {
@@ -141,6 +144,17 @@ std::expected<std::filesystem::path, std::error_code> on_a_fresh_temp_name(const
   return std::unexpected(last);
 }
 
+// The failures of PendingFile's own: the caller's check refused the target.
+class PendingFileCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "pending file"; }
+  std::string message(int) const override { return "the target was refused by the caller's check"; }
+};
+
+// Whether a copy over `target` that failed changed none of it: the copy writes through
+// the target's own offset from its beginning (see FileOperations::overwrite_with).
+bool left_untouched(const OpenFile& target) { return ::lseek(target.descriptor(), 0, SEEK_CUR) == 0; }
+
 // The identity of the open file `file` and of the name `name` in `folder` agree.
 bool names_file(int folder, const std::filesystem::path& name, const OpenFile& file) {
   struct stat held {};
@@ -151,6 +165,12 @@ bool names_file(int folder, const std::filesystem::path& name, const OpenFile& f
 
 }  // namespace
 
+std::error_code target_refused() {
+  static const PendingFileCategory category;
+  return {1, category};
+}
+
+// 1. Made.
 std::expected<PendingFile, std::error_code> PendingFile::create_beside(const HeldFolder& held,
                                                                        const std::filesystem::path& target,
                                                                        std::string_view prefix, PendingContent content,
@@ -174,13 +194,13 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const Hel
   // A plain write could not open it: neither may the new content take its place.
   if (plain && regular) TV_RETURN_IF_ERROR(open_in_place(folder, target, files));
   const bool copy_in = regular && must_write_in_place(*existing);
-  auto make = [&](Kind kind, std::filesystem::path temp, OpenFile file, bool in_place) {
-    return PendingFile(kind, std::move(folder), target, std::move(temp), std::move(file), content, files, prefix,
+  auto make = [&](Made made, std::filesystem::path temp, OpenFile file, bool in_place) {
+    return PendingFile(made, std::move(folder), target, std::move(temp), std::move(file), content, files, prefix,
                        in_place);
   };
 
   if (auto unnamed = files.create_unnamed_file(folder.itself())) {
-    return make(Kind::Unnamed, {}, std::move(*unnamed), copy_in);
+    return make(Made::UnnamedBeside, {}, std::move(*unnamed), copy_in);
   }
   OpenFile made;
   auto create = [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
@@ -190,27 +210,27 @@ std::expected<PendingFile, std::error_code> PendingFile::create_beside(const Hel
   auto temp = on_a_fresh_temp_name(target, prefix, create);
   if (temp) {
     hold_own_temporary(made);
-    return make(Kind::Named, std::move(*temp), std::move(made), copy_in);
+    return make(Made::NamedBeside, std::move(*temp), std::move(made), copy_in);
   }
   // The folder takes no new file, while the file itself can be written: the content is
   // made whole where only this process reaches it, and then copied in.
   if (plain && regular && is_refused_in_folder(temp.error())) {
-    if (auto hidden = files.create_private_file()) return make(Kind::Private, {}, std::move(*hidden), true);
+    if (auto hidden = files.create_private_file()) return make(Made::Private, {}, std::move(*hidden), true);
   }
   return std::unexpected(temp.error());
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : kind_(other.kind_),
+    : made_(other.made_),
       folder_(std::move(other.folder_)),
       target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
-      private_copy_(std::move(other.private_copy_)),
       file_(std::move(other.file_)),
       content_(other.content_),
       files_(other.files_),
       prefix_(std::move(other.prefix_)),
       copy_in_(other.copy_in_),
+      private_place_(std::move(other.private_place_)),
       settled_(other.settled_) {
   other.settled_ = true;
 }
@@ -221,15 +241,39 @@ std::filesystem::path PendingFile::sqlite_path() const {
   return descriptor_path(file_.descriptor());
 }
 
+// 2. Filled.
 std::expected<void, std::error_code> PendingFile::write(std::string_view bytes) {
   return files_->write_file(file_, bytes);
 }
 
-std::expected<void, std::error_code> PendingFile::name_unnamed(std::string_view prefix) {
-  TV_ASSIGN_OR_RETURN(temp_, on_a_fresh_temp_name(target_, prefix, [&](const std::filesystem::path& name) {
-                        return files_->name_unnamed_file(file_, folder_.at(name));
-                      }));
-  return {};
+// 3. Whole: the road chosen.
+std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
+                                                        const std::function<bool(const struct stat&)>& may_copy_into,
+                                                        NewFileMode new_file) {
+  auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
+    discard();
+    return std::unexpected(error);
+  };
+  struct stat whole {};
+  if (::fstat(file_.descriptor(), &whole) != 0) return give_up(std::error_code(errno, std::generic_category()));
+  // A database is never an empty file.
+  if (content_ == PendingContent::SqliteDatabase && whole.st_size == 0) {
+    return give_up(std::make_error_code(std::errc::io_error));
+  }
+  // A file that must keep its owner or its other names, or one in a folder that takes
+  // no new file, is written in place (the target is looked at again: it may have
+  // changed since the start).
+  auto old = files_->link_metadata(folder_.at(target_));
+  if (!old && !is_not_found(old.error())) return give_up(old.error());
+  const bool old_regular = old && old->type == FileMetadata::Type::Regular;
+  if (old_regular && (made_ == Made::Private || must_write_in_place(*old))) {
+    if (existing == ExistingTarget::Keep) return give_up(std::make_error_code(std::errc::file_exists));
+    return copy_into_target(may_copy_into);
+  }
+  if (made_ == Made::Private) {
+    return give_up(std::make_error_code(old ? std::errc::file_exists : std::errc::permission_denied));
+  }
+  return rename_onto_target(existing, new_file);
 }
 
 std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTarget existing, NewFileMode new_file) {
@@ -251,32 +295,12 @@ std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTa
   return fresh;
 }
 
-std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
-                                                        const std::function<bool(const struct stat&)>& may_copy_into,
-                                                        NewFileMode new_file) {
+// 4r. By rename.
+std::expected<void, std::error_code> PendingFile::rename_onto_target(ExistingTarget existing, NewFileMode new_file) {
   auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
     discard();
     return std::unexpected(error);
   };
-  struct stat whole {};
-  if (::fstat(file_.descriptor(), &whole) != 0) return give_up(std::error_code(errno, std::generic_category()));
-  // A database is never an empty file.
-  if (content_ == PendingContent::SqliteDatabase && whole.st_size == 0) {
-    return give_up(std::make_error_code(std::errc::io_error));
-  }
-  // A file that must keep its owner or its other names, or one in a folder that takes
-  // no new file, is written in place (the target is looked at again: it may have
-  // changed since the start).
-  auto old = files_->link_metadata(folder_.at(target_));
-  if (!old && !is_not_found(old.error())) return give_up(old.error());
-  const bool old_regular = old && old->type == FileMetadata::Type::Regular;
-  if (old_regular && (kind_ == Kind::Private || must_write_in_place(*old))) {
-    if (existing == ExistingTarget::Keep) return give_up(std::make_error_code(std::errc::file_exists));
-    return copy_into_target(may_copy_into);
-  }
-  if (kind_ == Kind::Private) {
-    return give_up(std::make_error_code(old ? std::errc::file_exists : std::errc::permission_denied));
-  }
   // Whole now: the temporary takes the mode it is to have. One that cannot be set (a file
   // system without modes) leaves the temporary's own, which is no reason to fail.
   auto mode = placed_mode(existing, new_file);
@@ -285,10 +309,14 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
   // Through the descriptor it was made with (SQLite wrote a database through a copy of
   // it): a mode that forbids reading does not keep it from the disk.
   if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
-  if (kind_ == Kind::Unnamed) {
-    // Named only now that it is whole: a crash before this left nothing behind.
+  if (made_ == Made::UnnamedBeside) {
+    // Named only now that it is whole: a kill before this left nothing behind.
     hold_own_temporary(file_);
-    if (auto named = name_unnamed(prefix_); !named) return give_up(named.error());
+    auto named = on_a_fresh_temp_name(target_, prefix_, [&](const std::filesystem::path& name) {
+      return files_->name_unnamed_file(file_, folder_.at(name));
+    });
+    if (!named) return give_up(named.error());
+    temp_ = std::move(*named);
   }
   // What goes into place is the file made here and written through, never another one
   // put at the temporary's name meanwhile.
@@ -312,138 +340,140 @@ std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
   return synced;
 }
 
-std::expected<bool, std::error_code> PendingFile::name_whole_copy(OpenFile& copy) {
-  // The temporary's name given up for a fresh name of a whole copy beside the target.
-  auto rename_to_whole_copy = [&]() -> std::expected<void, std::error_code> {
-    const std::filesystem::path from = temp_;
-    TV_ASSIGN_OR_RETURN(temp_, on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
-                          return files_->rename_keeping(folder_.at(from), folder_.at(name));
-                        }));
-    return {};
-  };
-  auto refused = [](const std::error_code& error) -> std::expected<bool, std::error_code> {
-    if (is_refused_in_folder(error)) return false;
-    return std::unexpected(error);
-  };
-  // A new file beside the target, filled with the whole content and flushed under a
-  // temporary's name (which the next write removes should a crash leave it), and only
-  // then given the name of a whole copy.
-  auto fill_a_copy = [&]() -> std::expected<bool, std::error_code> {
-    auto made = on_a_fresh_temp_name(
-        target_, prefix_, [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
-          TV_ASSIGN_OR_RETURN(copy, files_->create_new_file(folder_.at(name)));
-          return {};
-        });
-    if (!made) return refused(made.error());
-    temp_ = std::move(*made);
-    hold_own_temporary(copy);
-    auto filled = files_->overwrite_with(copy, file_);
-    if (filled) filled = files_->flush_open_file(copy);
-    if (filled) {
-      auto renamed = rename_to_whole_copy();
-      if (renamed) return true;
-      filled = std::unexpected(renamed.error());
-    }
-    remove_if_still(temp_, copy);
-    temp_.clear();
-    copy.close();
-    return std::unexpected(filled.error());
-  };
-  switch (kind_) {
-    case Kind::Unnamed: {
-      hold_own_temporary(file_);
-      auto named = name_unnamed(kWholeCopyPrefix);
-      if (named) return true;
-      // Without /proc an unnamed file may need a privilege to be named: a copy instead.
-      if (!is_refused_in_folder(named.error())) return std::unexpected(named.error());
-      kind_ = Kind::Private;
-      return fill_a_copy();
-    }
-    case Kind::Named: {
-      auto renamed = rename_to_whole_copy();
-      if (!renamed) return refused(renamed.error());
-      return true;
-    }
-    case Kind::Private: return fill_a_copy();
-  }
-  return false;
-}
-
+// 4 to 8. In place.
 std::expected<void, std::error_code> PendingFile::copy_into_target(
     const std::function<bool(const struct stat&)>& may_copy_into) {
   auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
     discard();
     return std::unexpected(error);
   };
-  // 1. The whole new content on the disk, where only this process reaches it.
+  // 4. Judged: the whole content on the disk, where only this process reaches it; the
+  // target as a plain write opens it, judged on that descriptor.
   if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
-  // 2. The target as a plain write opens it, judged on that descriptor.
   auto target = open_in_place(folder_, target_, *files_);
   if (!target) return give_up(target.error());
   if (may_copy_into) {
     struct stat opened {};
     if (::fstat(target->descriptor(), &opened) != 0) return give_up(std::error_code(errno, std::generic_category()));
-    if (!may_copy_into(opened)) return give_up(std::make_error_code(std::errc::permission_denied));
+    if (!may_copy_into(opened)) return give_up(target_refused());
   }
-  // 3. The whole content named beside the target, and that name on the disk, before the
-  // target changes.
-  OpenFile copy;
-  auto named = name_whole_copy(copy);
-  if (!named) return give_up(named.error());
-  OpenFile& whole = kind_ == Kind::Private ? copy : file_;
-  // Nowhere beside it: the whole content is named where it was made instead.
-  if (!*named && kind_ == Kind::Private) name_private_copy();
-  if (*named) {
-    auto synced = files_->flush_folder(folder_.itself());
-    if (!synced && !is_sync_refused(synced.error())) {
-      remove_if_still(temp_, whole);
-      temp_.clear();
-      return give_up(synced.error());
-    }
-  }
-  // 4. The space for it set aside: a full disk fails here, the target as it was.
+  // 5. Protected: the whole content named, and that name on the disk, before the target
+  // changes.
+  auto protected_copy = protect();
+  if (!protected_copy) return give_up(protected_copy.error());
+  WholeCopy& whole = *protected_copy;
+  auto give_up_whole = [&](std::error_code error) {
+    give_up_name(whole.folder, whole.name, file_of(whole));
+    return give_up(error);
+  };
+  // 6. Reserved: a full disk fails here, the target as it was.
   struct stat size {};
-  if (::fstat(file_.descriptor(), &size) != 0) return give_up(std::error_code(errno, std::generic_category()));
+  if (::fstat(file_.descriptor(), &size) != 0) return give_up_whole(std::error_code(errno, std::generic_category()));
   if (auto reserved = files_->reserve_space(*target, static_cast<std::uintmax_t>(size.st_size)); !reserved) {
-    if (*named) remove_if_still(temp_, whole);
-    temp_.clear();
-    return give_up(reserved.error());
+    return give_up_whole(reserved.error());
   }
-  // 5. From here on a failure leaves the whole copy beside the target for the user.
-  settled_ = true;
+  // 7. Copied. Once a byte of the target changed, a failure leaves the whole copy where
+  // it stands, for the user.
   auto copied = files_->overwrite_with(*target, file_);
+  if (!copied && left_untouched(*target)) return give_up_whole(copied.error());
+  settled_ = true;
   if (copied) copied = files_->flush_open_file(*target);
   if (!copied) return copied;
-  // The target holds it all now: the copy beside it goes, or, should another user have
+  // 8. Done: the target holds it all. Its whole copy goes, or, should another user have
   // moved it away meanwhile, is emptied, so that nothing of it stays under their name.
-  if (*named && !remove_if_still(temp_, whole)) (void)files_->empty_file(whole);
-  temp_.clear();
-  remove_private_copy();
+  give_up_name(whole.folder, whole.name, file_of(whole));
   forget_whole_copies();
   return {};
 }
 
-void PendingFile::name_private_copy() {
-  const std::filesystem::path folder = private_temporary_folder();
-  hold_own_temporary(file_);
-  auto named = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
-    return files_->name_unnamed_file(file_, FileAt(folder / name));
-  });
-  if (!named) return;
-  private_copy_ = folder / *named;
-  (void)files_->flush_folder(FileAt(folder));
+// 5. Protected.
+std::expected<PendingFile::WholeCopy, std::error_code> PendingFile::protect() {
+  std::expected<WholeCopy, std::error_code> whole = std::unexpected(std::error_code());
+  switch (made_) {
+    case Made::NamedBeside: {
+      // The temporary's name given over to a whole copy's.
+      auto renamed = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+        return files_->rename_keeping(folder_.at(temp_), folder_.at(name));
+      });
+      if (!renamed) return std::unexpected(renamed.error());
+      temp_.clear();
+      whole = WholeCopy{folder_.descriptor(), std::move(*renamed), {}};
+      break;
+    }
+    case Made::UnnamedBeside: {
+      hold_own_temporary(file_);
+      auto named = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+        return files_->name_unnamed_file(file_, folder_.at(name));
+      });
+      if (named) {
+        whole = WholeCopy{folder_.descriptor(), std::move(*named), {}};
+      } else if (is_refused_in_folder(named.error())) {
+        // Without /proc an unnamed file may need a privilege to be named: a copy instead.
+        whole = fill_a_copy_beside();
+      } else {
+        return std::unexpected(named.error());
+      }
+      break;
+    }
+    case Made::Private: {
+      whole = fill_a_copy_beside();
+      if (whole || !is_refused_in_folder(whole.error())) break;
+      // The folder takes no new name: the whole content is named where it was made.
+      TV_ASSIGN_OR_RETURN(private_place_, hold_folder(private_temporary_folder()));
+      hold_own_temporary(file_);
+      auto named = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+        return files_->name_unnamed_file(file_, private_place_.at(name));
+      });
+      if (!named) return std::unexpected(named.error());
+      whole = WholeCopy{private_place_.descriptor(), std::move(*named), {}};
+      break;
+    }
+  }
+  if (!whole) return whole;
+  // What protects the target is the file made here, never one that whoever may write the
+  // folder put at a temporary's name before it was renamed.
+  if (!names_file(whole->folder, whole->name, file_of(*whole))) {
+    give_up_name(whole->folder, whole->name, file_of(*whole));
+    return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+  }
+  auto synced = files_->flush_folder(FileAt(whole->folder, "."));
+  if (!synced && !is_sync_refused(synced.error())) {
+    give_up_name(whole->folder, whole->name, file_of(*whole));
+    return std::unexpected(synced.error());
+  }
+  return whole;
 }
 
-void PendingFile::remove_private_copy() {
-  if (private_copy_.empty()) return;
-  if (names_file(AT_FDCWD, private_copy_, file_)) (void)files_->remove_file(FileAt(private_copy_));
-  private_copy_.clear();
+std::expected<PendingFile::WholeCopy, std::error_code> PendingFile::fill_a_copy_beside() {
+  OpenFile copy;
+  auto made = on_a_fresh_temp_name(target_, prefix_,
+                                   [&](const std::filesystem::path& name) -> std::expected<void, std::error_code> {
+                                     TV_ASSIGN_OR_RETURN(copy, files_->create_new_file(folder_.at(name)));
+                                     return {};
+                                   });
+  if (!made) return std::unexpected(made.error());
+  hold_own_temporary(copy);
+  auto filled = files_->overwrite_with(copy, file_);
+  if (filled) filled = files_->flush_open_file(copy);
+  std::expected<std::filesystem::path, std::error_code> named = std::unexpected(std::error_code());
+  if (filled) {
+    named = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+      return files_->rename_keeping(folder_.at(*made), folder_.at(name));
+    });
+  } else {
+    named = std::unexpected(filled.error());
+  }
+  if (!named) {
+    give_up_name(folder_.descriptor(), *made, copy);
+    return std::unexpected(named.error());
+  }
+  return WholeCopy{folder_.descriptor(), std::move(*named), std::move(copy)};
 }
 
-bool PendingFile::remove_if_still(const std::filesystem::path& name, const OpenFile& held) {
-  if (name.empty() || held.descriptor() < 0 || !names_file(folder_.descriptor(), name, held)) return false;
-  (void)files_->remove_file(folder_.at(name));
-  return true;
+void PendingFile::give_up_name(int folder, const std::filesystem::path& name, OpenFile& file) {
+  if (name.empty() || file.descriptor() < 0) return;
+  if (names_file(folder, name, file) && files_->remove_file(FileAt(folder, name))) return;
+  (void)files_->empty_file(file);
 }
 
 // Only beside the target: a whole copy left in the private place may be of another
@@ -453,16 +483,7 @@ void PendingFile::forget_whole_copies() { remove_abandoned_whole_copies(folder_.
 void PendingFile::discard() {
   if (settled_) return;
   settled_ = true;
-  remove_private_copy();
-  if (!temp_.empty() && file_.descriptor() >= 0) {
-    if (names_file(folder_.descriptor(), temp_, file_)) {
-      (void)files_->remove_file(folder_.at(temp_));
-    } else {
-      // Another file stands at the name (swapped in by whoever may write the folder):
-      // it stays, and the copy made here, wherever it went, keeps nothing of the content.
-      (void)files_->empty_file(file_);
-    }
-  }
+  give_up_name(folder_.descriptor(), temp_, file_);
   file_.close();
 }
 

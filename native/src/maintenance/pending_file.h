@@ -1,39 +1,67 @@
 // A file written where the user chose, without ever exposing a half-written one: the
-// bytes go into a temporary file of this call's own, which is flushed to the disk whole
-// and only then put in place. A failure before that point gives the temporary up and
-// leaves a file already at the target byte for byte as it was. Backups (filled by
-// SQLite) and CSV exports (filled by us) are both written this way.
+// bytes go into a temporary file of this write's own, which is flushed to the disk whole
+// and only then put in place. Backups (filled by SQLite) and CSV exports (filled by us)
+// are both written this way. Every step goes through the folder held open (see
+// HeldFolder): the file lands in the folder that was checked, whatever its path or a
+// link on the way leads to meanwhile.
 //
-// The temporary is made where no other user can place a name first: where the file
-// system has them, a file without a name (O_TMPFILE) in the target's folder, named only
-// once it is whole, so a crash leaves nothing of it; else a named one made by this call
-// in one exclusive step (see own_temporaries.h), which the next write into that folder
-// removes should a crash leave it. Either is 0600 while it is written, so no other user
-// can read a copy that is not placed yet, and is reached only through the descriptor it
-// was made with, SQLite's copy included (never by its name, which another user may
-// swap in a folder they can write). A file that is replaced keeps what a plain write of
-// it keeps: its permission bits, and its owner and group where this process may set
-// them, given to the new file only once it is whole, right before it is renamed onto the
-// target (a new file gets the mode new files get); a mode that cannot be set leaves the
-// temporary's own, as on a file system without modes.
+// A file that is replaced keeps what a plain write of it keeps: its permission bits, and
+// its owner and group where this process may set them (a new file gets the mode new
+// files get); a mode that cannot be set leaves the temporary's own, as on a file system
+// without modes. Where replacing would split or take what is not ours (a file with more
+// than one name, or one whose owner or group the new file could not be given, as another
+// user's file), or where the folder takes no new file but the file can be written (plain
+// content only), the target is written in place, as a plain write (and GLib's
+// g_file_replace) would, but only once the whole new content stands named beside it, or
+// in the system's folder for temporary files, under a name that says what it is
+// (kWholeCopyPrefix). In a sticky shared folder a file is written in place only where
+// the kernel would let a plain write's open have it (fs.protected_regular). Only regular
+// files are replaced: a pipe, a socket or a device at the target is refused and stays.
 //
-// Where replacing would split or take what is not ours (a file with more than one name,
-// or one whose owner or group the new file could not be given, as another user's file),
-// or where the folder takes no new file but the file can be written (plain content only,
-// the temporary then made in the system's private temporary place), the target is
-// written in place as a plain write (and GLib's g_file_replace) would, but only once the
-// whole new content is on the disk: it is first named beside the target under a name
-// that says what it is (kWholeCopyPrefix), then copied over the target, which is flushed;
-// only then is that name removed. A copy cut short thus leaves the target partly
-// overwritten only while the whole new content stands beside it (where the folder takes
-// no new name, it stands under such a name in the system's folder for temporary files,
-// where it was made, and stays there for the user should the copy be cut short). In a
-// sticky shared folder a file is written in place only where the kernel would let a
-// plain write's open have it (fs.protected_regular). Only regular files are replaced: a
-// pipe, a socket or a device at the target is refused and stays as it is.
+// The steps of a write, in the order the code takes them, and what holds from each on:
 //
-// Every step goes through the folder held open (see HeldFolder): the file lands in the
-// folder that was checked, whatever its path or a link on the way leads to meanwhile.
+//  1. Made (create_beside). The temporary is this write's own, 0600, and reached only
+//     through its descriptor, SQLite's copy included (never by a name, which another
+//     user may swap in a folder they can write): a file without a name (O_TMPFILE) in
+//     the target's folder, which a kill leaves nothing of; else one named there in one
+//     exclusive step (own_temporaries.h), which the next write into that folder removes
+//     should a kill leave it; else, for plain content where the folder takes no new
+//     file, one without a name in the system's private temporary place (the private
+//     place). The target is as it was.
+//  2. Filled (write, or SQLite through sqlite_path).
+//  3. Whole (place): the road is chosen on the target as it stands now.
+//  By rename (no file at the target, or one this process may replace):
+//  4r. The temporary takes its mode and owner, is flushed to the disk, named beside the
+//     target (one without a name) and, while that name still names it, renamed onto the
+//     target; the folder is flushed, and whole copies that earlier writes of this
+//     target left beside it are removed. At every moment the target is the earlier file
+//     or the new one whole; from the rename on the new file is in place and stays.
+//  In place (the other targets above):
+//  4. Judged. The temporary is flushed to the disk; the target is opened as a plain
+//     write opens it, and the caller's check judges that descriptor (may_copy_into): a
+//     refusal is target_refused().
+//  5. Protected. The whole content stands under a name of kWholeCopyPrefix beside the
+//     target (the temporary itself; or, for one that cannot be named there or lies in
+//     the private place, a copy of it filled and flushed under a temporary's name
+//     first), or, for a temporary of the private place where the folder takes no new
+//     name, in the private place; and that folder is flushed. Where no whole copy can be
+//     named, the write fails here. A kill from here to step 8 leaves the whole copy.
+//  6. Reserved. The disk space for the content is set aside in the target: a full disk
+//     fails here.
+//  7. Copied. The content is written over the target and flushed. Only from this step on
+//     can the target hold part of each, and the whole copy of step 5 stands throughout; a
+//     failure of the copy that changed no byte of the target is a failure before it.
+//  8. Done. The target holds the new content: its whole copy goes, and so do the whole
+//     copies that earlier writes of this target left beside it.
+//
+// A failure before the target's content changes gives the write up: nothing of it stays,
+// beside the target or in the private place, and the target is byte for byte as it was.
+// A failure in step 7 leaves the whole copy where it stands, for the user to take (it is
+// no temporary: see kWholeCopyPrefix). A name this write gives up is removed only while
+// it still names the file made for it; where another file stands at it (put there by
+// whoever may write the folder) or its removal fails, the file made here is emptied
+// through the write's descriptor instead, so that no copy of the content stays under any
+// name.
 #pragma once
 
 #include <sys/stat.h>
@@ -70,19 +98,23 @@ enum class NewFileMode {
 // through write().
 enum class PendingContent { Plain, SqliteDatabase };
 
+// The failure of PendingFile::place when the caller's check refused the target to be
+// written in place: an error of its own, told apart from every failure of the system.
+std::error_code target_refused();
+
 class PendingFile {
  public:
-  // Removes the abandoned temporaries of ours in `folder`, then creates the temporary
-  // for the file `name` there (a named one is called by own_temporary_name with
-  // `prefix`; a name in the way is somebody else's and stays, a fresh one is tried): in
-  // this order an unnamed temporary in the folder, a named one, and, for plain content
+  // Step 1: removes the abandoned temporaries of ours in `folder`, then creates the
+  // temporary for the file `name` there (a named one is called by own_temporary_name
+  // with `prefix`; a name in the way is somebody else's and stays, a fresh one is tried):
+  // in this order an unnamed temporary in the folder, a named one, and, for plain content
   // where the folder refuses both (no write access, a read-only file system) while the
-  // target is a plain file that can be opened for writing, an unnamed one in the
-  // system's private temporary place. Plain content never replaces a regular file that
-  // could not be opened for writing, as a plain write could not open it (a database,
-  // written by rename, does). Fails with `invalid_argument` for a name that is no plain
-  // file name, not_a_regular_file() for a pipe, socket or device at the target, else
-  // with the system's error.
+  // target is a plain file that can be opened for writing, an unnamed one in the private
+  // place. Plain content never replaces a regular file that could not be opened for
+  // writing, as a plain write could not open it (a database, written by rename, does).
+  // Fails with `invalid_argument` for a name that is no plain file name,
+  // not_a_regular_file() for a pipe, socket or device at the target, else with the
+  // system's error.
   static std::expected<PendingFile, std::error_code> create_beside(const HeldFolder& folder,
                                                                    const std::filesystem::path& name,
                                                                    std::string_view prefix, PendingContent content,
@@ -110,38 +142,43 @@ class PendingFile {
   // The temporary the bytes go into.
   const OpenFile& file() const { return file_; }
 
-  // Appends bytes to the temporary.
+  // Step 2: appends bytes to the temporary.
   std::expected<void, std::error_code> write(std::string_view bytes);
 
-  // Puts the whole temporary onto the target. By rename: gives it the mode and owner of
-  // the file it replaces (or a new file's mode), flushes it to the disk through its
-  // descriptor, renames it onto the target and flushes the target's folder; a failure up
-  // to and including the rename gives the temporary up (a pipe, socket or device put at
-  // the target meanwhile is not_a_regular_file() and stays); after it the new file is in
-  // place and stays, and a folder whose sync is refused (a drop box this process may not
-  // read) is no failure: the file's own data is on the disk. In place (see above; Keep
-  // is then `file_exists`): the target opened as a plain write opens it is first judged
-  // by `may_copy_into` (when given) on its descriptor: false fails with
-  // `permission_denied`, the target untouched. A failure before the first byte of the
-  // target is written gives the whole copy beside it up too; one after leaves it there.
-  // Once placed, whole copies that earlier writes of this target left are removed.
-  // A file new at the target gets `new_file`'s mode.
+  // Steps 3 to 8: puts the whole temporary onto the target, by rename or in place (see
+  // above; in place, Keep is `file_exists`). A failure up to the rename, or before the
+  // target's content changes in place, gives the write up (a pipe, socket or device put
+  // at the target meanwhile is not_a_regular_file() and stays). In place, the target
+  // opened as a plain write opens it is first judged by `may_copy_into` (when given) on
+  // its descriptor: false fails with target_refused(), the target untouched. After the
+  // rename, a folder whose sync is refused (a drop box this process may not read) is no
+  // failure: the file's own data is on the disk. Once placed, whole copies that earlier
+  // writes of this target left are removed. A file new at the target gets `new_file`'s
+  // mode.
   std::expected<void, std::error_code> place(ExistingTarget existing,
                                              const std::function<bool(const struct stat&)>& may_copy_into = {},
                                              NewFileMode new_file = NewFileMode::AsAPlainWrite);
 
-  // Closes and removes the temporary, while its name still names the file made for it
-  // (one that another user swapped in is left, and the file made here emptied, so no
-  // copy of the content stays under a name that is not ours); failures are ignored.
-  // Nothing once placed.
+  // Gives the write up (see above: the temporary's name removed or the file emptied);
+  // failures are ignored. Nothing once placed, or once the copy into the target changed it.
   void discard();
 
  private:
-  enum class Kind { Named, Unnamed, Private };
+  // Where step 1 made the temporary.
+  enum class Made { UnnamedBeside, NamedBeside, Private };
 
-  PendingFile(Kind kind, HeldFolder folder, std::filesystem::path target, std::filesystem::path temp, OpenFile file,
+  // The whole content under a name of kWholeCopyPrefix (step 5), in the folder held
+  // open at `folder` (the target's, or the private place): the temporary itself, or the
+  // copy of it made for the name (then held in `copy`).
+  struct WholeCopy {
+    int folder = -1;
+    std::filesystem::path name;
+    OpenFile copy;
+  };
+
+  PendingFile(Made made, HeldFolder folder, std::filesystem::path target, std::filesystem::path temp, OpenFile file,
               PendingContent content, FileOperations& files, std::string_view prefix, bool copy_in)
-      : kind_(kind),
+      : made_(made),
         folder_(std::move(folder)),
         target_(std::move(target)),
         temp_(std::move(temp)),
@@ -151,51 +188,46 @@ class PendingFile {
         prefix_(prefix),
         copy_in_(copy_in) {}
 
-  // Gives the whole unnamed temporary a name beside the target: one of own_temporary_name
-  // with `prefix`.
-  std::expected<void, std::error_code> name_unnamed(std::string_view prefix);
+  // Step 4r: the whole temporary renamed onto the target.
+  std::expected<void, std::error_code> rename_onto_target(ExistingTarget existing, NewFileMode new_file);
 
-  // Copies the whole temporary into the file at the target, written in place, where
-  // `may_copy_into` (when given) allows that file, the whole content standing beside it
-  // meanwhile (see above).
+  // Steps 4 to 8: the whole temporary copied into the file at the target, in place.
   std::expected<void, std::error_code> copy_into_target(const std::function<bool(const struct stat&)>& may_copy_into);
 
-  // Names the whole content beside the target under a name of kWholeCopyPrefix: the
-  // temporary itself, or a copy of it made and flushed there (held in `copy`) for one in
-  // the private place or an unnamed one that cannot be named (no /proc, no privilege).
-  // False where the folder takes no new name.
-  std::expected<bool, std::error_code> name_whole_copy(OpenFile& copy);
+  // Step 5: the whole content named as a whole copy, beside the target where the folder
+  // takes the name, else (for a temporary of the private place) in the private place,
+  // and that folder flushed.
+  std::expected<WholeCopy, std::error_code> protect();
 
-  // Names the whole content made in the private place (a folder that takes no new name
-  // beside the target) there, under a name of kWholeCopyPrefix, and flushes that folder,
-  // so that a copy into the target cut short still leaves the whole new file for the
-  // user; where it cannot be named, nothing.
-  void name_private_copy();
+  // A copy of the whole temporary beside the target, filled and flushed under a
+  // temporary's name (which the next write removes should a kill leave it), and only
+  // then given a whole copy's name.
+  std::expected<WholeCopy, std::error_code> fill_a_copy_beside();
 
-  // Removes the whole copy named in the private place while it is still `file_`.
-  void remove_private_copy();
+  // The file a whole copy's name names.
+  OpenFile& file_of(WholeCopy& whole) { return whole.copy.descriptor() >= 0 ? whole.copy : file_; }
 
-  // Removes the file named `name` in the folder while it is still the file `held`;
-  // false when the name no longer names it.
-  bool remove_if_still(const std::filesystem::path& name, const OpenFile& held);
+  // Removes the name `name` in the folder open at `folder` while it still names `file`;
+  // where another file stands there or the removal fails, empties `file` instead.
+  void give_up_name(int folder, const std::filesystem::path& name, OpenFile& file);
 
-  // The mode and owner the temporary takes before it is placed.
+  // The mode and owner the temporary takes before it is renamed onto the target.
   std::expected<FileMetadata, std::error_code> placed_mode(ExistingTarget existing, NewFileMode new_file);
 
   // Once placed: earlier whole copies of this target are of no more use.
   void forget_whole_copies();
 
-  Kind kind_ = Kind::Named;
+  Made made_ = Made::NamedBeside;
   HeldFolder folder_;
   std::filesystem::path target_;
-  std::filesystem::path temp_;
-  std::filesystem::path private_copy_;  // the whole copy's path in the private place, or empty
+  std::filesystem::path temp_;  // the temporary's name beside the target; empty while it has none
   OpenFile file_;
   PendingContent content_ = PendingContent::Plain;
   FileOperations* files_ = nullptr;
   std::string prefix_;
-  bool copy_in_ = false;  // known at the start to go into the target in place
-  bool settled_ = false;  // placed, discarded or moved from
+  bool copy_in_ = false;         // known at the start to go into the target in place
+  HeldFolder private_place_;     // held in step 5 where the whole copy is named there
+  bool settled_ = false;         // placed, given up, copying into the target, or moved from
 };
 
 }  // namespace tv

@@ -130,6 +130,32 @@ TEST(PendingFileTest, ATemporaryLeftByACrashIsRemovedByTheNextWrite) {
   EXPECT_EQ(entries_in(folder.path()), 1u);
 }
 
+// A temporary that can be neither renamed into place nor removed (by then it holds the
+// whole content, with the mode of the file it was to replace) keeps none of it: it is
+// emptied through the descriptor the write holds, whichever temporary it was.
+TEST(PendingFileTest, ATemporaryThatCanBeNeitherPlacedNorRemovedIsEmptied) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+    test::TempFolder folder;
+    test::FailingFileOperations files;
+    if (!unnamed) files.fail_every("create_unnamed_file", std::errc::operation_not_supported);
+    files.fail_every("rename_replacing", std::errc::io_error);
+    files.fail_every("remove_file", std::errc::io_error);
+    { std::ofstream(folder / "a.tvb") << "earlier"; }
+    {
+      auto pending = create_beside(folder / "a.tvb", kBackupTempPrefix, PendingContent::SqliteDatabase, files);
+      ASSERT_TRUE(pending.has_value());
+      ASSERT_TRUE(pending->write("every record").has_value());
+      EXPECT_FALSE(pending->place(ExistingTarget::Replace).has_value());
+    }
+    EXPECT_EQ(test::file_bytes(folder / "a.tvb"), "earlier");
+    const std::vector<std::string> names = test::names_in(folder.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with(kBackupTempPrefix));
+    EXPECT_EQ(fs::file_size(folder / names[0]), 0u) << "a temporary left whole";
+  }
+}
+
 // A replaced file keeps its permission bits; a file with a second name is written in
 // place, so both names see the new content; whichever temporary is used.
 TEST(PendingFileTest, AReplacedFileKeepsItsModeAndAHardLinkedFileIsWrittenInPlace) {
@@ -316,18 +342,61 @@ TEST(PendingFileTest, ALeasedTargetIsWrittenOnceTheLeaseIsBroken) {
 // content stands beside it under its own name, which the next write of it removes.
 class OwnerKeptWriteTest : public ::testing::Test {
  protected:
+  // The names the files go by: the target and its second name; and, where the table
+  // gives one, a neighbour in the same folder, also with a second name, whose own write
+  // was cut off halfway, so that its whole copy is all that is left of its new content.
+  struct Names {
+    std::string target = "a.csv";
+    std::string second = "b.csv";
+    std::string neighbour;
+    std::string neighbour_second;
+  };
+
   void SetUp() override {
     for (int i = 0; old_.size() < 300 * 1024; ++i) old_ += "earlier line " + std::to_string(i) + "\r\n";
     for (int i = 0; new_.size() < 400 * 1024; ++i) new_ += "新しい行 " + std::to_string(i) + "\r\n";
-    std::ofstream(target(), std::ios::binary) << old_;
-    fs::create_hard_link(target(), folder_ / "b.csv");  // a second name: written in place
+    use_names(Names{});
   }
 
-  fs::path target() const { return folder_ / "a.csv"; }
+  // Makes the folder's files anew under `names`: the target with the earlier content,
+  // and the neighbour as a killed write leaves it.
+  void use_names(const Names& names) {
+    for (const std::string& name : test::names_in(folder_.path())) fs::remove(folder_ / name);
+    names_ = names;
+    neighbour_copy_.clear();
+    std::ofstream(target(), std::ios::binary) << old_;
+    fs::create_hard_link(target(), folder_ / names_.second);  // a second name: written in place
+    if (names_.neighbour.empty()) return;
+    std::ofstream(folder_ / names_.neighbour, std::ios::binary) << old_;
+    fs::create_hard_link(folder_ / names_.neighbour, folder_ / names_.neighbour_second);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      test::FailingFileOperations files;
+      files.before_each([&](int, const std::string& step) {
+        if (step != "overwrite_with") return;
+        std::fstream cut(folder_ / names_.neighbour, std::ios::binary | std::ios::in | std::ios::out);
+        cut.write(new_.data(), static_cast<std::streamsize>(new_.size() / 2));
+        cut.close();
+        ::_exit(0);
+      });
+      (void)write_to(folder_ / names_.neighbour, files);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the neighbour's write was not cut off";
+    for (const std::string& name : test::names_in(folder_.path())) {
+      if (name.starts_with(kWholeCopyPrefix)) neighbour_copy_ = name;
+    }
+    ASSERT_FALSE(neighbour_copy_.empty()) << "the neighbour's cut-off write left no whole copy";
+  }
 
-  // Writes the new content in four pieces; gives up after `pieces` of them when fewer.
-  std::expected<void, std::error_code> write(FileOperations& files, int pieces = 4) {
-    auto pending = create_beside(target(), kCsvTempPrefix, PendingContent::Plain, files);
+  fs::path target() const { return folder_ / names_.target; }
+
+  // Writes the new content to `path` in four pieces; gives up after `pieces` of them
+  // when fewer.
+  std::expected<void, std::error_code> write_to(const fs::path& path, FileOperations& files, int pieces = 4) {
+    auto pending = create_beside(path, kCsvTempPrefix, PendingContent::Plain, files);
     if (!pending) return std::unexpected(pending.error());
     const std::size_t quarter = new_.size() / 4;
     for (int piece = 0; piece < 4; ++piece) {
@@ -338,36 +407,83 @@ class OwnerKeptWriteTest : public ::testing::Test {
     return pending->place(ExistingTarget::Replace);
   }
 
+  // Writes the new content to the target.
+  std::expected<void, std::error_code> write(FileOperations& files, int pieces = 4) {
+    return write_to(target(), files, pieces);
+  }
+
+  // The names the folder holds when nothing of a write of the target is left: the
+  // target's, and the neighbour's with its whole copy.
+  std::vector<std::string> kept_names() const {
+    std::vector<std::string> names{names_.target, names_.second};
+    if (!names_.neighbour.empty()) names.insert(names.end(), {names_.neighbour, names_.neighbour_second, neighbour_copy_});
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The whole copies of the target's writes beside it.
   std::vector<std::string> whole_copies() const {
     std::vector<std::string> found;
     for (const std::string& name : test::names_in(folder_.path())) {
-      if (name.starts_with(kWholeCopyPrefix)) found.push_back(name);
+      if (name.starts_with(kWholeCopyPrefix) && name != neighbour_copy_) found.push_back(name);
     }
     return found;
   }
 
-  // The earlier file or the new one whole at both names, or a whole copy beside them.
+  // Whether the whole new content stands under a whole copy's name, beside the target or
+  // in the private place `private_place`.
+  bool a_whole_copy_stands(const fs::path& private_place) const {
+    for (const std::string& copy : whole_copies()) {
+      if (test::file_bytes(folder_ / copy) == new_) return true;
+    }
+    for (const std::string& name : test::names_in(private_place)) {
+      if (name.starts_with(kWholeCopyPrefix) && test::file_bytes(private_place / name) == new_) return true;
+    }
+    return false;
+  }
+
+  // The earlier file or the new one whole at both names, or a whole copy beside them;
+  // a whole copy whose removal failed once the target held the new content is empty;
+  // the neighbour's whole copy stays whatever becomes of the target.
   void expect_earlier_or_new_whole(const std::string& trace) {
     SCOPED_TRACE(trace);
     const std::string now = test::file_bytes(target());
-    EXPECT_EQ(test::file_bytes(folder_ / "b.csv"), now);
-    for (const std::string& copy : whole_copies()) EXPECT_TRUE(test::file_bytes(folder_ / copy) == new_) << copy;
-    if (now != old_ && now != new_) {
-      EXPECT_EQ(whole_copies().size(), 1u) << "a cut-off target with no whole copy";
+    EXPECT_EQ(test::file_bytes(folder_ / names_.second), now);
+    std::size_t whole = 0;
+    for (const std::string& copy : whole_copies()) {
+      const std::string bytes = test::file_bytes(folder_ / copy);
+      EXPECT_TRUE(bytes == new_ || (bytes.empty() && now == new_)) << copy;
+      if (bytes == new_) ++whole;
     }
+    if (now != old_ && now != new_) {
+      EXPECT_EQ(whole, 1u) << "a cut-off target with no whole copy";
+    }
+    if (!neighbour_copy_.empty()) {
+      EXPECT_TRUE(test::file_bytes(folder_ / neighbour_copy_) == new_) << "the neighbour's whole copy was taken";
+    }
+    const std::vector<std::string> kept = kept_names();
     for (const std::string& name : test::names_in(folder_.path())) {
-      EXPECT_TRUE(name == "a.csv" || name == "b.csv" || name.starts_with(kWholeCopyPrefix) ||
+      EXPECT_TRUE(std::find(kept.begin(), kept.end(), name) != kept.end() || name.starts_with(kWholeCopyPrefix) ||
                   name.starts_with(kCsvTempPrefix))
           << name;
     }
   }
+
+  // The fault table: for each place of the temporary, a full disk at each step, a
+  // failed read of the records, and a kill before each step and halfway through the copy
+  // into the target, each followed by a whole write; the files go by `set`, with the
+  // neighbour whose whole copy every write must leave.
+  void run_fault_table(const Names& set);
 
   // A later write of the target succeeds and leaves nothing of the earlier tries.
   void expect_next_write_cleans_up(const std::string& trace) {
     SCOPED_TRACE(trace);
     ASSERT_TRUE(write(system_file_operations()).has_value());
     EXPECT_EQ(test::file_bytes(target()), new_);
-    EXPECT_EQ(test::names_in(folder_.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_EQ(test::names_in(folder_.path()), kept_names());
+    if (!neighbour_copy_.empty()) {
+      EXPECT_TRUE(test::file_bytes(folder_ / neighbour_copy_) == new_) << "the neighbour's whole copy was taken";
+    }
     std::ofstream(target(), std::ios::binary | std::ios::in) << old_;  // the earlier file again
     fs::resize_file(target(), old_.size());
   }
@@ -375,6 +491,8 @@ class OwnerKeptWriteTest : public ::testing::Test {
   test::TempFolder folder_;
   std::string old_;
   std::string new_;
+  Names names_;
+  std::string neighbour_copy_;  // the name of the neighbour's whole copy, or empty
 };
 
 // Where the temporary is made: unnamed beside the target, unnamed but not to be named
@@ -418,14 +536,24 @@ class PrivatePlace {
   std::string earlier_;
 };
 
-TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatWasThere) {
+// The sizes of the files in `folder` whose names are not among `kept`: what a write left.
+std::vector<std::uintmax_t> sizes_left_in(const fs::path& folder, const std::vector<std::string>& kept) {
+  std::vector<std::uintmax_t> sizes;
+  for (const std::string& name : test::names_in(folder)) {
+    if (std::find(kept.begin(), kept.end(), name) == kept.end()) sizes.push_back(fs::file_size(folder / name));
+  }
+  return sizes;
+}
+
+void OwnerKeptWriteTest::run_fault_table(const Names& set) {
   const PrivatePlace private_place;
+  use_names(set);
   for (const TempPlace place : {TempPlace::Unnamed, TempPlace::Unnameable, TempPlace::Named, TempPlace::Private}) {
     const std::string kind = place_name(place);
     test::FailingFileOperations recorder;
     make_temporary_in(recorder, place);
     ASSERT_TRUE(write(recorder).has_value()) << kind;
-    EXPECT_EQ(test::file_bytes(folder_ / "b.csv"), new_) << kind;
+    EXPECT_EQ(test::file_bytes(folder_ / names_.second), new_) << kind;
     expect_next_write_cleans_up(kind + ", a whole write");
     EXPECT_TRUE(test::names_in(private_place.path()).empty()) << kind << ", a whole write";
     const int steps = recorder.steps();
@@ -440,6 +568,14 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
       make_temporary_in(files, place);
       files.fail_at(step, std::errc::no_space_on_device);
       const std::string trace = kind + ", full disk at " + recorder.names()[step - 1] + " (" + std::to_string(step) + ")";
+      // No copy into the target begins unless the whole new content stands named.
+      bool reserved = false;
+      files.before_each([&](int, const std::string& name) {
+        if (name == "reserve_space") reserved = true;
+        if (name == "overwrite_with" && reserved) {
+          EXPECT_TRUE(a_whole_copy_stands(private_place.path())) << trace << ": a copy into the target unprotected";
+        }
+      });
       auto written = write(files);
       if (written) {
         EXPECT_EQ(test::file_bytes(target()), new_) << trace;
@@ -452,6 +588,17 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
       if (step < first_copy_step) {
         EXPECT_TRUE(test::names_in(private_place.path()).empty()) << trace;
       }
+      // A write that failed with the target untouched leaves nothing of itself, beside
+      // the target or in the private place; a whole one keeps none of the content
+      // anywhere (a file whose removal failed is left empty).
+      if (!written && test::file_bytes(target()) == old_) {
+        EXPECT_EQ(test::names_in(folder_.path()), kept_names()) << trace;
+        EXPECT_TRUE(test::names_in(private_place.path()).empty()) << trace;
+      }
+      if (written) {
+        for (const std::uintmax_t size : sizes_left_in(folder_.path(), kept_names())) EXPECT_EQ(size, 0u) << trace;
+        for (const std::uintmax_t size : sizes_left_in(private_place.path(), {})) EXPECT_EQ(size, 0u) << trace;
+      }
       for (const std::string& name : test::names_in(private_place.path())) fs::remove(private_place / name);
       expect_next_write_cleans_up(trace);
     }
@@ -462,7 +609,7 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
       make_temporary_in(files, place);
       ASSERT_FALSE(write(files, pieces).has_value());
       EXPECT_EQ(test::file_bytes(target()), old_) << kind << ", read fails after " << pieces;
-      EXPECT_EQ(test::names_in(folder_.path()), (std::vector<std::string>{"a.csv", "b.csv"})) << kind;
+      EXPECT_EQ(test::names_in(folder_.path()), kept_names()) << kind;
     }
 
     // A kill before each step, and one halfway through the copy into the target.
@@ -511,6 +658,39 @@ TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatW
       }
     }
   }
+}
+
+TEST_F(OwnerKeptWriteTest, AFullDiskAFailedReadOrAKillAtAnyStepCostsNothingThatWasThere) {
+  run_fault_table({"a.csv", "b.csv", "c.csv", "d.csv"});
+}
+
+// Two names of 207 bytes that share far more than their first 64: a whole copy's name
+// cannot hold either whole, and must still tell them apart.
+TEST_F(OwnerKeptWriteTest, TwoLongNamesThatShareTheirHeadAreTwoTargetsAtEveryStep) {
+  std::string shared_head;
+  while (shared_head.size() < 201) shared_head += "記";
+  run_fault_table({shared_head + "_A.csv", "b.csv", shared_head + "_B.csv", "d.csv"});
+}
+
+// Whoever may write the folder can put a file of their own at the temporary's name in
+// the moment before it is named as the whole copy: that file protects nothing, so the
+// write ends there, the target untouched and the file made here emptied.
+TEST_F(OwnerKeptWriteTest, AFileSwappedInAtTheTemporarysNameProtectsNothing) {
+  test::FailingFileOperations files;
+  make_temporary_in(files, TempPlace::Named);
+  files.before_each([&](int, const std::string& step) {
+    if (step != "rename_no_replace") return;
+    for (const std::string& name : test::names_in(folder_.path())) {
+      if (!name.starts_with(kCsvTempPrefix)) continue;
+      std::ofstream(folder_ / "theirs") << "theirs";
+      fs::rename(folder_ / "theirs", folder_ / name);
+    }
+  });
+  auto written = write(files);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), std::errc::operation_canceled);
+  EXPECT_TRUE(test::file_bytes(target()) == old_);
+  EXPECT_TRUE(test::file_bytes(folder_ / names_.second) == old_);
 }
 
 // A process of this user's that holds a lease on `path` and never lets go: told of a

@@ -1,6 +1,7 @@
 // The descriptor-path VFS: a copy of the platform VFS whose xFullPathname keeps paths
-// through a descriptor of this process as they are, and whose system calls open such a
-// path relative to the descriptor (see descriptor_path_vfs.h).
+// through a descriptor of this process as they are, and the platform's path calls,
+// replaced for the whole process, which open such a path relative to the descriptor
+// (see descriptor_path_vfs.h).
 #include "store/descriptor_path_vfs.h"
 
 #include <fcntl.h>
@@ -253,8 +254,9 @@ bool replace_call(sqlite3_vfs* vfs, const char* name, Call ours, Call& kept) {
   return vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(ours)) == SQLITE_OK;
 }
 
-// Replaces every call of the unix VFS that takes a path. They are shared by all of its
-// VFSes; each still serves every other path as before.
+// Replaces every call of the unix VFS that takes a path, for the whole process: they are
+// shared by all of its VFSes, the default included; each still serves every other path
+// as before (a file made at most 0600).
 bool replace_path_calls(sqlite3_vfs* vfs) {
   return replace_call(vfs, "open", &open_call, platform.open) &&
          replace_call(vfs, "access", &access_call, platform.access) &&
@@ -276,7 +278,7 @@ DescriptorPathVfs& descriptor_path_vfs();
 
 // A path through a descriptor is copied as it is; any other goes to the platform's own.
 int full_pathname(sqlite3_vfs* vfs, const char* path, int size, char* out) {
-  if (std::string_view(path).starts_with(kDescriptorPathPrefix)) {
+  if (is_descriptor_path(path)) {
     const std::size_t length = std::strlen(path);
     if (length + 1 > static_cast<std::size_t>(size)) return SQLITE_CANTOPEN;
     std::memcpy(out, path, length + 1);
@@ -285,11 +287,15 @@ int full_pathname(sqlite3_vfs* vfs, const char* path, int size, char* out) {
   return descriptor_path_vfs().platform_full_pathname(vfs, path, size, out);
 }
 
-// Registered once, on the first call, before this process opens any connection of its
-// own. Its methods are the platform VFS's own and get its data: they read nothing else of
-// the object they are called on but its name, size limits and that data, all copied.
-// Without its path calls (a platform VFS that does not let them be replaced) it is not
-// registered at all, so that no path through a descriptor is ever opened by name.
+// Set up once, on the first call, before this process opens any connection of its own:
+// the path calls replaced for the whole process, then the VFS registered beside the
+// default. Its methods are the platform VFS's own and get its data: they read nothing
+// else of the object they are called on but its name, size limits and that data, all
+// copied. Where a path call cannot be replaced (a platform VFS that does not let them
+// be), it is not registered, and neither where the registration fails: its name is then
+// null, and a path through a descriptor is refused (see descriptor_path_vfs.h), never
+// opened by name. A call replaced before one that could not be stays replaced, and still
+// serves every other path as the platform's did.
 DescriptorPathVfs& descriptor_path_vfs() {
   static DescriptorPathVfs wrapped = [] {
     DescriptorPathVfs made;
@@ -311,6 +317,8 @@ DescriptorPathVfs& descriptor_path_vfs() {
 }
 
 }  // namespace
+
+bool is_descriptor_path(std::string_view path) { return path.starts_with(kDescriptorPathPrefix); }
 
 const char* descriptor_path_vfs_name() {
   const DescriptorPathVfs& vfs = descriptor_path_vfs();

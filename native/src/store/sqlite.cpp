@@ -72,9 +72,15 @@ std::expected<Connection, DatabaseError> Connection::open(const std::filesystem:
   if (name.find(u8'\0') != std::u8string::npos) {
     return std::unexpected(DatabaseError::sqlite("file name contains a NUL character"));
   }
+  // A file held by its descriptor is opened through it or not at all: the default VFS
+  // would follow the link to the name it leads to, which another may have swapped.
+  const char* vfs = descriptor_path_vfs_name();
+  const char* text = reinterpret_cast<const char*>(name.c_str());
+  if (vfs == nullptr && is_descriptor_path(text)) {
+    return std::unexpected(DatabaseError::sqlite("a path through a descriptor cannot be opened without its VFS"));
+  }
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags,
-                                 descriptor_path_vfs_name());
+  const int rc = sqlite3_open_v2(text, &db, flags, vfs);
   if (rc != SQLITE_OK) {
     DatabaseError error = db != nullptr ? sqlite_error(db)
                                         : DatabaseError::sqlite(sqlite3_errstr(rc));

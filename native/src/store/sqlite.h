@@ -39,7 +39,8 @@ class Connection {
   // outside; a connection that refuses either is closed and the open fails. Nothing else
   // is set. A path through a
   // descriptor ("/proc/self/fd/N/...") is used as it is: the file and its journals are
-  // reached through that descriptor (store/descriptor_path_vfs.h).
+  // reached through that descriptor (store/descriptor_path_vfs.h); where that VFS could
+  // not be set up, such a path fails to open, never opened by the name it leads to.
   static std::expected<Connection, DatabaseError> open(const std::filesystem::path& file,
                                                        int flags);
 
