@@ -23,9 +23,10 @@
 // whole process, on the first call below, and serve every other path as the platform's
 // did, but for one thing: whatever the path, a file SQLite makes through them is made
 // with at most the mode 0600 (see base/private_files.h), so the live file and its
-// journals are the account's alone. The VFS named here is registered beside the default (which stays the
-// default); it differs from it only in keeping a path through a descriptor as it is,
-// so a connection must be opened with it to reach a held file through its descriptor.
+// journals are the account's alone. The VFS named here is registered beside the default
+// (which stays the default); it differs from it only in keeping a path through a
+// descriptor as it is, so a connection must be opened with it to reach a held file
+// through its descriptor.
 #pragma once
 
 #include <string_view>
