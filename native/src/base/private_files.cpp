@@ -7,52 +7,22 @@
 
 #include <cerrno>
 
+#include "base/open_file.h"
+
 namespace tv {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-// A descriptor closed when the holder goes; -1 holds nothing.
-class Held {
- public:
-  Held() = default;
-  explicit Held(int fd) : fd_(fd) {}
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  Held& operator=(Held&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  ~Held() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-int open_folder(int at, const char* name) {
-  int fd;
-  do {
-    fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 }  // namespace
 
 std::expected<void, std::error_code> create_private_folders(int at, const std::filesystem::path& path) {
-  Held here;
+  OpenFile here;
   int current = at;
   if (path.is_absolute()) {
-    here = Held(open_folder(AT_FDCWD, "/"));
-    if (here.get() < 0) return std::unexpected(last_error());
-    current = here.get();
+    here = OpenFile(open_folder_at(AT_FDCWD, "/", O_PATH));
+    if (here.descriptor() < 0) return std::unexpected(last_error());
+    current = here.descriptor();
   }
   for (const std::filesystem::path& part : path.relative_path()) {
     if (part.empty() || part == ".") continue;
@@ -66,10 +36,10 @@ std::expected<void, std::error_code> create_private_folders(int at, const std::f
         return std::unexpected(last_error());
       }
     }
-    Held next(open_folder(current, part.c_str()));
-    if (next.get() < 0) return std::unexpected(last_error());
+    OpenFile next(open_folder_at(current, part.c_str(), O_PATH));
+    if (next.descriptor() < 0) return std::unexpected(last_error());
     here = std::move(next);
-    current = here.get();
+    current = here.descriptor();
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/file_name.h"
+#include "base/open_file.h"
 #include "base/private_files.h"
 #include "commands/developer_log.h"
 #include "maintenance/folder_entries.h"
@@ -21,18 +22,19 @@ namespace {
 // temporaries of one that a crash left. Not through a link.
 void narrow_safety_copies(int folder_fd, dev_t device) {
   const std::string name(kSafetyFolderName);
-  const int safety = open_folder_at(folder_fd, name.c_str(), O_NOFOLLOW);
-  if (safety < 0) return;
+  const OpenFile safety(open_folder_at(folder_fd, name.c_str(), O_NOFOLLOW));
+  if (safety.descriptor() < 0) return;
   struct stat info {};
   // Only a folder of this account's on the same device, which nobody else may change
   // once narrowed itself.
-  if (::fstat(safety, &info) == 0 && info.st_dev == device && info.st_uid == ::geteuid() &&
+  if (::fstat(safety.descriptor(), &info) == 0 && info.st_dev == device && info.st_uid == ::geteuid() &&
       (info.st_mode & 07077) == 0) {
-    for_each_entry_name(safety, [&](const char* entry) {
-      if (std::string_view(entry) != "." && std::string_view(entry) != "..") narrow_to_owner(safety, entry, device);
+    for_each_entry_name(safety.descriptor(), [&](const char* entry) {
+      if (std::string_view(entry) != "." && std::string_view(entry) != "..") {
+        narrow_to_owner(safety.descriptor(), entry, device);
+      }
     });
   }
-  ::close(safety);
 }
 
 }  // namespace

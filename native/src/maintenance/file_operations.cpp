@@ -328,20 +328,6 @@ std::expected<void, std::error_code> copy_bytes(int from, int to) {
   }
 }
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    descriptor_ = other.descriptor_;
-    other.descriptor_ = -1;
-  }
-  return *this;
-}
-
-void OpenFile::close() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
-}
-
 FileOperations& system_file_operations() {
   static SystemFileOperations operations;
   return operations;

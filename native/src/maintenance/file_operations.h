@@ -22,6 +22,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/open_file.h"
+
 namespace tv {
 
 // A file named by `name` inside the folder held open by `folder`: relative to that
@@ -79,25 +81,6 @@ bool kernel_follows_link(const struct stat& folder, uid_t link_owner, uid_t foll
 // stat) with O_CREAT under `protections`.
 bool kernel_allows_create_open(const struct stat& folder, bool regular, uid_t file_owner, uid_t opener,
                                StickyProtections protections);
-
-// A file held open (for writing, or to hold on to it), owned by whoever holds this;
-// closed when it goes away.
-class OpenFile {
- public:
-  OpenFile() = default;
-  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
-  OpenFile(OpenFile&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
-  OpenFile& operator=(OpenFile&& other) noexcept;
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() { close(); }
-
-  int descriptor() const { return descriptor_; }
-  void close();
-
- private:
-  int descriptor_ = -1;
-};
 
 // Every file-system step of the backup and export code. Each returns the operating
 // system's error on failure and never throws.
@@ -181,15 +164,16 @@ class FileOperations {
   // with `file_exists` when anything is at `path`.
   virtual std::expected<void, std::error_code> name_unnamed_file(OpenFile& file, const FileAt& path) = 0;
 
-  // Opens the regular file at `path` for writing as it is: nothing is created, emptied
-  // or followed (a link there fails), and anything but a regular file is refused with
+  // Opens the regular file at `path` for writing as it is: nothing is created, emptied or
+  // followed (a link there fails), and anything but a regular file is refused with
   // not_a_regular_file() once opened without blocking. A file under a lease (as a file
   // server holds one) is waited for as a plain write waits for the lease to break, but
-  // never longer than the kernel's lease-break time and a second: the caller's thread
-  // may block that long (the writers run on a task's worker). A stop asked for
+  // never longer than the kernel's lease-break time and a second: the caller's thread may
+  // block that long (the writers run on a task's worker). A stop asked for
   // (base/stop_request.h) ends the wait within 200 ms with `operation_canceled`, nothing
-  // opened; a file that opens at once is opened whatever was asked. (Opened without O_CREAT,
-  // it escapes the kernel's check of sticky folders: see kernel_allows_create_open.)
+  // opened; a file that opens at once is opened whatever was asked. (Opened without
+  // O_CREAT, it escapes the kernel's check of sticky folders: see
+  // kernel_allows_create_open.)
   virtual std::expected<OpenFile, std::error_code> open_for_rewrite(const FileAt& path) = 0;
 
   // Opens the file at `path` for reading, never through a link and without blocking,

@@ -2,20 +2,11 @@
 #include "maintenance/folder_entries.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace tv {
-
-int open_folder_at(int folder_fd, const char* name, int extra) {
-  int fd;
-  do {
-    fd = ::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 bool for_each_entry_name(int folder_fd, const std::function<void(const char* name)>& visit) {
   return for_each_entry(folder_fd, [&](const char* name, unsigned char) { visit(name); });

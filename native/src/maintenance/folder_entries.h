@@ -1,17 +1,13 @@
-// Folders reached by descriptor: the one opener of a folder (for the folders held for
-// the files written into them, and for the walk of a chosen path) and the one listing
-// loop of the code that looks for files of its own, in the data folder and beside the
-// user's files.
+// Folders reached by descriptor: the one listing loop of the code that looks for files
+// of its own, in the data folder and beside the user's files (the folders themselves are
+// opened with open_folder_at, base/open_file.h).
 #pragma once
 
 #include <functional>
 
-namespace tv {
+#include "base/open_file.h"  // open_folder_at, the folders' opener
 
-// Opens `name` in the folder `folder_fd` (AT_FDCWD: a path) as a folder, with `extra`
-// open flags (O_NOFOLLOW: never through a link; O_PATH: held only to be walked through
-// and checked, never read), retried on EINTR; -1 on failure.
-int open_folder_at(int folder_fd, const char* name, int extra = 0);
+namespace tv {
 
 // Calls `visit` with the name of every entry of the folder `folder_fd`, "." and ".."
 // included, as the system lists them. The listing reads a descriptor of its own, so
