@@ -75,14 +75,21 @@ std::string_view kept_extension(std::string_view name) {
   return {};
 }
 
+// A long name cut to fit: its head, `between`, and its extension, so that a whole copy
+// opens as its kind.
+std::string cut_name(std::string_view name, std::string_view between) {
+  const std::string_view extension = kept_extension(name);
+  std::string cut(utf8_head(name, kTempNameTargetBytes - extension.size()));
+  cut += between;
+  cut += extension;
+  return cut;
+}
+
 // The part of a target's name that goes into a temporary's name: all of a short one;
-// of a long one its head and its extension, so that a whole copy opens as its kind.
+// of a long one its head and its extension.
 std::string name_head(std::string_view name) {
   if (name.size() <= kTempNameTargetBytes) return std::string(name);
-  const std::string_view extension = kept_extension(name);
-  std::string head(utf8_head(name, kTempNameTargetBytes - extension.size()));
-  head += extension;
-  return head;
+  return cut_name(name, "");
 }
 
 // How many bytes of the digest of a long target's name its whole copy's name keeps (as
@@ -93,12 +100,7 @@ constexpr std::size_t kWholeNameDigestBytes = 16;
 // extension, as in a temporary's name, with a digest of the whole name between them, so
 // that two names that share their head and extension still tell two targets.
 std::string cut_whole_name(std::string_view name) {
-  const std::string_view extension = kept_extension(name);
-  std::string cut(utf8_head(name, kTempNameTargetBytes - extension.size()));
-  cut += '_';
-  cut += sha256_hex(name, kWholeNameDigestBytes);
-  cut += extension;
-  return cut;
+  return cut_name(name, "_" + sha256_hex(name, kWholeNameDigestBytes));
 }
 
 // The start time of process `pid` (field 22 of /proc/PID/stat, read after the last ')'

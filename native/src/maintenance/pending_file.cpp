@@ -250,10 +250,6 @@ std::expected<void, std::error_code> PendingFile::write(std::string_view bytes) 
 std::expected<void, std::error_code> PendingFile::place(ExistingTarget existing,
                                                         const std::function<bool(const struct stat&)>& may_copy_into,
                                                         NewFileMode new_file) {
-  auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
-    discard();
-    return std::unexpected(error);
-  };
   struct stat whole {};
   if (::fstat(file_.descriptor(), &whole) != 0) return give_up(std::error_code(errno, std::generic_category()));
   // A database is never an empty file.
@@ -297,10 +293,6 @@ std::expected<FileMetadata, std::error_code> PendingFile::placed_mode(ExistingTa
 
 // 4r. By rename.
 std::expected<void, std::error_code> PendingFile::rename_onto_target(ExistingTarget existing, NewFileMode new_file) {
-  auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
-    discard();
-    return std::unexpected(error);
-  };
   // Whole now: the temporary takes the mode it is to have. One that cannot be set (a file
   // system without modes) leaves the temporary's own, which is no reason to fail.
   auto mode = placed_mode(existing, new_file);
@@ -343,10 +335,6 @@ std::expected<void, std::error_code> PendingFile::rename_onto_target(ExistingTar
 // 4 to 8. In place.
 std::expected<void, std::error_code> PendingFile::copy_into_target(
     const std::function<bool(const struct stat&)>& may_copy_into) {
-  auto give_up = [&](std::error_code error) -> std::expected<void, std::error_code> {
-    discard();
-    return std::unexpected(error);
-  };
   // 4. Judged: the whole content on the disk, where only this process reaches it; the
   // target as a plain write opens it, judged on that descriptor.
   if (auto flushed = files_->flush_open_file(file_); !flushed) return give_up(flushed.error());
@@ -453,20 +441,17 @@ std::expected<PendingFile::WholeCopy, std::error_code> PendingFile::fill_a_copy_
                                    });
   if (!made) return std::unexpected(made.error());
   hold_own_temporary(copy);
+  auto given_up = [&](std::error_code error) {
+    give_up_name(folder_.descriptor(), *made, copy);
+    return std::unexpected(error);
+  };
   auto filled = files_->overwrite_with(copy, file_);
   if (filled) filled = files_->flush_open_file(copy);
-  std::expected<std::filesystem::path, std::error_code> named = std::unexpected(std::error_code());
-  if (filled) {
-    named = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
-      return files_->rename_keeping(folder_.at(*made), folder_.at(name));
-    });
-  } else {
-    named = std::unexpected(filled.error());
-  }
-  if (!named) {
-    give_up_name(folder_.descriptor(), *made, copy);
-    return std::unexpected(named.error());
-  }
+  if (!filled) return given_up(filled.error());
+  auto named = on_a_fresh_temp_name(target_, kWholeCopyPrefix, [&](const std::filesystem::path& name) {
+    return files_->rename_keeping(folder_.at(*made), folder_.at(name));
+  });
+  if (!named) return given_up(named.error());
   return WholeCopy{folder_.descriptor(), std::move(*named), std::move(copy)};
 }
 
@@ -479,6 +464,11 @@ void PendingFile::give_up_name(int folder, const std::filesystem::path& name, Op
 // Only beside the target: a whole copy left in the private place may be of another
 // target of the same name, in another folder, that still needs it.
 void PendingFile::forget_whole_copies() { remove_abandoned_whole_copies(folder_.itself(), target_.native()); }
+
+std::unexpected<std::error_code> PendingFile::give_up(std::error_code error) {
+  discard();
+  return std::unexpected(error);
+}
 
 void PendingFile::discard() {
   if (settled_) return;

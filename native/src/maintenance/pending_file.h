@@ -191,6 +191,9 @@ class PendingFile {
   // Step 4r: the whole temporary renamed onto the target.
   std::expected<void, std::error_code> rename_onto_target(ExistingTarget existing, NewFileMode new_file);
 
+  // Gives the write up (discard) and answers `error`.
+  std::unexpected<std::error_code> give_up(std::error_code error);
+
   // Steps 4 to 8: the whole temporary copied into the file at the target, in place.
   std::expected<void, std::error_code> copy_into_target(const std::function<bool(const struct stat&)>& may_copy_into);
 
