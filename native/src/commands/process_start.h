@@ -19,12 +19,12 @@ void set_allocator_thresholds();
 // database: takes the instance lock, pins the application's data folder to the folder it
 // opened and to the descriptor that holds the lock (see DataFolderSource::pin_to), makes
 // an install that earlier builds left open to other accounts the account's alone (see
-// private_data_folder.h) and, once the lock is held, removes the leftovers of
-// interrupted backups, restores and exports from the locked folder. The caller keeps the lock while it runs, and
-// refuses to start when its state is HeldByAnother. A data folder that cannot be
-// resolved, made or opened gives Unavailable: the program starts without the lock, and
-// every command that needs the folder reports its own failure. Call before any command
-// runs.
+// private_data_folder.h) and, once the lock is held, removes the leftovers of interrupted
+// backups, restores and exports from the locked folder. The caller keeps the lock while
+// it runs, and refuses to start when its state is HeldByAnother. A data folder that
+// cannot be resolved, made or opened gives Unavailable: the program starts without the
+// lock, and every command that needs the folder reports its own failure. Call before any
+// command runs.
 InstanceLock claim_data_folder(Application& app);
 
 }  // namespace tv

@@ -155,8 +155,8 @@ std::expected<PreparedCandidate, BackupError> build_candidate(const std::filesys
   TV_RETURN_IF_ERROR(read_backup_copy(held.descriptor()));
   TV_ASSIGN_OR_RETURN(const std::filesystem::path prepared_at, backup_io(folder.path_of(candidate)));
   TV_ASSIGN_OR_RETURN(PreparedCandidate prepared,
-                      prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version,
-                                                        actor, office_password));
+                      prepare_candidate(prepared_at, backup_file_name(source), safety_name, app_version, actor,
+                                        office_password));
   TV_RETURN_IF_ERROR(require_program_header(held.descriptor()));
   // Closed in rollback-journal mode, the candidate has no journal left; one that stayed
   // would not follow the file to its new name, and the data in it would be lost.

@@ -89,11 +89,10 @@ std::expected<void, DatabaseError> copy_every_page(Connection& live, Connection&
     return std::unexpected(DatabaseError::sqlite(std::string("page copy: ") + sqlite3_errmsg(copy.handle())));
   }
   const int stepped = sqlite3_backup_step(backup, -1);
-  const int finished = sqlite3_backup_finish(backup);
-  if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
-    const int code = stepped != SQLITE_DONE ? stepped : finished;
-    DatabaseError error = DatabaseError::sqlite("page copy failed (code " + std::to_string(code) + ")");
-    error.no_space = (code & 0xff) == SQLITE_FULL;
+  // The finish answers the step's failure and leaves it on the copy's connection, as any
+  // failed call there.
+  if (sqlite3_backup_finish(backup) != SQLITE_OK || stepped != SQLITE_DONE) {
+    DatabaseError error = copy.last_error();
     error.outside_the_content = true;  // the live file was read whole by VACUUM just before
     return std::unexpected(std::move(error));
   }

@@ -44,19 +44,19 @@ enum class ObjectsVacuumDrops {
 // reached by the folder's files path, checked right before: see HeldFolder::path) as the
 // file `name` in the held folder `target` (see HeldFolder: every step goes through it,
 // SQLite's copy included); the written backup is called by `name`'s last component
-// (backup_file_name). Each call copies into a temporary file that
-// it creates itself, under a name no other call can have, and removes only that file:
-// two writes to one target never touch each other's copy, and whichever renames last
-// leaves a whole backup. Failures: file steps Io, SQLite Database (a copy that does not
-// hold every object of the live file, or the tables of a backup, included), a name that is no file name Invalid, and so is
-// a target to be written in place that is one of the data folder's files under another
-// name (see is_data_folder_file: the live file itself, as a hard link). A failure
+// (backup_file_name). Each call copies into a temporary file that it creates itself,
+// under a name no other call can have, and removes only that file: two writes to one
+// target never touch each other's copy, and whichever renames last leaves a whole backup.
+// Failures: file steps Io, SQLite Database (a copy that does not hold every object of the
+// live file, or the tables of a backup, included), a name that is no file name Invalid,
+// and so is a target to be written in place that is one of the data folder's files under
+// another name (see is_data_folder_file: the live file itself, as a hard link). A failure
 // at any step up to the final rename (or, in place, before the target changed) leaves no
 // copy of the data beside the target (the temporary removed, or emptied where its removal
-// fails) and no journal of it, and a file already at the target as it was.
-// A file new at the target is made as `new_file` says: as a plain write makes it in a
-// folder of the person's, 0600 for a safety copy in the data folder. A live file that
-// VACUUM would copy in part is handled as `dropped` says.
+// fails) and no journal of it, and a file already at the target as it was. A file new at
+// the target is made as `new_file` says: as a plain write makes it in a folder of the
+// person's, 0600 for a safety copy in the data folder. A live file that VACUUM would copy
+// in part is handled as `dropped` says.
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, ExistingTarget existing,
