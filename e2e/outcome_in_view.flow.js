@@ -244,6 +244,13 @@ async function last_backup_shown_is_the_back_ends(page) {
   assert.equal(await last_backup_shown(page), held);
 }
 
+// After a backup made, its status read failing: the failure is told, and the time shown
+// is the new backup's, which the back end holds.
+async function backup_made_status_read_failure_told(page) {
+  await status_read_failure_told(page);
+  await last_backup_shown_is_the_back_ends(page);
+}
+
 // The last backup time the backup view shows.
 function last_backup_shown(page) {
   return page.evaluate(() => {
@@ -411,10 +418,7 @@ const CASES = [
       await answer_dialogs(app, [{ path: path.join(folder, `status-failing-${Date.now()}.tvb`) }]);
       await press(page, "create-backup");
     },
-    then: async (page) => {
-      await status_read_failure_told(page);
-      await last_backup_shown_is_the_back_ends(page);
-    },
+    then: backup_made_status_read_failure_told,
   },
   {
     name: "a backup made with no status read ever answered, its status read after it failing",
@@ -430,10 +434,7 @@ const CASES = [
       await answer_dialogs(app, [{ path: path.join(folder, `never-read-${Date.now()}.tvb`) }]);
       await press(page, "create-backup");
     },
-    then: async (page) => {
-      await status_read_failure_told(page);
-      await last_backup_shown_is_the_back_ends(page);
-    },
+    then: backup_made_status_read_failure_told,
   },
   {
     name: "a restore whose status read after it fails",

@@ -373,7 +373,9 @@ TEST_F(BackupCommandsTest, ARestoreNeverLeavesTheOfficeWithoutItsPassword) {
     const json restored = value("get_auth_state");
     EXPECT_TRUE(restored["passwordConfigured"]);
     EXPECT_TRUE(restored["authenticated"]) << "the session stays";
-    if (std::string_view(c.unlocks) == kOffice) EXPECT_EQ(restored["passwordUpdatedAt"], office_state["passwordUpdatedAt"]);
+    if (std::string_view(c.unlocks) == kOffice) {
+      EXPECT_EQ(restored["passwordUpdatedAt"], office_state["passwordUpdatedAt"]);
+    }
     ASSERT_TRUE(call("lock_app").ok);
     EXPECT_EQ(error("setup_password", {{"input", {{"password", "Someone-Else-1"}, {"passwordConfirmation", "Someone-Else-1"}}}})["code"],
               "PASSWORD_ALREADY_CONFIGURED");

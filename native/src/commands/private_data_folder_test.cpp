@@ -191,7 +191,9 @@ TEST_F(PrivateDataFolderTest, AnInstallLeftOpenIsNarrowedAtStartButNothingElse) 
   // The folders above the data folder were there already: the person's own.
   EXPECT_EQ(mode_of(home_ / ".local" / "share"), 0775u);
   EXPECT_EQ(mode_of(folder_ / "elsewhere.tvb"), 0644u);
-  if (as_root) EXPECT_EQ(mode_of(safety / "other.tvb"), 0644u);
+  if (as_root) {
+    EXPECT_EQ(mode_of(safety / "other.tvb"), 0644u);
+  }
   // And the start goes on.
   EXPECT_TRUE(setup_password().ok);
   EXPECT_EQ(test::file_bytes(safety / "トルバネル_before_restore_1.tvb"), "copy");
@@ -222,7 +224,9 @@ TEST_F(PrivateDataFolderTest, ARestoreNeverTakesTheChosenFilesModeOrOwner) {
   ASSERT_TRUE(call("create_backup").ok);
   const fs::path shared = saved_ / "shared.tvb";
   ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
-  if (::geteuid() == 0) ASSERT_EQ(::chown(shared.c_str(), test::kNobody, test::kNobody), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(shared.c_str(), test::kNobody, test::kNobody), 0);
+  }
   ::chmod(saved_.c_str(), 0777);
 
   const json restored = value("restore_backup", {{"token", token_of(shared)}});

@@ -294,44 +294,77 @@ TEST(PendingFileTest, WithoutProcAnotherUsersFileInAGroupStickyFolderIsNeverWrit
   EXPECT_EQ(entries_in(shared), 1u);
 }
 
+// A process of this user's that holds a lease on `path`, as a file server or a
+// colleague's program may. Told of a write, one that lets go takes its time (200 ms) and
+// then lets go; one that never lets go keeps holding, so only the kernel ends the lease,
+// once its lease-break time is over. Killed when this goes away, if still running.
+class LeaseHolder {
+ public:
+  enum class Told { LetsGo, NeverLetsGo };
+
+  LeaseHolder(const fs::path& path, Told told) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      sigset_t io;
+      sigemptyset(&io);
+      sigaddset(&io, SIGIO);
+      ::sigprocmask(SIG_BLOCK, &io, nullptr);  // the kernel's notice of a write, waited for
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      const char answer = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &answer, 1);
+      if (answer != 'y') ::_exit(2);
+      if (told == Told::NeverLetsGo) {
+        for (;;) ::pause();
+      }
+      const timespec wait{10, 0};
+      if (::sigtimedwait(&io, nullptr, &wait) != SIGIO) ::_exit(3);
+      ::usleep(200 * 1000);
+      ::fcntl(fd, F_SETLEASE, F_UNLCK);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    held_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+  }
+  ~LeaseHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+  // Whether the lease was taken (leases are not on every file system).
+  bool held() const { return held_; }
+
+  // Waits for a holder that lets go to end: true when it was told of a write and let go.
+  bool was_told_and_let_go() {
+    int status = 0;
+    const bool ended = pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_;
+    if (ended) pid_ = -1;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
 // A target under a lease (as a file server holds one) is waited for as a plain write
 // waits: the holder is told, lets go, and the write goes on.
 TEST(PendingFileTest, ALeasedTargetIsWrittenOnceTheLeaseIsBroken) {
   test::TempFolder folder;
   const fs::path target = folder / "leased.csv";
   { std::ofstream(target) << "old"; }
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    ::close(ready[0]);
-    sigset_t io;
-    sigemptyset(&io);
-    sigaddset(&io, SIGIO);
-    ::sigprocmask(SIG_BLOCK, &io, nullptr);
-    const int fd = ::open(target.c_str(), O_RDONLY);
-    const char answer = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
-    (void)!::write(ready[1], &answer, 1);
-    if (answer != 'y') ::_exit(2);
-    const timespec wait{10, 0};
-    if (::sigtimedwait(&io, nullptr, &wait) != SIGIO) ::_exit(3);
-    ::usleep(200 * 1000);  // a holder that takes its time to let go
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char answer = 'n';
-  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-  ::close(ready[0]);
-  if (answer != 'y') {
-    ::waitpid(holder, nullptr, 0);
-    GTEST_SKIP() << "no leases on this file system";
-  }
+  LeaseHolder holder(target, LeaseHolder::Told::LetsGo);
+  if (!holder.held()) GTEST_SKIP() << "no leases on this file system";
   bool in_place = false;
   EXPECT_TRUE(write_new(target, in_place));
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder was not told of the write";
+  EXPECT_TRUE(holder.was_told_and_let_go()) << "the holder was not told of the write";
   EXPECT_EQ(test::file_bytes(target), "new");
 }
 
@@ -693,46 +726,6 @@ TEST_F(OwnerKeptWriteTest, AFileSwappedInAtTheTemporarysNameProtectsNothing) {
   EXPECT_TRUE(test::file_bytes(folder_ / names_.second) == old_);
 }
 
-// A process of this user's that holds a lease on `path` and never lets go: told of a
-// write, it keeps holding, so only the kernel ends the lease, once its lease-break time
-// is over. Killed when this goes away.
-class NeverYieldingLeaseHolder {
- public:
-  explicit NeverYieldingLeaseHolder(const fs::path& path) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      sigset_t io;
-      sigemptyset(&io);
-      sigaddset(&io, SIGIO);
-      ::sigprocmask(SIG_BLOCK, &io, nullptr);  // the kernel's notice of a write is never taken
-      const int fd = ::open(path.c_str(), O_RDONLY);
-      const char answer = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
-      (void)!::write(ready[1], &answer, 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char answer = 'n';
-    held_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-    ::close(ready[0]);
-  }
-  ~NeverYieldingLeaseHolder() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  NeverYieldingLeaseHolder(const NeverYieldingLeaseHolder&) = delete;
-  NeverYieldingLeaseHolder& operator=(const NeverYieldingLeaseHolder&) = delete;
-
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
-
 // Asks for the stop from another thread a moment after it is made, as the hosts' stop
 // does while a write waits; takes the request back when it goes away.
 class StopSoon {
@@ -768,7 +761,7 @@ int lease_break_seconds() {
 // place. A write that needs no wait goes on whatever was asked.
 TEST_F(OwnerKeptWriteTest, AStopEndsAWaitForALeaseThatIsNeverLetGo) {
   if (lease_break_seconds() < 20) GTEST_SKIP() << "a lease-break time too short to tell a cut wait";
-  if (!NeverYieldingLeaseHolder(target()).held()) GTEST_SKIP() << "no leases on this file system";
+  if (!LeaseHolder(target(), LeaseHolder::Told::NeverLetsGo).held()) GTEST_SKIP() << "no leases on this file system";
   const PrivatePlace private_place;
   struct Case {
     const char* name;
@@ -789,11 +782,11 @@ TEST_F(OwnerKeptWriteTest, AStopEndsAWaitForALeaseThatIsNeverLetGo) {
       const std::string trace = std::string(c.name) + ", " + place_name(place) + " temporary";
       test::FailingFileOperations files;
       make_temporary_in(files, place);
-      std::optional<NeverYieldingLeaseHolder> holder;
+      std::optional<LeaseHolder> holder;
       std::optional<StopSoon> stop;
       std::chrono::steady_clock::time_point leased;
       auto lease = [&] {
-        holder.emplace(target());
+        holder.emplace(target(), LeaseHolder::Told::NeverLetsGo);
         leased = std::chrono::steady_clock::now();
         stop.emplace();
         return holder->held();

@@ -1,6 +1,7 @@
 # What the checks of the test host share, sourced after each sets `work` (its scratch
-# folder): the PASS/FAIL lines with their count, the wait for a host's "listening" line,
-# and the calls of one host (the page's commands and the dialog's answers).
+# folder): the PASS/FAIL lines with their count, the wait for a line in a file (a host's
+# "listening" line among them), and the calls of one host (the page's commands and the
+# dialog's answers).
 
 failures=0
 check() {  # check NAME CONDITION-COMMAND...
@@ -9,13 +10,19 @@ check() {  # check NAME CONDITION-COMMAND...
   if "$@"; then echo "PASS: $name"; else echo "FAIL: $name"; failures=$((failures + 1)); fi
 }
 
+# Waits up to 10 s for a line matching PATTERN in FILE; false when none came.
+await_line() {  # await_line FILE PATTERN
+  for _ in $(seq 1 200); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # Waits up to 10 s for the "listening" line in OUT and sets `url` from it; without one,
 # fails the check with what the host wrote to ERR (WHAT names the host) and exits.
 await_listening() {  # await_listening OUT ERR WHAT
-  for _ in $(seq 1 200); do
-    grep -q '^listening ' "$1" 2>/dev/null && break
-    sleep 0.05
-  done
+  await_line "$1" '^listening '
   url="$(sed -n 's/^listening //p' "$1")"
   if [[ -z "$url" ]]; then
     echo "FAIL: $3 starts ($(cat "$2"))"

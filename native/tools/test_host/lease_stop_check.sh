@@ -32,14 +32,6 @@ if (($(cat /proc/sys/fs/lease-break-time 2>/dev/null || echo 45) < 20)); then
 fi
 
 source "$(dirname "$0")/host_checks.sh"
-# Waits up to 10 s for a line matching PATTERN in FILE.
-await_line() {
-  for _ in $(seq 1 200); do
-    grep -q "$2" "$1" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 mkdir -p "$work/tmp" "$work/out"
 TMPDIR="$work/tmp" "$host" --data-dir "$work/data" >"$work/host.out" 2>"$work/host.err" &

@@ -19,20 +19,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+source "$(dirname "$0")/host_checks.sh"
+
 "$host" --data-dir "$work/data" >"$work/out" 2>"$work/err" &
 pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening ' "$work/out" 2>/dev/null && break
-  sleep 0.1
-done
-url="$(sed -n 's/^listening //p' "$work/out")"
-if [[ -z "$url" ]]; then
-  echo "FAIL: the host starts ($(cat "$work/err"))"
-  exit 1
-fi
+await_listening "$work/out" "$work/err" "the host"
 
-failures=0
-check() {  # check NAME CURL-ARGUMENTS...
+# Passes NAME when the reply to CURL-ARGUMENTS comes uncompressed, its length as sent.
+check_uncompressed() {  # check_uncompressed NAME CURL-ARGUMENTS...
   local name="$1"
   shift
   : >"$work/headers"
@@ -50,11 +44,11 @@ check() {  # check NAME CURL-ARGUMENTS...
   fi
 }
 
-check "the page" "$url/index.html"
+check_uncompressed "the page" "$url/index.html"
 script="$(grep -o '/assets/[^"]*\.js' "$work/body" | head -1)"
-check "the page script" "$url$script"
-check "a command reply" -X POST "$url/invoke/get_app_info" -d '{}'
-check "a path that is not there" "$url/no-such-file"
-check "refused dialog answers" -X POST "$url/dialog/answers" -d 'not json'
+check_uncompressed "the page script" "$url$script"
+check_uncompressed "a command reply" -X POST "$url/invoke/get_app_info" -d '{}'
+check_uncompressed "a path that is not there" "$url/no-such-file"
+check_uncompressed "refused dialog answers" -X POST "$url/dialog/answers" -d 'not json'
 
 ((failures == 0))
