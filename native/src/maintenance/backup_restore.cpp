@@ -237,7 +237,7 @@ std::expected<RestoreOutcome, BackupError> restore_from_backup(const DataFolderS
   auto exchange = begin_live_file_exchange(folder, kExchangeWait);
   if (!exchange) return give_up(exchange.error());
   auto safety = write_backup_into(held_folder, safety_folder, safety_name, app_version, ExistingTarget::Keep,
-                                  NewFileMode::Private, ObjectsVacuumDrops::CopyEveryPage, files);
+                                  NewFileMode::Private, BackupCopy::Safety, files);
   if (!safety) return give_up(safety.error());
   // Journal files of the replaced file must not be applied to the new one. The safety
   // copy's connection has already recovered and removed any that mattered.

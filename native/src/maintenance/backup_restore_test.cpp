@@ -403,16 +403,22 @@ TEST(RestoreTest, FilesOfAnotherSoundMakingAreSelectedAndRestored) {
   }
 }
 
-// A live file with a text SQLite's VACUUM leaves out (one an earlier build restored):
-// no backup of it is told as made, the earlier file at the target stays as it was, and a
-// sound backup still restores over it, its safety copy holding every object.
-TEST(RestoreTest, ALiveFileThatVacuumWouldCopyInPartGivesNoPartialBackupAndAWholeSafetyCopy) {
+// A live file whose backup this program's restore would refuse (one an earlier build
+// restored): a text SQLite's VACUUM leaves out, or an id without room. No backup of it is
+// told as made, the earlier file at the target stays as it was, and a sound backup still
+// restores over it, its safety copy holding every object.
+TEST(RestoreTest, ALiveFileItsRestoreWouldRefuseGivesNoBackupButAWholeSafetyCopy) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"users", "UPDATE sqlite_master SET sql = 'create table ' || substr(sql, 14) WHERE name = 'users'"},
       {"security_settings",
        "UPDATE sqlite_master SET sql = 'Create Table ' || substr(sql, 14) WHERE name = 'security_settings'"},
       {"idx_audit_logs_entity",
        "UPDATE sqlite_master SET sql = 'create index ' || substr(sql, 14) WHERE name = 'idx_audit_logs_entity'"},
+      {"a user numbered 2^53+1",
+       "INSERT INTO users (id, user_code, display_name, status) VALUES (9007199254740993, 'U-9', 'x', 'active')"},
+      {"an audit counter at 2^63-2",
+       "DELETE FROM sqlite_sequence WHERE name = 'audit_logs';"
+       "INSERT INTO sqlite_sequence (name, seq) VALUES ('audit_logs', 9223372036854775806)"},
   };
   for (const auto& [object, sql] : cases) {
     SCOPED_TRACE(object);

@@ -14,6 +14,7 @@
 #include "maintenance/backup_errors.h"
 #include "maintenance/backup_format.h"
 #include "maintenance/backup_inspection.h"
+#include "maintenance/candidate_check.h"
 #include "maintenance/own_temporaries.h"
 #include "maintenance/pending_file.h"
 #include "store/database.h"
@@ -112,7 +113,7 @@ std::filesystem::path force_backup_extension(const std::filesystem::path& path) 
 
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
-                                                    std::int64_t schema_version, ObjectsVacuumDrops dropped) {
+                                                    std::int64_t schema_version, BackupCopy copy_kind) {
   // The path's own bytes, so the copy lands exactly where the rename will look for it.
   TV_RETURN_IF_ERROR(run_bound(live, "VACUUM main INTO ?1", temp_path.native()));
   // Without the create flag: should the copy have vanished, this fails instead of making
@@ -123,10 +124,18 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
   TV_RETURN_IF_ERROR(copy.exec("PRAGMA journal_mode = OFF"));
   TV_RETURN_IF_ERROR(drop_statistics_tables(copy));
   if (auto whole = require_whole_copy(live, copy); !whole) {
-    if (dropped != ObjectsVacuumDrops::CopyEveryPage) return std::unexpected(whole.error());
+    if (copy_kind != BackupCopy::Safety) return std::unexpected(whole.error());
     TV_RETURN_IF_ERROR(copy_every_page(live, copy));
     TV_RETURN_IF_ERROR(drop_statistics_tables(copy));
     TV_RETURN_IF_ERROR(require_whole_copy(live, copy));
+  }
+  // A kept backup whose restore would be refused for an id without room is never told
+  // as made. One seek per table.
+  if (copy_kind == BackupCopy::Kept) {
+    if (auto room = require_ids_with_room(copy); !room) {
+      if (room.error().kind != BackupError::Kind::Invalid) return std::unexpected(room.error());
+      return std::unexpected(DatabaseError::sqlite("the live file holds an id without room"));
+    }
   }
   TV_RETURN_IF_ERROR(write_backup_metadata(copy, app_version, created_at, schema_version));
   if (auto held = require_backup_tables(copy); !held) {
@@ -139,7 +148,7 @@ std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std:
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, ExistingTarget existing,
-                                                            NewFileMode new_file, ObjectsVacuumDrops dropped,
+                                                            NewFileMode new_file, BackupCopy copy_kind,
                                                             FileOperations& files) {
   // A folder that no longer stands at its name is not opened there: SQLite would make a
   // new empty live file in whatever took its place.
@@ -156,7 +165,7 @@ std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& fo
   }
   if (!pending) return std::unexpected(backup_io_error(pending.error()));
   TV_RETURN_IF_ERROR(
-      vacuum_into_backup(live, pending->sqlite_path(), app_version, created_at, schema_version, dropped));
+      vacuum_into_backup(live, pending->sqlite_path(), app_version, created_at, schema_version, copy_kind));
   // A copy into the target in place (a file whose owner it could not be given) must not
   // go into one of the data folder's own files under another name: the live file itself.
   auto placed = pending->place(
@@ -184,7 +193,7 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const DataFolderSour
   if (!chosen) return std::unexpected(backup_io_error(chosen.error().error));
   TV_ASSIGN_OR_RETURN(WrittenBackup written,
                       write_backup_into(folder, chosen->folder, chosen->name, app_version, existing,
-                                        NewFileMode::AsAPlainWrite, ObjectsVacuumDrops::FailTheCopy, files));
+                                        NewFileMode::AsAPlainWrite, BackupCopy::Kept, files));
   written.file_name = backup_file_name(target);
   if (record_last_backup) {
     // Once the file is in place, and only while the data folder still stands where it

@@ -28,16 +28,18 @@ struct WrittenBackup {
   std::string created_at;  // local time YYYY-MM-DD HH:MM:SS, as stored in the file
 };
 
-// What a copy of the live file does where VACUUM would leave an object out: a table or
-// index whose stored text does not begin as SQLite writes it ("CREATE TABLE ", ...),
-// which only a file restored by an earlier build can hold (the inspection refuses a
-// backup with one).
-enum class ObjectsVacuumDrops {
-  FailTheCopy,    // a backup the person keeps: one without every object is never told as
-                  // made, and one with the text would be refused when restored
-  CopyEveryPage,  // a restore's safety copy: the live file page for page (SQLite's online
-                  // backup), so that nothing it holds is lost and the office can still
-                  // restore a sound backup over it
+// What a copy of the live file is for, which decides what it does with a live file that
+// this program's restore would refuse as a backup: one holding a table or index whose
+// stored text does not begin as SQLite writes it ("CREATE TABLE ", ...), which VACUUM
+// leaves out of its copy, or an id without room (require_ids_with_room); only a file
+// restored by an earlier build can hold either.
+enum class BackupCopy {
+  Kept,    // a backup the person keeps: one without every object, or with such an id, is
+           // never told as made, since its restore would be refused
+  Safety,  // a restore's safety copy: made all the same, the live file page for page
+           // (SQLite's online backup) where VACUUM would leave an object out, so that
+           // nothing it holds is lost and the office can still restore a sound backup
+           // over it
 };
 
 // Writes a backup of the live database of the held data folder `folder` (its live file
@@ -55,12 +57,12 @@ enum class ObjectsVacuumDrops {
 // copy of the data beside the target (the temporary removed, or emptied where its removal
 // fails) and no journal of it, and a file already at the target as it was. A file new at
 // the target is made as `new_file` says: as a plain write makes it in a folder of the
-// person's, 0600 for a safety copy in the data folder. A live file that VACUUM would copy
-// in part is handled as `dropped` says.
+// person's, 0600 for a safety copy in the data folder. A live file that its restore would
+// refuse is handled as `copy_kind` says.
 std::expected<WrittenBackup, BackupError> write_backup_into(const HeldFolder& folder, const HeldFolder& target,
                                                             const std::filesystem::path& name,
                                                             std::string_view app_version, ExistingTarget existing,
-                                                            NewFileMode new_file, ObjectsVacuumDrops dropped,
+                                                            NewFileMode new_file, BackupCopy copy_kind,
                                                             FileOperations& files);
 
 // Writes a backup of the live database of `data` to the path `target` (with its
@@ -89,15 +91,16 @@ std::expected<WrittenBackup, BackupError> write_backup_file(const std::filesyste
 // on the live connection, then any statistics table dropped from the new file (a restore
 // refuses a file that holds one; the program itself never makes one), the new file's
 // objects held against the live file's (type and name; VACUUM leaves out any table or
-// index whose text does not begin as SQLite writes it, and such a copy fails) and the
-// metadata rows written into it through a second connection that opens the file without
-// the create flag, so a file that vanished meanwhile is a failure, not a new empty
-// database, and without a journal; last, that connection checks that the file holds
-// every table a backup must hold. Where the objects differ, `dropped` says whether that
-// fails the copy or the copy is made anew page for page. Database on any failure.
+// index whose text does not begin as SQLite writes it), a kept backup's ids checked for
+// room, and the metadata rows written into it through a second connection that opens
+// the file without the create flag, so a file that vanished meanwhile is a failure, not
+// a new empty database, and without a journal; last, that connection checks that the
+// file holds every table a backup must hold. Where the objects differ, a kept backup
+// fails and a safety copy is made anew page for page (`copy_kind`). Database on any
+// failure.
 std::expected<void, BackupError> vacuum_into_backup(Connection& live, const std::filesystem::path& temp_path,
                                                     std::string_view app_version, std::string_view created_at,
-                                                    std::int64_t schema_version, ObjectsVacuumDrops dropped);
+                                                    std::int64_t schema_version, BackupCopy copy_kind);
 
 // `path` with the extension "tvb": kept when it is already "tvb" in any letter case,
 // otherwise replaced, or appended when there is none. A path without a file name comes

@@ -198,14 +198,14 @@ TEST_F(BackupWriterTest, TheMetadataStepRefusesAnEmptyOrForeignCopy) {
   Connection empty_live = test::open_plain(outside_ / "empty-live.sqlite3");
   const fs::path empty_copy = outside_ / "empty-copy.tvb";
   auto empty = vacuum_into_backup(empty_live, empty_copy, "1.0.0", "2026-01-01 00:00:00", 5,
-                                  ObjectsVacuumDrops::FailTheCopy);
+                                  BackupCopy::Kept);
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(empty.error().kind, BackupError::Kind::Database);
 
   test::run_sql(outside_ / "foreign.sqlite3", "CREATE TABLE notes (x)");
   Connection foreign_live = test::open_plain(outside_ / "foreign.sqlite3");
   auto foreign = vacuum_into_backup(foreign_live, outside_ / "foreign-copy.tvb", "1.0.0", "2026-01-01 00:00:00", 5,
-                                  ObjectsVacuumDrops::FailTheCopy);
+                                  BackupCopy::Kept);
   ASSERT_FALSE(foreign.has_value());
   EXPECT_EQ(foreign.error().kind, BackupError::Kind::Database);
 }

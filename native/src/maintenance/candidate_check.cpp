@@ -73,12 +73,10 @@ std::expected<bool, DatabaseError> user_codes_ahead_of(Connection& file, std::in
 
 }  // namespace
 
-std::expected<void, BackupError> require_readable_values(Connection& file) {
+std::expected<void, BackupError> require_ids_with_room(Connection& file) {
   const auto& reference = reference_schema();
   if (!reference) return std::unexpected(reference.error());
   for (const ReferenceTable& table : reference->tables) {
-    TV_ASSIGN_OR_RETURN(const bool foreign, holds_foreign_values(file, table));
-    if (foreign) return not_a_backup();
     if (!table.integer_id) continue;
     TV_ASSIGN_OR_RETURN(const bool out_of_range, ids_out_of_range(file, table));
     if (out_of_range) return not_a_backup();
@@ -89,6 +87,17 @@ std::expected<void, BackupError> require_readable_values(Connection& file) {
                                   "OR typeof(seq) <> 'integer' OR seq > ?1)",
                                   kLargestId));
   if (bad_sequences != 0) return not_a_backup();
+  return {};
+}
+
+std::expected<void, BackupError> require_readable_values(Connection& file) {
+  const auto& reference = reference_schema();
+  if (!reference) return std::unexpected(reference.error());
+  for (const ReferenceTable& table : reference->tables) {
+    TV_ASSIGN_OR_RETURN(const bool foreign, holds_foreign_values(file, table));
+    if (foreign) return not_a_backup();
+  }
+  TV_RETURN_IF_ERROR(require_ids_with_room(file));
   for (std::string_view key : kCodeCounterKeys) {
     TV_ASSIGN_OR_RETURN(const auto value, query_optional_text(file, "SELECT value FROM app_settings WHERE key = ?1", key));
     const auto next = value ? parse_code_counter(*value) : std::nullopt;

@@ -14,16 +14,19 @@
 
 namespace tv {
 
+// sqlite_sequence holds text names and integer counts; no id (an INTEGER PRIMARY KEY)
+// and no count in sqlite_sequence above 2^53-1-2^31, so that the page, which holds ids
+// as JavaScript numbers, names every id exactly, and every table keeps room for two
+// thousand million more rows; and no row of a table numbered by AUTOINCREMENT has an id
+// below 1, which the program never hands out and whose rows its forms cannot choose.
+// Meant for a file of the current schema.
+std::expected<void, BackupError> require_ids_with_room(Connection& file);
+
 // Every value of the program's columns has the storage class the program reads there (an
-// integer in an INTEGER column, text in a TEXT column) or is NULL; sqlite_sequence holds
-// text names and integer counts; no id (an INTEGER PRIMARY KEY) and no count in
-// sqlite_sequence above 2^53-1-2^31, so that the page, which holds ids as JavaScript
-// numbers, names every id exactly, and every table keeps room for two thousand million
-// more rows; both code counters can be drawn from (store/code_counters.h), the user
+// integer in an INTEGER column, text in a TEXT column) or is NULL; the ids with room
+// (require_ids_with_room); both code counters can be drawn from (store/code_counters.h), the user
 // counter past every user code of its own form, since the register tries no other code
-// on a taken one; and no row of a table numbered by AUTOINCREMENT has an id below 1,
-// which the program never hands out and whose rows its forms cannot choose. Meant for a
-// migrated file.
+// on a taken one. Meant for a migrated file.
 std::expected<void, BackupError> require_readable_values(Connection& file);
 
 // A stored password hash, where there is one, is one the hasher can check passwords
